@@ -1,0 +1,2 @@
+// Program entry of the engine.
+int main() { return 0; }

@@ -1,0 +1,117 @@
+#include "platform/message_box.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <mutex>
+
+#include "platform/cp932.h"
+#include "platform/gtk_host.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_mutex;
+std::vector<DialogRecord> g_records;
+int g_answer = 0;
+int g_recorded = -1;  // -1: read QVLAR_DIALOGS on first use
+DialogOwner* g_game_owner = nullptr;
+
+int FirstButton(unsigned style) {
+  switch (style & 0xF) {
+    case kMbYesNo:
+    case kMbYesNoCancel:
+      return kIdYes;
+    default:
+      return kIdOk;
+  }
+}
+
+int ShowGtk(const std::string& text, const std::string& caption, unsigned style) {
+  GtkButtonsType buttons = GTK_BUTTONS_OK;
+  switch (style & 0xF) {
+    case kMbOkCancel: buttons = GTK_BUTTONS_OK_CANCEL; break;
+    case kMbYesNo: buttons = GTK_BUTTONS_YES_NO; break;
+    case kMbYesNoCancel: buttons = GTK_BUTTONS_NONE; break;
+    default: break;
+  }
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  switch (style & 0xF0) {
+    case kMbIconError: type = GTK_MESSAGE_ERROR; break;
+    case kMbIconQuestion: type = GTK_MESSAGE_QUESTION; break;
+    case kMbIconWarning: type = GTK_MESSAGE_WARNING; break;
+    case kMbIconInformation: type = GTK_MESSAGE_INFO; break;
+    default: break;
+  }
+  std::string utf8_text = cp932::ToUtf8(text);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s",
+                                             utf8_text.c_str());
+  if ((style & 0xF) == kMbYesNoCancel) {
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO,
+                           "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+  }
+  gtk_window_set_title(GTK_WINDOW(dialog), cp932::ToUtf8(caption).c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  switch (response) {
+    case GTK_RESPONSE_OK: return kIdOk;
+    case GTK_RESPONSE_YES: return kIdYes;
+    case GTK_RESPONSE_NO: return kIdNo;
+    case GTK_RESPONSE_CANCEL: return kIdCancel;
+    default:  // closed by the window manager
+      return (style & 0xF) == kMbOk ? kIdOk : (style & 0xF) == kMbYesNo ? kIdNo : kIdCancel;
+  }
+}
+
+}  // namespace
+
+bool DialogsAreRecorded() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_recorded < 0) {
+    const char* mode = std::getenv("QVLAR_DIALOGS");
+    g_recorded = (mode != nullptr && std::strcmp(mode, "log") == 0) ? 1 : 0;
+  }
+  return g_recorded == 1;
+}
+
+void SetDialogsRecorded(bool on) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_recorded = on ? 1 : 0;
+}
+
+std::vector<DialogRecord> RecordedDialogs() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_records;
+}
+
+void ClearRecordedDialogs() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_records.clear();
+}
+
+void SetRecordedDialogAnswer(int answer) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_answer = answer;
+}
+
+void SetGameWindowOwner(DialogOwner* owner) { g_game_owner = owner; }
+DialogOwner* GameWindowOwner() { return g_game_owner; }
+
+int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
+                   unsigned style) {
+  (void)owner;  // every box is kept above the game window; GTK cannot parent to it directly
+  if (DialogsAreRecorded() || !EnsureGtk()) {
+    std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
+                 cp932::ToUtf8(text).c_str());
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_records.push_back({caption, text, style});
+    return g_answer != 0 ? g_answer : FirstButton(style);
+  }
+  return ShowGtk(text, caption, style);
+}
+
+}  // namespace plat
