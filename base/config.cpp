@@ -1,0 +1,6 @@
+#include "base/config.h"
+
+ConfigBlock& AppConfig() {
+  static ConfigBlock block{};
+  return block;
+}
