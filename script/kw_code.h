@@ -1,0 +1,231 @@
+// Code words of the compiling engine: the parser's 30 opcodes and the machine instructions they
+// are lowered to. This is the one place where the instruction set is written down.
+#pragma once
+
+#include <cstdint>
+
+#include "script/kw_value.h"
+
+namespace kw {
+
+struct block;
+class script_machine;
+
+// A built-in: fills *result (void allowed) from argc argument handles, first argument first, and
+// returns result. It must not keep argv. It reaches its host through the machine's owner.
+using native_function = value* (*)(value* result, script_machine* machine, int argc, value* argv);
+
+// The parser's code words, as every block holds them ("top" is the last value on the stack of
+// the running environment).
+//
+//  no. opcode                    operands           effect
+//   0  op_store                  level, slot        variable = top (store rule); pop
+//   1  op_store_through          (target variable)  element handle below top = top (store rule);
+//                                                   pop twice
+//   2  op_break                                     leave the nearest loop body outward
+//   3  op_return                                    end the routine outward
+//   4  op_call                   block, n           call, result discarded
+//   5  op_call_value             block, n           call, result pushed
+//   6  op_group_open                                marks a group for the skips
+//   7  op_group_close                               ends a group
+//   8  op_skip_if_true                              pop; if true, skip
+//   9  op_skip_if_false                             pop; if false, skip
+//  10  op_skip_to_close                             skip to the group's close
+//  11  op_test_equal                                top = (as_real(top) == 0)
+//  12  op_test_greater                              top = (as_real(top) > 0)
+//  13  op_test_greater_equal                        top = (as_real(top) >= 0)
+//  14  op_test_less                                 top = (as_real(top) < 0)
+//  15  op_test_less_equal                           top = (as_real(top) <= 0)
+//  16  op_test_not_equal                            top = (as_real(top) != 0)
+//  17  op_dup                                       push top
+//  18  op_dup_pair                                  push the value below top, then top
+//  19  op_exit_unless_positive                      leave the loop unless top > 0; pop
+//  20  op_jump_back              target             instruction index = target
+//  21  op_count_down                                top > 0: top = top - 1, else leave the loop
+//  22  op_exit_unless_negative                      leave the loop unless top < 0; pop
+//  23  op_exit_unless_true                          pop; leave the loop unless it was true
+//  24  op_pop                                       pop
+//  25  op_push_constant          constant           push the constant
+//  26  op_push_variable          level, slot        push the variable (never stored: error)
+//  27  op_push_variable_unique   level, slot        make the variable unique, then push it
+//  28  op_swap                                      exchange top and the value below
+//  29  op_yield                                     pass control to the previous task
+enum opcode : int32_t {
+  op_store,
+  op_store_through,
+  op_break,
+  op_return,
+  op_call,
+  op_call_value,
+  op_group_open,
+  op_group_close,
+  op_skip_if_true,
+  op_skip_if_false,
+  op_skip_to_close,
+  op_test_equal,
+  op_test_greater,
+  op_test_greater_equal,
+  op_test_less,
+  op_test_less_equal,
+  op_test_not_equal,
+  op_dup,
+  op_dup_pair,
+  op_exit_unless_positive,
+  op_jump_back,
+  op_count_down,
+  op_exit_unless_negative,
+  op_exit_unless_true,
+  op_pop,
+  op_push_constant,
+  op_push_variable,
+  op_push_variable_unique,
+  op_swap,
+  op_yield,
+};
+
+// One code word as the parser emits it.
+struct code {
+  opcode op;
+  int32_t line;      // source line when the word was emitted
+  int32_t level;     // variable level; jump target for op_jump_back; for op_store_through the
+                     // level of the element store's variable (used by the machine)
+  int32_t slot;      // variable slot; argument count for the calls
+  block* sub;        // called block for op_call and op_call_value
+  value constant;    // pushed by op_push_constant; void otherwise
+};
+
+// Machine instructions. Each block that runs in an environment of its own gets a program of
+// these, lowered from its code words and those of the statement blocks folded into it (blocks
+// that declare no task share their enclosing environment: their variables are frame slots that
+// are cleared when the block is left, and break and return find them in the block's region
+// table). "idx" is a frame slot index, "hops" the number of static links walked to reach the
+// environment holding a variable or the static parent of a callee.
+//
+//  instruction           operands               effect
+//  x_end                                        the environment ends
+//  x_push_local          idx                    push frame[idx] (never stored: error)
+//  x_push_outer          hops, idx              the same in an enclosing environment
+//  x_push_global         idx                    the same in the top-level environment
+//  x_push_unique_local   idx                    make frame[idx] unique, then push it
+//  x_push_unique_outer   hops, idx
+//  x_push_unique_global  idx
+//  x_store_local         idx                    frame[idx] = top (store rule); pop
+//  x_store_outer         hops, idx
+//  x_store_global        idx
+//  x_copy_to_local       idx                    frame[idx] = top without the rule (a loop
+//                                               variable's fresh slot); nothing popped
+//  x_clear               idx, count             frame[idx .. idx+count) = void (block left)
+//  x_push_constant       constant               push the constant
+//  x_pop, x_dup, x_dup_pair, x_swap             as op_pop, op_dup, op_dup_pair, op_swap
+//  x_skip_if_true        target                 pop; if true, jump to target
+//  x_skip_if_false       target                 pop; if false, jump to target
+//  x_jump                target                 jump (op_skip_to_close)
+//  x_test                test                   top = comparison of as_real(top) with 0
+//  x_count_down          target                 op_count_down, leaving to target
+//  x_exit_unless_positive target
+//  x_exit_unless_negative target
+//  x_exit_unless_true    target
+//  x_jump_back           target                 jump; counts a step
+//  x_break, x_return, x_yield                   as op_break, op_return, op_yield
+//  x_call_native         fn, n, wants           call a built-in
+//  x_call_script         callee, n, wants, hops call a sub, function or event block
+//  x_call_task           callee, n, hops        start a task
+//  x_add .. x_index      fn                     core built-in with a fast path for reals
+//                                               (falls back to fn with the same arguments)
+//  x_compare_test        fn, test               compare/2 followed by a test
+//  x_ascent_test         fn, target             dup_pair, compare/2, exit_unless_positive
+//  x_descent_test        fn, target             dup_pair, compare/2, exit_unless_negative
+//  x_element_ref         fn                     index!/2: checks, leaves array and index
+//  x_store_through       hops, idx              element store into the variable at hops, idx
+//  x_append_store        fn, hops, idx, scope   append/2 then store to the variable; appends
+//  x_concat_store        fn, hops, idx, scope   concatenate/2 then store; both grow the
+//                                               variable's array in place when it is the only
+//                                               other holder
+//  x_fault                                      a word the lowering could not place (never
+//                                               made by the parser): run-time error
+enum xop : uint8_t {
+  x_end,
+  x_push_local,
+  x_push_outer,
+  x_push_global,
+  x_push_unique_local,
+  x_push_unique_outer,
+  x_push_unique_global,
+  x_store_local,
+  x_store_outer,
+  x_store_global,
+  x_copy_to_local,
+  x_clear,
+  x_push_constant,
+  x_pop,
+  x_dup,
+  x_dup_pair,
+  x_swap,
+  x_skip_if_true,
+  x_skip_if_false,
+  x_jump,
+  x_test,
+  x_count_down,
+  x_exit_unless_positive,
+  x_exit_unless_negative,
+  x_exit_unless_true,
+  x_jump_back,
+  x_break,
+  x_return,
+  x_yield,
+  x_call_native,
+  x_call_script,
+  x_call_task,
+  x_add,
+  x_subtract,
+  x_multiply,
+  x_divide,
+  x_remainder,
+  x_power,
+  x_negative,
+  x_not,
+  x_successor,
+  x_predecessor,
+  x_index,
+  x_compare,
+  x_compare_test,
+  x_ascent_test,
+  x_descent_test,
+  x_element_ref,
+  x_store_through,
+  x_append_store,
+  x_concat_store,
+  x_fault,
+};
+
+// Comparison of a real with 0, in the order of op_test_equal .. op_test_not_equal.
+enum test_kind : uint8_t { t_equal, t_greater, t_greater_equal, t_less, t_less_equal, t_not_equal };
+
+// Variable location kinds for the fused stores (x_append_store, x_concat_store).
+enum var_scope : uint8_t { vs_local, vs_outer, vs_global };
+
+struct xcode {
+  xop op;
+  uint8_t sub;    // test kind, "wants result" flag, or var_scope
+  uint16_t hops;
+  int32_t line;
+  uint32_t a;     // frame index, jump target or argument count
+  uint32_t b;     // second operand: count for x_clear, argument count for fused calls
+  union {
+    const value* constant;
+    block* callee;
+    native_function fn;
+  };
+};
+
+// A statement block folded into its host's program: [begin, end) are program indices.
+struct inline_region {
+  uint32_t begin;
+  uint32_t end;
+  int32_t kind;         // 0 plain, 1 loop body
+  uint32_t clear_from;  // frame slots to clear when the region is left by break or return
+  uint32_t clear_count;
+  uint32_t loop_exit;   // loop bodies: just past the loop's back jump in the host program
+};
+
+}  // namespace kw

@@ -1,0 +1,424 @@
+#include "script/kw_lower.h"
+
+#include <algorithm>
+
+#include "script/kw_core_builtins.h"
+
+namespace kw {
+
+namespace {
+
+struct var_location {
+  var_scope scope;
+  uint16_t hops;
+  uint32_t index;
+  bool valid;
+};
+
+// Where a variable (level, slot) seen from block b lives: lexical scoping makes the environment
+// that the code words' dynamic search finds the one reached over static links, one per block
+// with an environment of its own between b and the declaring block.
+var_location locate(const block* b, const block* main, int32_t level, int32_t slot) {
+  uint32_t hops = 0;
+  const block* x = b;
+  while (x != nullptr && x->level > level) {
+    if (!x->inlined) ++hops;
+    x = x->parent;
+  }
+  if (x == nullptr || x->level != level || slot < 0) return {vs_local, 0, 0, false};
+  uint32_t index = x->frame_base + static_cast<uint32_t>(slot);
+  if (hops == 0) return {vs_local, 0, index, true};
+  if (x == main) return {vs_global, 0, index, true};
+  return {vs_outer, static_cast<uint16_t>(hops), index, true};
+}
+
+// Static links from the environment running block b to the one holding the callee's enclosing
+// block; 0xFFFF stands for the top-level environment.
+uint16_t static_hops(const block* b, const block* callee) {
+  const block* target = callee->parent;
+  uint32_t hops = 0;
+  for (const block* x = b; x != nullptr; x = x->parent) {
+    if (x == target) return static_cast<uint16_t>(hops);
+    if (!x->inlined) ++hops;
+  }
+  return 0xFFFF;
+}
+
+size_t skip_target(const std::vector<code>& w, size_t i) {
+  int depth = 0;
+  for (size_t j = i + 1; j < w.size(); ++j) {
+    opcode op = w[j].op;
+    if (op == op_group_open) {
+      ++depth;
+    } else if (op == op_group_close) {
+      if (depth == 0) return j;
+      --depth;
+    } else if (op == op_skip_to_close && depth == 0) {
+      return j + 1;
+    }
+  }
+  return w.size();
+}
+
+size_t close_target(const std::vector<code>& w, size_t i) {
+  int depth = 0;
+  for (size_t j = i + 1; j < w.size(); ++j) {
+    opcode op = w[j].op;
+    if (op == op_group_open) {
+      ++depth;
+    } else if (op == op_group_close) {
+      if (depth == 0) return j;
+      --depth;
+    }
+  }
+  return w.size();
+}
+
+// Leaving a loop: just past the next back jump of the same block.
+size_t exit_target(const std::vector<code>& w, size_t i) {
+  for (size_t j = i + 1; j < w.size(); ++j) {
+    if (w[j].op == op_jump_back) return j + 1;
+  }
+  return w.size();
+}
+
+bool is_test(opcode op) { return op >= op_test_equal && op <= op_test_not_equal; }
+
+class lowering {
+ public:
+  lowering(block* real, const block* main, bool fold) : real_(real), main_(main), fold_(fold) {}
+
+  void run() {
+    real_->program.clear();
+    real_->regions.clear();
+    real_->frame_base = 0;
+    real_->frame_size = static_cast<uint32_t>(real_->slot_count);
+    real_->param_skip = 0;
+    real_->param_slots.clear();
+    // The calls move the arguments straight into the parameters' slots when the block begins
+    // with one store per parameter into distinct slots (always, unless a name repeats).
+    uint32_t n = static_cast<uint32_t>(real_->arguments);
+    if (n > 0 && real_->codes.size() >= n) {
+      bool direct = true;
+      for (uint32_t k = 0; k < n && direct; ++k) {
+        const code& c = real_->codes[k];
+        if (c.op != op_store || c.level != real_->level || c.slot < 0) direct = false;
+        for (uint32_t j = 0; j < k && direct; ++j) {
+          if (real_->codes[j].slot == c.slot) direct = false;
+        }
+        if (direct) real_->param_slots.push_back(static_cast<uint32_t>(c.slot));
+      }
+      if (direct) {
+        real_->param_skip = n;
+      } else {
+        real_->param_slots.clear();
+      }
+    }
+    lower_block(real_, 0, real_->param_skip);
+    xcode end{};
+    end.op = x_end;
+    end.line = real_->codes.empty() ? 0 : real_->codes.back().line;
+    real_->program.push_back(end);
+  }
+
+ private:
+  struct fixup {
+    size_t at;         // program index of the instruction, or region index
+    size_t target;     // code word index in the block
+    bool region_exit;  // fixes a region's loop exit
+  };
+
+  xcode& emit(xop op, int32_t line) {
+    xcode x{};
+    x.op = op;
+    x.line = line;
+    real_->program.push_back(x);
+    return real_->program.back();
+  }
+
+  void emit_variable(const block* b, const code& c, xop local, xop outer, xop global) {
+    var_location loc = locate(b, main_, c.level, c.slot);
+    if (!loc.valid) {
+      emit(x_fault, c.line);
+      return;
+    }
+    xcode& x = emit(loc.scope == vs_local ? local : (loc.scope == vs_outer ? outer : global), c.line);
+    x.hops = loc.hops;
+    x.a = loc.index;
+  }
+
+  uint32_t here() const { return static_cast<uint32_t>(real_->program.size()); }
+
+  void lower_block(block* b, uint32_t base, size_t start) {
+    const std::vector<code>& w = b->codes;
+    const size_t n = w.size();
+    std::vector<uint32_t> pos(n + 1, here());
+    std::vector<fixup> fixes;
+    bool core_element_ref = false;
+    for (size_t i = start; i < n; ++i) {
+      pos[i] = here();
+      const code& c = w[i];
+      switch (c.op) {
+        case op_store:
+          emit_variable(b, c, x_store_local, x_store_outer, x_store_global);
+          break;
+        case op_push_variable:
+          emit_variable(b, c, x_push_local, x_push_outer, x_push_global);
+          break;
+        case op_push_variable_unique:
+          emit_variable(b, c, x_push_unique_local, x_push_unique_outer, x_push_unique_global);
+          break;
+        case op_store_through: {
+          xcode& x = emit(x_store_through, c.line);
+          if (core_element_ref) {
+            var_location loc = locate(b, main_, c.level, c.slot);
+            if (loc.valid) {
+              x.sub = loc.scope;
+              x.hops = loc.hops;
+              x.a = loc.index;
+              x.b = 1;
+            }
+          }
+          core_element_ref = false;
+          break;
+        }
+        case op_break:
+          emit(x_break, c.line);
+          break;
+        case op_return:
+          emit(x_return, c.line);
+          break;
+        case op_yield:
+          emit(x_yield, c.line);
+          break;
+        case op_group_open:
+        case op_group_close:
+          break;  // no effect: the skips' targets are resolved here
+        case op_skip_if_true:
+        case op_skip_if_false:
+          fixes.push_back({here(), skip_target(w, i), false});
+          emit(c.op == op_skip_if_true ? x_skip_if_true : x_skip_if_false, c.line);
+          break;
+        case op_skip_to_close:
+          fixes.push_back({here(), close_target(w, i), false});
+          emit(x_jump, c.line);
+          break;
+        case op_test_equal:
+        case op_test_greater:
+        case op_test_greater_equal:
+        case op_test_less:
+        case op_test_less_equal:
+        case op_test_not_equal:
+          emit(x_test, c.line).sub = static_cast<uint8_t>(c.op - op_test_equal);
+          break;
+        case op_dup:
+          emit(x_dup, c.line);
+          break;
+        case op_dup_pair:
+          if (i + 2 < n && w[i + 1].op == op_call_value && w[i + 1].sub->func == core::compare &&
+              w[i + 1].slot == 2 &&
+              (w[i + 2].op == op_exit_unless_positive || w[i + 2].op == op_exit_unless_negative)) {
+            fixes.push_back({here(), exit_target(w, i + 2), false});
+            xcode& x = emit(w[i + 2].op == op_exit_unless_positive ? x_ascent_test : x_descent_test,
+                            w[i + 1].line);
+            x.fn = core::compare;
+            pos[i + 1] = pos[i + 2] = pos[i];
+            i += 2;
+          } else {
+            emit(x_dup_pair, c.line);
+          }
+          break;
+        case op_exit_unless_positive:
+        case op_exit_unless_negative:
+        case op_exit_unless_true:
+        case op_count_down: {
+          fixes.push_back({here(), exit_target(w, i), false});
+          xop op = c.op == op_exit_unless_positive   ? x_exit_unless_positive
+                   : c.op == op_exit_unless_negative ? x_exit_unless_negative
+                   : c.op == op_exit_unless_true     ? x_exit_unless_true
+                                                     : x_count_down;
+          emit(op, c.line);
+          break;
+        }
+        case op_jump_back: {
+          size_t target = static_cast<size_t>(std::max(c.level, 0));
+          emit(x_jump_back, c.line).a = target < n ? pos[std::max(target, start)] : here();
+          break;
+        }
+        case op_pop:
+          emit(x_pop, c.line);
+          break;
+        case op_swap:
+          emit(x_swap, c.line);
+          break;
+        case op_push_constant:
+          emit(x_push_constant, c.line).constant = &c.constant;
+          break;
+        case op_call:
+        case op_call_value:
+          i = lower_call(b, base, w, i, pos, fixes, &core_element_ref);
+          break;
+      }
+    }
+    pos[n] = here();
+    for (const fixup& f : fixes) {
+      uint32_t target = pos[std::min(f.target, n)];
+      if (f.region_exit) {
+        real_->regions[f.at].loop_exit = target;
+      } else {
+        real_->program[f.at].a = target;
+      }
+    }
+  }
+
+  // Returns the index of the last code word it consumed.
+  size_t lower_call(block* b, uint32_t base, const std::vector<code>& w, size_t i,
+                    std::vector<uint32_t>& pos, std::vector<fixup>& fixes, bool* core_element_ref) {
+    const code& c = w[i];
+    block* callee = c.sub;
+    const uint32_t argc = static_cast<uint32_t>(std::max(c.slot, 0));
+    const bool wants = c.op == op_call_value;
+    if (callee->func != nullptr) {
+      native_function fn = callee->func;
+      if (wants) {
+        xop fast = x_call_native;
+        if (fn == core::add) fast = x_add;
+        else if (fn == core::subtract) fast = x_subtract;
+        else if (fn == core::multiply) fast = x_multiply;
+        else if (fn == core::divide) fast = x_divide;
+        else if (fn == core::remainder) fast = x_remainder;
+        else if (fn == core::power) fast = x_power;
+        else if (fn == core::negative) fast = x_negative;
+        else if (fn == core::logical_not) fast = x_not;
+        else if (fn == core::successor) fast = x_successor;
+        else if (fn == core::predecessor) fast = x_predecessor;
+        else if (fn == core::index) fast = x_index;
+        else if (fn == core::compare) fast = x_compare;
+        else if (fn == core::index_write) fast = x_element_ref;
+        else if (fn == core::append) fast = x_append_store;
+        else if (fn == core::concatenate) fast = x_concat_store;
+        if (fast == x_compare && i + 1 < w.size() && is_test(w[i + 1].op)) {
+          xcode& x = emit(x_compare_test, c.line);
+          x.fn = fn;
+          x.sub = static_cast<uint8_t>(w[i + 1].op - op_test_equal);
+          pos[i + 1] = pos[i];
+          return i + 1;
+        }
+        if (fast == x_append_store || fast == x_concat_store) {
+          if (i + 1 < w.size() && w[i + 1].op == op_store) {
+            var_location loc = locate(b, main_, w[i + 1].level, w[i + 1].slot);
+            if (loc.valid) {
+              xcode& x = emit(fast, c.line);
+              x.fn = fn;
+              x.sub = loc.scope;
+              x.hops = loc.hops;
+              x.a = loc.index;
+              pos[i + 1] = pos[i];
+              return i + 1;
+            }
+          }
+          fast = x_call_native;
+        }
+        if (fast == x_element_ref) *core_element_ref = true;
+        if (fast != x_call_native && argc == (fast == x_negative || fast == x_not ||
+                                               fast == x_successor || fast == x_predecessor
+                                                   ? 1u
+                                                   : 2u)) {
+          emit(fast, c.line).fn = fn;
+          return i;
+        }
+      }
+      xcode& x = emit(x_call_native, c.line);
+      x.fn = fn;
+      x.a = argc;
+      x.sub = wants ? 1 : 0;
+      return i;
+    }
+    if (callee->kind == bk_task) {
+      xcode& x = emit(x_call_task, c.line);
+      x.callee = callee;
+      x.a = argc;
+      x.hops = static_hops(b, callee);
+      return i;
+    }
+    if (!wants && fold_ && foldable(b, callee, argc, w, i, pos)) {
+      fold(b, base, callee, argc, w, i, fixes);
+      return i;
+    }
+    xcode& x = emit(x_call_script, c.line);
+    x.callee = callee;
+    x.a = argc;
+    x.sub = wants ? 1 : 0;
+    x.hops = static_hops(b, callee);
+    return i;
+  }
+
+  bool foldable(const block* b, const block* callee, uint32_t argc, const std::vector<code>& w,
+                size_t i, const std::vector<uint32_t>& pos) const {
+    if (callee->parent != b || callee == main_) return false;
+    if (callee->kind != bk_plain && callee->kind != bk_loop) return false;
+    // A task declared inside may outlive one pass of the block and keep that pass's variables.
+    if (callee->contains_task) return false;
+    if (argc == 0) return true;
+    // A loop variable: the word before is the dup of the counter, the body's first word stores it.
+    return argc == 1 && callee->kind == bk_loop && i > 0 && w[i - 1].op == op_dup &&
+           pos[i - 1] + 1 == here() && !callee->codes.empty() &&
+           callee->codes[0].op == op_store && callee->codes[0].level == callee->level &&
+           callee->codes[0].slot >= 0;
+  }
+
+  void fold(block* b, uint32_t base, block* callee, uint32_t argc, const std::vector<code>& w,
+            size_t i, std::vector<fixup>& fixes) {
+    callee->inlined = true;
+    const uint32_t cbase = base + static_cast<uint32_t>(b->slot_count);
+    callee->frame_base = cbase;
+    real_->frame_size = std::max(real_->frame_size, cbase + static_cast<uint32_t>(callee->slot_count));
+    uint32_t clear_from = cbase;
+    if (argc == 1) {
+      // The counter's dup and the body's parameter store become one copy into the fresh slot.
+      const code& store = callee->codes[0];
+      xcode& x = real_->program.back();
+      x.op = x_copy_to_local;
+      x.a = cbase + static_cast<uint32_t>(store.slot);
+      if (store.slot == 0) clear_from = cbase + 1;
+    }
+    size_t region = real_->regions.size();
+    real_->regions.push_back(inline_region{});
+    uint32_t begin = here();
+    lower_block(callee, cbase, argc);
+    uint32_t slots_end = cbase + static_cast<uint32_t>(callee->slot_count);
+    uint32_t clear_count = slots_end > clear_from ? slots_end - clear_from : 0;
+    if (clear_count > 0) {
+      xcode& x = emit(x_clear, w[i].line);
+      x.a = clear_from;
+      x.b = clear_count;
+    }
+    inline_region& r = real_->regions[region];
+    r.begin = begin;
+    r.end = here();
+    r.kind = callee->kind;
+    r.clear_from = clear_from;
+    r.clear_count = clear_count;
+    r.loop_exit = here();
+    if (callee->kind == bk_loop) fixes.push_back({region, exit_target(w, i), true});
+  }
+
+  block* real_;
+  const block* main_;
+  bool fold_;
+};
+
+}  // namespace
+
+void lower_programs(script_engine& engine, bool fold_blocks) {
+  const block* main = engine.get_main_block();
+  // Creation order puts every block after the block its text stands in, so a block's folding and
+  // frame layout are settled before the blocks inside it are lowered.
+  for (const auto& owned : engine.get_blocks()) {
+    block* b = owned.get();
+    if (b->func != nullptr || b->inlined) continue;
+    lowering(b, main, fold_blocks).run();
+  }
+}
+
+}  // namespace kw

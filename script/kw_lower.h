@@ -1,0 +1,14 @@
+// Program lowering of the compiling engine: turns the blocks' code words into the machine's
+// instruction programs (fast paths for the core built-ins, statement blocks folded into their
+// enclosing environment, jump targets resolved).
+#pragma once
+
+#include "script/kw_engine.h"
+
+namespace kw {
+
+// Lowers every block that runs in an environment of its own. Without folding every block keeps
+// its own environment, as the code words describe.
+void lower_programs(script_engine& engine, bool fold_blocks);
+
+}  // namespace kw

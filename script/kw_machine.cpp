@@ -1,0 +1,900 @@
+#include "script/kw_machine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "script/kw_core_builtins.h"
+
+namespace kw {
+
+// One activation of a block that runs in an environment of its own (statement blocks folded
+// into it keep their variables in its frame).
+struct script_machine::environment {
+  environment* parent;       // the environment current when this one was made
+  environment* static_link;  // the environment of the enclosing block's activation
+  environment* next_free;
+  block* blk;
+  const xcode* program;
+  uint32_t ip;
+  int32_t refs;  // itself, plus every environment that holds it as parent or static link
+  uint32_t depth;
+  uint32_t stack_base;  // where its part of the task's value stack begins
+  value* vars;
+  uint32_t var_capacity;
+  uint32_t frame_size;
+  bool result_wanted;
+  bool holds_parent;
+};
+
+// One task's value stack; the environments of the task use consecutive parts of it. Slots at or
+// above size are raw memory.
+struct script_machine::value_stack {
+  value* data;
+  uint32_t size;
+  uint32_t capacity;
+  value_stack* next_free;
+};
+
+namespace {
+
+bool store_allowed(const value& target, const value& v) {
+  if (!target.has_data()) return true;
+  if (target.get_type() == v.get_type()) return true;
+  // Two arrays may replace each other when either is empty.
+  return target.is_array() && v.is_array() &&
+         (target.length_as_array() == 0 || v.length_as_array() == 0);
+}
+
+bool apply_test(uint8_t test, double r) {
+  switch (test) {
+    case t_equal:
+      return r == 0;
+    case t_greater:
+      return r > 0;
+    case t_greater_equal:
+      return r >= 0;
+    case t_less:
+      return r < 0;
+    case t_less_equal:
+      return r <= 0;
+    default:
+      return r != 0;
+  }
+}
+
+void grow_stack(script_machine::value_stack* s, uint32_t need) {
+  uint64_t cap = s->capacity == 0 ? 16 : s->capacity;
+  while (cap < uint64_t{s->size} + need) cap *= 2;
+  void* p = std::realloc(s->data, cap * sizeof(value));
+  if (p == nullptr) throw std::bad_alloc();
+  s->data = static_cast<value*>(p);
+  s->capacity = static_cast<uint32_t>(cap);
+}
+
+msg limit_message(const script_limit_error& e) {
+  return e.kind() == script_limit_error::array_storage ? msg::array_storage : msg::array_nesting;
+}
+
+}  // namespace
+
+script_machine::script_machine(script_engine* engine)
+    : engine_(engine), types_(engine->get_type_manager()) {}
+
+script_machine::~script_machine() {
+  for (environment* e : all_envs_) {
+    delete[] e->vars;
+    delete e;
+  }
+  for (value_stack* s : all_stacks_) {
+    for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
+    std::free(s->data);
+    delete s;
+  }
+}
+
+bool script_machine::has_event(const std::string& event_name) const {
+  return engine_->get_events().count(event_name) != 0;
+}
+
+void script_machine::raise_error(const std::string& message) {
+  error_ = true;
+  error_message_ = message;
+  halted_ = true;
+}
+
+void script_machine::raise(msg id) { raise_error(text(id)); }
+
+script_machine::value_stack* script_machine::new_stack() {
+  value_stack* s = stack_pool_;
+  if (s != nullptr) {
+    stack_pool_ = s->next_free;
+  } else {
+    s = new value_stack{nullptr, 0, 0, nullptr};
+    all_stacks_.push_back(s);
+  }
+  s->size = 0;
+  return s;
+}
+
+void script_machine::free_stack(value_stack* s) {
+  for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
+  s->size = 0;
+  s->next_free = stack_pool_;
+  stack_pool_ = s;
+}
+
+script_machine::environment* script_machine::new_environment(block* b, environment* parent,
+                                                             environment* static_link,
+                                                             bool hold_parent) {
+  if (live_count_ >= kMaxEnvironments) {
+    raise(msg::too_many_environments);
+    return nullptr;
+  }
+  environment* chain = (hold_parent && parent != nullptr) ? parent : static_link;
+  uint32_t depth = (chain != nullptr ? chain->depth : 0) + 1;
+  if (depth > kMaxCallDepth) {
+    raise(msg::call_too_deep);
+    return nullptr;
+  }
+  environment* e = pool_;
+  if (e != nullptr) {
+    pool_ = e->next_free;
+  } else {
+    e = new environment{};
+    all_envs_.push_back(e);
+  }
+  if (e->var_capacity < b->frame_size) {
+    delete[] e->vars;
+    uint32_t cap = e->var_capacity < 4 ? 4 : e->var_capacity;
+    while (cap < b->frame_size) cap *= 2;
+    e->vars = new value[cap];
+    e->var_capacity = cap;
+  }
+  e->parent = parent;
+  e->static_link = static_link;
+  e->next_free = nullptr;
+  e->blk = b;
+  e->program = b->program.data();
+  e->ip = 0;
+  e->refs = 1;
+  e->depth = depth;
+  e->stack_base = 0;
+  e->frame_size = b->frame_size;
+  e->result_wanted = false;
+  e->holds_parent = hold_parent && parent != nullptr;
+  if (e->holds_parent) ++parent->refs;
+  if (static_link != nullptr) ++static_link->refs;
+  ++live_count_;
+  return e;
+}
+
+void script_machine::release_environment(environment* e) {
+  // Iterative: a long chain of ended environments is released without recursion.
+  environment* pending[2];
+  std::vector<environment*> work;
+  work.push_back(e);
+  while (!work.empty()) {
+    environment* x = work.back();
+    work.pop_back();
+    if (--x->refs > 0) continue;
+    for (uint32_t i = 0; i < x->frame_size; ++i) x->vars[i] = value();
+    pending[0] = x->holds_parent ? x->parent : nullptr;
+    pending[1] = x->static_link;
+    x->parent = nullptr;
+    x->static_link = nullptr;
+    x->next_free = pool_;
+    pool_ = x;
+    --live_count_;
+    for (environment* p : pending) {
+      if (p != nullptr) work.push_back(p);
+    }
+  }
+}
+
+void script_machine::run() {
+  if (error_ || running_ || root_ != nullptr) return;
+  line_ = -1;
+  tasks_.clear();
+  current_ = 0;
+  root_ = new_environment(engine_->get_main_block(), nullptr, nullptr, false);
+  if (root_ == nullptr) return;
+  tasks_.push_back(task_entry{root_, new_stack()});
+  halted_ = false;
+  repeat_call_ = false;
+  resuming_ = false;
+  execute();
+}
+
+void script_machine::call(const std::string& event_name) {
+  if (error_ || running_) return;
+  auto it = engine_->get_events().find(event_name);
+  if (it == engine_->get_events().end()) return;
+  run();
+  if (error_ || tasks_.empty()) return;
+  environment* first = tasks_[0].env;
+  environment* e = new_environment(it->second, first, root_, true);
+  if (e == nullptr) return;
+  e->stack_base = tasks_[0].stack->size;
+  tasks_[0].env = e;
+  halted_ = false;
+  execute();
+}
+
+void script_machine::resume() {
+  if (error_ || running_ || tasks_.empty()) return;
+  repeat_call_ = false;
+  halted_ = false;
+  resuming_ = true;
+  execute();
+}
+
+namespace {
+
+// Clears the frame slots of every folded block around position pos that a break or return
+// leaves; a break stops at the innermost loop body and gives its exit.
+bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+                    uint32_t* loop_exit);
+
+}  // namespace
+
+void script_machine::execute() {
+  if (tasks_.empty()) {
+    halted_ = true;
+    return;
+  }
+  struct running_flag {
+    bool& flag;
+    explicit running_flag(bool& f) : flag(f) { flag = true; }
+    ~running_flag() { flag = false; }
+  } running(running_);
+
+  type_data* const rt = types_->get_real_type();
+  type_data* const bt = types_->get_boolean_type();
+
+  environment* env = nullptr;
+  value_stack* stk = nullptr;
+  const xcode* pc = nullptr;
+  value* sp = nullptr;
+  value* base = nullptr;
+  value* limit = nullptr;
+  value* frame = nullptr;
+
+  // The running environment's state lives in locals; SAVE writes it back before anything that
+  // looks at environments or switches them, LOAD reads the current task's.
+#define LOAD()                                      \
+  do {                                              \
+    task_entry& t_ = tasks_[current_];              \
+    env = t_.env;                                   \
+    stk = t_.stack;                                 \
+    pc = env->program + env->ip;                    \
+    sp = stk->data + stk->size;                     \
+    base = stk->data + env->stack_base;             \
+    limit = stk->data + stk->capacity;              \
+    frame = env->vars;                              \
+  } while (0)
+#define SAVE()                                                    \
+  do {                                                            \
+    env->ip = static_cast<uint32_t>(pc - env->program);           \
+    stk->size = static_cast<uint32_t>(sp - stk->data);            \
+  } while (0)
+#define NEED(n)                                     \
+  if (sp - base < static_cast<ptrdiff_t>(n)) goto stack_fault
+#define ROOM(n)                                       \
+  if (limit - sp < static_cast<ptrdiff_t>(n)) {       \
+    SAVE();                                           \
+    grow_stack(stk, (n));                             \
+    sp = stk->data + stk->size;                       \
+    base = stk->data + env->stack_base;               \
+    limit = stk->data + stk->capacity;                \
+  }
+#define POP() (--sp)->~value()
+#define STEP()                                                        \
+  if (step_limit_ != 0 && ++steps_ > step_limit_) goto step_limit
+
+  const xcode* c = nullptr;
+  native_function fn = nullptr;
+  uint32_t argc = 0;
+  bool wants = false;
+
+  LOAD();
+  try {
+    for (;;) {
+      c = pc++;
+      switch (c->op) {
+        case x_end: {
+          pc = c;  // an ended environment stays on its end
+          SAVE();
+          environment* ended = env;
+          if (ended->blk->kind == bk_task) {
+            free_stack(stk);
+            tasks_.erase(tasks_.begin() + static_cast<ptrdiff_t>(current_));
+            current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
+            release_environment(ended);
+            if (tasks_.empty()) {
+              halted_ = true;
+              return;
+            }
+            LOAD();
+            break;
+          }
+          environment* parent = ended->parent;
+          if (parent == nullptr) {
+            halted_ = true;
+            return;
+          }
+          tasks_[current_].env = parent;
+          while (stk->size > ended->stack_base) stk->data[--stk->size].~value();
+          if (ended->result_wanted) {
+            if (stk->size == stk->capacity) grow_stack(stk, 1);
+            if (ended->frame_size > 0) {
+              new (&stk->data[stk->size]) value(ended->vars[0]);
+            } else {
+              new (&stk->data[stk->size]) value();
+            }
+            ++stk->size;
+          }
+          release_environment(ended);
+          LOAD();
+          break;
+        }
+
+        case x_push_local: {
+          const value& v = frame[c->a];
+          if (!v.has_data()) goto unassigned;
+          ROOM(1);
+          new (sp++) value(v);
+          break;
+        }
+        case x_push_outer: {
+          environment* e = env;
+          for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+          const value& v = e->vars[c->a];
+          if (!v.has_data()) goto unassigned;
+          ROOM(1);
+          new (sp++) value(v);
+          break;
+        }
+        case x_push_global: {
+          const value& v = root_->vars[c->a];
+          if (!v.has_data()) goto unassigned;
+          ROOM(1);
+          new (sp++) value(v);
+          break;
+        }
+        case x_push_unique_local:
+        case x_push_unique_outer:
+        case x_push_unique_global: {
+          environment* e = env;
+          if (c->op == x_push_unique_global) {
+            e = root_;
+          } else if (c->op == x_push_unique_outer) {
+            for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+          }
+          value& v = e->vars[c->a];
+          if (!v.has_data()) goto unassigned;
+          v.make_unique();
+          ROOM(1);
+          new (sp++) value(v);
+          break;
+        }
+        case x_store_local:
+        case x_store_outer:
+        case x_store_global: {
+          NEED(1);
+          environment* e = env;
+          if (c->op == x_store_global) {
+            e = root_;
+          } else if (c->op == x_store_outer) {
+            for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+          }
+          value& t = e->vars[c->a];
+          if (!store_allowed(t, sp[-1])) goto type_change;
+          t = std::move(sp[-1]);
+          POP();
+          break;
+        }
+        case x_copy_to_local:
+          NEED(1);
+          frame[c->a] = sp[-1];
+          break;
+        case x_clear:
+          for (uint32_t k = 0; k < c->b; ++k) frame[c->a + k] = value();
+          break;
+        case x_push_constant:
+          ROOM(1);
+          new (sp++) value(*c->constant);
+          break;
+        case x_pop:
+          NEED(1);
+          POP();
+          break;
+        case x_dup:
+          NEED(1);
+          ROOM(1);
+          new (sp) value(sp[-1]);
+          ++sp;
+          break;
+        case x_dup_pair:
+          NEED(2);
+          ROOM(2);
+          new (sp) value(sp[-2]);
+          new (sp + 1) value(sp[-1]);
+          sp += 2;
+          break;
+        case x_swap: {
+          NEED(2);
+          value t = std::move(sp[-1]);
+          sp[-1] = std::move(sp[-2]);
+          sp[-2] = std::move(t);
+          break;
+        }
+        case x_skip_if_true:
+        case x_skip_if_false: {
+          NEED(1);
+          bool b = sp[-1].as_boolean();
+          POP();
+          if (b == (c->op == x_skip_if_true)) pc = env->program + c->a;
+          break;
+        }
+        case x_jump:
+          pc = env->program + c->a;
+          break;
+        case x_test: {
+          NEED(1);
+          double r = sp[-1].as_real();
+          sp[-1].set_boolean(bt, apply_test(c->sub, r));
+          break;
+        }
+        case x_count_down: {
+          NEED(1);
+          double r = sp[-1].as_real();
+          if (r > 0) {
+            sp[-1].set_real(rt, r - 1);
+          } else {
+            pc = env->program + c->a;
+          }
+          break;
+        }
+        case x_exit_unless_positive:
+        case x_exit_unless_negative: {
+          NEED(1);
+          double r = sp[-1].as_real();
+          POP();
+          if (c->op == x_exit_unless_positive ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+          break;
+        }
+        case x_exit_unless_true: {
+          NEED(1);
+          bool b = sp[-1].as_boolean();
+          POP();
+          if (!b) pc = env->program + c->a;
+          break;
+        }
+        case x_jump_back:
+          pc = env->program + c->a;
+          STEP();
+          break;
+        case x_break:
+        case x_return: {
+          SAVE();
+          uint32_t pos = static_cast<uint32_t>(c - env->program);
+          environment* e = env;
+          if (c->op == x_break) {
+            for (;;) {
+              uint32_t exit_at;
+              if (unwind_regions(e, pos, true, &exit_at)) {
+                e->ip = exit_at;
+                break;
+              }
+              e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
+              environment* p = e->holds_parent ? e->parent : nullptr;
+              if (e->blk->kind == bk_loop) {
+                if (p != nullptr) {
+                  // Leave the loop that called this body: just past its next back jump.
+                  const std::vector<xcode>& prog = p->blk->program;
+                  uint32_t j = p->ip;
+                  while (j + 1 < prog.size() && prog[j].op != x_jump_back) ++j;
+                  p->ip = (prog[j].op == x_jump_back) ? j + 1 : j;
+                }
+                break;
+              }
+              if (p == nullptr) break;
+              pos = p->ip > 0 ? p->ip - 1 : 0;
+              e = p;
+            }
+          } else {
+            for (;;) {
+              uint32_t unused;
+              unwind_regions(e, pos, false, &unused);
+              e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
+              int32_t k = e->blk->kind;
+              if (k == bk_sub || k == bk_function || k == bk_task) break;
+              environment* p = e->holds_parent ? e->parent : nullptr;
+              if (p == nullptr) break;
+              pos = p->ip > 0 ? p->ip - 1 : 0;
+              e = p;
+            }
+          }
+          LOAD();
+          break;
+        }
+        case x_yield:
+          SAVE();
+          current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
+          LOAD();
+          break;
+
+        case x_call_native:
+          fn = c->fn;
+          argc = c->a;
+          wants = c->sub != 0;
+          goto native_call;
+
+        case x_call_script:
+        case x_call_task: {
+          argc = c->a;
+          NEED(argc);
+          STEP();
+          block* callee = c->callee;
+          environment* st = env;
+          if (c->hops == 0xFFFF) {
+            st = root_;
+          } else {
+            for (uint32_t h = c->hops; h > 0 && st->static_link != nullptr; --h) st = st->static_link;
+          }
+          SAVE();
+          line_ = c->line;
+          bool task = c->op == x_call_task;
+          environment* ne =
+              new_environment(callee, env, st, !task || engine_->has_escaping_break());
+          if (ne == nullptr) return;
+          value* args = sp - argc;
+          if (!task) {
+            ne->result_wanted = c->sub != 0;
+            ne->stack_base = static_cast<uint32_t>(args - stk->data);
+            if (callee->param_skip == argc && argc > 0) {
+              for (uint32_t k = 0; k < argc; ++k) ne->vars[callee->param_slots[k]] = std::move(args[k]);
+              for (uint32_t k = 0; k < argc; ++k) POP();
+            } else {
+              // The first argument ends on top: the callee's parameter stores take it first.
+              for (uint32_t k = 0; k < argc / 2; ++k) {
+                value t = std::move(args[k]);
+                args[k] = std::move(args[argc - 1 - k]);
+                args[argc - 1 - k] = std::move(t);
+              }
+            }
+            stk->size = static_cast<uint32_t>(sp - stk->data);
+            tasks_[current_].env = ne;
+          } else {
+            value_stack* ts = new_stack();
+            if (callee->param_skip == argc && argc > 0) {
+              for (uint32_t k = 0; k < argc; ++k) ne->vars[callee->param_slots[k]] = std::move(args[k]);
+            } else if (argc > 0) {
+              grow_stack(ts, argc);
+              for (uint32_t k = 0; k < argc; ++k) new (&ts->data[k]) value(std::move(args[argc - 1 - k]));
+              ts->size = argc;
+            }
+            for (uint32_t k = 0; k < argc; ++k) POP();
+            stk->size = static_cast<uint32_t>(sp - stk->data);
+            tasks_.insert(tasks_.begin() + static_cast<ptrdiff_t>(current_) + 1, task_entry{ne, ts});
+            ++current_;
+          }
+          LOAD();
+          break;
+        }
+
+        case x_add:
+        case x_subtract:
+        case x_multiply:
+        case x_divide:
+        case x_remainder:
+        case x_power: {
+          NEED(2);
+          if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+            double a = sp[-2].real_payload();
+            double b = sp[-1].real_payload();
+            double r;
+            switch (c->op) {
+              case x_add:
+                r = a + b;
+                break;
+              case x_subtract:
+                r = a - b;
+                break;
+              case x_multiply:
+                r = a * b;
+                break;
+              case x_divide:
+                r = a / b;
+                break;
+              case x_remainder:
+                r = std::fmod(a, b);
+                break;
+              default:
+                r = std::pow(a, b);
+                break;
+            }
+            --sp;  // a real needs no release
+            sp[-1] = value(rt, r);
+            break;
+          }
+          fn = c->fn;
+          argc = 2;
+          wants = true;
+          goto native_call;
+        }
+        case x_negative:
+          NEED(1);
+          if (sp[-1].is_scalar_of(rt)) {
+            sp[-1] = value(rt, -sp[-1].real_payload());
+            break;
+          }
+          fn = c->fn;
+          argc = 1;
+          wants = true;
+          goto native_call;
+        case x_not:
+          NEED(1);
+          if (sp[-1].is_scalar_of(bt)) {
+            sp[-1] = value(bt, !sp[-1].boolean_payload());
+            break;
+          }
+          fn = c->fn;
+          argc = 1;
+          wants = true;
+          goto native_call;
+        case x_successor:
+        case x_predecessor:
+          NEED(1);
+          if (sp[-1].is_scalar_of(rt)) {
+            sp[-1] = value(rt, sp[-1].real_payload() + (c->op == x_successor ? 1.0 : -1.0));
+            break;
+          }
+          fn = c->fn;
+          argc = 1;
+          wants = true;
+          goto native_call;
+        case x_index: {
+          NEED(2);
+          const value& a = sp[-2];
+          if (a.is_array() && sp[-1].is_scalar_of(rt)) {
+            double x = sp[-1].real_payload();
+            int32_t i = real_to_int32(x);
+            if (x == static_cast<double>(i) && i >= 0 && static_cast<uint32_t>(i) < a.length_as_array()) {
+              value e = a.index_as_array(static_cast<uint32_t>(i));
+              --sp;  // the index is a real
+              sp[-1] = std::move(e);
+              break;
+            }
+          }
+          fn = c->fn;
+          argc = 2;
+          wants = true;
+          goto native_call;
+        }
+        case x_compare:
+          NEED(2);
+          if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+            int r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+            --sp;
+            sp[-1] = value(rt, static_cast<double>(r));
+            break;
+          }
+          fn = c->fn;
+          argc = 2;
+          wants = true;
+          goto native_call;
+        case x_compare_test: {
+          NEED(2);
+          double r;
+          if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+            r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+            --sp;
+          } else {
+            value result;
+            line_ = c->line;
+            SAVE();
+            c->fn(&result, this, 2, sp - 2);
+            POP();
+            POP();
+            if (halted_) {
+              SAVE();
+              return;
+            }
+            r = result.as_real();
+            ROOM(1);
+            new (sp++) value();
+          }
+          sp[-1] = value(bt, apply_test(c->sub, r));
+          break;
+        }
+        case x_ascent_test:
+        case x_descent_test: {
+          NEED(2);
+          double r;
+          if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+            r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+          } else {
+            value result;
+            line_ = c->line;
+            SAVE();
+            c->fn(&result, this, 2, sp - 2);
+            if (halted_) return;
+            r = result.as_real();
+          }
+          if (c->op == x_ascent_test ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+          break;
+        }
+        case x_element_ref:
+          NEED(2);
+          line_ = c->line;
+          if (!core::check_index_write(this, sp[-2], sp[-1])) {
+            SAVE();
+            return;
+          }
+          break;
+        case x_store_through: {
+          if (c->b == 0) {
+            // The element handle came from a replaced index!: only the store rule applies.
+            NEED(2);
+            if (!store_allowed(sp[-2], sp[-1])) goto type_change;
+            POP();
+            POP();
+            break;
+          }
+          NEED(3);
+          value& array = sp[-3];
+          uint32_t at = static_cast<uint32_t>(real_to_int32(sp[-2].as_real()));
+          value& v = sp[-1];
+          if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
+          if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+          environment* e = env;
+          if (c->sub == vs_global) {
+            e = root_;
+          } else if (c->sub == vs_outer) {
+            for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+          }
+          value& target = e->vars[c->a];
+          // The element is written into the variable's array. When the right-hand side shared
+          // that array (copied it somewhere, or put it inside v), the variable first gets its own
+          // copy: no copy ever changes and an array never contains itself.
+          if (target.is_array() && target.body() == array.body()) {
+            if (v.is_array() && v.depth() + 1 > kMaxArrayNesting) {
+              line_ = c->line;
+              raise(msg::array_nesting);
+              SAVE();
+              return;
+            }
+            if (target.reference_count() > 2) target.make_unique();
+            target.element_for_write(at) = std::move(v);
+            target.note_element_stored(target.index_as_array(at));
+          }
+          POP();
+          POP();
+          POP();
+          break;
+        }
+        case x_append_store:
+        case x_concat_store: {
+          NEED(2);
+          environment* e = env;
+          if (c->sub == vs_global) {
+            e = root_;
+          } else if (c->sub == vs_outer) {
+            for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+          }
+          value& target = e->vars[c->a];
+          // a = a ~ x: when the variable and the argument are the only holders of the array, the
+          // variable lends it to the call (which then grows it in place) and gets the result back.
+          if (target.is_array() && sp[-2].is_array() && target.body() == sp[-2].body() &&
+              sp[-2].reference_count() == 2) {
+            target = value();
+          }
+          value result;
+          line_ = c->line;
+          SAVE();
+          c->fn(&result, this, 2, sp - 2);
+          POP();
+          POP();
+          if (halted_) {
+            SAVE();
+            return;
+          }
+          if (!store_allowed(target, result)) {
+            ROOM(1);
+            new (sp++) value(std::move(result));
+            goto type_change;
+          }
+          target = std::move(result);
+          break;
+        }
+        case x_fault:
+          goto stack_fault;
+      }
+      continue;
+
+    native_call: {
+      NEED(argc);
+      line_ = c->line;
+      SAVE();
+      value result;
+      fn(&result, this, static_cast<int>(argc), sp - argc);
+      if (repeat_call_) {
+        pc = c;  // the same word calls the built-in again on resume, with the same arguments
+        SAVE();
+        if (halted_) return;
+        continue;
+      }
+      resuming_ = false;
+      for (uint32_t k = 0; k < argc; ++k) POP();
+      if (wants) {
+        ROOM(1);
+        new (sp++) value(std::move(result));
+      }
+      if (halted_) {
+        SAVE();
+        return;
+      }
+      continue;
+    }
+    }
+  } catch (const script_limit_error& e) {
+    line_ = c != nullptr ? c->line : line_;
+    raise(limit_message(e));
+    SAVE();
+    return;
+  }
+
+unassigned:
+  line_ = c->line;
+  raise(msg::unassigned_variable);
+  SAVE();
+  return;
+type_change:
+  line_ = c->line;
+  raise(msg::type_change);
+  SAVE();
+  return;
+stack_fault:
+  line_ = c->line;
+  raise(msg::stack_fault);
+  SAVE();
+  return;
+step_limit:
+  line_ = c->line;
+  raise(msg::step_limit);
+  SAVE();
+  return;
+
+#undef LOAD
+#undef SAVE
+#undef NEED
+#undef ROOM
+#undef POP
+#undef STEP
+}
+
+namespace {
+
+bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+                    uint32_t* loop_exit) {
+  const std::vector<inline_region>& regions = e->blk->regions;
+  // Regions are recorded outer first, so the innermost one around pos is met first backwards.
+  for (size_t k = regions.size(); k-- > 0;) {
+    const inline_region& r = regions[k];
+    if (pos < r.begin || pos >= r.end) continue;
+    for (uint32_t i = 0; i < r.clear_count; ++i) e->vars[r.clear_from + i] = value();
+    if (stop_at_loop && r.kind == bk_loop) {
+      *loop_exit = r.loop_exit;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+}  // namespace kw
