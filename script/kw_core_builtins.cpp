@@ -32,7 +32,7 @@ bool whole(double x, int32_t* out) {
 
 // Element visits one comparison may make: two huge array trees that share their parts compare
 // in bounded time (the script gets an error instead of a hang).
-constexpr uint64_t kMaxCompareVisits = uint64_t{1} << 26;
+constexpr uint64_t kMaxCompareVisits = uint64_t{1} << 24;
 
 enum { compare_failed = 2 };
 

@@ -408,10 +408,15 @@ class lowering {
   bool fold_;
 };
 
+bool g_folding = true;
+
 }  // namespace
+
+void set_block_folding(bool enabled) { g_folding = enabled; }
 
 void lower_programs(script_engine& engine, bool fold_blocks) {
   const block* main = engine.get_main_block();
+  fold_blocks = fold_blocks && g_folding;
   // Creation order puts every block after the block its text stands in, so a block's folding and
   // frame layout are settled before the blocks inside it are lowered.
   for (const auto& owned : engine.get_blocks()) {

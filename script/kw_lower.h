@@ -11,4 +11,7 @@ namespace kw {
 // its own environment, as the code words describe.
 void lower_programs(script_engine& engine, bool fold_blocks);
 
+// Folding can be switched off for the whole process (tests compare both ways of running).
+void set_block_folding(bool enabled);
+
 }  // namespace kw

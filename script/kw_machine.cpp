@@ -172,24 +172,35 @@ script_machine::environment* script_machine::new_environment(block* b, environme
 }
 
 void script_machine::release_environment(environment* e) {
-  // Iterative: a long chain of ended environments is released without recursion.
-  environment* pending[2];
-  std::vector<environment*> work;
-  work.push_back(e);
-  while (!work.empty()) {
-    environment* x = work.back();
-    work.pop_back();
+  // Iterative: a long chain of ended environments is released without recursion. Each freed
+  // environment adds at most two, so a small local stack covers the usual case.
+  environment* local[32];
+  std::vector<environment*> spill;
+  size_t n = 0;
+  local[n++] = e;
+  while (n > 0 || !spill.empty()) {
+    environment* x;
+    if (!spill.empty()) {
+      x = spill.back();
+      spill.pop_back();
+    } else {
+      x = local[--n];
+    }
     if (--x->refs > 0) continue;
     for (uint32_t i = 0; i < x->frame_size; ++i) x->vars[i] = value();
-    pending[0] = x->holds_parent ? x->parent : nullptr;
-    pending[1] = x->static_link;
+    environment* held[2] = {x->holds_parent ? x->parent : nullptr, x->static_link};
     x->parent = nullptr;
     x->static_link = nullptr;
     x->next_free = pool_;
     pool_ = x;
     --live_count_;
-    for (environment* p : pending) {
-      if (p != nullptr) work.push_back(p);
+    for (environment* p : held) {
+      if (p == nullptr) continue;
+      if (n < 32) {
+        local[n++] = p;
+      } else {
+        spill.push_back(p);
+      }
     }
   }
 }
@@ -821,11 +832,15 @@ void script_machine::execute() {
       line_ = c->line;
       SAVE();
       value result;
+      // The flag answers this call only: a call left suspended when the host called an event
+      // instead of resuming runs again as a fresh call rather than repeating without end.
+      repeat_call_ = false;
       fn(&result, this, static_cast<int>(argc), sp - argc);
       if (repeat_call_) {
         pc = c;  // the same word calls the built-in again on resume, with the same arguments
         SAVE();
         if (halted_) return;
+        STEP();
         continue;
       }
       resuming_ = false;

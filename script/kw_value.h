@@ -98,6 +98,9 @@ class value {
   // A fresh string of the given (string) type: one char element of its element type per
   // character.
   value(type_data* string_type, const wide_string& text);
+  value(type_data* string_type, const char16_t* text) : value(string_type, wide_string(text)) {}
+  // Narrow text has no meaning here (it would silently become a boolean): convert with to_wide.
+  value(type_data* t, const char* text) = delete;
   // A fresh empty array of the given array type.
   static value new_array(type_data* array_type, uint32_t reserve = 0);
 
