@@ -143,6 +143,22 @@ struct code {
 //                                               other holder
 //  x_fault                                      a word the lowering could not place (never
 //                                               made by the parser): run-time error
+//
+// Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
+// its words share one line, so errors and their lines are those of the words they replace).
+// Operand sources in "mode": 0 the stack, 1 frame[idx], 2 the top-level frame[idx], 3 the
+// constant; a stack operand is only ever the left one.
+//  x_arith               kind, mode, a, b, c    operands a and b, +-*/%^ (kind as x_add ..
+//                                               x_power); result pushed, or stored into c
+//                                               (mode bits 4-5: 1 frame, 2 top-level frame)
+//  x_cmp                 test, mode, a, b, c    compare/2 and a test of operands a and b; the
+//                                               boolean pushed, or (mode bit 6) a jump to c
+//                                               when it is false, or (bit 7) when it is true
+//  x_move                mode, a, c             variable or constant a stored into c (store
+//                                               rule; mode bits 4-5 as x_arith)
+//  x_ascent_enter        target, c              x_ascent_test, then x_copy_to_local c
+//  x_descent_enter       target, c              x_descent_test, x_predecessor, x_copy_to_local c
+//  x_step_back           target                 x_successor, then x_jump_back
 enum xop : uint8_t {
   x_end,
   x_push_local,
@@ -196,7 +212,19 @@ enum xop : uint8_t {
   x_append_store,
   x_concat_store,
   x_fault,
+  x_arith,
+  x_cmp,
+  x_move,
+  x_ascent_enter,
+  x_descent_enter,
+  x_step_back,
 };
+
+// Operand sources and destinations of the fused forms.
+enum operand_source : uint8_t { src_stack = 0, src_local = 1, src_global = 2, src_constant = 3 };
+constexpr uint16_t kModeStoreShift = 4;
+constexpr uint16_t kModeJumpIfFalse = 1u << 6;
+constexpr uint16_t kModeJumpIfTrue = 1u << 7;
 
 // Comparison of a real with 0, in the order of op_test_equal .. op_test_not_equal.
 enum test_kind : uint8_t { t_equal, t_greater, t_greater_equal, t_less, t_less_equal, t_not_equal };
@@ -211,6 +239,7 @@ struct xcode {
   int32_t line;
   uint32_t a;     // frame index, jump target or argument count
   uint32_t b;     // second operand: count for x_clear, argument count for fused calls
+  uint32_t c;     // destination of the fused forms
   union {
     const value* constant;
     block* callee;

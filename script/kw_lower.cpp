@@ -126,6 +126,7 @@ class lowering {
     size_t at;         // program index of the instruction, or region index
     size_t target;     // code word index in the block
     bool region_exit;  // fixes a region's loop exit
+    bool field_c = false;  // the target goes to the fused form's c, not a
   };
 
   xcode& emit(xop op, int32_t line) {
@@ -133,7 +134,99 @@ class lowering {
     x.op = op;
     x.line = line;
     real_->program.push_back(x);
+    labels_.push_back(label_next_);
+    label_next_ = false;
     return real_->program.back();
+  }
+
+  // ---- fused forms ----
+
+  std::vector<xcode>& prog() { return real_->program; }
+
+  // The last instruction as an operand source, when it is a push of a variable of this frame or
+  // the top level, or of a constant, emitted on this line.
+  bool operand_of(const xcode& x, int32_t line, uint8_t* source) const {
+    if (x.line != line) return false;
+    switch (x.op) {
+      case x_push_local:
+        *source = src_local;
+        return true;
+      case x_push_global:
+        *source = src_global;
+        return true;
+      case x_push_constant:
+        *source = src_constant;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void drop_tail(size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      prog().pop_back();
+      labels_.pop_back();
+    }
+  }
+
+  // Folds the operand pushes before a binary operation into it: returns the fused instruction or
+  // null when nothing could be folded.
+  xcode* fuse_operands(xop op, uint8_t kind, int32_t line) {
+    size_t n = prog().size();
+    uint8_t right;
+    if (label_next_ || n == 0 || !operand_of(prog()[n - 1], line, &right)) return nullptr;
+    // A jump may land on the left push (it then runs the fused form) but not on the right one.
+    uint8_t left = src_stack;
+    size_t first = n - 1;
+    if (n >= 2 && labels_[n - 1] == 0 && operand_of(prog()[n - 2], line, &left) &&
+        !(left == src_constant && right == src_constant)) {
+      first = n - 2;
+    } else {
+      left = src_stack;
+    }
+    xcode l = prog()[first];
+    xcode r = prog()[n - 1];
+    bool label = labels_[first] != 0;
+    drop_tail(n - first);
+    label_next_ = label;
+    xcode& x = emit(op, line);
+    x.sub = kind;
+    x.hops = static_cast<uint16_t>(left | (right << 2));
+    if (left != src_stack) {
+      if (left == src_constant) x.constant = l.constant; else x.a = l.a;
+    }
+    if (right == src_constant) x.constant = r.constant; else x.b = r.a;
+    return &x;
+  }
+
+  // A store right after a fused arithmetic result or a push becomes part of it.
+  bool fuse_store(xop store, uint32_t index, int32_t line) {
+    if (label_next_ || prog().empty()) return false;
+    xcode& last = prog().back();
+    uint16_t dst = store == x_store_local ? 1 : 2;
+    if (last.op == x_arith && last.line == line && (last.hops >> kModeStoreShift) == 0) {
+      last.hops = static_cast<uint16_t>(last.hops | (dst << kModeStoreShift));
+      last.c = index;
+      return true;
+    }
+    uint8_t source;
+    if (operand_of(last, line, &source)) {
+      last.hops = static_cast<uint16_t>(source | (dst << kModeStoreShift));
+      last.op = x_move;
+      last.c = index;
+      return true;
+    }
+    return false;
+  }
+
+  // A conditional jump right after a fused comparison becomes part of it.
+  bool fuse_branch(bool jump_if_true, size_t target, std::vector<fixup>& fixes) {
+    if (label_next_ || prog().empty()) return false;
+    xcode& last = prog().back();
+    if (last.op != x_cmp || (last.hops & (kModeJumpIfFalse | kModeJumpIfTrue)) != 0) return false;
+    last.hops = static_cast<uint16_t>(last.hops | (jump_if_true ? kModeJumpIfTrue : kModeJumpIfFalse));
+    fixes.push_back({prog().size() - 1, target, false, true});
+    return true;
   }
 
   void emit_variable(const block* b, const code& c, xop local, xop outer, xop global) {
@@ -155,13 +248,44 @@ class lowering {
     std::vector<uint32_t> pos(n + 1, here());
     std::vector<fixup> fixes;
     bool core_element_ref = false;
+    // Words some jump lands on: no fused form may swallow them.
+    std::vector<uint8_t> target(n + 1, 0);
+    for (size_t i = start; i < n; ++i) {
+      switch (w[i].op) {
+        case op_skip_if_true:
+        case op_skip_if_false:
+          target[skip_target(w, i)] = 1;
+          break;
+        case op_skip_to_close:
+          target[close_target(w, i)] = 1;
+          break;
+        case op_exit_unless_positive:
+        case op_exit_unless_negative:
+        case op_exit_unless_true:
+        case op_count_down:
+        case op_call:
+          target[exit_target(w, i)] = 1;
+          break;
+        case op_jump_back:
+          if (w[i].level >= 0 && static_cast<size_t>(w[i].level) < n) target[w[i].level] = 1;
+          break;
+        default:
+          break;
+      }
+    }
     for (size_t i = start; i < n; ++i) {
       pos[i] = here();
+      if (target[i]) label_next_ = true;
       const code& c = w[i];
       switch (c.op) {
-        case op_store:
+        case op_store: {
+          var_location loc = locate(b, main_, c.level, c.slot);
+          if (loc.valid && loc.scope != vs_outer &&
+              fuse_store(loc.scope == vs_local ? x_store_local : x_store_global, loc.index, c.line))
+            break;
           emit_variable(b, c, x_store_local, x_store_outer, x_store_global);
           break;
+        }
         case op_push_variable:
           emit_variable(b, c, x_push_local, x_push_outer, x_push_global);
           break;
@@ -196,6 +320,7 @@ class lowering {
           break;  // no effect: the skips' targets are resolved here
         case op_skip_if_true:
         case op_skip_if_false:
+          if (fuse_branch(c.op == op_skip_if_true, skip_target(w, i), fixes)) break;
           fixes.push_back({here(), skip_target(w, i), false});
           emit(c.op == op_skip_if_true ? x_skip_if_true : x_skip_if_false, c.line);
           break;
@@ -232,6 +357,7 @@ class lowering {
         case op_exit_unless_negative:
         case op_exit_unless_true:
         case op_count_down: {
+          if (c.op == op_exit_unless_true && fuse_branch(false, exit_target(w, i), fixes)) break;
           fixes.push_back({here(), exit_target(w, i), false});
           xop op = c.op == op_exit_unless_positive   ? x_exit_unless_positive
                    : c.op == op_exit_unless_negative ? x_exit_unless_negative
@@ -241,8 +367,14 @@ class lowering {
           break;
         }
         case op_jump_back: {
-          size_t target = static_cast<size_t>(std::max(c.level, 0));
-          emit(x_jump_back, c.line).a = target < n ? pos[std::max(target, start)] : here();
+          size_t back = static_cast<size_t>(std::max(c.level, 0));
+          uint32_t to = back < n ? pos[std::max(back, start)] : here();
+          if (!label_next_ && !prog().empty() && prog().back().op == x_successor) {
+            prog().back().op = x_step_back;
+            prog().back().a = to;
+            break;
+          }
+          emit(x_jump_back, c.line).a = to;
           break;
         }
         case op_pop:
@@ -261,12 +393,15 @@ class lowering {
       }
     }
     pos[n] = here();
+    if (target[n]) label_next_ = true;
     for (const fixup& f : fixes) {
-      uint32_t target = pos[std::min(f.target, n)];
+      uint32_t to = pos[std::min(f.target, n)];
       if (f.region_exit) {
-        real_->regions[f.at].loop_exit = target;
+        real_->regions[f.at].loop_exit = to;
+      } else if (f.field_c) {
+        real_->program[f.at].c = to;
       } else {
-        real_->program[f.at].a = target;
+        real_->program[f.at].a = to;
       }
     }
   }
@@ -298,11 +433,17 @@ class lowering {
         else if (fn == core::append) fast = x_append_store;
         else if (fn == core::concatenate) fast = x_concat_store;
         if (fast == x_compare && i + 1 < w.size() && is_test(w[i + 1].op)) {
-          xcode& x = emit(x_compare_test, c.line);
-          x.fn = fn;
-          x.sub = static_cast<uint8_t>(w[i + 1].op - op_test_equal);
+          uint8_t test = static_cast<uint8_t>(w[i + 1].op - op_test_equal);
           pos[i + 1] = pos[i];
+          if (fuse_operands(x_cmp, test, c.line) == nullptr) {
+            xcode& x = emit(x_cmp, c.line);
+            x.sub = test;
+          }
           return i + 1;
+        }
+        if (fast >= x_add && fast <= x_power && argc == 2) {
+          uint8_t kind = static_cast<uint8_t>(fast - x_add);
+          if (fuse_operands(x_arith, kind, c.line) != nullptr) return i;
         }
         if (fast == x_append_store || fast == x_concat_store) {
           if (i + 1 < w.size() && w[i + 1].op == op_store) {
@@ -377,15 +518,29 @@ class lowering {
     if (argc == 1) {
       // The counter's dup and the body's parameter store become one copy into the fresh slot.
       const code& store = callee->codes[0];
+      uint32_t slot = cbase + static_cast<uint32_t>(store.slot);
       xcode& x = real_->program.back();
       x.op = x_copy_to_local;
-      x.a = cbase + static_cast<uint32_t>(store.slot);
+      x.a = slot;
       if (store.slot == 0) clear_from = cbase + 1;
+      size_t m = prog().size();
+      if (m >= 2 && prog()[m - 2].op == x_ascent_test && labels_[m - 1] == 0) {
+        drop_tail(1);
+        prog().back().op = x_ascent_enter;
+        prog().back().c = slot;
+      } else if (m >= 3 && prog()[m - 3].op == x_descent_test && prog()[m - 2].op == x_predecessor &&
+                 labels_[m - 2] == 0 && labels_[m - 1] == 0) {
+        drop_tail(2);
+        prog().back().op = x_descent_enter;
+        prog().back().c = slot;
+      }
     }
     size_t region = real_->regions.size();
     real_->regions.push_back(inline_region{});
     uint32_t begin = here();
+    label_next_ = true;  // nothing fuses across the region's edges
     lower_block(callee, cbase, argc);
+    label_next_ = true;
     uint32_t slots_end = cbase + static_cast<uint32_t>(callee->slot_count);
     uint32_t clear_count = slots_end > clear_from ? slots_end - clear_from : 0;
     if (clear_count > 0) {
@@ -406,6 +561,8 @@ class lowering {
   block* real_;
   const block* main_;
   bool fold_;
+  std::vector<uint8_t> labels_;  // per program index: some jump lands there
+  bool label_next_ = false;      // the next emitted instruction is a jump target
 };
 
 bool g_folding = true;

@@ -824,6 +824,187 @@ void script_machine::execute() {
         }
         case x_fault:
           goto stack_fault;
+
+        case x_arith:
+        case x_cmp: {
+          const uint16_t mode = c->hops;
+          const uint8_t ls = mode & 3;
+          const uint8_t rs = (mode >> 2) & 3;
+          const uint32_t on_stack = (ls == src_stack) + (rs == src_stack);
+          NEED(on_stack);
+          const value* l = ls == src_stack ? &sp[-static_cast<ptrdiff_t>(on_stack)]
+                           : ls == src_local  ? &frame[c->a]
+                           : ls == src_global ? &root_->vars[c->a]
+                                              : c->constant;
+          if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
+          const value* r = rs == src_stack ? &sp[-1]
+                           : rs == src_local  ? &frame[c->b]
+                           : rs == src_global ? &root_->vars[c->b]
+                                              : c->constant;
+          if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
+          double x;
+          if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
+            double p = l->real_payload();
+            double q = r->real_payload();
+            if (c->op == x_cmp) {
+              x = core::compare_reals(p, q);
+            } else {
+              switch (c->sub) {
+                case 0:
+                  x = p + q;
+                  break;
+                case 1:
+                  x = p - q;
+                  break;
+                case 2:
+                  x = p * q;
+                  break;
+                case 3:
+                  x = p / q;
+                  break;
+                case 4:
+                  x = std::fmod(p, q);
+                  break;
+                default:
+                  x = std::pow(p, q);
+                  break;
+              }
+            }
+            sp -= on_stack;  // reals need no release
+          } else {
+            // The operands go onto the stack as the unfused words would have put them.
+            if (ls != src_stack) {
+              ROOM(1);
+              new (sp++) value(*l);
+            }
+            if (rs != src_stack) {
+              ROOM(1);
+              new (sp++) value(*r);
+            }
+            value result;
+            line_ = c->line;
+            SAVE();
+            static const native_function kArith[] = {core::add,       core::subtract,
+                                                     core::multiply,  core::divide,
+                                                     core::remainder, core::power};
+            (c->op == x_cmp ? core::compare : kArith[c->sub])(&result, this, 2, sp - 2);
+            POP();
+            POP();
+            if (halted_) {
+              SAVE();
+              return;
+            }
+            if (c->op == x_arith) {
+              const uint16_t dst = mode >> kModeStoreShift;
+              if (dst == 0) {
+                ROOM(1);
+                new (sp++) value(std::move(result));
+                break;
+              }
+              value& t = dst == 1 ? frame[c->c] : root_->vars[c->c];
+              if (!store_allowed(t, result)) {
+                ROOM(1);
+                new (sp++) value(std::move(result));
+                goto type_change;
+              }
+              t = std::move(result);
+              break;
+            }
+            x = result.as_real();
+          }
+          if (c->op == x_cmp) {
+            bool b = apply_test(c->sub, x);
+            if (mode & kModeJumpIfFalse) {
+              if (!b) pc = env->program + c->c;
+            } else if (mode & kModeJumpIfTrue) {
+              if (b) pc = env->program + c->c;
+            } else {
+              ROOM(1);
+              new (sp++) value(bt, b);
+            }
+            break;
+          }
+          const uint16_t dst = mode >> kModeStoreShift;
+          if (dst == 0) {
+            ROOM(1);
+            new (sp++) value(rt, x);
+            break;
+          }
+          value& t = dst == 1 ? frame[c->c] : root_->vars[c->c];
+          if (!t.is_scalar_of(rt) && t.has_data()) {
+            ROOM(1);
+            new (sp++) value(rt, x);
+            goto type_change;
+          }
+          t = value(rt, x);
+          break;
+        }
+        case x_move: {
+          const uint8_t src = c->hops & 3;
+          const value& v = src == src_local ? frame[c->a] : src == src_global ? root_->vars[c->a] : *c->constant;
+          if (!v.has_data()) goto unassigned;
+          value& t = (c->hops >> kModeStoreShift) == 1 ? frame[c->c] : root_->vars[c->c];
+          if (!store_allowed(t, v)) {
+            ROOM(1);
+            new (sp++) value(v);
+            goto type_change;
+          }
+          t = v;
+          break;
+        }
+        case x_ascent_enter:
+        case x_descent_enter: {
+          NEED(2);
+          double r;
+          if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+            r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+          } else {
+            value result;
+            line_ = c->line;
+            SAVE();
+            core::compare(&result, this, 2, sp - 2);
+            if (halted_) return;
+            r = result.as_real();
+          }
+          if (c->op == x_ascent_enter) {
+            if (!(r > 0)) {
+              pc = env->program + c->a;
+              break;
+            }
+          } else {
+            if (!(r < 0)) {
+              pc = env->program + c->a;
+              break;
+            }
+            if (sp[-1].is_scalar_of(rt)) {
+              sp[-1] = value(rt, sp[-1].real_payload() - 1);
+            } else {
+              value result;
+              line_ = c->line;
+              SAVE();
+              core::predecessor(&result, this, 1, sp - 1);
+              if (halted_) return;
+              sp[-1] = std::move(result);
+            }
+          }
+          frame[c->c] = sp[-1];
+          break;
+        }
+        case x_step_back:
+          NEED(1);
+          if (sp[-1].is_scalar_of(rt)) {
+            sp[-1] = value(rt, sp[-1].real_payload() + 1);
+          } else {
+            value result;
+            line_ = c->line;
+            SAVE();
+            core::successor(&result, this, 1, sp - 1);
+            if (halted_) return;
+            sp[-1] = std::move(result);
+          }
+          pc = env->program + c->a;
+          STEP();
+          break;
       }
       continue;
 

@@ -76,6 +76,34 @@ TEST_P(KwRun, ArithmeticAndConversions) {
   });
 }
 
+// Operands, results and stores that the machine handles in one step must behave exactly as the
+// separate words: the same slow paths, the same errors and lines.
+TEST_P(KwRun, FusedOperationsKeepTheWordsBehaviour) {
+  check({
+      {"let s = [1, 2]; let t = [3, 4]; let u = s + t; print(u); u = [0, 0]; u = s - t; print(u);",
+       "[4.000000,6.000000] [-2.000000,-2.000000] "},
+      {"let s = [1, 2]; let n = 1;\nn = s + s;", "", "代入によって型が変えられようとしました", 2},
+      {"let b = true;\nb = 1 + 2;", "", "代入によって型が変えられようとしました", 2},
+      {"let g = 1; @E { g = g * 3; g = 2 ^ g; print(g); let k = g; k = \"x\"; }", "8.000000 ",
+       "代入によって型が変えられようとしました", 1, false, {"E"}},
+      {"let x;\nlet y = x;", "", "一回も代入していない変数を使おうとしました", 2},
+      {"let x;\nlet y = 1 - x;", "", "一回も代入していない変数を使おうとしました", 2},
+      {"let x; @E { print(x < 1); }", "", "一回も代入していない変数を使おうとしました", 1, false,
+       {"E"}},
+      {"let b = true; let r = 1;\nb = r;", "", "代入によって型が変えられようとしました", 2},
+      {"let s = \"a\"; let t = \"b\"; if (s < t) { print(1); } while (s > t) { } print(s == \"a\");",
+       "1.000000 true "},
+      {"let s = \"a\";\nif (s < 1) { }", "", "型が違う値同士を比較しようとしました", 2},
+      {"let a = \"ab\"; let b = \"cd\"; let c = a + 1;", "", "型が一致しません", 1},
+      {"let i = 0; let n = 0; while (i < 5) { if (i % 2 == 1 || i == 4) { n = n + i; } i = i + 1; } print(n);",
+       "8.000000 "},
+      {"function f() { } let z = 0; let r = f() + z; print(r); print(f() < 1 || true);", "0.000000 ",
+       "型が違う値同士を比較しようとしました", 1},
+      {"let k = 5; k = k; let c = 'a'; c = c; print(k); print(c); let e = []; e = [1]; print(e);",
+       "5.000000 a [1.000000] "},
+  });
+}
+
 TEST_P(KwRun, ComparisonsAndLogic) {
   check({
       {"print(1 < 2); print(2 <= 2); print(3 > 4); print(3 >= 4); print(1 == 1); print(1 != 1);",
