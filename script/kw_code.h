@@ -45,7 +45,9 @@ using native_function = value* (*)(value* result, script_machine* machine, int a
 //  22  op_exit_unless_negative                      leave the loop unless top < 0; pop
 //  23  op_exit_unless_true                          pop; leave the loop unless it was true
 //  24  op_pop                                       pop
-//  25  op_push_constant          constant           push the constant
+//  25  op_push_constant          constant           push the constant (level 1 marks the empty
+//                                                   array that starts an array literal of
+//                                                   slot elements)
 //  26  op_push_variable          level, slot        push the variable (never stored: error)
 //  27  op_push_variable_unique   level, slot        make the variable unique, then push it
 //  28  op_swap                                      exchange top and the value below
@@ -88,7 +90,8 @@ struct code {
   opcode op;
   int32_t line;      // source line when the word was emitted
   int32_t level;     // variable level; jump target for op_jump_back; for op_store_through the
-                     // level of the element store's variable (used by the machine)
+                     // level of the element store's variable (used by the machine); 1 on the
+                     // start and the appends of an array literal
   int32_t slot;      // variable slot; argument count for the calls
   block* sub;        // called block for op_call and op_call_value
   value constant;    // pushed by op_push_constant; void otherwise
@@ -148,9 +151,10 @@ struct code {
 // its words share one line, so errors and their lines are those of the words they replace).
 // Operand sources in "mode": 0 the stack, 1 frame[idx], 2 the top-level frame[idx], 3 the
 // constant; a stack operand is only ever the left one.
-//  x_arith               kind, mode, a, b, c    operands a and b, +-*/%^ (kind as x_add ..
-//                                               x_power); result pushed, or stored into c
-//                                               (mode bits 4-5: 1 frame, 2 top-level frame)
+//  x_arith_add ..        mode, a, b, c          operands a and b added (subtracted, ...); the
+//    x_arith_power                              result pushed, or stored into c (mode bits
+//                                               4-5: 1 frame, 2 top-level frame)
+//  x_index2              mode, a, b             index/2 of operands a and b, result pushed
 //  x_cmp                 test, mode, a, b, c    compare/2 and a test of operands a and b; the
 //                                               boolean pushed, or (mode bit 6) a jump to c
 //                                               when it is false, or (bit 7) when it is true
@@ -159,6 +163,21 @@ struct code {
 //  x_ascent_enter        target, c              x_ascent_test, then x_copy_to_local c
 //  x_descent_enter       target, c              x_descent_test, x_predecessor, x_copy_to_local c
 //  x_step_back           target                 x_successor, then x_jump_back
+//  x_push_void                                  push the void value (a placeholder)
+//  x_concat_one_store    hops, idx, scope       a = a ~ [x] with [a, placeholder, x] on the
+//                                               stack: x appended to the variable's array, in
+//                                               place when the variable is its only other holder
+//  x_element_ref2        mode, a, b             x_push_unique_local or _global of a, the push of
+//                                               b, and x_element_ref
+// The back edges of loops whose head is one of the fused heads run the head themselves and jump
+// into the body (b keeps the head's line for its errors):
+//  x_ascent_next         body, line, c          x_step_back, then x_ascent_enter's work
+//  x_descent_next        body, line, c          x_jump_back, then x_descent_enter's work
+//  x_count_next          body                   x_jump_back, then x_count_down's work
+//  x_accumulate          kind, mode, a, b, c    v = v op (a op2 b) or v = v op a[b] for the
+//                                               variable v at c (mode: the inner operands' sources
+//                                               in bits 0-3, op2 in bits 4-6 (6: index), v's
+//                                               frame in bits 8-9)
 enum xop : uint8_t {
   x_end,
   x_push_local,
@@ -212,13 +231,32 @@ enum xop : uint8_t {
   x_append_store,
   x_concat_store,
   x_fault,
-  x_arith,
+  x_arith_add,
+  x_arith_subtract,
+  x_arith_multiply,
+  x_arith_divide,
+  x_arith_remainder,
+  x_arith_power,
+  x_index2,
   x_cmp,
   x_move,
   x_ascent_enter,
   x_descent_enter,
   x_step_back,
+  x_push_void,
+  x_concat_one_store,
+  x_element_ref2,
+  x_ascent_next,
+  x_descent_next,
+  x_count_next,
+  x_accumulate,
 };
+
+// Back jumps, for leaving a loop by break: every instruction that jumps to a loop's head.
+inline bool is_back_jump(xop op) {
+  return op == x_jump_back || op == x_step_back || op == x_ascent_next || op == x_descent_next ||
+         op == x_count_next;
+}
 
 // Operand sources and destinations of the fused forms.
 enum operand_source : uint8_t { src_stack = 0, src_local = 1, src_global = 2, src_constant = 3 };

@@ -1,6 +1,7 @@
 #include "script/kw_lower.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "script/kw_core_builtins.h"
 
@@ -119,7 +120,45 @@ class lowering {
     end.op = x_end;
     end.line = real_->codes.empty() ? 0 : real_->codes.back().line;
     real_->program.push_back(end);
+    shortcut_exits();
   }
+
+ private:
+  // Returns of a routine end its environment at once (the folded blocks they leave declare no
+  // task, so their slots are never read again); breaks inside a loop folded into this program
+  // clear the slots of the blocks they leave and jump to the loop's exit.
+  void shortcut_exits() {
+    const uint32_t end = static_cast<uint32_t>(prog().size() - 1);
+    const bool routine = real_->kind == bk_sub || real_->kind == bk_function || real_->kind == bk_task;
+    for (uint32_t p = 0; p < end; ++p) {
+      xcode& x = prog()[p];
+      if (x.op == x_return && routine) {
+        x.sub = 1;
+        x.a = end;
+      } else if (x.op == x_break) {
+        const std::vector<inline_region>& regions = real_->regions;
+        uint32_t top = 0;
+        bool inner = true;
+        for (size_t k = regions.size(); k-- > 0;) {
+          const inline_region& r = regions[k];
+          if (p < r.begin || p >= r.end) continue;
+          if (inner) {
+            top = r.clear_from + r.clear_count;
+            inner = false;
+          }
+          if (r.kind == bk_loop) {
+            x.sub = 1;
+            x.a = r.loop_exit;
+            x.b = r.clear_from;
+            x.c = std::max(top, r.clear_from);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+ public:
 
  private:
   struct fixup {
@@ -204,7 +243,9 @@ class lowering {
     if (label_next_ || prog().empty()) return false;
     xcode& last = prog().back();
     uint16_t dst = store == x_store_local ? 1 : 2;
-    if (last.op == x_arith && last.line == line && (last.hops >> kModeStoreShift) == 0) {
+    if (last.op >= x_arith_add && last.op <= x_arith_power && last.line == line &&
+        (last.hops >> kModeStoreShift) == 0) {
+      if (fuse_accumulate(dst, index, line)) return true;
       last.hops = static_cast<uint16_t>(last.hops | (dst << kModeStoreShift));
       last.c = index;
       return true;
@@ -217,6 +258,35 @@ class lowering {
       return true;
     }
     return false;
+  }
+
+  // v = v op (x op2 y), or v = v op a[i], with x, y, a and i variables or constants: the middle
+  // part reads no variable it could change, so v may be read after it (its never-stored check
+  // still comes first).
+  bool fuse_accumulate(uint16_t dst, uint32_t index, int32_t line) {
+    size_t n = prog().size();
+    if (n < 3 || labels_[n - 1] != 0 || labels_[n - 2] != 0) return false;
+    const xcode& outer = prog()[n - 1];
+    const xcode& inner = prog()[n - 2];
+    const xcode& push = prog()[n - 3];
+    if ((outer.hops & 0xF) != 0) return false;  // both operands of the outer operation on the stack
+    bool arith = inner.op >= x_arith_add && inner.op <= x_arith_power;
+    if (!arith && inner.op != x_index2) return false;
+    if (inner.line != line || push.line != line || (inner.hops >> kModeStoreShift) != 0) return false;
+    if ((inner.hops & 3u) == src_stack || ((inner.hops >> 2) & 3u) == src_stack) return false;
+    xop var = dst == 1 ? x_push_local : x_push_global;
+    if (push.op != var || push.a != index) return false;
+    xcode x = inner;
+    uint16_t kind = arith ? static_cast<uint16_t>(inner.op - x_arith_add) : 6;
+    x.op = x_accumulate;
+    x.sub = static_cast<uint8_t>(outer.op - x_arith_add);
+    x.hops = static_cast<uint16_t>((inner.hops & 0xF) | (kind << 4) | (dst << 8));
+    x.c = index;
+    bool label = labels_[n - 3] != 0;
+    drop_tail(3);
+    label_next_ = label;
+    emit(x_accumulate, line) = x;
+    return true;
   }
 
   // A conditional jump right after a fused comparison becomes part of it.
@@ -248,6 +318,7 @@ class lowering {
     std::vector<uint32_t> pos(n + 1, here());
     std::vector<fixup> fixes;
     bool core_element_ref = false;
+    literals_ = &literals_storage_.emplace_back();
     // Words some jump lands on: no fused form may swallow them.
     std::vector<uint8_t> target(n + 1, 0);
     for (size_t i = start; i < n; ++i) {
@@ -273,6 +344,9 @@ class lowering {
           break;
       }
     }
+    std::vector<literal_start>& literals = *literals_;
+    const std::vector<uint8_t>* outer_target = target_;
+    target_ = &target;
     for (size_t i = start; i < n; ++i) {
       pos[i] = here();
       if (target[i]) label_next_ = true;
@@ -369,12 +443,30 @@ class lowering {
         case op_jump_back: {
           size_t back = static_cast<size_t>(std::max(c.level, 0));
           uint32_t to = back < n ? pos[std::max(back, start)] : here();
+          const xcode* head = to < prog().size() ? &prog()[to] : nullptr;
           if (!label_next_ && !prog().empty() && prog().back().op == x_successor) {
-            prog().back().op = x_step_back;
-            prog().back().a = to;
+            xcode& x = prog().back();
+            x.a = to;
+            x.op = x_step_back;
+            if (head != nullptr && head->op == x_ascent_enter) {
+              x.op = x_ascent_next;
+              x.a = to + 1;
+              x.b = static_cast<uint32_t>(head->line);
+              x.c = head->c;
+            }
             break;
           }
-          emit(x_jump_back, c.line).a = to;
+          xcode& x = emit(x_jump_back, c.line);
+          x.a = to;
+          if (head != nullptr && head->op == x_descent_enter) {
+            x.op = x_descent_next;
+            x.a = to + 1;
+            x.b = static_cast<uint32_t>(head->line);
+            x.c = head->c;
+          } else if (head != nullptr && head->op == x_count_down) {
+            x.op = x_count_next;
+            x.a = to + 1;
+          }
           break;
         }
         case op_pop:
@@ -385,6 +477,7 @@ class lowering {
           break;
         case op_push_constant:
           emit(x_push_constant, c.line).constant = &c.constant;
+          if (c.level == 1) literals.push_back({here() - 1, c.slot});
           break;
         case op_call:
         case op_call_value:
@@ -394,6 +487,9 @@ class lowering {
     }
     pos[n] = here();
     if (target[n]) label_next_ = true;
+    target_ = outer_target;
+    literals_storage_.pop_back();
+    literals_ = literals_storage_.empty() ? nullptr : &literals_storage_.back();
     for (const fixup& f : fixes) {
       uint32_t to = pos[std::min(f.target, n)];
       if (f.region_exit) {
@@ -415,6 +511,47 @@ class lowering {
     const bool wants = c.op == op_call_value;
     if (callee->func != nullptr) {
       native_function fn = callee->func;
+      if (wants && c.level == 1 && !literals_->empty()) {
+        literal_start lit = literals_->back();
+        literals_->pop_back();
+        // a = a ~ [x]: no one-element array is made, x goes onto the variable's array.
+        if (lit.count == 1 && fn == core::append && i + 2 < w.size() && !(*target_)[i + 1] &&
+            !(*target_)[i + 2] && w[i + 1].op == op_call_value && w[i + 1].sub->func == core::concatenate &&
+            w[i + 1].slot == 2 && w[i + 2].op == op_store && w[i + 1].line == c.line &&
+            w[i + 2].line == c.line && prog()[lit.at].op == x_push_constant &&
+            prog()[lit.at].constant->is_array()) {
+          var_location loc = locate(b, main_, w[i + 2].level, w[i + 2].slot);
+          if (loc.valid) {
+            prog()[lit.at].op = x_push_void;
+            xcode& x = emit(x_concat_one_store, c.line);
+            x.sub = loc.scope;
+            x.hops = loc.hops;
+            x.a = loc.index;
+            pos[i + 1] = pos[i + 2] = pos[i];
+            return i + 2;
+          }
+        }
+      }
+      if (wants && fn == core::index_write && argc == 2) {
+        // The variable's unique push and the index push fold into the checks of index!.
+        size_t m = prog().size();
+        uint8_t is;
+        if (!label_next_ && m >= 2 && labels_[m - 1] == 0 && operand_of(prog()[m - 1], c.line, &is) &&
+            (prog()[m - 2].op == x_push_unique_local || prog()[m - 2].op == x_push_unique_global) &&
+            prog()[m - 2].line == c.line) {
+          xcode array = prog()[m - 2];
+          xcode position = prog()[m - 1];
+          bool label = labels_[m - 2] != 0;
+          drop_tail(2);
+          label_next_ = label;
+          xcode& x = emit(x_element_ref2, c.line);
+          x.hops = static_cast<uint16_t>((array.op == x_push_unique_local ? src_local : src_global) | (is << 2));
+          x.a = array.a;
+          if (is == src_constant) x.constant = position.constant; else x.b = position.a;
+          *core_element_ref = true;
+          return i;
+        }
+      }
       if (wants) {
         xop fast = x_call_native;
         if (fn == core::add) fast = x_add;
@@ -442,8 +579,14 @@ class lowering {
           return i + 1;
         }
         if (fast >= x_add && fast <= x_power && argc == 2) {
-          uint8_t kind = static_cast<uint8_t>(fast - x_add);
-          if (fuse_operands(x_arith, kind, c.line) != nullptr) return i;
+          // Always the fused family: a following store can then join it.
+          xop op = static_cast<xop>(x_arith_add + (fast - x_add));
+          if (fuse_operands(op, 0, c.line) == nullptr) emit(op, c.line);
+          return i;
+        }
+        if (fast == x_index && argc == 2) {
+          if (fuse_operands(x_index2, 0, c.line) == nullptr) emit(x_index2, c.line);
+          return i;
         }
         if (fast == x_append_store || fast == x_concat_store) {
           if (i + 1 < w.size() && w[i + 1].op == op_store) {
@@ -558,9 +701,18 @@ class lowering {
     if (callee->kind == bk_loop) fixes.push_back({region, exit_target(w, i), true});
   }
 
+  struct literal_start {
+    uint32_t at;    // program index of the literal's empty array push
+    int32_t count;  // its elements
+  };
+
   block* real_;
   const block* main_;
   bool fold_;
+  // The array literals open in each block being lowered (folded blocks nest).
+  std::deque<std::vector<literal_start>> literals_storage_;
+  std::vector<literal_start>* literals_ = nullptr;
+  const std::vector<uint8_t>* target_ = nullptr;  // the words jumps land on, of the block lowered
   std::vector<uint8_t> labels_;  // per program index: some jump lands there
   bool label_next_ = false;      // the next emitted instruction is a jump target
 };
@@ -570,6 +722,31 @@ bool g_folding = true;
 }  // namespace
 
 void set_block_folding(bool enabled) { g_folding = enabled; }
+
+std::string describe_program(const block& b) {
+  static const char* const kNames[] = {
+      "end", "push_local", "push_outer", "push_global", "push_unique_local", "push_unique_outer",
+      "push_unique_global", "store_local", "store_outer", "store_global", "copy_to_local", "clear",
+      "push_constant", "pop", "dup", "dup_pair", "swap", "skip_if_true", "skip_if_false", "jump",
+      "test", "count_down", "exit_unless_positive", "exit_unless_negative", "exit_unless_true",
+      "jump_back", "break", "return", "yield", "call_native", "call_script", "call_task", "add",
+      "subtract", "multiply", "divide", "remainder", "power", "negative", "not", "successor",
+      "predecessor", "index", "compare", "compare_test", "ascent_test", "descent_test",
+      "element_ref", "store_through", "append_store", "concat_store", "fault", "arith_add",
+      "arith_subtract", "arith_multiply", "arith_divide", "arith_remainder", "arith_power",
+      "index2", "cmp", "move", "ascent_enter", "descent_enter", "step_back", "push_void",
+      "concat_one_store", "element_ref2", "ascent_next", "descent_next", "count_next",
+      "accumulate"};
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_accumulate + 1, "one name per instruction");
+  std::string out;
+  for (size_t i = 0; i < b.program.size(); ++i) {
+    const xcode& x = b.program[i];
+    out += std::to_string(i) + " " + kNames[x.op] + " sub=" + std::to_string(x.sub) +
+           " hops=" + std::to_string(x.hops) + " a=" + std::to_string(x.a) +
+           " b=" + std::to_string(x.b) + " c=" + std::to_string(x.c) + "\n";
+  }
+  return out;
+}
 
 void lower_programs(script_engine& engine, bool fold_blocks) {
   const block* main = engine.get_main_block();

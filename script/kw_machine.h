@@ -80,9 +80,13 @@ class script_machine {
   };
 
   void execute();
+  // A built-in call that turns a limit exception into the script's error; false when halted.
+  bool call_builtin(native_function fn, value* result, uint32_t argc, value* argv);
+  bool make_unique_guarded(value& v);
   environment* new_environment(block* b, environment* parent, environment* static_link,
                                bool hold_parent);
   void release_environment(environment* e);
+  void recycle(environment* e, environment** held);
   value_stack* new_stack();
   void free_stack(value_stack* s);
   void raise(msg id);

@@ -343,19 +343,26 @@ void parser::compile_primary(block* b) {
     case token_kind::open_paren:
       compile_parenthesized(b);
       return;
-    case token_kind::open_bracket:
+    case token_kind::open_bracket: {
       lex_->scan_token();
+      size_t start = b->codes.size();
       emit_constant(b, value::new_array(types->get_string_type()));
+      int32_t count = 0;
       if (lex_->kind != token_kind::close_bracket) {
         for (;;) {
           compile_expression(b);
           emit_operator(b, "append", 2);
+          b->codes.back().level = 1;  // the literal's own append (the lowering folds [x])
+          ++count;
           if (lex_->kind != token_kind::comma) break;
           lex_->scan_token();
         }
       }
+      b->codes[start].level = 1;
+      b->codes[start].slot = count;
       expect(token_kind::close_bracket, msg::need_close_bracket);
       return;
+    }
     case token_kind::open_abs:
       lex_->scan_token();
       compile_expression(b);

@@ -130,8 +130,7 @@ void value::become_empty_array(type_data* t, uint32_t reserve) {
   body_ = b;
 }
 
-void value::make_unique() {
-  if (tag_ != kArrayTag || body_->reference_count == 1) return;
+void value::copy_body() {
   value_body* src = body_;
   value_body* b = new_body(src->type);
   if (src->length > 0) {
@@ -316,7 +315,7 @@ void append_text(const value& v, wide_string& out) {
 
 }  // namespace
 
-double value::as_real() const {
+double value::as_real_other() const {
   type_data* t = get_type();
   if (t == nullptr) return 0.0;
   switch (t->kind) {
@@ -391,7 +390,7 @@ wide_string to_wide(const std::string& text) {
   return out;
 }
 
-int32_t real_to_int32(double x) {
+int32_t real_to_int32_wide(double x) {
   if (!std::isfinite(x)) return 0;
   double t = std::trunc(x);
   if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return 0;

@@ -145,7 +145,9 @@ class value {
   const value& index_as_array(uint32_t i) const { return body_->elements[i]; }
 
   // Copy on write: after this call the handle is the only holder of its body.
-  void make_unique();
+  void make_unique() {
+    if (tag_ == kArrayTag && body_->reference_count > 1) copy_body();
+  }
   void set_real(type_data* t, double real);
   void set_boolean(type_data* t, bool b);
   void set_char(type_data* t, char16_t ch);
@@ -155,7 +157,11 @@ class value {
   // source, or a scalar receiver, changes only this handle: scalars have no shared body.
   void assign_content(const value& source);
 
-  double as_real() const;
+  double as_real() const {
+    if (tag_ != 0 && tag_ != kArrayTag && reinterpret_cast<const type_data*>(tag_)->kind == type_data::tk_real)
+      return real_;
+    return as_real_other();
+  }
   bool as_boolean() const;
   char16_t as_char() const;
   wide_string as_string() const;
@@ -189,6 +195,8 @@ class value {
     if (tag_ == kArrayTag && --body_->reference_count == 0) free_body(body_);
   }
   static void free_body(value_body* body) noexcept;
+  void copy_body();
+  double as_real_other() const;
   void become_empty_array(type_data* t, uint32_t reserve);
 
   // Pointer to the scalar type, kArrayTag for arrays (the type is in the body), 0 for void.
@@ -212,7 +220,12 @@ wide_string to_wide(const std::string& text);
 
 // The engine's integer conversion of a real: truncation toward zero to 64 bits, keeping the low
 // 32 bits; NaN, infinities and values beyond 64 bits give 0.
-int32_t real_to_int32(double x);
+int32_t real_to_int32_wide(double x);
+inline int32_t real_to_int32(double x) {
+  // Inside this range the cast truncates exactly; NaN and the rest take the full rule.
+  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+  return real_to_int32_wide(x);
+}
 
 // A real as the C format "%f" prints it (six digits after the point), in the "C" locale.
 std::string format_real(double x);
