@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -114,30 +116,25 @@ KW_PAIR(ArrayBuildIndex, kArrays);
 KW_PAIR(StringConcat, kStrings);
 KW_PAIR(ManyTasks, kTasks);
 
-long resident_kib() {
-  long pages = 0, resident = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f != nullptr) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
+size_t heap_in_use() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
-// One array of a million reals, built by a script: the array's storage and the process's growth
-// in resident memory while the machine holds it.
+// One array of a million reals, built by a script: the array's storage and the growth of the heap
+// in use while the machine holds it.
 void BM_KW_MillionRealsMemory(benchmark::State& state) {
   kw::script_type_manager types;
   kw::script_engine engine(&types, "let a = []; loop(1000000) { a = a ~ [1.5]; }", 0, nullptr);
   for (auto _ : state) {
-    long before = resident_kib();
+    size_t before = heap_in_use();
     size_t elements_before = kw::get_live_array_elements();
     kw::script_machine machine(&engine);
     machine.run();
-    long after = resident_kib();
+    size_t after = heap_in_use();
     state.counters["storage_MB"] =
         double(kw::get_live_array_elements() - elements_before) * sizeof(kw::value) / 1e6;
-    state.counters["rss_growth_MB"] = double(after - before) * 1024 / 1e6;
+    state.counters["heap_growth_MB"] = double(after - before) / 1e6;
     if (machine.get_error()) state.SkipWithError(machine.get_error_message().c_str());
   }
 }

@@ -133,9 +133,10 @@ struct code {
 //  x_call_native         fn, n, wants           call a built-in
 //  x_call_script         callee, n, wants, hops call a sub, function or event block
 //  x_call_task           callee, n, hops        start a task
-//  x_add .. x_index      fn                     core built-in with a fast path for reals
-//                                               (falls back to fn with the same arguments)
-//  x_compare_test        fn, test               compare/2 followed by a test
+//  x_negative, x_not,    fn                     core built-in with a fast path for reals (or
+//    x_successor,                               booleans); falls back to fn with the same
+//    x_predecessor,                             arguments
+//    x_compare
 //  x_ascent_test         fn, target             dup_pair, compare/2, exit_unless_positive
 //  x_descent_test        fn, target             dup_pair, compare/2, exit_unless_negative
 //  x_element_ref         fn                     index!/2: checks, leaves array and index
@@ -211,19 +212,11 @@ enum xop : uint8_t {
   x_call_native,
   x_call_script,
   x_call_task,
-  x_add,
-  x_subtract,
-  x_multiply,
-  x_divide,
-  x_remainder,
-  x_power,
   x_negative,
   x_not,
   x_successor,
   x_predecessor,
-  x_index,
   x_compare,
-  x_compare_test,
   x_ascent_test,
   x_descent_test,
   x_element_ref,

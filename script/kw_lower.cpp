@@ -443,7 +443,13 @@ class lowering {
         case op_jump_back: {
           size_t back = static_cast<size_t>(std::max(c.level, 0));
           uint32_t to = back < n ? pos[std::max(back, start)] : here();
-          const xcode* head = to < prog().size() ? &prog()[to] : nullptr;
+          // A copy: emitting may move the program.
+          xcode head_word{};
+          const xcode* head = nullptr;
+          if (to < prog().size()) {
+            head_word = prog()[to];
+            head = &head_word;
+          }
           if (!label_next_ && !prog().empty() && prog().back().op == x_successor) {
             xcode& x = prog().back();
             x.a = to;
@@ -553,23 +559,20 @@ class lowering {
         }
       }
       if (wants) {
-        xop fast = x_call_native;
-        if (fn == core::add) fast = x_add;
-        else if (fn == core::subtract) fast = x_subtract;
-        else if (fn == core::multiply) fast = x_multiply;
-        else if (fn == core::divide) fast = x_divide;
-        else if (fn == core::remainder) fast = x_remainder;
-        else if (fn == core::power) fast = x_power;
-        else if (fn == core::negative) fast = x_negative;
-        else if (fn == core::logical_not) fast = x_not;
-        else if (fn == core::successor) fast = x_successor;
-        else if (fn == core::predecessor) fast = x_predecessor;
-        else if (fn == core::index) fast = x_index;
-        else if (fn == core::compare) fast = x_compare;
-        else if (fn == core::index_write) fast = x_element_ref;
-        else if (fn == core::append) fast = x_append_store;
-        else if (fn == core::concatenate) fast = x_concat_store;
-        if (fast == x_compare && i + 1 < w.size() && is_test(w[i + 1].op)) {
+        // The arithmetic operators take the fused family (a following store can then join it).
+        static const native_function kArith[] = {core::add,    core::subtract,  core::multiply,
+                                                 core::divide, core::remainder, core::power};
+        for (int k = 0; k < 6 && argc == 2; ++k) {
+          if (fn != kArith[k]) continue;
+          xop op = static_cast<xop>(x_arith_add + k);
+          if (fuse_operands(op, 0, c.line) == nullptr) emit(op, c.line);
+          return i;
+        }
+        if (fn == core::index && argc == 2) {
+          if (fuse_operands(x_index2, 0, c.line) == nullptr) emit(x_index2, c.line);
+          return i;
+        }
+        if (fn == core::compare && argc == 2 && i + 1 < w.size() && is_test(w[i + 1].op)) {
           uint8_t test = static_cast<uint8_t>(w[i + 1].op - op_test_equal);
           pos[i + 1] = pos[i];
           if (fuse_operands(x_cmp, test, c.line) == nullptr) {
@@ -578,16 +581,15 @@ class lowering {
           }
           return i + 1;
         }
-        if (fast >= x_add && fast <= x_power && argc == 2) {
-          // Always the fused family: a following store can then join it.
-          xop op = static_cast<xop>(x_arith_add + (fast - x_add));
-          if (fuse_operands(op, 0, c.line) == nullptr) emit(op, c.line);
-          return i;
-        }
-        if (fast == x_index && argc == 2) {
-          if (fuse_operands(x_index2, 0, c.line) == nullptr) emit(x_index2, c.line);
-          return i;
-        }
+        xop fast = x_call_native;
+        if (fn == core::negative) fast = x_negative;
+        else if (fn == core::logical_not) fast = x_not;
+        else if (fn == core::successor) fast = x_successor;
+        else if (fn == core::predecessor) fast = x_predecessor;
+        else if (fn == core::compare) fast = x_compare;
+        else if (fn == core::index_write) fast = x_element_ref;
+        else if (fn == core::append) fast = x_append_store;
+        else if (fn == core::concatenate) fast = x_concat_store;
         if (fast == x_append_store || fast == x_concat_store) {
           if (i + 1 < w.size() && w[i + 1].op == op_store) {
             var_location loc = locate(b, main_, w[i + 1].level, w[i + 1].slot);
@@ -729,9 +731,8 @@ std::string describe_program(const block& b) {
       "push_unique_global", "store_local", "store_outer", "store_global", "copy_to_local", "clear",
       "push_constant", "pop", "dup", "dup_pair", "swap", "skip_if_true", "skip_if_false", "jump",
       "test", "count_down", "exit_unless_positive", "exit_unless_negative", "exit_unless_true",
-      "jump_back", "break", "return", "yield", "call_native", "call_script", "call_task", "add",
-      "subtract", "multiply", "divide", "remainder", "power", "negative", "not", "successor",
-      "predecessor", "index", "compare", "compare_test", "ascent_test", "descent_test",
+      "jump_back", "break", "return", "yield", "call_native", "call_script", "call_task",
+      "negative", "not", "successor", "predecessor", "compare", "ascent_test", "descent_test",
       "element_ref", "store_through", "append_store", "concat_store", "fault", "arith_add",
       "arith_subtract", "arith_multiply", "arith_divide", "arith_remainder", "arith_power",
       "index2", "cmp", "move", "ascent_enter", "descent_enter", "step_back", "push_void",

@@ -324,9 +324,8 @@ void script_machine::execute() {
       &&L_clear, &&L_push_constant, &&L_pop, &&L_dup, &&L_dup_pair, &&L_swap, &&L_skip,
       &&L_skip, &&L_jump, &&L_test, &&L_count_down, &&L_exit_sign, &&L_exit_sign,
       &&L_exit_unless_true, &&L_jump_back, &&L_break, &&L_return, &&L_yield, &&L_call_native,
-      &&L_call, &&L_call, &&L_binary, &&L_binary, &&L_binary, &&L_binary, &&L_binary,
-      &&L_binary, &&L_negative, &&L_not, &&L_step, &&L_step, &&L_binary, &&L_compare,
-      &&L_compare_test, &&L_order_test, &&L_order_test, &&L_element_ref, &&L_store_through,
+      &&L_call, &&L_call, &&L_negative, &&L_not, &&L_step, &&L_step, &&L_compare,
+      &&L_order_test, &&L_order_test, &&L_element_ref, &&L_store_through,
       &&L_grow_store, &&L_grow_store, &&L_fault, &&L_arith, &&L_arith, &&L_arith, &&L_arith,
       &&L_arith, &&L_arith, &&L_index2, &&L_cmp, &&L_move, &&L_enter, &&L_enter, &&L_step_back,
       &&L_push_void, &&L_concat_one_store, &&L_element_ref2, &&L_ascent_next, &&L_descent_next,
@@ -658,11 +657,6 @@ L_call: {
   NEXT();
 }
 
-L_binary:  // the core built-ins of two arguments (only made when no fused form applies)
-  fn = c->fn;
-  argc = 2;
-  wants = true;
-  goto native_call;
 L_negative:
   NEED(1);
   if (sp[-1].is_scalar_of(rt)) {
@@ -705,8 +699,6 @@ L_compare:
   argc = 2;
   wants = true;
   goto native_call;
-L_compare_test:  // not made any more: x_cmp covers it
-  goto stack_fault;
 L_order_test: {
   NEED(2);
   double r;

@@ -115,4 +115,12 @@ class script_machine {
   uint64_t step_limit_ = 0;
 };
 
+// A named constant for a built-in table: a built-in of no arguments that returns the real n
+// (one row per constant: {"KEY_PUSH", kw::integer_constant<1>, 0}).
+template <int32_t N>
+value* integer_constant(value* result, script_machine* machine, int, value*) {
+  *result = value(machine->get_type_manager()->get_real_type(), static_cast<double>(N));
+  return result;
+}
+
 }  // namespace kw

@@ -224,8 +224,8 @@ void value::concatenate(const value& other) {
     make_unique();
   }
   value_body* s = src.body_;
-  if (s->depth > 1) check_depth(s->depth);
   if (body_->length == 0) body_->type = s->type;
+  if (s->length == 0) return;
   reserve_elements(body_->length + s->length);
   value* dst = body_->elements + body_->length;
   if (s->holds_arrays) {

@@ -240,6 +240,11 @@ TEST_P(KwRun, LoopsBreakAndReturn) {
       {"sub s() { break; } task t() { } loop { s(); print(\"x\"); } print(\"after\");", "after "},
       {"function f() { local { return 5; } } print(f());", "5.000000 "},
       {"let n = 0; loop(3) { n++; loop { break; } } print(n);", "3.000000 "},
+      // A pass left by break leaves no variable behind for the next pass.
+      {"let n = 0; loop(2) { loop { let x; if (n == 0) { x = 5; } n++;\nprint(x); if (true) { break; } } }",
+       "5.000000 ", "一回も代入していない変数を使おうとしました", 2},
+      {"let n = 0; loop(3) { local { let y = n; loop { let z = y; if (z >= 0) { break; } } } n++; } print(n);",
+       "3.000000 "},
       {"let s = 0; ascent(i in 0 .. 4) { if (i % 2 == 0) { local { let t = i; s = s + t; } } } print(s);",
        "2.000000 "},
   });
