@@ -91,7 +91,7 @@ struct code {
   int32_t line;      // source line when the word was emitted
   int32_t level;     // variable level; jump target for op_jump_back; for op_store_through the
                      // level of the element store's variable (used by the machine); 1 on the
-                     // start and the appends of an array literal
+                     // start of an array literal, 1 + the start's index on its appends
   int32_t slot;      // variable slot; argument count for the calls
   block* sub;        // called block for op_call and op_call_value
   value constant;    // pushed by op_push_constant; void otherwise
@@ -139,8 +139,11 @@ struct code {
 //    x_compare
 //  x_ascent_test         fn, target             dup_pair, compare/2, exit_unless_positive
 //  x_descent_test        fn, target             dup_pair, compare/2, exit_unless_negative
-//  x_element_ref         fn                     index!/2: checks, leaves array and index
-//  x_store_through       hops, idx              element store into the variable at hops, idx
+//  x_element_ref                                the checks of index!/2; array and index stay
+//                                               on the stack for the store
+//  x_store_through       hops, idx, b           element store into the variable at hops, idx
+//                                               (b 0: a replaced index! made the handle, only
+//                                               the store rule is checked)
 //  x_append_store        fn, hops, idx, scope   append/2 then store to the variable; appends
 //  x_concat_store        fn, hops, idx, scope   concatenate/2 then store; both grow the
 //                                               variable's array in place when it is the only
@@ -151,7 +154,7 @@ struct code {
 // Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
 // its words share one line, so errors and their lines are those of the words they replace).
 // Operand sources in "mode": 0 the stack, 1 frame[idx], 2 the top-level frame[idx], 3 the
-// constant; a stack operand is only ever the left one.
+// constant; stack operands come first (the left one, or both).
 //  x_arith_add ..        mode, a, b, c          operands a and b added (subtracted, ...); the
 //    x_arith_power                              result pushed, or stored into c (mode bits
 //                                               4-5: 1 frame, 2 top-level frame)

@@ -1,7 +1,6 @@
 #include "script/kw_lower.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "script/kw_core_builtins.h"
 
@@ -158,9 +157,6 @@ class lowering {
     }
   }
 
- public:
-
- private:
   struct fixup {
     size_t at;         // program index of the instruction, or region index
     size_t target;     // code word index in the block
@@ -318,7 +314,6 @@ class lowering {
     std::vector<uint32_t> pos(n + 1, here());
     std::vector<fixup> fixes;
     bool core_element_ref = false;
-    literals_ = &literals_storage_.emplace_back();
     // Words some jump lands on: no fused form may swallow them.
     std::vector<uint8_t> target(n + 1, 0);
     for (size_t i = start; i < n; ++i) {
@@ -344,7 +339,6 @@ class lowering {
           break;
       }
     }
-    std::vector<literal_start>& literals = *literals_;
     const std::vector<uint8_t>* outer_target = target_;
     target_ = &target;
     for (size_t i = start; i < n; ++i) {
@@ -483,7 +477,6 @@ class lowering {
           break;
         case op_push_constant:
           emit(x_push_constant, c.line).constant = &c.constant;
-          if (c.level == 1) literals.push_back({here() - 1, c.slot});
           break;
         case op_call:
         case op_call_value:
@@ -494,8 +487,6 @@ class lowering {
     pos[n] = here();
     if (target[n]) label_next_ = true;
     target_ = outer_target;
-    literals_storage_.pop_back();
-    literals_ = literals_storage_.empty() ? nullptr : &literals_storage_.back();
     for (const fixup& f : fixes) {
       uint32_t to = pos[std::min(f.target, n)];
       if (f.region_exit) {
@@ -517,18 +508,19 @@ class lowering {
     const bool wants = c.op == op_call_value;
     if (callee->func != nullptr) {
       native_function fn = callee->func;
-      if (wants && c.level == 1 && !literals_->empty()) {
-        literal_start lit = literals_->back();
-        literals_->pop_back();
+      if (wants && c.level > 0 && static_cast<size_t>(c.level - 1) < i) {
         // a = a ~ [x]: no one-element array is made, x goes onto the variable's array.
-        if (lit.count == 1 && fn == core::append && i + 2 < w.size() && !(*target_)[i + 1] &&
-            !(*target_)[i + 2] && w[i + 1].op == op_call_value && w[i + 1].sub->func == core::concatenate &&
+        const size_t start = static_cast<size_t>(c.level - 1);
+        const uint32_t at = pos[start];
+        if (w[start].op == op_push_constant && w[start].slot == 1 && fn == core::append &&
+            i + 2 < w.size() && !(*target_)[i + 1] && !(*target_)[i + 2] &&
+            w[i + 1].op == op_call_value && w[i + 1].sub->func == core::concatenate &&
             w[i + 1].slot == 2 && w[i + 2].op == op_store && w[i + 1].line == c.line &&
-            w[i + 2].line == c.line && prog()[lit.at].op == x_push_constant &&
-            prog()[lit.at].constant->is_array()) {
+            w[i + 2].line == c.line && at < prog().size() && prog()[at].op == x_push_constant &&
+            prog()[at].constant == &w[start].constant) {
           var_location loc = locate(b, main_, w[i + 2].level, w[i + 2].slot);
           if (loc.valid) {
-            prog()[lit.at].op = x_push_void;
+            prog()[at].op = x_push_void;
             xcode& x = emit(x_concat_one_store, c.line);
             x.sub = loc.scope;
             x.hops = loc.hops;
@@ -703,17 +695,9 @@ class lowering {
     if (callee->kind == bk_loop) fixes.push_back({region, exit_target(w, i), true});
   }
 
-  struct literal_start {
-    uint32_t at;    // program index of the literal's empty array push
-    int32_t count;  // its elements
-  };
-
   block* real_;
   const block* main_;
   bool fold_;
-  // The array literals open in each block being lowered (folded blocks nest).
-  std::deque<std::vector<literal_start>> literals_storage_;
-  std::vector<literal_start>* literals_ = nullptr;
   const std::vector<uint8_t>* target_ = nullptr;  // the words jumps land on, of the block lowered
   std::vector<uint8_t> labels_;  // per program index: some jump lands there
   bool label_next_ = false;      // the next emitted instruction is a jump target

@@ -352,7 +352,8 @@ void parser::compile_primary(block* b) {
         for (;;) {
           compile_expression(b);
           emit_operator(b, "append", 2);
-          b->codes.back().level = 1;  // the literal's own append (the lowering folds [x])
+          // The literal's own append knows its start (the lowering folds a ~ [x]).
+          b->codes.back().level = 1 + static_cast<int32_t>(start);
           ++count;
           if (lex_->kind != token_kind::comma) break;
           lex_->scan_token();

@@ -106,6 +106,9 @@ TEST_P(KwRun, FusedOperationsKeepTheWordsBehaviour) {
        "[1.000000,2.000000] [1.000000,2.000000] [1.000000,2.000000,3.000000] x "
        "[1.000000,2.000000,3.000000,1.000000] "},
       {"let m = [[0]]; m = m ~ [m[0]]; m = m ~ [[5]]; print(m);", "[[0.000000],[0.000000],[5.000000]] "},
+      {"let b = [[]]; let a = []; a = a ~ [1, 2]; print(a); print(b); let c = [[1]]; c = c ~ [[2, 3]];"
+       "print(c); a = a ~ [[4, 5][1]]; print(a);",
+       "[1.000000,2.000000] [] [[1.000000],[2.000000,3.000000]] [1.000000,2.000000,5.000000] "},
       {"let a = 1;\na = a ~ [2];", "", "配列以外にconcatenateを使いました", 2},
       {"let a = [1];\na = a ~ [\"x\"];", "", "型が一致しません", 2},
       {"function v() { } let a = [1];\na = a ~ [v()];", "", "型が一致しません", 2},
@@ -238,6 +241,10 @@ TEST_P(KwRun, LoopsBreakAndReturn) {
       {"loop { return; } print(1);", ""},
       {"sub s() { break; } loop { s(); print(\"x\"); } print(\"after\");", "after "},
       {"sub s() { break; } task t() { } loop { s(); print(\"x\"); } print(\"after\");", "after "},
+      // A break outside the task's own loops leaves through the task's starter: here the loop
+      // body that started it, whose loop then ends.
+      {"task t() { yield; break; } @Main { loop { t(); yield; print(\"x\"); } print(\"after\"); }",
+       "after ", "", 0, false, {"Main"}},
       {"function f() { local { return 5; } } print(f());", "5.000000 "},
       {"let n = 0; loop(3) { n++; loop { break; } } print(n);", "3.000000 "},
       // A pass left by break leaves no variable behind for the next pass.
@@ -390,6 +397,8 @@ TEST_P(KwRun, EventsAndSuspension) {
       {"task t() { wait(1); print(\"t\"); } @Main { t(); print(\"m\"); }", "t m ", "", 0, false,
        {"Main"}},
       {"@Main { loop(3) { yield; } print(\"done\"); }", "done ", "", 0, false, {"Main"}},
+      {"@Main { ascent(i in 0 .. 2) { let k = i; wait(1); print(k); } }", "0.000000 1.000000 ", "", 0,
+       false, {"Main"}},
       {"@Main { MainLoop; } @MainLoop { print(\"ml\"); }", "ml ml ", "", 0, false,
        {"Main", "MainLoop"}},
   });
