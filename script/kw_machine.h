@@ -1,5 +1,24 @@
 // Script machine of the compiling engine: runs one compiled script for one host object, a stack
 // machine with environments, an environment pool, cooperative tasks, events and run-time errors.
+//
+// A host, in short:
+//   kw::builtin_list table;
+//   table.add(kSharedBuiltins).add(kEnemyBuiltins);       // later rows replace earlier names
+//   kw::script_engine engine(types, text, table.count(), table.data());
+//   if (engine.get_error()) { ... get_error_message(), get_error_line() ... }
+//   kw::script_machine machine(&engine);
+//   machine.set_owner(this);                              // what the built-ins reach
+//   machine.run();                                        // the top level, once
+//   machine.call("MainLoop");                             // or resume() after a suspension
+//   if (machine.get_error()) { ... get_error_message(), get_error_line() ... }
+// A built-in:
+//   kw::value* f(kw::value* result, kw::script_machine* m, int argc, kw::value* argv) {
+//     auto* host = static_cast<enemy_host*>(m->get_owner());   // the host set it
+//     *result = kw::value(m->get_type_manager()->get_real_type(), argv[0].as_real() * 2);
+//     return result;
+//   }
+// Machines and engines belong to the main thread; a built-in must not call its own machine's
+// run, call or resume (they do nothing while it runs).
 #pragma once
 
 #include <cstddef>
