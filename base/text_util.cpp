@@ -26,7 +26,16 @@ bool EnsureFolder(const std::string& prefix) {
 const char* ExtractBracketText(std::string& destination, const char* text, const char* open,
                                const char* close, const char* end) {
   if (text == nullptr || open == nullptr || close == nullptr || open[0] == '\0') return nullptr;
-  const char* s = std::strstr(text, open);
+  // The search for `open` respects the limit too: the text need not be terminated before it.
+  const char* s = nullptr;
+  const size_t open_length = std::strlen(open);
+  for (const char* q = text; end == nullptr || q + open_length <= end; ++q) {
+    if (std::strncmp(q, open, open_length) == 0) {
+      s = q;
+      break;
+    }
+    if (*q == '\0') break;
+  }
   if (s == nullptr) return nullptr;
   // Reads a byte of the text; the limit reads as the terminator so nothing past it is touched.
   auto at = [end](const char* q) -> char { return (end != nullptr && q >= end) ? '\0' : *q; };

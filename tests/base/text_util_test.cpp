@@ -61,6 +61,10 @@ TEST(ExtractBracketText, TheEndLimitIsNeverPassed) {
   // Without the terminator in reach: the limit ends the scan before the closing bracket.
   std::unique_ptr<char[]> exact(new char[4]);
   std::memcpy(exact.get(), "[abc", 4);
+  EXPECT_EQ(ExtractBracketText(dest, exact.get(), "[", "]", exact.get() + 4), nullptr);
+  std::memcpy(exact.get(), "ab[c", 4);
+  EXPECT_EQ(ExtractBracketText(dest, exact.get(), "[c]", "]", exact.get() + 4), nullptr);
+  EXPECT_EQ(ExtractBracketText(dest, exact.get(), "[", "]", exact.get() + 2), nullptr);
   EXPECT_EQ(ExtractBracketText(dest, text.c_str(), "[", "]", text.c_str() + 4), nullptr);
   EXPECT_NE(ExtractBracketText(dest, text.c_str(), "[", "]", text.c_str() + 5), nullptr);
   EXPECT_EQ(dest, "abc");
