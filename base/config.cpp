@@ -85,7 +85,7 @@ KeyConfigRecord ReadKeyConfig() {
   }
   for (int i = 0; i < 9; ++i) {
     if (i == kThresholdIndex) continue;
-    if (key.k[i] < 0 || key.k[i] >= kPadEntryCount) key.k[i] = kPadEntryNone;
+    if (key.k[i] < 0 || key.k[i] >= kKeyPadEntryLimit) key.k[i] = kPadEntryNone;
   }
   return key;
 }

@@ -40,10 +40,10 @@ struct OptionRecord {
 };
 static_assert(sizeof(OptionRecord) == 24);
 
-// Pad entries (K0-K5, K7, K8): 0-3 stick directions, 4 + n button n, below kPadEntryCount.
+// Pad entries (K0-K5, K7, K8): 0-3 stick directions, 4 + n button n, below kKeyPadEntryLimit.
 // kPadEntryNone binds no pad input to the key; the Key reader turns every value from the file
-// outside 0..kPadEntryCount - 1 into it, so no value of config.dat indexes past the pad states.
-constexpr int32_t kPadEntryCount = 32;  // the input object's pad states per joypad
+// outside 0..kKeyPadEntryLimit - 1 into it, so no value of config.dat indexes past the pad states.
+constexpr int32_t kKeyPadEntryLimit = 32;  // the input object's pad states per joypad
 constexpr int32_t kPadEntryNone = -1;
 
 // The application's copy of the "Device" block (the field of the application object). Every

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyConfigRecord key = ReadKeyConfig();
   for (int i = 0; i < 9; ++i) {
     if (i == 6) continue;
-    if (key.k[i] != kPadEntryNone && (key.k[i] < 0 || key.k[i] >= kPadEntryCount)) std::abort();
+    if (key.k[i] != kPadEntryNone && (key.k[i] < 0 || key.k[i] >= kKeyPadEntryLimit)) std::abort();
   }
   ReadOptionConfig();
   return 0;
