@@ -20,6 +20,7 @@ struct ReplayInputEvent {
   int32_t frame;
   int32_t id;
   int32_t state;
+  bool operator==(const ReplayInputEvent&) const = default;
 };
 
 constexpr size_t kReplayTagSize = 11;
