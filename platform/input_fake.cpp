@@ -28,15 +28,15 @@ class FakeMouse final : public Mouse {
 class FakePad final : public Pad {
  public:
   FakePad(std::shared_ptr<FakeInputState> s, int index) : s_(std::move(s)), index_(index) {}
-  std::string InstanceName() const override { return Spec().name; }
-  std::string ProductName() const override { return Spec().name; }
+  std::string InstanceName() const override { return Setup().name; }
+  std::string ProductName() const override { return Setup().name; }
   bool SetRange(PadAxis axis, int32_t, int32_t) override { return Has(axis); }
   bool SetDeadZone(PadAxis axis, int32_t) override { return Has(axis); }
-  void GetState(PadState& state) override { state = Spec().state; }
+  void GetState(PadState& state) override { state = Setup().state; }
 
  private:
-  const FakeInputState::PadSpec& Spec() const { return s_->pads.at(index_); }
-  bool Has(PadAxis axis) const { return static_cast<int>(axis) < Spec().axis_count; }
+  const FakeInputState::PadSetup& Setup() const { return s_->pads.at(index_); }
+  bool Has(PadAxis axis) const { return static_cast<int>(axis) < Setup().axis_count; }
 
   std::shared_ptr<FakeInputState> s_;
   int index_;

@@ -12,7 +12,7 @@ namespace inp {
 // What the fake devices report; shared by the system and every device it made, so a test keeps
 // it and changes it between frames.
 struct FakeInputState {
-  struct PadSpec {
+  struct PadSetup {
     std::string name = "fake pad";
     int axis_count = 3;     // SetRange and SetDeadZone fail for axes at or past this count
     bool openable = true;   // false: CreatePad gives null
@@ -21,7 +21,7 @@ struct FakeInputState {
 
   uint8_t keys[kKeyCodeCount] = {};
   MouseState mouse;
-  std::vector<PadSpec> pads;
+  std::vector<PadSetup> pads;
   bool keyboard_fails = false;
   bool mouse_fails = false;
   int pad_updates = 0;  // calls of UpdatePads
