@@ -20,10 +20,10 @@ class CScriptBase {
   // Nested statement blocks, sub and function calls and expression parentheses together; each
   // level costs stack, so a script nesting deeper gets an error instead of a crash.
   static constexpr int kMaxNestingDepth = 200;
-  // Statements, loop passes and calls one run of an event may take before it is stopped with
-  // an error: far beyond any frame a game can show (several seconds of work), so only a loop
-  // that never ends reaches it.
-  static constexpr int64_t kDefaultStepLimit = 50000000;
+  // Statements and loop passes one run of an event (or of a host's range) may take before it
+  // is stopped with an error: 0.4 to 2 seconds of work, so far beyond what a frame can spend
+  // that only a loop that never ends reaches it.
+  static constexpr int64_t kDefaultStepLimit = 10000000;
 
   struct RegisteredCall {
     std::string name;

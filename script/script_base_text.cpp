@@ -17,7 +17,7 @@ bool CScriptBase::IsNameCharacter(unsigned char c) {
 
 size_t CScriptBase::UnitLength(std::string_view text, size_t position) {
   if (position >= text.size()) return 0;
-  if (IsMarkerAt(text, position)) return kMarkerSize;
+  if (text[position] == '$' && IsMarkerAt(text, position)) return kMarkerSize;
   if (cp932::IsLeadByte(static_cast<unsigned char>(text[position])) && position + 1 < text.size()) {
     return 2;
   }
@@ -41,7 +41,7 @@ size_t CScriptBase::ReadToken(std::string_view text, size_t position, size_t lim
     ++p;
   } else {
     while (p < limit && IsNameCharacter(static_cast<unsigned char>(text[p]))) {
-      if (p > start && IsMarkerAt(text, p)) break;  // a marker is always a token of its own
+      if (text[p] == '$' && p > start && IsMarkerAt(text, p)) break;  // a marker is always a token of its own
       ++p;
     }
   }
@@ -53,18 +53,23 @@ size_t CScriptBase::ExtractBlock(std::string_view text, size_t position, char op
                                  std::string* body, size_t limit, size_t* openPosition) {
   limit = std::min(limit, text.size());
   size_t p = position;
-  while (p < limit && text[p] != open) p += UnitLength(text, p);
+  while (p < limit && text[p] != open) {
+    const unsigned char c = static_cast<unsigned char>(text[p]);
+    p += (c < 0x80 && c != '$') ? 1 : UnitLength(text, p);
+  }
   if (p >= limit) return kNoPosition;
   const size_t o = p;
   if (openPosition != nullptr) *openPosition = o;
   int depth = 1;
-  for (p = o + 1; p < limit; p += UnitLength(text, p)) {
+  for (p = o + 1; p < limit;) {
     if (text[p] == open) {
       ++depth;
     } else if (text[p] == close && --depth == 0) {
       if (body != nullptr) body->assign(text.substr(o + 1, p - o - 1));
       return p + 1;
     }
+    const unsigned char c = static_cast<unsigned char>(text[p]);
+    p += (c < 0x80 && c != '$') ? 1 : UnitLength(text, p);
   }
   return kNoPosition;
 }
@@ -73,7 +78,10 @@ size_t CScriptBase::ReadUntil(std::string_view text, size_t position, char stop,
                               size_t limit) {
   limit = std::min(limit, text.size());
   size_t p = position;
-  while (p < limit && text[p] != stop) p += UnitLength(text, p);
+  while (p < limit && text[p] != stop) {
+    const unsigned char c = static_cast<unsigned char>(text[p]);
+    p += (c < 0x80 && c != '$') ? 1 : UnitLength(text, p);
+  }
   if (out != nullptr && position < limit) {
     out->assign(text.substr(position, std::min(p, limit) - position));
   } else if (out != nullptr) {
