@@ -4,3 +4,7 @@ ConfigBlock& AppConfig() {
   static ConfigBlock block{};
   return block;
 }
+
+void ReadDeviceConfig() {}
+
+KeyConfigRecord ReadKeyConfig() { return KeyConfigRecord{}; }

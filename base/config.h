@@ -42,3 +42,12 @@ static_assert(sizeof(OptionRecord) == 24);
 // The application's copy of the "Device" block (the field of the application object). Every
 // reader copies or tests fields of this one block.
 ConfigBlock& AppConfig();
+
+// Reads config.dat's "Device" record into AppConfig() and chooses the MIDI output port; called
+// by the application's start. (Placeholder until the settings reader lands: leaves the start
+// values as they are.)
+void ReadDeviceConfig();
+
+// The "Key" record of config.dat, or its defaults; called by the application's Initialize.
+// (Placeholder until the settings reader lands: gives a zeroed record.)
+KeyConfigRecord ReadKeyConfig();
