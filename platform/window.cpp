@@ -21,6 +21,9 @@ SDL_Window* Sdl(void* w) { return static_cast<SDL_Window*>(w); }
 
 std::unique_ptr<GameWindow> GameWindow::Create(const std::string& title_cp932, int width,
                                                int height, bool visible, std::string* error) {
+  // Without this SDL ends each batch of polls with an empty one, so a message posted while
+  // another is handled would wait behind a frame; messages must always come first.
+  SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error != nullptr) *error = SDL_GetError();
     return nullptr;
