@@ -15,7 +15,7 @@ class Clock {
   virtual void SleepMs(uint32_t ms) = 0;
 };
 
-// The real clock (SDL's millisecond ticks and delay).
+// The real clock (the monotonic clock in whole milliseconds).
 Clock& SystemClock();
 
 // The clock the engine reads: the system clock unless a test has put another in its place.
