@@ -27,6 +27,8 @@ class LifecycleTest : public ::testing::Test {
     dir = "/tmp/qv_app_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     plat::SetAppDirectory(dir);
+    // The engine's own archive, as the game folder holds it.
+    std::filesystem::copy_file(std::string(QV_TEST_GAME_DIR) + "/qv_lar.dat", dir + "/qv_lar.dat");
     fakes::Log().clear();
     ASSERT_FALSE(display.Name().empty()) << "no X server could be started";
   }
@@ -47,11 +49,13 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   app->Start();
   EXPECT_EQ(app->m_running, 1);
   EXPECT_EQ(app->m_active, 1);
-  EXPECT_STREQ(AppConfig().tag, "CONFIG_v004");
-  EXPECT_EQ(AppConfig().colorDepth, 16);
+  EXPECT_EQ(AppConfig().colorDepth, 16);  // no config.dat: the defaults
+  EXPECT_EQ(AppConfig().windowMode, 0);
   EXPECT_EQ(app->GetAppDirectory(), plat::AppDirectory());
   ASSERT_NE(g_pError, nullptr);
   EXPECT_TRUE(HasLine(g_pError->GetLines(), "アプリケーションを起動します。"));
+  EXPECT_TRUE(HasLine(g_pError->GetLines(),
+                      "config.datが見つかりません。デフォルト設定で初期化します。"));
 
   ASSERT_EQ(app->Initialize(), 1);
   ASSERT_NE(g_pDirectGraphics, nullptr);
