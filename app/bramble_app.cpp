@@ -14,8 +14,11 @@
 #include "base/frame_rate.h"
 #include "base/task_id.h"
 #include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
+#include "directx/direct_input_keys.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
+#include "platform/dik_codes.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
@@ -39,32 +42,6 @@ constexpr int kTargetFps = 60;
 constexpr uint32_t kStartSleepMs = 100;
 // Every this many frames the automatic mode shows its measured rates in the title.
 constexpr int32_t kTitleRateInterval = 60;
-
-// Virtual keys in the order the input object gets them (the replay key block lists them in
-// this order, so id 10 comes before id 8). Pad entries K0-K8 come from the "Key" record.
-struct VirtualKeyRow {
-  int id;
-  int keyboard;   // DirectInput code
-  int pad_entry;  // >= 0 a fixed entry, else -1 - n for the record's Kn
-};
-constexpr int K(int n) { return -1 - n; }
-[[maybe_unused]] constexpr VirtualKeyRow kVirtualKeys[] = {
-    {0, 203, 0},      // VK_LEFT: LEFT
-    {1, 205, 1},      // VK_RIGHT: RIGHT
-    {2, 200, 2},      // VK_UP: UP
-    {3, 208, 3},      // VK_DOWN: DOWN
-    {4, 30, 7},       // VK_A: A
-    {5, 44, K(4)},    // VK_DECIDE: Z
-    {6, 31, 4},       // VK_S: S
-    {7, 45, K(5)},    // VK_CANCEL: X
-    {10, 45, K(1)},   // VK_BOMB: X
-    {8, 44, K(0)},    // VK_SHOT: Z
-    {9, 42, K(2)},    // VK_SLOWMOVE: left SHIFT
-    {11, 29, K(3)},   // VK_SKIP: left CONTROL
-    {12, 1, K(7)},    // VK_PAUSE: ESCAPE
-    {13, 46, K(8)},   // VK_USER: C
-};
-
 
 std::string FormatTitle() {
   char buf[256];
@@ -92,7 +69,7 @@ void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
 
-CBRAMBLEApp::CBRAMBLEApp() : m_ownKeys(std::make_unique<CEventKeyboard>()), m_keys(m_ownKeys.get()) {}
+CBRAMBLEApp::CBRAMBLEApp() : m_ownKeys(std::make_unique<CInputObjectKeyboard>()), m_keys(m_ownKeys.get()) {}
 
 CBRAMBLEApp::~CBRAMBLEApp() = default;
 
@@ -109,8 +86,10 @@ int CBRAMBLEApp::Initialize() {
 
   // Here come, in this order: the 3-D camera and light (given the graphics object), the
   // texture manager (given the graphics object and 1), the sound object (given the window and
-  // 1), the input object (given the window), the text service (given the graphics object),
-  // then the text colours: gradient on, bottom (64, 64, 255), top (255, 255, 255).
+  // 1).
+  g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
+  // Here comes the text service (given the graphics object), then the text colours: gradient
+  // on, bottom (64, 64, 255), top (255, 255, 255).
 
   g_pFrameRate = new CFrameRate(GetClock());
   g_pFrameRate->SetDrawSkip(AppConfig().drawInterval);
@@ -123,10 +102,7 @@ int CBRAMBLEApp::Initialize() {
   g_pDirectGraphics->Activate();
   g_pFrameRate->SetTargetFps(kTargetFps);
 
-  KeyConfigRecord keys = ReadKeyConfig();
-  (void)keys;
-  // Here the input object takes pad 0's threshold (K6) and the virtual keys of kVirtualKeys,
-  // in the table's order.
+  AddEngineVirtualKeys(*g_pDirectInput, ReadKeyConfig());
 
   std::string replay = OsPath(m_appDirectory + texts::kReplayFolder);
   if (mkdir(replay.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -147,8 +123,10 @@ int CBRAMBLEApp::Finalize() {
   g_pFrameRateAuto = nullptr;
   delete g_pFrameRate;
   g_pFrameRate = nullptr;
-  // Here go, in this order: the input object, the text service, the sound object, the texture
-  // manager, the light and the camera.
+  delete g_pDirectInput;
+  g_pDirectInput = nullptr;
+  // Here go, in this order: the text service, the sound object, the texture manager, the light
+  // and the camera.
   delete g_pDirectGraphics;
   g_pDirectGraphics = nullptr;
   return 1;
@@ -157,7 +135,7 @@ int CBRAMBLEApp::Finalize() {
 int CBRAMBLEApp::Frame() {
   try {
     // Reads the states of the previous frame's input update.
-    if (m_keys->GetKeyboardKeyState(plat::kDikHome) == IFrameKeyboard::kPush &&
+    if (m_keys->GetKeyboardKeyState(inp::dik::kHome) == IFrameKeyboard::kPush &&
         g_pSystem != nullptr) {
       g_pSystem->QueueKeySnapShots();
     }
@@ -194,7 +172,7 @@ int CBRAMBLEApp::Frame() {
 
     ApplySpeedKeys(*m_keys, *g_pFrameRate, *g_pFrameRateAuto);
 
-    if (m_keys->GetKeyboardKeyState(plat::kDikR) == IFrameKeyboard::kPull) {
+    if (m_keys->GetKeyboardKeyState(inp::dik::kR) == IFrameKeyboard::kPull) {
       g_pTaskManager->ClearTasks(0);
       AddTitle();
       return 1;

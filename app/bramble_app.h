@@ -20,8 +20,7 @@ class CBRAMBLEApp : public CGameAppBase {
   // Frames completed since Initialize (a frame ended by R or by an exception does not count).
   int32_t GetFrameCount() const { return m_frameCount; }
 
-  // The key states the frame reads. The application's own reads the window's key events; the
-  // input object takes this place when it exists. Tests put a scripted one in.
+  // The key states the frame reads: the input object's, or a scripted one in tests.
   IFrameKeyboard& Keyboard() { return *m_keys; }
   void SetKeyboard(IFrameKeyboard* keys) { m_keys = keys != nullptr ? keys : m_ownKeys.get(); }
 

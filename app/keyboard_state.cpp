@@ -1,16 +1,14 @@
 #include "app/keyboard_state.h"
 
-#include "platform/events.h"
+#include "directx/direct_input.h"
 
-void CEventKeyboard::Update() {
-  // Code 255 names no key and is never advanced.
-  for (int code = 0; code < 255; ++code) {
-    m_states[static_cast<size_t>(code)] =
-        AdvanceKeyState(m_states[static_cast<size_t>(code)], plat::IsKeyDown(code));
-  }
+static_assert(IFrameKeyboard::kFree == KEY_FREE && IFrameKeyboard::kPush == KEY_PUSH &&
+              IFrameKeyboard::kPull == KEY_PULL && IFrameKeyboard::kHold == KEY_HOLD);
+
+void CInputObjectKeyboard::Update() {
+  if (g_pDirectInput != nullptr) g_pDirectInput->Update();
 }
 
-int32_t CEventKeyboard::GetKeyboardKeyState(int code) const {
-  if (code < 0 || code > 255) return kFree;
-  return m_states[static_cast<size_t>(code)];
+int32_t CInputObjectKeyboard::GetKeyboardKeyState(int code) const {
+  return g_pDirectInput != nullptr ? g_pDirectInput->GetKeyboardKeyState(code) : kFree;
 }

@@ -1,39 +1,14 @@
 #include "platform/events.h"
 
 #include <SDL.h>
-#include <array>
 
 namespace plat {
 namespace {
-
-std::array<bool, kDikCount> g_keys{};
 
 // One event type of our own carries posted messages and the quit request.
 Uint32 OwnEventType() {
   static Uint32 type = SDL_RegisterEvents(1);
   return type;
-}
-
-struct ScancodeDik {
-  SDL_Scancode scancode;
-  int dik;
-};
-// Key positions, so that the layout of the keyboard does not move them.
-constexpr ScancodeDik kScancodeDik[] = {
-    {SDL_SCANCODE_R, kDikR},
-    {SDL_SCANCODE_LCTRL, kDikLControl},
-    {SDL_SCANCODE_SPACE, kDikSpace},
-    {SDL_SCANCODE_RCTRL, kDikRControl},
-    {SDL_SCANCODE_HOME, kDikHome},
-    {SDL_SCANCODE_PAGEUP, kDikPrior},
-    {SDL_SCANCODE_PAGEDOWN, kDikNext},
-};
-
-int DikFromScancode(SDL_Scancode s) {
-  for (const auto& row : kScancodeDik) {
-    if (row.scancode == s) return row.dik;
-  }
-  return -1;
 }
 
 struct KeycodeVk {
@@ -144,17 +119,8 @@ void Translate(const SDL_Event& e, Event* ev) {
         break;
       }
       case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        bool down = e.type == SDL_KEYDOWN;
-        int dik = DikFromScancode(e.key.keysym.scancode);
-        if (dik >= 0) {
-          g_keys[static_cast<size_t>(dik)] = down;
-          ev->dik = dik;
-          ev->key_down = down;
-        }
-        if (down) has_message = TranslateKeyDown(e.key, &m);
+        has_message = TranslateKeyDown(e.key, &m);
         break;
-      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         has_message = TranslateMouseButton(e.button, e.type == SDL_MOUSEBUTTONDOWN, &m);
@@ -200,11 +166,5 @@ void PostMessage(WindowId window, unsigned message, uintptr_t wparam, intptr_t l
 }
 
 void PostQuitMessage() { PostMessage(0, kWmQuit, 0, 0); }
-
-bool IsKeyDown(int dik) {
-  return dik >= 0 && dik < kDikCount && g_keys[static_cast<size_t>(dik)];
-}
-
-void ReleaseAllKeys() { g_keys.fill(false); }
 
 }  // namespace plat

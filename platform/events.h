@@ -1,7 +1,6 @@
 // The window system's events as window messages: each SDL event becomes at most one message
 // for the window objects (the numbers and parameter packing Win32 used, so that handlers read
-// as their descriptions do), and key presses also update the physical key table that the
-// keyboard state reads.
+// as their descriptions do). Key states are the input object's (platform/keyboard.h).
 #pragma once
 
 #include <cstdint>
@@ -62,18 +61,6 @@ enum VirtualKeyCode : unsigned {
   kVkF12 = 0x7B,
 };
 
-// Keyboard key positions in DirectInput numbering, for the keys the frame sequence reads.
-enum DikCode : int {
-  kDikR = 0x13,
-  kDikLControl = 0x1D,
-  kDikSpace = 0x39,
-  kDikRControl = 0x9D,
-  kDikHome = 0xC7,
-  kDikPrior = 0xC9,
-  kDikNext = 0xD1,
-};
-constexpr int kDikCount = 256;
-
 struct WindowMessage {
   WindowId window = 0;
   unsigned message = 0;
@@ -90,8 +77,6 @@ struct Event {
   enum Kind { kNothing, kMessage, kQuit };
   Kind kind = kNothing;
   WindowMessage message;  // for kMessage
-  int dik = -1;           // the key position pressed or released, -1 for none
-  bool key_down = false;
 };
 
 // Takes one waiting event and translates it; false when none waits. An event with no message
@@ -101,10 +86,5 @@ bool PollEvent(Event* event);
 void PostMessage(WindowId window, unsigned message, uintptr_t wparam, intptr_t lparam);
 // Queues the end of the message loop (PostQuitMessage).
 void PostQuitMessage();
-
-// Physical key state as the taken events left it.
-bool IsKeyDown(int dik);
-// Releases every key (focus loss, tests).
-void ReleaseAllKeys();
 
 }  // namespace plat

@@ -12,6 +12,7 @@
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
 #include "fakes.h"
 #include "frontend/title.h"
 #include "platform/app_dir.h"
@@ -67,6 +68,7 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
   EXPECT_EQ(GetArchiveList().Names(), (std::vector<std::string>{"qv_lar.dat"}));
+  EXPECT_NE(g_pDirectInput, nullptr);
   ASSERT_NE(g_pFrameRate, nullptr);
   EXPECT_EQ(g_pFrameRate->GetTargetFps(), 60);
   ASSERT_NE(g_pFrameRateAuto, nullptr);
@@ -94,6 +96,7 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(g_pSystem, nullptr);
   EXPECT_EQ(g_pFrameRate, nullptr);
   EXPECT_EQ(g_pFrameRateAuto, nullptr);
+  EXPECT_EQ(g_pDirectInput, nullptr);
   EXPECT_EQ(g_pDirectGraphics, nullptr);
   EXPECT_TRUE(HasLine(g_pError->GetLines(), "CDirectGraphicsを終了しました。"));
   app.reset();

@@ -11,6 +11,7 @@
 #include "fakes.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
+#include "platform/dik_codes.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
@@ -135,7 +136,7 @@ TEST_F(FrameTest, ASlowMotionFrameRunsNeitherInputNorWorkButDrawsAndWaits) {
 }
 
 TEST_F(FrameTest, HomeQueuesCapturesThatTheDrawnFrameSavesAndDrops) {
-  keys.states[plat::kDikHome] = IFrameKeyboard::kPush;  // as the previous update left it
+  keys.states[inp::dik::kHome] = IFrameKeyboard::kPush;  // as the previous update left it
   Lines log = RunFrame();
   EXPECT_EQ(log.front(), "queue-snapshots");
   auto save = std::find(log.begin(), log.end(), "save-snapshots");
@@ -168,7 +169,7 @@ TEST_F(FrameTest, AStandardExceptionShowsTheErrorBoxAndSkipsTheRestOfTheFrame) {
 TEST_F(FrameTest, RReturnsToTheTitleAndTheFrameDoesNotCount) {
   Add("old-title", TASK_TITLE, 3, 3);
   Add("screen", TASK_SELECT_PLAYER, 3, 3);
-  keys.script = {{{plat::kDikR, IFrameKeyboard::kPull}}};
+  keys.script = {{{inp::dik::kR, IFrameKeyboard::kPull}}};
   Lines log = RunFrame();
   EXPECT_EQ(Only(log, "old-title.dtor").size(), 1u);
   EXPECT_EQ(Only(log, "screen.dtor").size(), 1u);
@@ -214,14 +215,14 @@ TEST_F(FrameTest, AutomaticModeShowsTheRatesInTheTitleEverySixtiethFrame) {
 }
 
 TEST_F(FrameTest, HoldingSpaceWorks21FramesPerDrawnOneAndReleasingItRestoresAtOnce) {
-  std::map<int, int32_t> hold = {{plat::kDikSpace, IFrameKeyboard::kHold}};
+  std::map<int, int32_t> hold = {{inp::dik::kSpace, IFrameKeyboard::kHold}};
   keys.script.assign(43, hold);
   int drawn = 0;
   for (int i = 0; i < 43; ++i) drawn += static_cast<int>(Only(RunFrame(), "begin").size());
   EXPECT_EQ(drawn, 3);  // the first frame, then one in 21
   EXPECT_EQ(g_pFrameRate->GetWorkSkip(), 20);
   EXPECT_EQ(g_pFrameRateAuto->GetTargetFps(), 1200);
-  keys.script = {{{plat::kDikSpace, IFrameKeyboard::kPull}}};
+  keys.script = {{{inp::dik::kSpace, IFrameKeyboard::kPull}}};
   RunFrame();
   EXPECT_EQ(g_pFrameRate->GetWorkSkip(), 0);
   EXPECT_EQ(g_pFrameRateAuto->GetTargetFps(), 60);

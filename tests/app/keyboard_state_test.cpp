@@ -2,34 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/events.h"
+#include "directx/direct_input.h"
+#include "platform/dik_codes.h"
+#include "platform/input_fake.h"
 
 namespace {
 
-constexpr int32_t kFree = IFrameKeyboard::kFree, kPush = IFrameKeyboard::kPush,
-                  kPull = IFrameKeyboard::kPull, kHold = IFrameKeyboard::kHold;
+TEST(KeyboardState, TheFrameReadsTheInputObjectsKeyboardAndFreeKeysWithoutOne) {
+  CInputObjectKeyboard keys;
+  keys.Update();  // no input object: nothing to update
+  EXPECT_EQ(keys.GetKeyboardKeyState(inp::dik::kR), IFrameKeyboard::kFree);
 
-TEST(KeyboardState, StatesAdvanceOncePerUpdate) {
-  struct Row {
-    int32_t before;
-    bool down;
-    int32_t after;
-  };
-  const Row rows[] = {
-      {kFree, false, kFree}, {kFree, true, kPush}, {kPush, true, kHold}, {kHold, true, kHold},
-      {kHold, false, kPull}, {kPush, false, kPull}, {kPull, false, kFree},
-      {kPull, true, kHold},  // pressed again right after a release: straight to hold
-  };
-  for (const Row& row : rows) EXPECT_EQ(AdvanceKeyState(row.before, row.down), row.after);
-}
-
-TEST(KeyboardState, TheEventKeyboardReadsTheKeysAsTheEventsLeftThem) {
-  plat::ReleaseAllKeys();
-  CEventKeyboard keys;
+  auto system = std::make_unique<inp::FakeInputSystem>();
+  std::shared_ptr<inp::FakeInputState> state = system->state();
+  CDirectInput input(nullptr, std::move(system));
+  g_pDirectInput = &input;
+  state->SetKey(inp::dik::kR, true);
   keys.Update();
-  EXPECT_EQ(keys.GetKeyboardKeyState(plat::kDikR), kFree);
-  EXPECT_EQ(keys.GetKeyboardKeyState(-1), kFree);
-  EXPECT_EQ(keys.GetKeyboardKeyState(256), kFree);
+  EXPECT_EQ(keys.GetKeyboardKeyState(inp::dik::kR), IFrameKeyboard::kPush);
+  keys.Update();
+  EXPECT_EQ(keys.GetKeyboardKeyState(inp::dik::kR), IFrameKeyboard::kHold);
+  state->SetKey(inp::dik::kR, false);
+  keys.Update();
+  EXPECT_EQ(keys.GetKeyboardKeyState(inp::dik::kR), IFrameKeyboard::kPull);
+  g_pDirectInput = nullptr;
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ class EventsTest : public ::testing::Test {
     window = plat::GameWindow::Create("events", 64, 48, false, &error);
     ASSERT_NE(window, nullptr) << error;
     Drain();
-    plat::ReleaseAllKeys();
   }
   static std::vector<plat::Event> Drain() {
     std::vector<plat::Event> out;
@@ -91,21 +90,6 @@ TEST_F(EventsTest, KeysBecomeKeyDownOrSystemCharacterMessages) {
   text.text.windowID = window->Id();
   text.text.text[0] = 'p';
   EXPECT_TRUE(MessagesOf(text).empty());
-}
-
-TEST_F(EventsTest, KeyPositionsFollowPressAndRelease) {
-  MessagesOf(Key(SDL_KEYDOWN, SDLK_HOME, SDL_SCANCODE_HOME));
-  EXPECT_TRUE(plat::IsKeyDown(plat::kDikHome));
-  // Positions, not characters: the key at R's place is R whatever it types.
-  MessagesOf(Key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_R));
-  EXPECT_TRUE(plat::IsKeyDown(plat::kDikR));
-  MessagesOf(Key(SDL_KEYUP, SDLK_HOME, SDL_SCANCODE_HOME));
-  EXPECT_FALSE(plat::IsKeyDown(plat::kDikHome));
-  EXPECT_TRUE(plat::IsKeyDown(plat::kDikR));
-  plat::ReleaseAllKeys();
-  EXPECT_FALSE(plat::IsKeyDown(plat::kDikR));
-  EXPECT_FALSE(plat::IsKeyDown(-1));
-  EXPECT_FALSE(plat::IsKeyDown(256));
 }
 
 TEST_F(EventsTest, MouseAndWindowEventsCarryTheirParameters) {
