@@ -1,5 +1,7 @@
 #include "base/mersenne_twister.h"
 
+#include "base/real_to_int.h"
+
 #include <cmath>
 
 namespace {
@@ -9,13 +11,6 @@ constexpr uint32_t kMatrix = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
 constexpr double kUnit = 1.0 / 4294967295.0;
-
-// The engine's conversion of a real to an integer: truncation toward zero to 64 bits, low 32
-// bits kept; NaN, infinities and values beyond 64 bits give 0.
-int32_t RealToInt(double v) {
-  if (!std::isfinite(v) || v >= 9223372036854775808.0 || v < -9223372036854775808.0) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
-}
 
 }  // namespace
 
