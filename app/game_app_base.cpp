@@ -5,6 +5,7 @@
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
+#include "base/mersenne_twister.h"
 #include "base/window_base.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
@@ -28,9 +29,12 @@ constexpr uint32_t kInactiveSleepMs = 10;
 
 }  // namespace
 
-CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()) { g_pApp = this; }
+CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()), m_pRandom(new MersenneTwister(0)) {
+  g_pApp = this;
+}
 
 CGameAppBase::~CGameAppBase() {
+  delete m_pRandom;
   LogLine(cp932::Lit(texts::kEnding));
   delete m_pError;
   GetArchiveList().Clear();
@@ -84,3 +88,11 @@ int CGameAppBase::Run() {
 void CGameAppBase::AddArchiveFile(const std::string& name) { GetArchiveList().Add(name); }
 
 void CGameAppBase::RemoveArchiveFile(const std::string& name) { GetArchiveList().Remove(name); }
+
+double CGameAppBase::GetRandom(double low, double high) { return m_pRandom->GetReal(low, high); }
+
+int32_t CGameAppBase::GetRandomInt(int32_t low, int32_t high) {
+  return m_pRandom->GetInt(low, high);
+}
+
+void CGameAppBase::SetRandomSeed(uint32_t seed) { m_pRandom->Initialize(seed); }

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 
 class CError;
+class MersenneTwister;
 
 class CGameAppBase {
  public:
@@ -30,6 +31,10 @@ class CGameAppBase {
   int Run();
 
   std::string GetAppDirectory() const { return m_appDirectory; }
+  // The engine's single game random source (scripts' rand and the game world draw from it).
+  double GetRandom(double low, double high);
+  int32_t GetRandomInt(int32_t low, int32_t high);
+  void SetRandomSeed(uint32_t seed);
   void AddArchiveFile(const std::string& name);
   void RemoveArchiveFile(const std::string& name);
 
@@ -48,8 +53,7 @@ class CGameAppBase {
   plat::Clock* m_clock;
   // The log object, from Start to the destructor.
   CError* m_pError = nullptr;
-  // The generator (CGameAppBase::GetRandom and its family) hooks in here with the random
-  // numbers; the MIDI port's GUID with the music layer.
+  MersenneTwister* m_pRandom;
 };
 
 // The application object while it exists (set by its constructor).

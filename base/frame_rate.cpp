@@ -1,9 +1,9 @@
 #include "base/frame_rate.h"
 
-#include <cmath>
 #include <numeric>
 
 #include "base/config.h"
+#include "base/real_to_int.h"
 
 CFrameRate* g_pFrameRate = nullptr;
 CFrameRateAuto* g_pFrameRateAuto = nullptr;
@@ -11,13 +11,6 @@ CFrameRateAuto* g_pFrameRateAuto = nullptr;
 namespace {
 
 bool g_display_pacing = false;
-
-// The engine's real-to-integer rule: toward zero in 64 bits, low 32 bits kept; NaN, infinities
-// and values beyond 64 bits give 0.
-int32_t TruncateToInt(double v) {
-  if (!std::isfinite(v) || v >= 9223372036854775808.0 || v < -9223372036854775808.0) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v))));
-}
 
 // 1000 / the mean of the durations, 0 for none.
 float RateOf(const std::vector<int32_t>& times) {
@@ -102,11 +95,11 @@ int CFrameRate::Wait() {
   m_frameCount = 0;
   m_secondStart = clock_.NowMs();
   ++m_seconds;
-  m_fpsSum = TruncateToInt(static_cast<double>(m_fpsSum) + static_cast<double>(m_fps));
+  m_fpsSum = RealToInt(static_cast<double>(m_fpsSum) + static_cast<double>(m_fps));
   m_avgFps = static_cast<float>(m_fpsSum) / static_cast<float>(m_seconds);
   // Kept: the first measured second never sets the minimum.
-  if (static_cast<float>(m_minFps) > m_fps && m_seconds != 1) m_minFps = TruncateToInt(m_fps);
-  if (static_cast<float>(m_maxFps) < m_fps) m_maxFps = TruncateToInt(m_fps);
+  if (static_cast<float>(m_minFps) > m_fps && m_seconds != 1) m_minFps = RealToInt(m_fps);
+  if (static_cast<float>(m_maxFps) < m_fps) m_maxFps = RealToInt(m_fps);
   return 1;
 }
 

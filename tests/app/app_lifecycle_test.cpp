@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
+#include "base/mersenne_twister.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
@@ -177,6 +178,20 @@ TEST_F(LifecycleTest, PPausesTheWholeEngineAndPAgainResumesIt) {
   EXPECT_EQ(app.Run(), 1);
   EXPECT_EQ(works_at_nap, (std::vector<int>{2, 2, 2}));
   EXPECT_EQ(app.works, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppRandom, TheApplicationsGeneratorStartsFromSeedZeroAndCanBeReseeded) {
+  CBRAMBLEApp app;
+  MersenneTwister reference(0);
+  EXPECT_EQ(app.GetRandomInt(0, 1000000), reference.GetInt(0, 1000000));
+  EXPECT_EQ(app.GetRandom(1.0, 2.0), reference.GetReal(1.0, 2.0));
+  app.SetRandomSeed(7);
+  MersenneTwister seven(7);
+  EXPECT_EQ(app.GetRandomInt(-5, 5), seven.GetInt(-5, 5));
 }
 
 }  // namespace
