@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> copy(data, data + size);
   mp3::StreamInfo info = mp3::ReadStreamInfo(copy);
   if (info.result == mp3::HeaderResult::kOk) {
-    mp3::EstimateDecodedBytes(info.audio_end - info.first_frame, info.header);
+    mp3::EstimateDecodedBytes(info.audio_end - info.first_frame,
+                              static_cast<uint32_t>(info.header.frame_bytes), info.header.channels);
   }
   return 0;
 }

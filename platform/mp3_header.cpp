@@ -45,10 +45,10 @@ HeaderResult ParseFrameHeader(const uint8_t* p, FrameHeader* out) {
   return HeaderResult::kOk;
 }
 
-uint64_t EstimateDecodedBytes(uint64_t source_bytes, const FrameHeader& header) {
-  if (header.frame_bytes <= 0) return 0;
-  uint64_t frames = (source_bytes + header.frame_bytes - 1) / header.frame_bytes;
-  return frames * header.samples_per_frame * header.channels * 2;
+uint64_t EstimateDecodedBytes(uint64_t source_bytes, uint32_t block_size, int channels) {
+  if (block_size == 0 || channels <= 0) return 0;
+  uint64_t frames = (source_bytes + block_size - 1) / block_size;
+  return frames * kSamplesPerFrame * static_cast<uint64_t>(channels) * 2;
 }
 
 StreamInfo ReadStreamInfo(std::span<const uint8_t> file) {
@@ -72,16 +72,6 @@ StreamInfo ReadStreamInfo(std::span<const uint8_t> file) {
   if (std::memcmp(d + size - kId3v1Bytes, "TAG", 3) == 0) info.audio_end -= kId3v1Bytes;
   if (info.audio_end < at) info.audio_end = at;
 
-  uint64_t decoded = 0;
-  size_t pos = at;
-  while (pos + 4 <= info.audio_end) {
-    FrameHeader h;
-    if (ParseFrameHeader(d + pos, &h) != HeaderResult::kOk) break;
-    if (info.audio_end - pos < static_cast<size_t>(h.frame_bytes)) break;
-    decoded += static_cast<uint64_t>(h.samples_per_frame) * h.channels * 2;
-    pos += h.frame_bytes;
-  }
-  info.decoded_bytes = decoded + EstimateDecodedBytes(info.audio_end - pos, info.header);
   return info;
 }
 

@@ -43,15 +43,15 @@ struct StreamInfo {
   size_t first_frame = 0;   // offset of the first frame header
   size_t audio_end = 0;     // end of the audio: the file size less a trailing ID3v1 tag
   FrameHeader header;       // the first frame's header
-  // The PCM bytes (16-bit) the frames from first_frame to audio_end decode to: each frame found
-  // by walking the headers counts whole; bytes where the walk breaks off count as frames of the
-  // first frame's size, rounded up.
-  uint64_t decoded_bytes = 0;
 };
 
 StreamInfo ReadStreamInfo(std::span<const uint8_t> file);
 
-// PCM bytes that `source_bytes` of frames shaped like `header` decode to (frames rounded up).
-uint64_t EstimateDecodedBytes(uint64_t source_bytes, const FrameHeader& header);
+// Samples per channel in one MPEG-1 Layer III frame, which conversion streams assume.
+constexpr int kSamplesPerFrame = 1152;
+
+// PCM bytes (16-bit) that `source_bytes` of frames of `block_size` bytes decode to, with the
+// last partial frame counted whole; 0 for a block size of 0.
+uint64_t EstimateDecodedBytes(uint64_t source_bytes, uint32_t block_size, int channels);
 
 }  // namespace mp3

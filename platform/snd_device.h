@@ -37,7 +37,8 @@ struct PcmFormat {
 };
 
 // Formats a buffer accepts: PCM, 1 or 2 channels of unsigned 8-bit or signed 16-bit samples,
-// block alignment channels x bytes per sample, and a rate the mixer can convert.
+// block alignment channels x bytes per sample, a rate the mixer can convert, and average bytes
+// per second that agree with the rate (the streams size their halves by them).
 bool IsSupportedFormat(const PcmFormat& format);
 
 // Buffer sizes accepted, in bytes: at least one 4-byte frame, and small enough for 32-bit

@@ -38,7 +38,8 @@ bool IsSupportedFormat(const PcmFormat& f) {
   if (f.channels != 1 && f.channels != 2) return false;
   if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
   if (f.block_align != f.channels * f.bits_per_sample / 8) return false;
-  return f.samples_per_sec >= kMinRate && f.samples_per_sec <= kMaxRate;
+  if (f.samples_per_sec < kMinRate || f.samples_per_sec > kMaxRate) return false;
+  return f.avg_bytes_per_sec == f.samples_per_sec * f.block_align;
 }
 
 Buffer::Buffer(Device* device, const PcmFormat& format, uint32_t bytes)

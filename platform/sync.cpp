@@ -51,7 +51,7 @@ void EventGroup::LeaveWaiter() {
 bool EventGroup::WaitQuiet(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] {
-    return order_.empty() && waiters_blocked_ >= waiters_in_;
+    return waiters_in_ == 0 || (order_.empty() && waiters_blocked_ >= waiters_in_);
   });
 }
 

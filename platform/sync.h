@@ -47,8 +47,8 @@ class EventGroup {
   // WaitQuiet uses this to tell "the waiter has handled everything" from "no waiter".
   void EnterWaiter();
   void LeaveWaiter();
-  // Blocks until no event is signalled and the waiter (if any is in) sits in WaitAny, or the
-  // timeout passes (false). Tests use it to let a stream finish its refills.
+  // Blocks until no waiter is in, or no event is signalled and the waiter sits in WaitAny; false
+  // when the timeout passes first. Tests use it to let a stream finish its refills.
   bool WaitQuiet(std::chrono::milliseconds timeout);
 
  private:

@@ -40,7 +40,7 @@ TEST(Mp3Header, ReadsTheFirstFrameOfAnMpeg1File) {
   EXPECT_EQ(info.header.sample_rate, 44100);
   EXPECT_EQ(info.header.channels, 2);
   EXPECT_EQ(info.header.frame_bytes, 417);
-  EXPECT_EQ(info.decoded_bytes, 3u * 1152 * 2 * 2);
+  EXPECT_EQ(info.audio_end, file.size());
 }
 
 TEST(Mp3Header, SizeLimitsAndTheHeaderRules) {
@@ -59,8 +59,6 @@ TEST(Mp3Header, SizeLimitsAndTheHeaderRules) {
       {"layer I", Frame(9, 0, false, 3), HeaderResult::kOk},
   };
   for (const Case& c : cases) EXPECT_EQ(mp3::ReadStreamInfo(c.file).result, c.want) << c.what;
-  auto small = mp3::ReadStreamInfo(f129);
-  EXPECT_EQ(small.decoded_bytes, 4608u);  // a partial frame counts as one
   auto mono48 = mp3::ReadStreamInfo(Frame(1, 1, true));
   EXPECT_EQ(mono48.header.channels, 1);
   EXPECT_EQ(mono48.header.sample_rate, 48000);
@@ -83,7 +81,6 @@ TEST(Mp3Header, Id3v2TagsAreSkippedByTheirSynchsafeLength) {
     auto info = mp3::ReadStreamInfo(file);
     EXPECT_EQ(info.result, HeaderResult::kOk) << c.major << " " << int(c.flags);
     EXPECT_EQ(info.first_frame, c.skipped);
-    EXPECT_EQ(info.decoded_bytes, 2u * 4608);
   }
   // The file must hold more than the tag and 128 bytes.
   Bytes tight = Id3v2(3, 0, 300);
@@ -94,20 +91,18 @@ TEST(Mp3Header, Id3v2TagsAreSkippedByTheirSynchsafeLength) {
   EXPECT_EQ(mp3::ReadStreamInfo(huge).result, HeaderResult::kTooShort);
 }
 
-TEST(Mp3Header, TrailingId3v1TagIsNotAudioAndBrokenFramesAreEstimated) {
+TEST(Mp3Header, TrailingId3v1TagIsNotAudioAndTheEstimateCountsWholeFrames) {
   Bytes file = Frames(4);
   Bytes tag(128, 0);
   tag[0] = 'T', tag[1] = 'A', tag[2] = 'G';
   file.insert(file.end(), tag.begin(), tag.end());
   auto info = mp3::ReadStreamInfo(file);
   EXPECT_EQ(info.audio_end, 4u * 417);
-  EXPECT_EQ(info.decoded_bytes, 4u * 4608);
-  // Garbage after two frames: the rest counts as frames of the first one's size.
-  Bytes broken = Frames(2);
-  broken.resize(broken.size() + 417 * 3, 0x11);
-  EXPECT_EQ(mp3::ReadStreamInfo(broken).decoded_bytes, 5u * 4608);
-  EXPECT_EQ(mp3::EstimateDecodedBytes(0, info.header), 0u);
-  EXPECT_EQ(mp3::EstimateDecodedBytes(418, info.header), 2u * 4608);
+  EXPECT_EQ(mp3::EstimateDecodedBytes(0, 417, 2), 0u);
+  EXPECT_EQ(mp3::EstimateDecodedBytes(417, 417, 2), 4608u);
+  EXPECT_EQ(mp3::EstimateDecodedBytes(418, 417, 2), 2u * 4608);
+  EXPECT_EQ(mp3::EstimateDecodedBytes(418, 417, 1), 2u * 2304);
+  EXPECT_EQ(mp3::EstimateDecodedBytes(418, 0, 1), 0u);
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ TEST(SndMixer, StaticBufferAtVolumeZeroGivesItsExactSamplesThenStops) {
   EXPECT_EQ(out, want);
   EXPECT_FALSE(b->IsPlaying());
   EXPECT_EQ(b->Position(), 0u);
-  EXPECT_TRUE(events.WaitQuiet(std::chrono::milliseconds(0)) == false);  // the stop is signalled
-  EXPECT_EQ(events.WaitAny(), 0);
+  EXPECT_EQ(events.WaitAny(), 0);  // the stop
 }
 
 TEST(SndMixer, VolumeLawIsTenToTheVolumeOverTwoThousand) {
@@ -171,6 +170,8 @@ TEST(SndMixer, RefusesFormatsAndSizesItCannotPlay) {
   adpcm.format_tag = 2;
   PcmFormat bad_align = PcmFormat::Pcm(2, 44100, 16);
   bad_align.block_align = 2;
+  PcmFormat bad_avg = PcmFormat::Pcm(2, 44100, 16);
+  bad_avg.avg_bytes_per_sec = 176399;
   for (const Case& c : {Case{PcmFormat::Pcm(2, 44100, 16), 4, true},
                         Case{PcmFormat::Pcm(2, 44100, 16), 3, false},
                         Case{PcmFormat::Pcm(3, 44100, 16), 600, false},
@@ -179,7 +180,8 @@ TEST(SndMixer, RefusesFormatsAndSizesItCannotPlay) {
                         Case{PcmFormat::Pcm(1, 0, 16), 600, false},
                         Case{PcmFormat::Pcm(1, 99, 16), 600, false},
                         Case{PcmFormat::Pcm(1, 200000, 16), 600, true},
-                        Case{adpcm, 600, false}, Case{bad_align, 600, false}}) {
+                        Case{adpcm, 600, false}, Case{bad_align, 600, false},
+                        Case{bad_avg, 600, false}}) {
     EXPECT_EQ(dev->CreateBuffer(c.f, c.bytes) != nullptr, c.ok)
         << c.f.channels << " " << c.f.samples_per_sec << " " << c.f.bits_per_sample;
   }
