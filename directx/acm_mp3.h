@@ -42,8 +42,9 @@ class CAcmBase {
   int OpenStream(const Mp3SourceFormat& source, const uint8_t* data, uint32_t size);
   // 1 when already prepared, else 0 (prepared now).
   int PrepareHeader(uint8_t* dst, const uint8_t* src, uint32_t dstLength, uint32_t srcLength);
-  // Lengths in: the room and the source bytes; out: the bytes produced and consumed.
-  int Convert(uint8_t* dst, const uint8_t* src, uint32_t* dstLength, uint32_t* srcLength);
+  // Lengths in: the room and the source bytes; out: the bytes produced and consumed. Virtual
+  // so that tests can put a decoder of known output in its place.
+  virtual int Convert(uint8_t* dst, const uint8_t* src, uint32_t* dstLength, uint32_t* srcLength);
   // Starts the decoding afresh (the source jumps: a loop or a wrap to the data start).
   void Restart();
   void Close();

@@ -237,7 +237,7 @@ uint32_t SoundDataWaveStream::FillData(uint8_t* dst, uint32_t n) {
       done += k;
       if (!looping) return done;
       file_.Seek(static_cast<uint64_t>(loopStartOffset_));
-    } else if (looping && p < loopEndOffset_ && p + rest > loopEndOffset_) {
+    } else if (looping && p <= loopEndOffset_ && p + rest > loopEndOffset_) {
       uint32_t k = static_cast<uint32_t>(loopEndOffset_ - p);
       ReadFile(dst + done, k);
       done += k;

@@ -111,7 +111,8 @@ class AppFolder {
 
 // Renders `frames` frames in blocks; after each block every stream of the layer finishes the
 // refills its notifications asked for.
-inline std::vector<int16_t> Render(CDirectSound& ds, size_t frames, size_t block = 2048) {
+inline std::vector<int16_t> Render(CDirectSound& ds, size_t frames, size_t block = 2048,
+                                   std::vector<SoundDataStreamBase*> more = {}) {
   std::vector<int16_t> out(frames * 2);
   for (size_t done = 0; done < frames;) {
     size_t n = std::min(block, frames - done);
@@ -122,6 +123,7 @@ inline std::vector<int16_t> Render(CDirectSound& ds, size_t frames, size_t block
         EXPECT_TRUE(st->WaitForRefills());
       }
     }
+    for (SoundDataStreamBase* st : more) EXPECT_TRUE(st->WaitForRefills());
   }
   return out;
 }
