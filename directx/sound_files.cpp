@@ -1,83 +1,82 @@
-// Until the engine's file loader is in place, the sound layer reads loose files itself; the
-// functions below are the only place that changes when it arrives.
+// The sound layer's file access over the engine's files: the whole-file loader (disk, then
+// archives), the archive list and its readers, and the plain file handle for streams.
 #include "directx/sound_files.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
+#include "base/archive_list.h"
+#include "base/file.h"
+#include "base/file_loader.h"
+#include "base/file_name.h"
+#include "base/pack_file.h"
+#include "platform/app_dir.h"
 #include "platform/cp932.h"
 
-namespace {
-
-std::string OsPathOf(const std::string& internal) {
-  std::string p = cp932::ToUtf8(internal);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
-  }
-  return p;
-}
-
-}  // namespace
-
 struct SoundStreamFile::Impl {
-  std::FILE* f = nullptr;
+  CFile file;
+  uint64_t pos = 0;
   uint64_t size = 0;
 };
 
 SoundStreamFile::SoundStreamFile() : impl_(std::make_unique<Impl>()) {}
 
-SoundStreamFile::~SoundStreamFile() {
-  if (impl_->f != nullptr) std::fclose(impl_->f);
-}
+SoundStreamFile::~SoundStreamFile() = default;
 
 bool SoundStreamFile::Open(const std::string& full_path) {
-  if (impl_->f != nullptr) std::fclose(impl_->f);
-  impl_->f = std::fopen(OsPathOf(full_path).c_str(), "rb");
-  if (impl_->f == nullptr) return false;
-  if (std::fseek(impl_->f, 0, SEEK_END) != 0) return false;
-  long end = std::ftell(impl_->f);
-  std::fseek(impl_->f, 0, SEEK_SET);
-  impl_->size = end > 0 ? static_cast<uint64_t>(end) : 0;
+  impl_->pos = 0;
+  impl_->size = 0;
+  if (!impl_->file.Open(full_path)) return false;
+  impl_->size = impl_->file.GetSize();
   return true;
 }
 
-bool SoundStreamFile::IsOpen() const { return impl_->f != nullptr; }
+bool SoundStreamFile::IsOpen() const { return impl_->file.IsOpen(); }
 
 uint32_t SoundStreamFile::Read(void* buffer, uint32_t n) {
-  if (impl_->f == nullptr) return 0;
-  return static_cast<uint32_t>(std::fread(buffer, 1, n, impl_->f));
+  if (!impl_->file.IsOpen() || n == 0) return 0;
+  uint32_t got = impl_->file.Read(buffer, n);
+  impl_->pos += got;
+  return got;
 }
 
 bool SoundStreamFile::Seek(uint64_t offset) {
-  return impl_->f != nullptr && std::fseek(impl_->f, static_cast<long>(offset), SEEK_SET) == 0;
+  if (!impl_->file.IsOpen() || offset > impl_->size) return false;
+  if (!impl_->file.Seek(static_cast<int64_t>(offset), CFile::kSeekBegin)) return false;
+  impl_->pos = offset;
+  return true;
 }
 
-uint64_t SoundStreamFile::Position() const {
-  if (impl_->f == nullptr) return 0;
-  long p = std::ftell(impl_->f);
-  return p > 0 ? static_cast<uint64_t>(p) : 0;
-}
+uint64_t SoundStreamFile::Position() const { return impl_->pos; }
 
 uint64_t SoundStreamFile::Size() const { return impl_->size; }
 
 bool LoadSoundFileWhole(const std::string& full_path, SoundFileData* out) {
-  SoundStreamFile f;
-  if (!f.Open(full_path)) return false;
-  out->bytes.resize(static_cast<size_t>(f.Size()));
-  if (f.Read(out->bytes.data(), static_cast<uint32_t>(out->bytes.size())) != out->bytes.size()) {
-    return false;
-  }
-  out->fromArchive = false;
+  FileLoader loader;
+  if (!loader.Load(full_path)) return false;
+  out->bytes.assign(loader.GetReadPointer(), loader.GetEndPointer());
+  out->fromArchive = loader.IsFromArchive() != 0;
   return true;
 }
 
 bool ProbeSoundFileHead(const std::string& full_path, std::vector<uint8_t>* head, uint32_t* size) {
-  SoundStreamFile f;
-  if (!f.Open(full_path)) return false;
-  head->resize(kSoundProbeBytes);
-  head->resize(f.Read(head->data(), kSoundProbeBytes));
-  *size = static_cast<uint32_t>(f.Size());
-  return true;
+  CFile file;
+  if (file.Open(full_path)) {
+    head->resize(kSoundProbeBytes);
+    head->resize(file.Read(head->data(), kSoundProbeBytes));
+    *size = file.GetSize();
+    return true;
+  }
+  const std::string entry = GetFileNameWithExtension(full_path);
+  for (const std::string& name : GetArchiveList().Names()) {
+    CPackFile archive;
+    if (!archive.Open(plat::AppDirectory() + name)) continue;
+    if (!archive.LoadEntry(entry) || archive.GetEntrySize() < kSoundProbeBytes) continue;
+    head->assign(archive.GetEntryData(), archive.GetEntryData() + kSoundProbeBytes);
+    *size = archive.GetEntrySize();
+    return true;
+  }
+  return false;
 }
 
 std::string RemoveExtension(const std::string& path) {

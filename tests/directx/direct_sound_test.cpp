@@ -3,6 +3,7 @@
 // fall-through to the music layer.
 #include <gtest/gtest.h>
 
+#include "base/archive_list.h"
 #include "directx/sound_mp3_stream.h"
 #include "directx/sound_texts.h"
 #include "sound_test_support.h"
@@ -87,6 +88,49 @@ TEST_F(DirectSoundTest, WavesFromTwoMillionBytesOnAreStreamed) {
     bool streamed = dynamic_cast<SoundDataWaveStream*>(ds_->GetSounds().back().get()) != nullptr;
     EXPECT_EQ(streamed, size >= 2000000u) << size;
   }
+}
+
+// A PACK_FILE archive of plain entries.
+Bytes PackFile(const std::vector<std::pair<std::string, Bytes>>& entries) {
+  Bytes table;
+  uint32_t offset = 14;
+  for (const auto& [name, data] : entries) offset += 4 + static_cast<uint32_t>(name.size()) + 1 + 8;
+  Bytes body;
+  for (const auto& [name, data] : entries) {
+    Put32(table, static_cast<uint32_t>(name.size() + 1));
+    table.insert(table.end(), name.begin(), name.end());
+    table.push_back(0);
+    Put32(table, offset + static_cast<uint32_t>(body.size()));
+    Put32(table, static_cast<uint32_t>(data.size()));
+    body.insert(body.end(), data.begin(), data.end());
+  }
+  Bytes b = {'P', 'A', 'C', 'K', '_', 'F', 'I', 'L', 'E', 0};
+  Put32(b, static_cast<uint32_t>(entries.size()));
+  b.insert(b.end(), table.begin(), table.end());
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+TEST_F(DirectSoundTest, ArchivedSoundsLoadExceptStreamedWaves) {
+  Bytes big = Wave(2, 44100, 16, Bytes(2000000, 0));
+  Bytes tiny = {'R', 'I', 'F', 'F', 0, 0, 0, 0};  // 39 bytes or less: not probed in archives
+  folder_.Write("snd.dat", PackFile({{"se.wav", ShortWave()}, {"Big.wav", big},
+                                     {"tiny.wav", tiny},
+                                     {"o.ogg", ReadFile(std::string(QV_TEST_SOURCE_DIR) +
+                                                        "/tests/directx/data/tone4s.ogg")}}));
+  GetArchiveList().Clear();
+  GetArchiveList().Add("snd.dat");
+  EXPECT_EQ(ds_->LoadSound("se\\se.wav"), 1);
+  EXPECT_EQ(ds_->LoadSound("bgm\\o"), 1);
+  EXPECT_EQ(ds_->GetSounds().back()->GetName(), "bgm\\o.ogg");
+  EXPECT_EQ(ds_->LoadSound("big.wav"), 0);
+  EXPECT_EQ(ds_->LoadSound("tiny.wav"), 0);
+  auto r = CDirectSound::ProbeSoundFile(plat::AppDirectory() + "x\\BIG.WAV");
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.size, big.size());
+  ds_->PlaySound("se\\se", 1, 0, 0);
+  EXPECT_EQ(Render(*ds_, 1), (std::vector<int16_t>{100, -100}));
+  GetArchiveList().Clear();
 }
 
 TEST_F(DirectSoundTest, BrokenAndUnsupportedFilesAreRefused) {
