@@ -52,7 +52,7 @@ constexpr uint32_t kOffsetStop = 0xFFFFFFFF;
 
 struct Notification {
   uint32_t offset = 0;  // byte offset in the buffer, or kOffsetStop
-  plat::Event event;
+  plat::AutoEvent event;
 };
 
 // Something else that renders into the mix (the music layer's synthesizer). Called on the
@@ -106,9 +106,9 @@ class Buffer {
   Buffer(Device* device, const PcmFormat& format, uint32_t bytes);
 
   // Mixes into `mix` (stereo floats) and collects the notifications that fire, in order.
-  void MixLocked(float* mix, int frames, std::vector<plat::Event>& fired);
+  void MixLocked(float* mix, int frames, std::vector<plat::AutoEvent>& fired);
   // Fires the offsets in the frames [from_frame, to_frame).
-  void FireOffsetsLocked(uint32_t from_frame, uint32_t to_frame, std::vector<plat::Event>& fired);
+  void FireOffsetsLocked(uint32_t from_frame, uint32_t to_frame, std::vector<plat::AutoEvent>& fired);
   float SampleLocked(uint32_t frame, int channel) const;
 
   Device* device_;
@@ -166,7 +166,7 @@ class Device {
   std::vector<Buffer*> buffers_;
   std::vector<Source*> sources_;
   std::vector<float> mix_;
-  std::vector<plat::Event> fired_;
+  std::vector<plat::AutoEvent> fired_;
   uint32_t output_ = 0;  // the audio output's id, 0 for none
 };
 

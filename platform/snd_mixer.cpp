@@ -140,7 +140,7 @@ float Buffer::SampleLocked(uint32_t frame, int channel) const {
 }
 
 void Buffer::FireOffsetsLocked(uint32_t from_frame, uint32_t to_frame,
-                               std::vector<plat::Event>& fired) {
+                               std::vector<plat::AutoEvent>& fired) {
   for (const Notification& n : notifications_) {
     if (n.offset == kOffsetStop) continue;
     uint32_t frame = n.offset / format_.block_align;
@@ -148,7 +148,7 @@ void Buffer::FireOffsetsLocked(uint32_t from_frame, uint32_t to_frame,
   }
 }
 
-void Buffer::MixLocked(float* mix, int frames, std::vector<plat::Event>& fired) {
+void Buffer::MixLocked(float* mix, int frames, std::vector<plat::AutoEvent>& fired) {
   if (!playing_ || frame_count_ == 0) return;
   const uint32_t rate = format_.samples_per_sec;
   for (int i = 0; i < frames; ++i) {
@@ -212,7 +212,7 @@ void Device::DetachSource(Source* source) {
 
 void Device::Render(int16_t* out, int frames) {
   if (frames <= 0) return;
-  std::vector<plat::Event> fired;
+  std::vector<plat::AutoEvent> fired;
   {
     std::lock_guard lock(mutex_);
     mix_.assign(static_cast<size_t>(frames) * kOutputChannels, 0.0f);
@@ -225,7 +225,7 @@ void Device::Render(int16_t* out, int frames) {
     }
     fired.swap(fired_);
   }
-  for (const plat::Event& e : fired) e.Set();
+  for (const plat::AutoEvent& e : fired) e.Set();
 }
 
 }  // namespace snd

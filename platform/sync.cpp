@@ -2,7 +2,7 @@
 
 namespace plat {
 
-void Event::Set() const {
+void AutoEvent::Set() const {
   if (group_ != nullptr) group_->Set(index_);
 }
 

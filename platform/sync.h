@@ -14,10 +14,10 @@ class EventGroup;
 
 // One auto-reset event of a group: Set signals it; a wait that returns it clears it. Setting an
 // event that is already signalled changes nothing (the signal is not counted twice).
-class Event {
+class AutoEvent {
  public:
-  Event() = default;
-  Event(EventGroup* group, int index) : group_(group), index_(index) {}
+  AutoEvent() = default;
+  AutoEvent(EventGroup* group, int index) : group_(group), index_(index) {}
   void Set() const;
   bool IsValid() const { return group_ != nullptr; }
   int Index() const { return index_; }
@@ -36,7 +36,7 @@ class EventGroup {
   EventGroup(const EventGroup&) = delete;
   EventGroup& operator=(const EventGroup&) = delete;
 
-  Event Get(int index) { return Event(this, index); }
+  AutoEvent Get(int index) { return AutoEvent(this, index); }
   void Set(int index);
   // Clears every signal.
   void Reset();
