@@ -28,7 +28,10 @@ const SystemSEEntry kSystemSEs[] = {
 
 }  // namespace
 
+CSystemSound* g_pSystemSound = nullptr;
+
 CSystemSound::CSystemSound(void* window, int musicLayer, std::unique_ptr<snd::Device> device) {
+  g_pSystemSound = this;
   Initialize(window, musicLayer, std::move(device));
   for (const SystemSEEntry& e : kSystemSEs) AddSystemSE(e.file, e.id);
 }
@@ -36,6 +39,7 @@ CSystemSound::CSystemSound(void* window, int musicLayer, std::unique_ptr<snd::De
 CSystemSound::~CSystemSound() {
   table_.clear();
   Shutdown();
+  if (g_pSystemSound == this) g_pSystemSound = nullptr;
 }
 
 void CSystemSound::AddSystemSE(const std::string& file, int id) { table_.push_back({id, file}); }

@@ -32,3 +32,7 @@ class CSystemSound : public CDirectSound {
  private:
   std::vector<SystemSEEntry> table_;
 };
+
+// The application's sound object while it exists (set by its constructor, cleared by its
+// destructor).
+extern CSystemSound* g_pSystemSound;
