@@ -1,10 +1,12 @@
 #include "script/wscript_services.h"
 
 #include "base/mersenne_twister.h"
+#include "script/wscript_directx_services.h"
 
 namespace {
 
-WScriptServices g_defaultServices;
+// Used while no services are registered.
+WScriptDirectXServices g_defaultServices;
 WScriptServices* g_pServices = nullptr;
 WScriptEnemyQuery* g_pEnemyQuery = nullptr;
 MersenneTwister* g_pRandom = nullptr;

@@ -8,9 +8,9 @@
 
 class MersenneTwister;
 
-// The five resource operations of the common commands. The defaults do nothing; the
-// application binds the real sound layer and texture manager (wscript_directx_services.h) or a
-// test records the calls.
+// The five resource operations of the common commands. The defaults here do nothing. While no
+// services are registered the binding to the DirectX layer (wscript_directx_services.h) is
+// used; a test registers its own to record the calls.
 class WScriptServices {
  public:
   // The texture format the commands ask for (A8R8G8B8, as the graphics layer numbers it).
@@ -27,7 +27,7 @@ class WScriptServices {
   virtual void DeleteTexture(const std::string& name);
 };
 
-// The registered services (null: the do-nothing defaults again). Not owned.
+// The registered services (null: the DirectX binding again). Not owned.
 void SetWScriptServices(WScriptServices* services);
 WScriptServices& GetWScriptServices();
 
