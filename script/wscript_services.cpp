@@ -1,5 +1,6 @@
 #include "script/wscript_services.h"
 
+#include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "script/wscript_directx_services.h"
 
@@ -9,12 +10,7 @@ namespace {
 WScriptDirectXServices g_defaultServices;
 WScriptServices* g_pServices = nullptr;
 WScriptEnemyQuery* g_pEnemyQuery = nullptr;
-MersenneTwister* g_pRandom = nullptr;
 
-MersenneTwister& FallbackRandom() {
-  static MersenneTwister generator(0);
-  return generator;
-}
 
 }  // namespace
 
@@ -34,7 +30,6 @@ WScriptEnemyQuery::~WScriptEnemyQuery() = default;
 void SetWScriptEnemyQuery(WScriptEnemyQuery* query) { g_pEnemyQuery = query; }
 WScriptEnemyQuery* GetWScriptEnemyQuery() { return g_pEnemyQuery; }
 
-void SetWScriptRandomGenerator(MersenneTwister* generator) { g_pRandom = generator; }
 double WScriptGetRandom(double low, double high) {
-  return (g_pRandom != nullptr ? *g_pRandom : FallbackRandom()).GetReal(low, high);
+  return GameRandom().GetReal(low, high);
 }

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class MersenneTwister;
-
 // The five resource operations of the common commands. The defaults here do nothing. While no
 // services are registered the binding to the DirectX layer (wscript_directx_services.h) is
 // used; a test registers its own to record the calls.
@@ -46,9 +44,5 @@ class WScriptEnemyQuery {
 void SetWScriptEnemyQuery(WScriptEnemyQuery* query);
 WScriptEnemyQuery* GetWScriptEnemyQuery();
 
-// The game's single random generator, which rand draws from (the application registers its
-// own, so replays see one order of draws). While none is registered a generator of this module,
-// seeded 0 like the application's, is used. Not owned; null unregisters.
-void SetWScriptRandomGenerator(MersenneTwister* generator);
 // A uniform real between the two bounds from the registered generator.
 double WScriptGetRandom(double low, double high);

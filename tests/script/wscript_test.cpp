@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "platform/temp_folder.h"
 #include "script/wscript_services.h"
@@ -93,12 +94,12 @@ TEST(WScriptExpression, DegreesUseSinglePrecisionPi) {
 TEST(WScriptExpression, RandDrawsFromTheRegisteredGenerator) {
   MersenneTwister game(1234);
   MersenneTwister expected(1234);
-  SetWScriptRandomGenerator(&game);
+  SetGameRandom(&game);
   Host host;
   host.Reset();
   const double a = host.Evaluate("rand(10, 20)");
   const double b = host.Evaluate("rand(-1, 1)");
-  SetWScriptRandomGenerator(nullptr);
+  SetGameRandom(nullptr);
   EXPECT_EQ(a, expected.GetReal(10, 20));
   EXPECT_EQ(b, expected.GetReal(-1, 1));
 }
