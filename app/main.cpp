@@ -1,2 +1,14 @@
 // Program entry of the engine.
-int main() { return 0; }
+#include "app/bramble_app.h"
+#include "platform/single_instance.h"
+
+int main() {
+  // A second copy ends at once, silently.
+  plat::SingleInstance instance("qv_lar_mutex");
+  if (!instance.Acquired()) return 0;
+  auto* app = new CBRAMBLEApp;
+  app->Start();
+  app->Run();
+  delete app;
+  return 0;
+}

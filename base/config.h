@@ -1,5 +1,6 @@
 // The engine's settings records as config.dat stores them: the display and pacing block
-// ("Device"), the joypad assignment ("Key") and the player-select options ("Option").
+// ("Device"), the joypad assignment ("Key") and the player-select options ("Option"), and their
+// readers. config.dat is never written by the engine; a missing file is a normal case.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,28 @@ struct OptionRecord {
 };
 static_assert(sizeof(OptionRecord) == 24);
 
+// Pad entries (K0-K5, K7, K8): 0-3 stick directions, 4 + n button n, below kKeyPadEntryLimit.
+// kPadEntryNone binds no pad input to the key; the Key reader turns every value from the file
+// outside 0..kKeyPadEntryLimit - 1 into it, so no value of config.dat indexes past the pad states.
+constexpr int32_t kKeyPadEntryLimit = 32;  // the input object's pad states per joypad
+constexpr int32_t kPadEntryNone = -1;
+
 // The application's copy of the "Device" block (the field of the application object). Every
 // reader copies or tests fields of this one block.
 ConfigBlock& AppConfig();
+
+// Reads the "Device" record into AppConfig() and chooses the MIDI output port
+// (AppMidiPortGuid(), base/config_midi_port.h). Without config.dat, or with a "Device" record
+// missing, shorter than 68 bytes or tagged otherwise than "CONFIG_v004", the defaults are used
+// and the log says so.
+void ReadDeviceConfig();
+
+// The "Key" record, or the defaults (tag "KEY002", K0-K8 = 5, 7, 6, 8, 5, 7, 500, 9 and
+// kPadEntryNone) when config.dat, the record or its tag is missing or the record is shorter
+// than 52 bytes. Pad entries outside the valid range become kPadEntryNone.
+KeyConfigRecord ReadKeyConfig();
+KeyConfigRecord DefaultKeyConfig();
+
+// The "Option" record, or 24 zero bytes when config.dat, the record or its tag "OPTION001" is
+// missing or the record is shorter than 24 bytes.
+OptionRecord ReadOptionConfig();

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-class CError {
+#include "base/window_base.h"
+
+// A window object like the engine's other windows, though it never opens one: its debug
+// window's fields were never filled, so nothing of it is shown.
+class CError : public CWindowBase {
  public:
   // Enough for a whole start-up and several plays; older lines are dropped first.
   static constexpr size_t kLogCapacity = 4096;
@@ -16,9 +20,7 @@ class CError {
   static constexpr size_t kMaxFormattedLength = 1023;
 
   CError();
-  virtual ~CError();
-  CError(const CError&) = delete;
-  CError& operator=(const CError&) = delete;
+  ~CError() override;
 
   // Formats printf-style (code page 932 format and arguments). Never pass outside text as the
   // format: use the one-argument form for it.

@@ -1,0 +1,181 @@
+#include "app/bramble_app.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/speed_keys.h"
+#include "app/system.h"
+#include "app/w_task_manager.h"
+#include "base/config.h"
+#include "base/error_log.h"
+#include "base/frame_rate.h"
+#include "base/task_id.h"
+#include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
+#include "directx/direct_input_keys.h"
+#include "directx/system_sound.h"
+#include "frontend/title.h"
+#include "platform/cp932.h"
+#include "platform/dik_codes.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/message_box.h"
+#include "stg/play/stg_system.h"
+
+const char* const kVersionText = "v0.12m";
+
+namespace {
+
+namespace texts {
+const char* const kTitle = "クイルベイン～%s～";
+const char* const kRateTitle = "クイルベイン～%s～[Work：%.2ffps、Draw：%.2ffps]";
+const char* const kArchive = "qv_lar.dat";
+const char* const kReplayFolder = "replay";
+const char* const kErrorCaption = "error";
+}  // namespace texts
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kTargetFps = 60;
+// The pause before the window takes the focus, as the start has always waited.
+constexpr uint32_t kStartSleepMs = 100;
+// Every this many frames the automatic mode shows its measured rates in the title.
+constexpr int32_t kTitleRateInterval = 60;
+
+std::string FormatTitle() {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, cp932::Lit(texts::kTitle).c_str(), kVersionText);
+  return buf;
+}
+
+std::string FormatRateTitle(float work_fps, float draw_fps) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, cp932::Lit(texts::kRateTitle).c_str(), kVersionText,
+                static_cast<double>(work_fps), static_cast<double>(draw_fps));
+  return buf;
+}
+
+// An internal path (code page 932, backslashes) as the file system names it.
+void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
+
+}  // namespace
+
+CBRAMBLEApp::CBRAMBLEApp() : m_ownKeys(std::make_unique<CInputObjectKeyboard>()), m_keys(m_ownKeys.get()) {}
+
+CBRAMBLEApp::~CBRAMBLEApp() = default;
+
+int CBRAMBLEApp::Initialize() {
+  m_frameCount = 0;
+  AddArchiveFile(texts::kArchive);
+
+  g_pDirectGraphics = new CDirectGraphics;
+  g_pDirectGraphics->BindActiveFlag(&m_active);
+  if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, kScreenWidth,
+                                    kScreenHeight) == 0) {
+    return 0;
+  }
+
+  // Here come, in this order: the 3-D camera and light (given the graphics object) and the
+  // texture manager (given the graphics object and 1).
+  new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
+  g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
+  // Here comes the text service (given the graphics object), then the text colours: gradient
+  // on, bottom (64, 64, 255), top (255, 255, 255).
+
+  g_pFrameRate = new CFrameRate(GetClock());
+  g_pFrameRate->SetDrawSkip(AppConfig().drawInterval);
+  g_pFrameRateAuto = new CFrameRateAuto(GetClock());
+  g_pFrameRateAuto->ResetSkip();  // skip counter 0, carry 0, the first frame drawn
+
+  g_pTaskManager = new CWTaskManager;
+
+  GetClock().SleepMs(kStartSleepMs);
+  g_pDirectGraphics->Activate();
+  g_pFrameRate->SetTargetFps(kTargetFps);
+
+  AddEngineVirtualKeys(*g_pDirectInput, ReadKeyConfig());
+
+  const std::string replay = m_appDirectory + texts::kReplayFolder;
+  if (!plat::IsDirectory(replay)) plat::MakeDirectory(replay);  // an existing folder is no error
+
+  g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
+  g_pTaskManager->ClearTasks(0);
+  AddTitle();
+  return 1;
+}
+
+int CBRAMBLEApp::Finalize() {
+  // The tasks first (the system task and any play among them), the graphics object last.
+  delete g_pTaskManager;
+  g_pTaskManager = nullptr;
+  delete g_pFrameRateAuto;
+  g_pFrameRateAuto = nullptr;
+  delete g_pFrameRate;
+  g_pFrameRate = nullptr;
+  delete g_pDirectInput;
+  g_pDirectInput = nullptr;
+  // Here goes the text service.
+  delete g_pSystemSound;
+  // Here go, in this order: the texture manager, the light and the camera.
+  delete g_pDirectGraphics;
+  g_pDirectGraphics = nullptr;
+  return 1;
+}
+
+int CBRAMBLEApp::Frame() {
+  try {
+    // Reads the states of the previous frame's input update.
+    if (m_keys->GetKeyboardKeyState(inp::dik::kHome) == IFrameKeyboard::kPush &&
+        g_pSystem != nullptr) {
+      g_pSystem->QueueKeySnapShots();
+    }
+    if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetViewport(0, 0, kScreenWidth, kScreenHeight);
+    const bool fixed = AppConfig().drawInterval >= 0;
+
+    if (g_pSystem == nullptr || !g_pSystem->IsSlowSkipFrame()) {
+      m_keys->Update();
+      g_pTaskManager->Work();
+    }
+    // Here the camera updates (every frame).
+
+    if (m_running == 0) return 0;
+
+    bool drawn = fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
+                       : g_pFrameRateAuto->GetSkipCount() <= 0;
+    if (drawn) {
+      if (g_pSystemSound != nullptr) g_pSystemSound->Update();
+      if (g_pSTGSystem != nullptr && g_pSTGSystem->m_stageRunning == 1) g_pSTGSystem->SetViewport(0);
+      if (g_pDirectGraphics != nullptr) g_pDirectGraphics->BeginScene();
+      g_pTaskManager->Render();
+      if (g_pSystem != nullptr && g_pSystem->HasQueuedSnapShots()) g_pSystem->SaveQueuedSnapShots();
+      if (g_pDirectGraphics != nullptr) g_pDirectGraphics->EndScene();
+      if (g_pError != nullptr) g_pError->Update();
+    }
+
+    if (fixed) {
+      g_pFrameRate->Wait();
+    } else {
+      g_pFrameRateAuto->Wait();
+    }
+    g_pTaskManager->AfterFrame();
+    if (g_pSystem != nullptr && g_pSystem->HasQueuedSnapShots()) g_pSystem->ClearSnapShots();
+
+    ApplySpeedKeys(*m_keys, *g_pFrameRate, *g_pFrameRateAuto);
+
+    if (m_keys->GetKeyboardKeyState(inp::dik::kR) == IFrameKeyboard::kPull) {
+      g_pTaskManager->ClearTasks(0);
+      AddTitle();
+      return 1;
+    }
+    if (m_frameCount % kTitleRateInterval == 0 && !fixed && g_pDirectGraphics != nullptr) {
+      g_pDirectGraphics->SetWindowTitle(
+          FormatRateTitle(g_pFrameRateAuto->GetWorkFps(), g_pFrameRateAuto->GetDrawFps()));
+    }
+    ++m_frameCount;
+    return 1;
+  } catch (const std::exception& e) {
+    plat::ShowMessageBox(plat::GameWindowOwner(), e.what(), texts::kErrorCaption, plat::kMbOk);
+    return 1;
+  }
+}

@@ -1,0 +1,78 @@
+// The task manager: the ordered task list and its passes. Deleting a task nulls its list entry
+// at once; walks skip null entries and the Work pass unlinks them at its end, so tasks may add
+// and delete tasks, themselves included, from inside any pass and from their destructors.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <list>
+
+#include "base/task.h"
+
+class CTaskManager : public CTaskWorkSpace {
+ public:
+  CTaskManager() = default;
+  // Deletes every task in list order.
+  ~CTaskManager() override;
+  CTaskManager(const CTaskManager&) = delete;
+  CTaskManager& operator=(const CTaskManager&) = delete;
+
+  void Work() override;  // runs WorkTasks
+  void Render() override;
+  // Eight walks over the whole list, each calling AfterFrame of every work-enabled task.
+  void AfterFrame() override;
+  virtual void WorkTasks();
+
+  // The manager owns the task from here on. A task under an id already present is deleted at
+  // once and 0 is returned; else 1.
+  int AddTask(CTaskWorkSpace* task, int32_t id, int32_t work_priority, int32_t draw_priority);
+  // The first task with the id in list order, or null.
+  CTaskWorkSpace* GetTask(int32_t id) const;
+  // Deletes every task with the id.
+  void DeleteTask(int32_t id);
+  // Counter +1 (on non-zero) or -1 of the first task with the id; 1, or -1 when none has it.
+  int SetWorkEnable(int32_t id, int on);
+  int SetDrawEnable(int32_t id, int on);
+  int SetTaskValue(int32_t id, int32_t value);
+
+  // Number of live tasks (null entries not counted).
+  size_t TaskCount() const;
+
+  // The walks go no higher than these priorities.
+  static constexpr int kWorkPriorities = 8;
+  static constexpr int kPlainDrawPriorities = 8;
+  // How often AfterFrame runs per frame; kept: the stage-play object's pause and retry
+  // thresholds count these calls.
+  static constexpr int kAfterFrameWalks = 8;
+
+ protected:
+  // Calls fn(task) for every live entry; entries added meanwhile are reached too.
+  template <typename Fn>
+  void Walk(Fn fn) {
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+      if (*it != nullptr) fn(*it);
+    }
+  }
+  // Nulls the entry and then deletes the task, so that its destructor never finds itself.
+  void DeleteEntry(std::list<CTaskWorkSpace*>::iterator it);
+  void UnlinkNullEntries();
+  // Deletes every task in list order (the destructor's work; a derived manager calls it from
+  // its own destructor so that the tasks' destructors still see the whole manager).
+  void DeleteAllTasks();
+
+  std::list<CTaskWorkSpace*> m_tasks;
+};
+
+// The game's task manager as the layers below the application see it: the plain operations
+// plus the scene clear and the task factory, which only the application can build because they
+// make tasks of every layer.
+class CGameTaskManager : public CTaskManager {
+ public:
+  // Deletes every task but the system task (mode 1 keeps the script lists, tasks 6 and 7).
+  virtual void ClearTasks(int mode) = 0;
+  // Creates the task of a fixed id with its fixed priorities; AddTask's result.
+  virtual int AddTaskByType(int32_t id, int32_t unused) = 0;
+};
+
+// The game task manager while it exists.
+extern CGameTaskManager* g_pTaskManager;

@@ -1,0 +1,5 @@
+#include "frontend/title.h"
+
+CTitle::CTitle() = default;
+
+CTitle::~CTitle() = default;

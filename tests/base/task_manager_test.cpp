@@ -1,0 +1,207 @@
+#include "base/task_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// A task that logs its passes and runs an optional action inside each of them.
+class Probe : public CTaskWorkSpace {
+ public:
+  explicit Probe(std::string name) : name_(std::move(name)) {}
+  ~Probe() override {
+    g_log.push_back(name_ + ".dtor");
+    if (on_dtor) on_dtor();
+  }
+  void Work() override {
+    g_log.push_back(name_ + ".work");
+    if (on_work) on_work();
+  }
+  void Render() override {
+    g_log.push_back(name_ + ".render");
+    if (on_render) on_render();
+  }
+  void AfterFrame() override { g_log.push_back(name_ + ".after"); }
+
+  std::function<void()> on_work, on_render, on_dtor;
+
+ private:
+  std::string name_;
+};
+
+class TaskManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_log.clear(); }
+  Probe* Add(const std::string& name, int id, int work, int draw) {
+    auto* p = new Probe(name);
+    EXPECT_EQ(tm.AddTask(p, id, work, draw), 1);
+    return p;
+  }
+  CTaskManager tm;
+};
+
+TEST_F(TaskManagerTest, AddWritesIdPrioritiesAndCountersAndADuplicateDeletesTheNewTask) {
+  Probe* first = Add("first", 4, 3, 5);
+  EXPECT_EQ(first->m_taskId, 4);
+  EXPECT_EQ(first->m_workPriority, 3);
+  EXPECT_EQ(first->m_drawPriority, 5);
+  EXPECT_EQ(first->m_workEnable, 1);
+  EXPECT_EQ(first->m_drawEnable, 1);
+  EXPECT_EQ(tm.AddTask(new Probe("second"), 4, 3, 3), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"second.dtor"}));
+  EXPECT_EQ(tm.GetTask(4), first);
+  EXPECT_EQ(tm.GetTask(5), nullptr);
+}
+
+TEST_F(TaskManagerTest, WorkRunsByPriorityThenListOrderAndRenderLikewise) {
+  Add("a", 1, 2, 0);
+  Add("b", 2, 0, 7);
+  Add("c", 3, 2, 0);
+  Add("d", 4, 7, 3);
+  tm.Work();
+  tm.Render();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b.work", "a.work", "c.work", "d.work", "a.render",
+                                             "c.render", "d.render", "b.render"}));
+}
+
+TEST_F(TaskManagerTest, EnableCountersAreCountsNotFlags) {
+  Probe* p = Add("p", 9, 0, 0);
+  EXPECT_EQ(tm.SetWorkEnable(9, 0), 1);
+  EXPECT_EQ(p->m_workEnable, 0);
+  tm.SetWorkEnable(9, 0);
+  EXPECT_EQ(p->m_workEnable, -1);
+  tm.SetWorkEnable(9, 1);
+  EXPECT_EQ(p->m_workEnable, 0);
+  tm.Work();
+  tm.AfterFrame();
+  tm.Render();  // the draw counter still lets it draw
+  EXPECT_EQ(g_log, (std::vector<std::string>{"p.render"}));
+  tm.SetWorkEnable(9, 7);  // any non-zero is "on"
+  tm.Work();
+  EXPECT_EQ(g_log.back(), "p.work");
+  EXPECT_EQ(tm.SetWorkEnable(10, 1), -1);
+  EXPECT_EQ(tm.SetDrawEnable(10, 1), -1);
+  EXPECT_EQ(tm.SetTaskValue(10, 1), -1);
+  EXPECT_EQ(tm.SetTaskValue(9, 2), 1);
+  EXPECT_EQ(p->m_taskValue, 2);
+  tm.SetDrawEnable(9, 0);
+  g_log.clear();
+  tm.Render();
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(TaskManagerTest, AfterFrameIsEightWalksInListOrderForWorkEnabledTasks) {
+  Add("a", 1, 7, 0);
+  Add("b", 2, 0, 0);
+  Add("off", 3, 0, 0);
+  tm.SetWorkEnable(3, 0);
+  tm.AfterFrame();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    expected.push_back("a.after");
+    expected.push_back("b.after");
+  }
+  EXPECT_EQ(g_log, expected);
+}
+
+// Tasks that add and delete tasks while a walk runs, each row one situation.
+TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
+  struct Row {
+    const char* what;
+    std::function<void(CTaskManager&)> build;
+    std::vector<std::string> expected;
+    size_t tasks_after;
+  };
+  std::vector<Row> rows = {
+      {"deletes itself in its Work; the walk goes on",
+       [](CTaskManager& m) {
+         auto* a = new Probe("a");
+         a->on_work = [&m] { m.DeleteTask(1); };
+         m.AddTask(a, 1, 0, 0);
+         m.AddTask(new Probe("b"), 2, 0, 0);
+       },
+       {"a.work", "a.dtor", "b.work"}, 1},
+      {"adds a task of a later priority: worked in the same pass",
+       [](CTaskManager& m) {
+         auto* a = new Probe("a");
+         a->on_work = [&m] {
+           if (m.GetTask(2) == nullptr) m.AddTask(new Probe("late"), 2, 5, 0);
+         };
+         m.AddTask(a, 1, 3, 0);
+       },
+       {"a.work", "late.work"}, 2},
+      {"adds a task of a passed priority: not worked in this pass",
+       [](CTaskManager& m) {
+         auto* a = new Probe("a");
+         a->on_work = [&m] {
+           if (m.GetTask(2) == nullptr) m.AddTask(new Probe("early"), 2, 1, 0);
+         };
+         m.AddTask(a, 1, 3, 0);
+       },
+       {"a.work"}, 2},
+      {"deletes a later task of its own priority: that one is not worked",
+       [](CTaskManager& m) {
+         auto* a = new Probe("a");
+         a->on_work = [&m] { m.DeleteTask(2); };
+         m.AddTask(a, 1, 0, 0);
+         m.AddTask(new Probe("b"), 2, 0, 0);
+       },
+       {"a.work", "b.dtor"}, 1},
+      {"a destructor deletes another task and adds one",
+       [](CTaskManager& m) {
+         auto* a = new Probe("a");
+         auto* b = new Probe("b");
+         b->on_dtor = [&m] {
+           m.DeleteTask(3);
+           m.AddTask(new Probe("heir"), 4, 0, 0);
+         };
+         a->on_work = [&m] { m.DeleteTask(2); };
+         m.AddTask(a, 1, 0, 0);
+         m.AddTask(b, 2, 0, 0);
+         m.AddTask(new Probe("c"), 3, 0, 0);
+       },
+       {"a.work", "b.dtor", "c.dtor", "heir.work"}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_log.clear();
+    {
+      CTaskManager m;
+      row.build(m);
+      m.Work();
+      EXPECT_EQ(g_log, row.expected);
+      EXPECT_EQ(m.TaskCount(), row.tasks_after);
+      g_log.clear();
+      m.Work();  // null entries are gone: nothing deleted runs again
+      for (const std::string& line : g_log) EXPECT_EQ(line.find(".dtor"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(TaskManagerTest, ATaskAddedDuringTheRenderWalkIsDrawnInTheSameFrame) {
+  Probe* a = Add("a", 1, 0, 3);
+  a->on_render = [this] {
+    if (tm.GetTask(2) == nullptr) tm.AddTask(new Probe("b"), 2, 0, 5);
+  };
+  tm.Render();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.render", "b.render"}));
+}
+
+TEST_F(TaskManagerTest, TheDestructorDeletesInListOrderAndADyingTaskNeverFindsItself) {
+  auto* m = new CTaskManager;
+  for (int id = 1; id <= 3; ++id) {
+    auto* p = new Probe("t" + std::to_string(id));
+    p->on_dtor = [m, id] { g_log.push_back(m->GetTask(id) == nullptr ? "gone" : "found"); };
+    m->AddTask(p, id, 0, 0);
+  }
+  delete m;
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"t1.dtor", "gone", "t2.dtor", "gone", "t3.dtor", "gone"}));
+}
+
+}  // namespace

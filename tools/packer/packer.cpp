@@ -1,0 +1,146 @@
+// qv_packer: the build tool that packs a folder (the engine's default data) into a PACK_FILE
+// archive. Usage: qv_packer <source folder> <archive>.
+//
+// Every regular file below the folder (names starting with '.' left out) becomes one entry
+// named by its file name alone, since the engine finds entries by file name and extension; two
+// files whose names differ only in letter case would shadow each other there, so they are
+// refused. An entry is stored as a zlib stream ("COMPRESS_ZIP") when that makes it smaller, and
+// always when its own bytes begin with the marker (stored plain, it would read as compressed).
+// The archive is written to a temporary file and renamed over the target only when complete.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "platform/cp932.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMagic[10] = {'P', 'A', 'C', 'K', '_', 'F', 'I', 'L', 'E', '\0'};
+constexpr char kMarker[13] = {'C', 'O', 'M', 'P', 'R', 'E', 'S', 'S', '_', 'Z', 'I', 'P', '\0'};
+// With its NUL: the engine reads entry names into a buffer of this size.
+constexpr size_t kMaxNameLength = 256;
+
+struct Entry {
+  std::string name;  // code page 932
+  std::string stored;
+};
+
+void AppendLe32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool Compress(const std::string& data, std::string& out) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string z(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    return false;
+  }
+  z.resize(size);
+  out.assign(kMarker, sizeof kMarker);
+  AppendLe32(out, static_cast<uint32_t>(data.size()));
+  out += z;
+  return true;
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "qv_packer: %s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Fail("usage: qv_packer <source folder> <archive>");
+  const fs::path source = argv[1];
+  const fs::path target = argv[2];
+
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (fs::is_directory(source, ec)) {
+    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string leaf = it->path().filename().string();
+      if (!leaf.empty() && leaf[0] == '.') {
+        if (it->is_directory()) it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file()) files.push_back(it->path());
+    }
+    if (ec) return Fail("cannot list " + source.string());
+  }
+  std::sort(files.begin(), files.end(),
+            [&](const fs::path& a, const fs::path& b) { return fs::relative(a, source) < fs::relative(b, source); });
+
+  std::vector<Entry> entries;
+  std::vector<std::string> folded;
+  for (const fs::path& file : files) {
+    const std::string utf8 = file.filename().string();
+    Entry e;
+    e.name = cp932::FromUtf8(utf8);
+    if (cp932::ToUtf8(e.name) != utf8) return Fail("no code page 932 form for the name of " + file.string());
+    if (e.name.size() + 1 > kMaxNameLength) return Fail("name too long: " + file.string());
+    std::string key = Lower(e.name);
+    if (std::find(folded.begin(), folded.end(), key) != folded.end()) {
+      return Fail("two files named " + utf8 + " (file names must differ beyond letter case)");
+    }
+    folded.push_back(key);
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return Fail("cannot read " + file.string());
+    const bool looks_compressed = data.size() >= sizeof kMarker + 4 && std::memcmp(data.data(), kMarker, sizeof kMarker) == 0;
+    std::string packed;
+    if (!Compress(data, packed)) return Fail("cannot compress " + file.string());
+    e.stored = (looks_compressed || packed.size() < data.size()) ? packed : data;
+    entries.push_back(std::move(e));
+  }
+
+  std::string out(kMagic, sizeof kMagic);
+  AppendLe32(out, static_cast<uint32_t>(entries.size()));
+  uint64_t offset = out.size();
+  for (const Entry& e : entries) offset += 4 + e.name.size() + 1 + 8;
+  for (const Entry& e : entries) {
+    AppendLe32(out, static_cast<uint32_t>(e.name.size() + 1));
+    out += e.name;
+    out += '\0';
+    AppendLe32(out, static_cast<uint32_t>(offset));
+    AppendLe32(out, static_cast<uint32_t>(e.stored.size()));
+    offset += e.stored.size();
+  }
+  if (offset > 0xFFFFFFFFull) return Fail("archive too large for 32-bit offsets");
+  for (const Entry& e : entries) out += e.stored;
+
+  fs::path temp = target;
+  temp += ".tmp";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    file.close();
+    if (!file) {
+      fs::remove(temp, ec);
+      return Fail("cannot write " + temp.string());
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return Fail("cannot replace " + target.string());
+  }
+  return 0;
+}
