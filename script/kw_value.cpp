@@ -390,14 +390,6 @@ wide_string to_wide(const std::string& text) {
   return out;
 }
 
-int32_t real_to_int32_wide(double x) {
-  if (!std::isfinite(x)) return 0;
-  double t = std::trunc(x);
-  if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return 0;
-  auto i = static_cast<int64_t>(t);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(i)));
-}
-
 std::string format_real(double x) {
   // Longest "%f" text of a double: sign, 309 digits, point and six decimals.
   char buffer[400];

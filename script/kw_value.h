@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/real_to_int.h"
+
 namespace kw {
 
 // Script text: one 16-bit element per byte of code page 932 text.
@@ -218,14 +220,9 @@ std::string to_mbcs(const wide_string& text);
 // Bytes to wide text, one element per byte.
 wide_string to_wide(const std::string& text);
 
-// The engine's integer conversion of a real: truncation toward zero to 64 bits, keeping the low
-// 32 bits; NaN, infinities and values beyond 64 bits give 0.
-int32_t real_to_int32_wide(double x);
-inline int32_t real_to_int32(double x) {
-  // Inside this range the cast truncates exactly; NaN and the rest take the full rule.
-  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
-  return real_to_int32_wide(x);
-}
+// The engine's integer conversion of a real (base/real_to_int.h): truncation toward zero to 64
+// bits, keeping the low 32 bits; NaN, infinities and values beyond 64 bits give 0.
+inline int32_t real_to_int32(double x) { return RealToInt(x); }
 
 // A real as the C format "%f" prints it (six digits after the point), in the "C" locale.
 std::string format_real(double x);
