@@ -171,7 +171,8 @@ __attribute__((always_inline)) inline script_machine::environment* script_machin
     e->vars = new value[cap];
     e->var_capacity = cap;
   }
-  e->parent = parent;
+  // A task that does not hold its starter keeps no pointer to it either (it may be recycled).
+  e->parent = (hold_parent && parent != nullptr) ? parent : nullptr;
   e->static_link = static_link;
   e->next_free = nullptr;
   e->blk = b;

@@ -179,14 +179,13 @@ class value {
   }
   // Nesting depth: 0 for scalars and void, 1 for an array of scalars or an empty array.
   uint32_t depth() const { return tag_ == kArrayTag ? body_->depth : 0; }
-  // Element storage of an array whose handle is the only holder (after make_unique).
-  value* mutable_elements() { return body_->elements; }
   // Grows the element storage of a uniquely held array so it can hold n elements.
   void reserve_elements(uint32_t n);
   // Appends without the type change of append(); the array must be uniquely held.
   void push_element(const value& element);
   void push_element(value&& element);
-  // Makes element i uniquely held inside this (uniquely held) array and returns it.
+  // Element slot i of a uniquely held array, to be overwritten; the caller keeps the nesting
+  // limit and follows with note_element_stored.
   value& element_for_write(uint32_t i) { return body_->elements[i]; }
   // Records that an element stored through element_for_write may be an array.
   void note_element_stored(const value& element);
