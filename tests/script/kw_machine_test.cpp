@@ -179,4 +179,30 @@ TEST_F(KwMachine, WaitingTasksKeepTheirStartersVariablesAlive) {
   EXPECT_EQ(m.get_task_count(), 3u);
 }
 
+kw::value* live_environments(kw::value* result, kw::script_machine* m, int, kw::value*) {
+  *result = kw::value(m->get_type_manager()->get_real_type(),
+                      static_cast<double>(m->get_live_environment_count()));
+  return result;
+}
+
+TEST(KwMachineFolding, StatementBlocksRunInTheirRoutinesEnvironment) {
+  const kw::builtin_entry table[] = {{"envs", live_environments, 0},
+                                     {"KEY_PUSH", kw::integer_constant<1>, 0},
+                                     {"print", probe_print, 1}};
+  kw::script_type_manager types;
+  // An if, a loop body and a local block inside a function: only the function has an environment
+  // of its own; a loop body that declares a task keeps its own.
+  kw::script_engine engine(&types,
+                           "function f() { if (true) { ascent(i in 0 .. 1) { local { return envs(); } } } }\n"
+                           "function g() { loop(1) { task t { } return envs(); } }\n"
+                           "print(f()); print(g()); print(KEY_PUSH + 1);",
+                           3, table);
+  ASSERT_FALSE(engine.get_error());
+  probe p;
+  kw::script_machine m(&engine);
+  m.set_owner(&p);
+  m.run();
+  EXPECT_EQ(p.printed, (std::vector<std::string>{"2.000000", "3.000000", "2.000000"}));
+}
+
 }  // namespace
