@@ -292,6 +292,10 @@ TEST_P(KwRun, RoutinesAndScopes) {
       {"if (true) { function f() { return 1; } print(f()); } print(f());", "", "fは未定義の識別子です",
        1, true},
       {"let x = 1; local { let x = 2; print(x); } print(x);", "2.000000 1.000000 "},
+      {"ascent(i in 0 .. 3) { function show() { print(i); } show(); }"
+       "if (true) { let y = 5; function f() { return y * 2; } print(f()); }"
+       "function g() { loop(2) { let z = 7; sub s { print(z); } s; } } g();",
+       "0.000000 1.000000 2.000000 10.000000 7.000000 7.000000 "},
       {"function f(a, a) { return a; } print(f(1, 2));", "2.000000 "},
       {"function f(result) { return 3; } print(f(1));", "(VOID) "},
       {"function f() { if (true) { let result = 5; return 2; } } print(f());", "(VOID) "},
