@@ -14,7 +14,8 @@
 class AudioDataMp3;
 class AudioDataOgg;
 
-// Results of the stream calls (the values the original interface used).
+// Results of the stream calls: success, and the general failure value the stream interface
+// has always answered.
 constexpr int32_t kStreamOk = 0;
 constexpr int32_t kStreamFail = static_cast<int32_t>(0x80004005);
 

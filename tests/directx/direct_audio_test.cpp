@@ -237,3 +237,28 @@ TEST(DirectAudioRegistration, TheSynthesizerIsTheOneOutputPort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirectAudioWave, WaveFilesPlayAsWaveSegmentsWithRepeats) {
+  CError log;
+  soundtest::AppFolder folder;
+  // Half a second of a steady level, mono 16-bit at 22050 Hz.
+  folder.Write("w.wav", soundtest::Wave(1, 22050, 16, soundtest::Pcm16(std::vector<int16_t>(11025, 6000))));
+  auto device = snd::Device::OpenManual();
+  CDirectAudio audio(*device, "");
+  ASSERT_EQ(audio.LoadAudio("w"), 1);
+  auto* w = dynamic_cast<AudioDataWave*>(audio.FindAudio("w"));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetPath(), "w.wav");
+  EXPECT_EQ(audio.PlayAudio("w", 1, 1, 0, 0), 1);  // two passes: one second
+  std::vector<int16_t> out(2 * kRate);
+  device->Render(out.data(), kRate - 8);
+  EXPECT_TRUE(w->IsPlaying());
+  EXPECT_NEAR(out[2 * (kRate / 2 + 100)], 6000, 2);  // the second pass
+  device->Render(out.data(), 16);
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_EQ(Peak(out, 8, 16), 0);
+}
+
+}  // namespace
