@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/midi_smf_builder.h"
 #include "platform/midi_wave_player.h"
@@ -175,6 +181,34 @@ TEST_F(MidiEngineTest, DensePlayIsEndedInsteadOfStallingTheMixer) {
   engine_->Play(*seg, true);
   Render(64);
   EXPECT_FALSE(engine_->IsPlaying(*seg));
+}
+
+TEST(MidiEngineOutput, APieceIsHeardThroughTheAudioOutputThread) {
+  if (!std::filesystem::exists(midi::kDefaultSoundFont)) GTEST_SKIP() << "no soundfont";
+  std::string file = (std::filesystem::temp_directory_path() /
+                      ("qv_lar_midi_audio_" + std::to_string(::getpid()) + ".raw")).string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    auto device = snd::Device::Open();
+    ASSERT_TRUE(device->HasOutput());
+    auto engine = midi::Engine::Open(device.get(), midi::kDefaultSoundFont);
+    Bytes b = smf::OneNote(0.3, 0.2);
+    auto seg = midi::Segment::Load(b.data(), b.size());
+    engine->Play(*seg, true);
+    for (int i = 0; i < 300 && engine->IsPlaying(*seg); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(engine->IsPlaying(*seg));
+    engine.reset();  // detached while the output thread still runs
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(file);
+  std::vector<int16_t> out(raw.size() / 2);
+  std::memcpy(out.data(), raw.data(), out.size() * 2);
+  EXPECT_GT(Peak(out), 300);
 }
 
 TEST(MidiEngineNoSoundFont, PlaysAsNothing) {
