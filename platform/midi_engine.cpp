@@ -143,7 +143,6 @@ Engine::Engine() = default;
 std::unique_ptr<Engine> Engine::Open(snd::Device* device, const std::string& soundFont) {
   RouteFluidLog();
   std::unique_ptr<Engine> e(new Engine);
-  e->device_ = device;
   e->synth_ = std::make_unique<Synth>();
   Synth& s = *e->synth_;
   s.settings = new_fluid_settings();
@@ -161,6 +160,8 @@ std::unique_ptr<Engine> Engine::Open(snd::Device* device, const std::string& sou
     e->soundFontId_ = id == FLUID_FAILED ? -1 : id;
   }
   for (int g = 0; g < 2; ++g) e->ResetGroupLocked(g);
+  // Attached last: from here on the mixer's thread may render it.
+  e->device_ = device;
   if (device != nullptr) device->AttachSource(e.get());
   return e;
 }
