@@ -11,6 +11,7 @@
 #include "base/error_log.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
+#include "directx/direct_audio.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
 #include "directx/direct_input_keys.h"
@@ -78,6 +79,7 @@ int CBRAMBLEApp::Initialize() {
 
   // Here come, in this order: the 3-D camera and light (given the graphics object) and the
   // texture manager (given the graphics object and 1).
+  RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
   // Here comes the text service (given the graphics object), then the text colours: gradient
