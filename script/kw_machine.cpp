@@ -1,0 +1,1331 @@
+#include "script/kw_machine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "script/kw_core_builtins.h"
+
+namespace kw {
+
+// One activation of a block that runs in an environment of its own (statement blocks folded
+// into it keep their variables in its frame).
+struct script_machine::environment {
+  environment* parent;       // the environment current when this one was made
+  environment* static_link;  // the environment of the enclosing block's activation
+  environment* next_free;
+  block* blk;
+  const xcode* program;
+  uint32_t ip;
+  int32_t refs;  // itself, plus every environment that holds it as parent or static link
+  uint32_t depth;
+  uint32_t stack_base;  // where its part of the task's value stack begins
+  value* vars;
+  uint32_t var_capacity;
+  uint32_t frame_size;
+  bool result_wanted;
+  bool holds_parent;
+};
+
+// One task's value stack; the environments of the task use consecutive parts of it. Slots at or
+// above size are raw memory.
+struct script_machine::value_stack {
+  value* data;
+  uint32_t size;
+  uint32_t capacity;
+  value_stack* next_free;
+};
+
+namespace {
+
+bool store_allowed(const value& target, const value& v) {
+  if (!target.has_data()) return true;
+  if (target.get_type() == v.get_type()) return true;
+  // Two arrays may replace each other when either is empty.
+  return target.is_array() && v.is_array() &&
+         (target.length_as_array() == 0 || v.length_as_array() == 0);
+}
+
+bool apply_test(uint8_t test, double r) {
+  switch (test) {
+    case t_equal:
+      return r == 0;
+    case t_greater:
+      return r > 0;
+    case t_greater_equal:
+      return r >= 0;
+    case t_less:
+      return r < 0;
+    case t_less_equal:
+      return r <= 0;
+    default:
+      return r != 0;
+  }
+}
+
+// The six arithmetic operators on reals, in the order of x_arith_add .. x_arith_power.
+inline double arith_reals(uint32_t kind, double p, double q) {
+  switch (kind) {
+    case 0:
+      return p + q;
+    case 1:
+      return p - q;
+    case 2:
+      return p * q;
+    case 3:
+      return p / q;
+    case 4:
+      return std::fmod(p, q);
+    default:
+      return std::pow(p, q);
+  }
+}
+
+void grow_stack(script_machine::value_stack* s, uint32_t need) {
+  uint64_t cap = s->capacity == 0 ? 16 : s->capacity;
+  while (cap < uint64_t{s->size} + need) cap *= 2;
+  void* p = std::realloc(s->data, cap * sizeof(value));
+  if (p == nullptr) throw std::bad_alloc();
+  s->data = static_cast<value*>(p);
+  s->capacity = static_cast<uint32_t>(cap);
+}
+
+msg limit_message(const script_limit_error& e) {
+  return e.kind() == script_limit_error::array_storage ? msg::array_storage : msg::array_nesting;
+}
+
+}  // namespace
+
+script_machine::script_machine(script_engine* engine)
+    : engine_(engine), types_(engine->get_type_manager()) {}
+
+script_machine::~script_machine() {
+  for (environment* e : all_envs_) {
+    delete[] e->vars;
+    delete e;
+  }
+  for (value_stack* s : all_stacks_) {
+    for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
+    std::free(s->data);
+    delete s;
+  }
+}
+
+bool script_machine::has_event(const std::string& event_name) const {
+  return engine_->get_events().count(event_name) != 0;
+}
+
+void script_machine::raise_error(const std::string& message) {
+  error_ = true;
+  error_message_ = message;
+  halted_ = true;
+}
+
+void script_machine::raise(msg id) { raise_error(text(id)); }
+
+script_machine::value_stack* script_machine::new_stack() {
+  value_stack* s = stack_pool_;
+  if (s != nullptr) {
+    stack_pool_ = s->next_free;
+  } else {
+    s = new value_stack{nullptr, 0, 0, nullptr};
+    all_stacks_.push_back(s);
+  }
+  s->size = 0;
+  return s;
+}
+
+void script_machine::free_stack(value_stack* s) {
+  for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
+  s->size = 0;
+  s->next_free = stack_pool_;
+  stack_pool_ = s;
+}
+
+__attribute__((always_inline)) inline script_machine::environment* script_machine::new_environment(block* b, environment* parent,
+                                                             environment* static_link,
+                                                             bool hold_parent) {
+  if (live_count_ >= kMaxEnvironments) {
+    raise(msg::too_many_environments);
+    return nullptr;
+  }
+  environment* chain = (hold_parent && parent != nullptr) ? parent : static_link;
+  uint32_t depth = (chain != nullptr ? chain->depth : 0) + 1;
+  if (depth > kMaxCallDepth) {
+    raise(msg::call_too_deep);
+    return nullptr;
+  }
+  environment* e = pool_;
+  if (e != nullptr) {
+    pool_ = e->next_free;
+  } else {
+    e = new environment{};
+    all_envs_.push_back(e);
+  }
+  if (e->var_capacity < b->frame_size) {
+    delete[] e->vars;
+    uint32_t cap = e->var_capacity < 4 ? 4 : e->var_capacity;
+    while (cap < b->frame_size) cap *= 2;
+    e->vars = new value[cap];
+    e->var_capacity = cap;
+  }
+  // A task that does not hold its starter keeps no pointer to it either (it may be recycled).
+  e->parent = (hold_parent && parent != nullptr) ? parent : nullptr;
+  e->static_link = static_link;
+  e->next_free = nullptr;
+  e->blk = b;
+  e->program = b->program.data();
+  e->ip = 0;
+  e->refs = 1;
+  e->depth = depth;
+  e->stack_base = 0;
+  e->frame_size = b->frame_size;
+  e->result_wanted = false;
+  e->holds_parent = hold_parent && parent != nullptr;
+  if (e->holds_parent) ++parent->refs;
+  if (static_link != nullptr) ++static_link->refs;
+  ++live_count_;
+  return e;
+}
+
+__attribute__((always_inline)) inline void script_machine::release_environment(environment* e) {
+  if (--e->refs > 0) return;
+  environment* held[2];
+  recycle(e, held);
+  // The usual end of a call: the caller and the static parent live on.
+  if ((held[0] == nullptr || --held[0]->refs > 0) && (held[1] == nullptr || --held[1]->refs > 0))
+    return;
+  // Iterative: a long chain of ended environments is released without recursion.
+  std::vector<environment*> work;
+  for (environment* p : held) {
+    if (p != nullptr && p->refs == 0) work.push_back(p);
+  }
+  while (!work.empty()) {
+    environment* x = work.back();
+    work.pop_back();
+    environment* next[2];
+    recycle(x, next);
+    for (environment* p : next) {
+      if (p != nullptr && --p->refs == 0) work.push_back(p);
+    }
+  }
+}
+
+void script_machine::recycle(environment* x, environment** held) {
+  for (uint32_t i = 0; i < x->frame_size; ++i) x->vars[i] = value();
+  held[0] = x->holds_parent ? x->parent : nullptr;
+  held[1] = x->static_link;
+  x->parent = nullptr;
+  x->static_link = nullptr;
+  x->next_free = pool_;
+  pool_ = x;
+  --live_count_;
+}
+
+void script_machine::run() {
+  if (error_ || running_ || root_ != nullptr) return;
+  line_ = -1;
+  tasks_.clear();
+  current_ = 0;
+  root_ = new_environment(engine_->get_main_block(), nullptr, nullptr, false);
+  if (root_ == nullptr) return;
+  tasks_.push_back(task_entry{root_, new_stack()});
+  halted_ = false;
+  repeat_call_ = false;
+  resuming_ = false;
+  execute();
+}
+
+void script_machine::call(const std::string& event_name) {
+  if (error_ || running_) return;
+  auto it = engine_->get_events().find(event_name);
+  if (it == engine_->get_events().end()) return;
+  run();
+  if (error_ || tasks_.empty()) return;
+  environment* first = tasks_[0].env;
+  environment* e = new_environment(it->second, first, root_, true);
+  if (e == nullptr) return;
+  e->stack_base = tasks_[0].stack->size;
+  tasks_[0].env = e;
+  halted_ = false;
+  execute();
+}
+
+void script_machine::resume() {
+  if (error_ || running_ || tasks_.empty()) return;
+  repeat_call_ = false;
+  halted_ = false;
+  resuming_ = true;
+  execute();
+}
+
+namespace {
+
+// Clears the frame slots of every folded block around position pos that a break or return
+// leaves; a break stops at the innermost loop body and gives its exit.
+bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+                    uint32_t* loop_exit);
+
+}  // namespace
+
+bool script_machine::call_builtin(native_function fn, value* result, uint32_t argc, value* argv) {
+  try {
+    fn(result, this, static_cast<int>(argc), argv);
+  } catch (const script_limit_error& e) {
+    raise(limit_message(e));
+  }
+  return !halted_;
+}
+
+bool script_machine::make_unique_guarded(value& v) {
+  try {
+    v.make_unique();
+  } catch (const script_limit_error& e) {
+    raise(limit_message(e));
+    return false;
+  }
+  return true;
+}
+
+void script_machine::execute() {
+  if (tasks_.empty()) {
+    halted_ = true;
+    return;
+  }
+  struct running_flag {
+    bool& flag;
+    explicit running_flag(bool& f) : flag(f) { flag = true; }
+    ~running_flag() { flag = false; }
+  } running(running_);
+
+  type_data* const rt = types_->get_real_type();
+  type_data* const bt = types_->get_boolean_type();
+  value* const globals = root_->vars;
+
+  environment* env;
+  value_stack* stk;
+  const xcode* pc;
+  value* sp;
+  value* base;
+  value* limit;
+  value* frame;
+  const xcode* c = nullptr;
+  native_function fn = nullptr;
+  uint32_t argc = 0;
+  bool wants = false;
+  // Built-in results pass through here: the dispatch may not leave a scope that owns a value.
+  value result;
+
+  // One label per instruction, in the order of the instruction set.
+  static void* const kDispatch[] = {
+      &&L_end, &&L_push_local, &&L_push_outer, &&L_push_global, &&L_push_unique,
+      &&L_push_unique, &&L_push_unique, &&L_store, &&L_store, &&L_store, &&L_copy_to_local,
+      &&L_clear, &&L_push_constant, &&L_pop, &&L_dup, &&L_dup_pair, &&L_swap, &&L_skip,
+      &&L_skip, &&L_jump, &&L_test, &&L_count_down, &&L_exit_sign, &&L_exit_sign,
+      &&L_exit_unless_true, &&L_jump_back, &&L_break, &&L_return, &&L_yield, &&L_call_native,
+      &&L_call, &&L_call, &&L_negative, &&L_not, &&L_step, &&L_step, &&L_compare,
+      &&L_order_test, &&L_order_test, &&L_element_ref, &&L_store_through,
+      &&L_grow_store, &&L_grow_store, &&L_fault, &&L_arith, &&L_arith, &&L_arith, &&L_arith,
+      &&L_arith, &&L_arith, &&L_index2, &&L_cmp, &&L_move, &&L_enter, &&L_enter, &&L_step_back,
+      &&L_push_void, &&L_concat_one_store, &&L_element_ref2, &&L_ascent_next, &&L_descent_next,
+      &&L_count_next, &&L_accumulate};
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_accumulate + 1,
+                "one label per instruction");
+
+  // The running environment's state lives in locals; SAVE writes it back before anything that
+  // looks at environments or switches them, LOAD reads the current task's.
+#define LOAD()                                      \
+  do {                                              \
+    task_entry& t_ = tasks_[current_];              \
+    env = t_.env;                                   \
+    stk = t_.stack;                                 \
+    pc = env->program + env->ip;                    \
+    sp = stk->data + stk->size;                     \
+    base = stk->data + env->stack_base;             \
+    limit = stk->data + stk->capacity;              \
+    frame = env->vars;                              \
+  } while (0)
+#define SAVE()                                                    \
+  do {                                                            \
+    env->ip = static_cast<uint32_t>(pc - env->program);           \
+    stk->size = static_cast<uint32_t>(sp - stk->data);            \
+  } while (0)
+#define NEED(n)                                     \
+  if (sp - base < static_cast<ptrdiff_t>(n)) goto stack_fault
+#define ROOM(n)                                       \
+  if (limit - sp < static_cast<ptrdiff_t>(n)) {       \
+    SAVE();                                           \
+    grow_stack(stk, (n));                             \
+    sp = stk->data + stk->size;                       \
+    base = stk->data + env->stack_base;               \
+    limit = stk->data + stk->capacity;                \
+  }
+#define POP() (--sp)->~value()
+#define STEP()                                                        \
+  if (step_limit_ != 0 && ++steps_ > step_limit_) goto step_limit
+#define NEXT()                  \
+  do {                          \
+    c = pc++;                   \
+    goto* kDispatch[c->op];     \
+  } while (0)
+#define OUTER_ENV(e)                                                                   \
+  environment* e = env;                                                                \
+  for (uint32_t h_ = c->hops; h_ > 0 && e->static_link != nullptr; --h_) e = e->static_link
+
+  LOAD();
+  NEXT();
+
+L_end: {
+  pc = c;  // an ended environment stays on its end
+  SAVE();
+  environment* ended = env;
+  if (ended->blk->kind == bk_task) {
+    free_stack(stk);
+    tasks_.erase(tasks_.begin() + static_cast<ptrdiff_t>(current_));
+    current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
+    release_environment(ended);
+    if (tasks_.empty()) {
+      halted_ = true;
+      return;
+    }
+    LOAD();
+    NEXT();
+  }
+  environment* parent = ended->parent;
+  if (parent == nullptr) {
+    halted_ = true;
+    return;
+  }
+  tasks_[current_].env = parent;
+  while (stk->size > ended->stack_base) stk->data[--stk->size].~value();
+  if (ended->result_wanted) {
+    if (stk->size == stk->capacity) grow_stack(stk, 1);
+    value* slot = &stk->data[stk->size++];
+    if (ended->frame_size == 0) {
+      new (slot) value();
+    } else if (ended->refs == 1) {
+      new (slot) value(std::move(ended->vars[0]));  // no task can read it any more
+    } else {
+      new (slot) value(ended->vars[0]);
+    }
+  }
+  release_environment(ended);
+  LOAD();
+  NEXT();
+}
+
+L_push_local: {
+  const value& v = frame[c->a];
+  if (!v.has_data()) goto unassigned;
+  ROOM(1);
+  new (sp++) value(v);
+  NEXT();
+}
+L_push_outer: {
+  OUTER_ENV(e);
+  const value& v = e->vars[c->a];
+  if (!v.has_data()) goto unassigned;
+  ROOM(1);
+  new (sp++) value(v);
+  NEXT();
+}
+L_push_global: {
+  const value& v = globals[c->a];
+  if (!v.has_data()) goto unassigned;
+  ROOM(1);
+  new (sp++) value(v);
+  NEXT();
+}
+L_push_unique: {
+  environment* e = env;
+  if (c->op == x_push_unique_global) {
+    e = root_;
+  } else if (c->op == x_push_unique_outer) {
+    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  }
+  value& v = e->vars[c->a];
+  if (!v.has_data()) goto unassigned;
+  if (!make_unique_guarded(v)) goto fail_at_word;
+  ROOM(1);
+  new (sp++) value(v);
+  NEXT();
+}
+L_store: {
+  NEED(1);
+  environment* e = env;
+  if (c->op == x_store_global) {
+    e = root_;
+  } else if (c->op == x_store_outer) {
+    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  }
+  value& t = e->vars[c->a];
+  if (!store_allowed(t, sp[-1])) goto type_change;
+  t = std::move(sp[-1]);
+  POP();
+  NEXT();
+}
+L_copy_to_local:
+  NEED(1);
+  frame[c->a] = sp[-1];
+  NEXT();
+L_clear:
+  for (uint32_t k = 0; k < c->b; ++k) frame[c->a + k] = value();
+  NEXT();
+L_push_constant:
+  ROOM(1);
+  new (sp++) value(*c->constant);
+  NEXT();
+L_pop:
+  NEED(1);
+  POP();
+  NEXT();
+L_dup:
+  NEED(1);
+  ROOM(1);
+  new (sp) value(sp[-1]);
+  ++sp;
+  NEXT();
+L_dup_pair:
+  NEED(2);
+  ROOM(2);
+  new (sp) value(sp[-2]);
+  new (sp + 1) value(sp[-1]);
+  sp += 2;
+  NEXT();
+L_swap: {
+  NEED(2);
+  std::swap(sp[-1], sp[-2]);
+  NEXT();
+}
+L_skip: {
+  NEED(1);
+  bool b = sp[-1].as_boolean();
+  POP();
+  if (b == (c->op == x_skip_if_true)) pc = env->program + c->a;
+  NEXT();
+}
+L_jump:
+  pc = env->program + c->a;
+  NEXT();
+L_test: {
+  NEED(1);
+  double r = sp[-1].as_real();
+  sp[-1].set_boolean(bt, apply_test(c->sub, r));
+  NEXT();
+}
+L_count_down: {
+  NEED(1);
+  double r = sp[-1].is_scalar_of(rt) ? sp[-1].real_payload() : sp[-1].as_real();
+  if (r > 0) {
+    sp[-1].set_real(rt, r - 1);
+  } else {
+    pc = env->program + c->a;
+  }
+  NEXT();
+}
+L_exit_sign: {
+  NEED(1);
+  double r = sp[-1].as_real();
+  POP();
+  if (c->op == x_exit_unless_positive ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+  NEXT();
+}
+L_exit_unless_true: {
+  NEED(1);
+  bool b = sp[-1].as_boolean();
+  POP();
+  if (!b) pc = env->program + c->a;
+  NEXT();
+}
+L_jump_back:
+  pc = env->program + c->a;
+  STEP();
+  NEXT();
+L_return:
+  if (c->sub != 0) {  // a return of the routine itself: straight to its end
+    c = env->program + c->a;
+    goto L_end;
+  }
+  goto L_walk;
+L_break:
+  if (c->sub != 0) {  // a break out of a loop folded into this environment
+    for (uint32_t k = c->b; k < c->c; ++k) frame[k] = value();
+    pc = env->program + c->a;
+    NEXT();
+  }
+L_walk: {
+  SAVE();
+  uint32_t pos = static_cast<uint32_t>(c - env->program);
+  environment* e = env;
+  if (c->op == x_break) {
+    for (;;) {
+      uint32_t exit_at;
+      if (unwind_regions(e, pos, true, &exit_at)) {
+        e->ip = exit_at;
+        break;
+      }
+      e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
+      environment* p = e->holds_parent ? e->parent : nullptr;
+      if (e->blk->kind == bk_loop) {
+        if (p != nullptr) {
+          // Leave the loop that called this body: just past its next back jump.
+          const std::vector<xcode>& prog = p->blk->program;
+          uint32_t j = p->ip;
+          while (j + 1 < prog.size() && !is_back_jump(prog[j].op)) ++j;
+          p->ip = is_back_jump(prog[j].op) ? j + 1 : j;
+        }
+        break;
+      }
+      if (p == nullptr) break;
+      pos = p->ip > 0 ? p->ip - 1 : 0;
+      e = p;
+    }
+  } else {
+    for (;;) {
+      uint32_t unused;
+      unwind_regions(e, pos, false, &unused);
+      e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
+      int32_t k = e->blk->kind;
+      if (k == bk_sub || k == bk_function || k == bk_task) break;
+      environment* p = e->holds_parent ? e->parent : nullptr;
+      if (p == nullptr) break;
+      pos = p->ip > 0 ? p->ip - 1 : 0;
+      e = p;
+    }
+  }
+  LOAD();
+  NEXT();
+}
+L_yield:
+  SAVE();
+  current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
+  LOAD();
+  NEXT();
+
+L_call_native:
+  fn = c->fn;
+  argc = c->a;
+  wants = c->sub != 0;
+  goto native_call;
+
+L_call: {
+  argc = c->a;
+  NEED(argc);
+  STEP();
+  block* callee = c->callee;
+  environment* st = env;
+  if (c->hops == 0xFFFF) {
+    st = root_;
+  } else {
+    for (uint32_t h = c->hops; h > 0 && st->static_link != nullptr; --h) st = st->static_link;
+  }
+  SAVE();
+  line_ = c->line;
+  bool task = c->op == x_call_task;
+  environment* ne = new_environment(callee, env, st, !task || engine_->has_escaping_break());
+  if (ne == nullptr) return;
+  value* args = sp - argc;
+  if (!task) {
+    ne->result_wanted = c->sub != 0;
+    ne->stack_base = static_cast<uint32_t>(args - stk->data);
+    if (callee->param_skip == argc && argc > 0) {
+      const uint32_t* slots = callee->param_slots.data();
+      for (uint32_t k = 0; k < argc; ++k) ne->vars[slots[k]] = std::move(args[k]);
+      sp = args;  // moved from: nothing to release
+    } else {
+      // The first argument ends on top: the callee's parameter stores take it first.
+      for (uint32_t k = 0; k < argc / 2; ++k) std::swap(args[k], args[argc - 1 - k]);
+    }
+    stk->size = static_cast<uint32_t>(sp - stk->data);
+    tasks_[current_].env = ne;
+  } else {
+    value_stack* ts = new_stack();
+    if (callee->param_skip == argc && argc > 0) {
+      for (uint32_t k = 0; k < argc; ++k) ne->vars[callee->param_slots[k]] = std::move(args[k]);
+    } else if (argc > 0) {
+      grow_stack(ts, argc);
+      for (uint32_t k = 0; k < argc; ++k) new (&ts->data[k]) value(std::move(args[argc - 1 - k]));
+      ts->size = argc;
+    }
+    for (uint32_t k = 0; k < argc; ++k) POP();
+    stk->size = static_cast<uint32_t>(sp - stk->data);
+    tasks_.insert(tasks_.begin() + static_cast<ptrdiff_t>(current_) + 1, task_entry{ne, ts});
+    ++current_;
+  }
+  LOAD();
+  NEXT();
+}
+
+L_negative:
+  NEED(1);
+  if (sp[-1].is_scalar_of(rt)) {
+    sp[-1] = value(rt, -sp[-1].real_payload());
+    NEXT();
+  }
+  fn = c->fn;
+  argc = 1;
+  wants = true;
+  goto native_call;
+L_not:
+  NEED(1);
+  if (sp[-1].is_scalar_of(bt)) {
+    sp[-1] = value(bt, !sp[-1].boolean_payload());
+    NEXT();
+  }
+  fn = c->fn;
+  argc = 1;
+  wants = true;
+  goto native_call;
+L_step:
+  NEED(1);
+  if (sp[-1].is_scalar_of(rt)) {
+    sp[-1] = value(rt, sp[-1].real_payload() + (c->op == x_successor ? 1.0 : -1.0));
+    NEXT();
+  }
+  fn = c->fn;
+  argc = 1;
+  wants = true;
+  goto native_call;
+L_compare:
+  NEED(2);
+  if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+    int r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+    --sp;
+    sp[-1] = value(rt, static_cast<double>(r));
+    NEXT();
+  }
+  fn = c->fn;
+  argc = 2;
+  wants = true;
+  goto native_call;
+L_order_test: {
+  NEED(2);
+  double r;
+  if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+    r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+  } else {
+    result = value();
+    line_ = c->line;
+    SAVE();
+    if (!call_builtin(c->fn, &result, 2, sp - 2)) return;
+    r = result.as_real();
+  }
+  if (c->op == x_ascent_test ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+  NEXT();
+}
+L_element_ref:
+  NEED(2);
+  line_ = c->line;
+  if (!core::check_index_write(this, sp[-2], sp[-1])) {
+    SAVE();
+    return;
+  }
+  NEXT();
+L_store_through: {
+  if (c->b == 0) {
+    // The element handle came from a replaced index!: only the store rule applies.
+    NEED(2);
+    if (!store_allowed(sp[-2], sp[-1])) goto type_change;
+    POP();
+    POP();
+    NEXT();
+  }
+  NEED(3);
+  value& array = sp[-3];
+  uint32_t at = static_cast<uint32_t>(real_to_int32(sp[-2].as_real()));
+  value& v = sp[-1];
+  if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
+  if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+  environment* e = env;
+  if (c->sub == vs_global) {
+    e = root_;
+  } else if (c->sub == vs_outer) {
+    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  }
+  value& target = e->vars[c->a];
+  // The element is written into the variable's array. When the right-hand side shared that
+  // array (copied it somewhere, or put it inside v), the variable first gets its own copy: no
+  // copy ever changes and an array never contains itself.
+  if (target.is_array() && target.body() == array.body()) {
+    if (v.is_array() && v.depth() + 1 > kMaxArrayNesting) {
+      line_ = c->line;
+      raise(msg::array_nesting);
+      SAVE();
+      return;
+    }
+    if (target.reference_count() > 2 && !make_unique_guarded(target)) goto fail_at_word;
+    target.element_for_write(at) = std::move(v);
+    target.note_element_stored(target.index_as_array(at));
+  }
+  POP();
+  POP();
+  POP();
+  NEXT();
+}
+L_grow_store: {
+  NEED(2);
+  environment* e = env;
+  if (c->sub == vs_global) {
+    e = root_;
+  } else if (c->sub == vs_outer) {
+    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  }
+  value& target = e->vars[c->a];
+  // a = a ~ x: when the variable and the argument are the only holders of the array, the
+  // variable lends it to the call (which then grows it in place) and gets the result back.
+  if (target.is_array() && sp[-2].is_array() && target.body() == sp[-2].body() &&
+      sp[-2].reference_count() == 2) {
+    target = value();
+  }
+  result = value();
+  line_ = c->line;
+  SAVE();
+  bool ok = call_builtin(c->fn, &result, 2, sp - 2);
+  POP();
+  POP();
+  if (!ok) {
+    SAVE();
+    return;
+  }
+  if (!store_allowed(target, result)) {
+    ROOM(1);
+    new (sp++) value(std::move(result));
+    goto type_change;
+  }
+  target = std::move(result);
+  NEXT();
+}
+L_fault:
+  goto stack_fault;
+
+L_arith: {
+  // Operands from the stack (left only, or both), the frame, the top-level frame or a constant;
+  // reals take the fast way, anything else the built-in as the unfused words would call it.
+  const uint16_t mode = c->hops;
+  const uint32_t ls = mode & 3u;
+  const uint32_t rs = (mode >> 2) & 3u;
+  const value* r = rs == src_stack ? sp - 1
+                   : rs == src_local  ? frame + c->b
+                   : rs == src_global ? globals + c->b
+                                      : c->constant;
+  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
+                   : rs == src_stack ? sp - 2
+                                      : sp - 1;
+  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
+  if (sp - base < on_stack) goto stack_fault;
+  if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
+    double p = l->real_payload();
+    double q = r->real_payload();
+    double x;
+    switch (c->op) {
+      case x_arith_add:
+        x = p + q;
+        break;
+      case x_arith_subtract:
+        x = p - q;
+        break;
+      case x_arith_multiply:
+        x = p * q;
+        break;
+      case x_arith_divide:
+        x = p / q;
+        break;
+      case x_arith_remainder:
+        x = std::fmod(p, q);
+        break;
+      default:
+        x = std::pow(p, q);
+        break;
+    }
+    sp -= on_stack;  // reals need no release
+    const uint32_t dst = mode >> kModeStoreShift;
+    if (dst == 0) {
+      ROOM(1);
+      new (sp++) value(rt, x);
+      NEXT();
+    }
+    value& t = dst == 1 ? frame[c->c] : globals[c->c];
+    if (t.is_scalar_of(rt) || !t.has_data()) {
+      t = value(rt, x);
+      NEXT();
+    }
+    ROOM(1);
+    new (sp++) value(rt, x);
+    goto type_change;
+  }
+  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
+  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
+  // The operands go onto the stack as the unfused words would have put them.
+  if (ls != src_stack) {
+    ROOM(2);
+    new (sp++) value(*l);
+  }
+  if (rs != src_stack) {
+    ROOM(1);
+    new (sp++) value(*r);
+  }
+  static const native_function kArith[] = {core::add,    core::subtract,  core::multiply,
+                                           core::divide, core::remainder, core::power};
+  result = value();
+  line_ = c->line;
+  SAVE();
+  bool ok = call_builtin(kArith[c->op - x_arith_add], &result, 2, sp - 2);
+  POP();
+  POP();
+  if (!ok) {
+    SAVE();
+    return;
+  }
+  const uint32_t dst = mode >> kModeStoreShift;
+  if (dst == 0) {
+    ROOM(1);
+    new (sp++) value(std::move(result));
+    NEXT();
+  }
+  value& t = dst == 1 ? frame[c->c] : globals[c->c];
+  if (!store_allowed(t, result)) {
+    ROOM(1);
+    new (sp++) value(std::move(result));
+    goto type_change;
+  }
+  t = std::move(result);
+  NEXT();
+}
+L_index2: {
+  const uint16_t mode = c->hops;
+  const uint32_t ls = mode & 3u;
+  const uint32_t rs = (mode >> 2) & 3u;
+  const value* r = rs == src_stack ? sp - 1
+                   : rs == src_local  ? frame + c->b
+                   : rs == src_global ? globals + c->b
+                                      : c->constant;
+  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
+                   : rs == src_stack ? sp - 2
+                                      : sp - 1;
+  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
+  if (sp - base < on_stack) goto stack_fault;
+  if (l->is_array() && r->is_scalar_of(rt)) {
+    double x = r->real_payload();
+    int32_t i = real_to_int32(x);
+    if (x == static_cast<double>(i) && i >= 0 && static_cast<uint32_t>(i) < l->length_as_array()) {
+      result = l->index_as_array(static_cast<uint32_t>(i));
+      if (on_stack == 0) {
+        ROOM(1);
+        new (sp++) value(std::move(result));
+      } else {
+        sp -= on_stack;
+        sp->~value();  // the array (an index real needs no release)
+        new (sp++) value(std::move(result));
+      }
+      NEXT();
+    }
+  }
+  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
+  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
+  if (ls != src_stack) {
+    ROOM(2);
+    new (sp++) value(*l);
+  }
+  if (rs != src_stack) {
+    ROOM(1);
+    new (sp++) value(*r);
+  }
+  fn = core::index;
+  argc = 2;
+  wants = true;
+  goto native_call;
+}
+L_cmp: {
+  const uint16_t mode = c->hops;
+  const uint32_t ls = mode & 3u;
+  const uint32_t rs = (mode >> 2) & 3u;
+  const value* r = rs == src_stack ? sp - 1
+                   : rs == src_local  ? frame + c->b
+                   : rs == src_global ? globals + c->b
+                                      : c->constant;
+  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
+                   : rs == src_stack ? sp - 2
+                                      : sp - 1;
+  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
+  if (sp - base < on_stack) goto stack_fault;
+  double x;
+  if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
+    x = core::compare_reals(l->real_payload(), r->real_payload());
+    sp -= on_stack;
+  } else {
+    if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
+    if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
+    if (ls != src_stack) {
+      ROOM(2);
+      new (sp++) value(*l);
+    }
+    if (rs != src_stack) {
+      ROOM(1);
+      new (sp++) value(*r);
+    }
+    result = value();
+    line_ = c->line;
+    SAVE();
+    bool ok = call_builtin(core::compare, &result, 2, sp - 2);
+    POP();
+    POP();
+    if (!ok) {
+      SAVE();
+      return;
+    }
+    x = result.as_real();
+  }
+  const bool b = apply_test(c->sub, x);
+  if (mode & kModeJumpIfFalse) {
+    if (!b) pc = env->program + c->c;
+  } else if (mode & kModeJumpIfTrue) {
+    if (b) pc = env->program + c->c;
+  } else {
+    ROOM(1);
+    new (sp++) value(bt, b);
+  }
+  NEXT();
+}
+L_move: {
+  const uint32_t src = c->hops & 3u;
+  const value& v = src == src_local ? frame[c->a] : src == src_global ? globals[c->a] : *c->constant;
+  if (!v.has_data()) goto unassigned;
+  value& t = (c->hops >> kModeStoreShift) == 1 ? frame[c->c] : globals[c->c];
+  if (!store_allowed(t, v)) {
+    ROOM(1);
+    new (sp++) value(v);
+    goto type_change;
+  }
+  t = v;
+  NEXT();
+}
+L_enter: {
+  NEED(2);
+  double r;
+  if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+    r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+  } else {
+    result = value();
+    line_ = c->line;
+    SAVE();
+    if (!call_builtin(core::compare, &result, 2, sp - 2)) return;
+    r = result.as_real();
+  }
+  if (c->op == x_ascent_enter) {
+    if (!(r > 0)) {
+      pc = env->program + c->a;
+      NEXT();
+    }
+  } else {
+    if (!(r < 0)) {
+      pc = env->program + c->a;
+      NEXT();
+    }
+    if (sp[-1].is_scalar_of(rt)) {
+      sp[-1] = value(rt, sp[-1].real_payload() - 1);
+    } else {
+      result = value();
+      line_ = c->line;
+      SAVE();
+      if (!call_builtin(core::predecessor, &result, 1, sp - 1)) return;
+      sp[-1] = std::move(result);
+    }
+  }
+  frame[c->c] = sp[-1];
+  NEXT();
+}
+L_step_back:
+  NEED(1);
+  if (sp[-1].is_scalar_of(rt)) {
+    sp[-1] = value(rt, sp[-1].real_payload() + 1);
+  } else {
+    result = value();
+    line_ = c->line;
+    SAVE();
+    if (!call_builtin(core::successor, &result, 1, sp - 1)) return;
+    sp[-1] = std::move(result);
+  }
+  pc = env->program + c->a;
+  STEP();
+  NEXT();
+
+L_push_void:
+  ROOM(1);
+  new (sp++) value();
+  NEXT();
+L_concat_one_store: {
+  // [a, placeholder, x]: the checks of append([], x), then of concatenate(a, [x]), in that order.
+  NEED(3);
+  value& a = sp[-3];
+  value& x = sp[-1];
+  line_ = c->line;
+  if (!x.has_data()) {
+    raise(msg::type_mismatch);
+    SAVE();
+    return;
+  }
+  if (!a.is_array()) {
+    raise(msg::concatenate_not_array);
+    SAVE();
+    return;
+  }
+  type_data* element = x.get_type();
+  if (a.length_as_array() > 0 && a.get_type()->element != element) {
+    raise(msg::type_mismatch);
+    SAVE();
+    return;
+  }
+  environment* e = env;
+  if (c->sub == vs_global) {
+    e = root_;
+  } else if (c->sub == vs_outer) {
+    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  }
+  value& target = e->vars[c->a];
+  if (target.is_array() && target.body() == a.body() && a.reference_count() == 2) target = value();
+  try {
+    if (a.reference_count() > 1) a.make_unique();
+    a.push_element(x);
+    if (a.length_as_array() == 1) a.body()->type = types_->get_array_type(element);
+  } catch (const script_limit_error& err) {
+    raise(limit_message(err));
+    SAVE();
+    return;
+  }
+  if (!store_allowed(target, a)) {
+    POP();
+    POP();
+    goto type_change;
+  }
+  target = std::move(a);
+  POP();
+  POP();
+  POP();
+  NEXT();
+}
+L_element_ref2: {
+  const uint32_t as = c->hops & 3u;
+  const uint32_t is = (c->hops >> 2) & 3u;
+  value& a = as == src_local ? frame[c->a] : globals[c->a];
+  if (!a.has_data()) goto unassigned;
+  if (!make_unique_guarded(a)) goto fail_at_word;
+  const value& i = is == src_local ? frame[c->b] : is == src_global ? globals[c->b] : *c->constant;
+  if (!i.has_data()) goto unassigned;
+  line_ = c->line;
+  if (!core::check_index_write(this, a, i)) {
+    SAVE();
+    return;
+  }
+  ROOM(2);
+  new (sp++) value(a);
+  new (sp++) value(i);
+  NEXT();
+}
+
+L_ascent_next:
+L_descent_next: {
+  NEED(2);
+  if (c->op == x_ascent_next) {
+    if (sp[-1].is_scalar_of(rt)) {
+      sp[-1] = value(rt, sp[-1].real_payload() + 1);
+    } else {
+      line_ = c->line;
+      SAVE();
+      if (!call_builtin(core::successor, &result, 1, sp - 1)) return;
+      sp[-1] = std::move(result);
+    }
+  }
+  STEP();
+  double r;
+  if (sp[-2].is_scalar_of(rt) && sp[-1].is_scalar_of(rt)) {
+    r = core::compare_reals(sp[-2].real_payload(), sp[-1].real_payload());
+  } else {
+    line_ = static_cast<int32_t>(c->b);
+    SAVE();
+    if (!call_builtin(core::compare, &result, 2, sp - 2)) return;
+    r = result.as_real();
+  }
+  if (c->op == x_ascent_next) {
+    if (!(r > 0)) NEXT();  // the loop is over: on past the back edge
+  } else {
+    if (!(r < 0)) NEXT();
+    if (sp[-1].is_scalar_of(rt)) {
+      sp[-1] = value(rt, sp[-1].real_payload() - 1);
+    } else {
+      line_ = static_cast<int32_t>(c->b);
+      SAVE();
+      if (!call_builtin(core::predecessor, &result, 1, sp - 1)) return;
+      sp[-1] = std::move(result);
+    }
+  }
+  frame[c->c] = sp[-1];
+  pc = env->program + c->a;
+  NEXT();
+}
+L_count_next: {
+  NEED(1);
+  STEP();
+  double r = sp[-1].is_scalar_of(rt) ? sp[-1].real_payload() : sp[-1].as_real();
+  if (r > 0) {
+    sp[-1].set_real(rt, r - 1);
+    pc = env->program + c->a;
+  }
+  NEXT();
+}
+
+L_accumulate: {
+  const uint32_t mode = c->hops;
+  value& t = ((mode >> 8) & 3u) == 1 ? frame[c->c] : globals[c->c];
+  if (!t.has_data()) goto unassigned;
+  const uint32_t ls = mode & 3u;
+  const uint32_t rs = (mode >> 2) & 3u;
+  const uint32_t inner = (mode >> 4) & 7u;
+  const value* l = ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant;
+  const value* r = rs == src_local ? frame + c->b : rs == src_global ? globals + c->b : c->constant;
+  if (t.is_scalar_of(rt)) {
+    double x;
+    bool fast = false;
+    if (inner == 6) {
+      if (l->is_array() && r->is_scalar_of(rt)) {
+        double d = r->real_payload();
+        int32_t i = real_to_int32(d);
+        if (d == static_cast<double>(i) && i >= 0 && static_cast<uint32_t>(i) < l->length_as_array()) {
+          const value& e = l->index_as_array(static_cast<uint32_t>(i));
+          if (e.is_scalar_of(rt)) {
+            x = e.real_payload();
+            fast = true;
+          }
+        }
+      }
+    } else if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
+      x = arith_reals(inner, l->real_payload(), r->real_payload());
+      fast = true;
+    }
+    if (fast) {
+      t = value(rt, arith_reals(c->sub, t.real_payload(), x));
+      NEXT();
+    }
+  }
+  // The words' own way: v, then the inner operation on its operands, then the outer one.
+  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
+  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
+  ROOM(3);
+  new (sp++) value(t);
+  new (sp++) value(*l);
+  new (sp++) value(*r);
+  line_ = c->line;
+  SAVE();
+  static const native_function kOps[] = {core::add,       core::subtract, core::multiply, core::divide,
+                                         core::remainder, core::power,    core::index};
+  bool ok = call_builtin(kOps[inner], &result, 2, sp - 2);
+  POP();
+  POP();
+  if (!ok) {
+    SAVE();
+    return;
+  }
+  new (sp++) value(std::move(result));
+  ok = call_builtin(kOps[c->sub], &result, 2, sp - 2);
+  POP();
+  POP();
+  if (!ok) {
+    SAVE();
+    return;
+  }
+  if (!store_allowed(t, result)) {
+    new (sp++) value(std::move(result));
+    goto type_change;
+  }
+  t = std::move(result);
+  NEXT();
+}
+
+native_call: {
+  NEED(argc);
+  line_ = c->line;
+  SAVE();
+  result = value();
+  // The flag answers this call only: a call left suspended when the host called an event
+  // instead of resuming runs again as a fresh call rather than repeating without end.
+  repeat_call_ = false;
+  call_builtin(fn, &result, argc, sp - argc);
+  if (repeat_call_) {
+    pc = c;  // the same word calls the built-in again on resume, with the same arguments
+    SAVE();
+    if (halted_) return;
+    STEP();
+    NEXT();
+  }
+  resuming_ = false;
+  for (uint32_t k = 0; k < argc; ++k) POP();
+  if (wants) {
+    ROOM(1);
+    new (sp++) value(std::move(result));
+  } else {
+    result = value();
+  }
+  if (halted_) {
+    SAVE();
+    return;
+  }
+  NEXT();
+}
+
+fail_at_word:  // a limit error already raised by a guarded call
+  line_ = c->line;
+  SAVE();
+  return;
+unassigned:
+  line_ = c->line;
+  raise(msg::unassigned_variable);
+  SAVE();
+  return;
+type_change:
+  line_ = c->line;
+  raise(msg::type_change);
+  SAVE();
+  return;
+stack_fault:
+  line_ = c->line;
+  raise(msg::stack_fault);
+  SAVE();
+  return;
+step_limit:
+  line_ = c->line;
+  raise(msg::step_limit);
+  SAVE();
+  return;
+
+#undef LOAD
+#undef SAVE
+#undef NEED
+#undef ROOM
+#undef POP
+#undef STEP
+#undef NEXT
+#undef OUTER_ENV
+}
+
+namespace {
+
+bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+                    uint32_t* loop_exit) {
+  const std::vector<inline_region>& regions = e->blk->regions;
+  // Regions are recorded outer first, so the innermost one around pos is met first backwards.
+  for (size_t k = regions.size(); k-- > 0;) {
+    const inline_region& r = regions[k];
+    if (pos < r.begin || pos >= r.end) continue;
+    for (uint32_t i = 0; i < r.clear_count; ++i) e->vars[r.clear_from + i] = value();
+    if (stop_at_loop && r.kind == bk_loop) {
+      *loop_exit = r.loop_exit;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+}  // namespace kw
