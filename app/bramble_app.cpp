@@ -13,9 +13,12 @@
 #include "base/error_log.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
+#include "directx/camera.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
 #include "directx/direct_input_keys.h"
+#include "directx/light.h"
+#include "directx/texture_list.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
@@ -84,9 +87,10 @@ int CBRAMBLEApp::Initialize() {
     return 0;
   }
 
-  // Here come, in this order: the 3-D camera and light (given the graphics object), the
-  // texture manager (given the graphics object and 1), the sound object (given the window and
-  // 1).
+  g_pCamera3D = new CCamera3D(g_pDirectGraphics);
+  g_pLight3D = new CLight3D(g_pDirectGraphics);
+  g_pTextureList = new CTextureList(g_pDirectGraphics, 1);
+  // Here comes the sound object (given the window and 1).
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
   // Here comes the text service (given the graphics object), then the text colours: gradient
   // on, bottom (64, 64, 255), top (255, 255, 255).
@@ -125,8 +129,13 @@ int CBRAMBLEApp::Finalize() {
   g_pFrameRate = nullptr;
   delete g_pDirectInput;
   g_pDirectInput = nullptr;
-  // Here go, in this order: the text service, the sound object, the texture manager, the light
-  // and the camera.
+  // Here go, in this order: the text service, the sound object.
+  delete g_pTextureList;
+  g_pTextureList = nullptr;
+  delete g_pLight3D;
+  g_pLight3D = nullptr;
+  delete g_pCamera3D;
+  g_pCamera3D = nullptr;
   delete g_pDirectGraphics;
   g_pDirectGraphics = nullptr;
   return 1;
@@ -146,7 +155,7 @@ int CBRAMBLEApp::Frame() {
       m_keys->Update();
       g_pTaskManager->Work();
     }
-    // Here the camera updates (every frame).
+    if (g_pCamera3D != nullptr) g_pCamera3D->Update();
 
     if (m_running == 0) return 0;
 
