@@ -46,7 +46,18 @@ void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const S
   for (int k = 0; k < 4; ++k) record->corner[k] = corners[k];
   record->diffuse = diffuse;
   record->specular = specular;
-  QuadTexCoords(src, texture.GetWidth(), texture.GetHeight(), record->u, record->v);
+  if (src.left != m_uvSource.left || src.top != m_uvSource.top || src.right != m_uvSource.right ||
+      src.bottom != m_uvSource.bottom || texture.GetWidth() != m_uvWidth ||
+      texture.GetHeight() != m_uvHeight) {
+    m_uvSource = src;
+    m_uvWidth = texture.GetWidth();
+    m_uvHeight = texture.GetHeight();
+    QuadTexCoords(src, m_uvWidth, m_uvHeight, m_uvU, m_uvV);
+  }
+  for (int k = 0; k < 4; ++k) {
+    record->u[k] = m_uvU[k];
+    record->v[k] = m_uvV[k];
+  }
 }
 
 void CSpriteList::AppendSprite(const SpriteRecord& record) {

@@ -73,6 +73,10 @@ class CSpriteList {
             const CTextureData& texture, uint32_t diffuse, uint32_t specular);
 
   CDirectGraphics* m_pGraphics;
+  // The texture coordinates of the last source rectangle: a batch mostly repeats one.
+  SourceRect m_uvSource{-1, -1, -1, -1};
+  int32_t m_uvWidth = -1, m_uvHeight = -1;
+  float m_uvU[4] = {}, m_uvV[4] = {};
   std::unique_ptr<gfx::ScreenVertex[]> m_vertices;
   size_t m_capacity = 0;
   size_t m_writePosition = 0;  // in vertices

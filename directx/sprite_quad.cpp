@@ -10,8 +10,8 @@ void CosSin(float a, float* c, float* s) {
     *c = 1.0f;
     *s = 0.0f;
   } else {
-    *c = std::cos(a);
-    *s = std::sin(a);
+    // One call for both; the same values as the two apart.
+    ::sincosf(a, s, c);
   }
 }
 
@@ -43,12 +43,25 @@ dxm::Matrix SpriteTransform(float sx, float sy, float sz, float angle1, float an
   return m;
 }
 
+namespace {
+
+// dxm::TransformPoint written here so that the batch's inner loop inlines it; the same
+// operations in the same order, so the same numbers.
+inline dxm::Vec4 Transform(float x, float y, float z, const dxm::Matrix& m) {
+  return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+          x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+          x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2],
+          x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3]};
+}
+
+}  // namespace
+
 void TransformQuad(float left, float top, float right, float bottom, float z,
                    const dxm::Matrix& m, dxm::Vec4 out[4]) {
-  out[0] = dxm::TransformPoint({left, top, z}, m);
-  out[1] = dxm::TransformPoint({right, top, z}, m);
-  out[2] = dxm::TransformPoint({left, bottom, z}, m);
-  out[3] = dxm::TransformPoint({right, bottom, z}, m);
+  out[0] = Transform(left, top, z, m);
+  out[1] = Transform(right, top, z, m);
+  out[2] = Transform(left, bottom, z, m);
+  out[3] = Transform(right, bottom, z, m);
 }
 
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]) {

@@ -150,6 +150,9 @@ class Device {
   virtual bool SetSwapInterval(int interval) { return interval == 0; }
   virtual std::vector<uint32_t> ReadWindow(const Rect& rect) { return {}; }
   virtual void MakeCurrent() {}
+  // For measurements only: draws still run the whole submission (state, upload, vertex
+  // processing) but the driver rasterizes nothing, so the engine's own cost shows apart.
+  virtual void SetRasterizerDiscard(bool on) {}
 };
 
 }  // namespace gfx

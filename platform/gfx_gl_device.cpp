@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/gfx_device.h"
 
@@ -14,13 +15,14 @@ namespace {
 // Vertex kinds as the shader knows them.
 enum VertexKind : int { kScreenKind = 0, kWorldKind = 1, kMeshKind = 2 };
 
-const char* const kVertexShader = R"(#version 330 core
+// Compiled once per vertex kind (KIND 0 screen, 1 world, 2 mesh): the software rasterizer runs
+// both sides of a branch, so no kind pays for another's transform and lighting.
+const char* const kVertexShader = R"(
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_diffuse;
 layout(location = 2) in vec4 a_specular;
 layout(location = 3) in vec2 a_uv;
 layout(location = 4) in vec3 a_normal;
-uniform int u_kind;
 uniform vec4 u_viewport;
 uniform mat4 u_world;
 uniform mat4 u_view;
@@ -43,37 +45,45 @@ out vec2 v_uv;
 out float v_fog;
 void main() {
   v_uv = a_uv;
-  if (u_kind == 0) {
-    // Pixel centres at integers: +0.5 to GL's; the viewport is the clip rectangle.
-    float w = a_pos.w > 0.0 ? 1.0 / a_pos.w : 1.0;
-    vec2 ndc = (a_pos.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;
-    gl_Position = vec4(ndc * w, (2.0 * a_pos.z - 1.0) * w, w);
-    v_color = a_diffuse;
-    v_fog = a_specular.a;
-    return;
-  }
+#if KIND == 0
+  // Pixel centres at integers: +0.5 to GL's; the viewport is the clip rectangle.
+  float w = a_pos.w > 0.0 ? 1.0 / a_pos.w : 1.0;
+  vec2 ndc = (a_pos.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;
+  gl_Position = vec4(ndc * w, (2.0 * a_pos.z - 1.0) * w, w);
+  v_color = a_diffuse;
+  v_fog = a_specular.a;
+#else
   vec4 eye = u_view * (u_world * vec4(a_pos.xyz, 1.0));
   vec4 clip = u_proj * eye;
   // Top-down storage: the screen's top is GL's row 0.
   gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
-  vec4 vertex_color = u_kind == 1 ? a_diffuse : vec4(1.0);
+#if KIND == 1
+  vec4 vertex_color = a_diffuse;
+#else
+  vec4 vertex_color = vec4(1.0);
+#endif
   if (u_lighting) {
-    vec4 md = (u_kind == 1 && u_color_vertex) ? vertex_color : u_mat_diffuse;
+#if KIND == 1
+    vec4 md = u_color_vertex ? vertex_color : u_mat_diffuse;
+#else
+    vec4 md = u_mat_diffuse;
+#endif
     vec3 lit = u_mat_emissive + u_mat_ambient * u_ambient;
     if (u_light_on) {
       lit += u_mat_ambient * u_light_ambient;
-      if (u_kind == 2) {
-        mat3 wv = mat3(u_view) * mat3(u_world);
-        vec3 n = transpose(inverse(wv)) * a_normal;
-        vec3 l = normalize(mat3(u_view) * u_light_dir);
-        lit += md.rgb * u_light_diffuse * max(0.0, dot(n, -l));
-      }
+#if KIND == 2
+      mat3 wv = mat3(u_view) * mat3(u_world);
+      vec3 n = transpose(inverse(wv)) * a_normal;
+      vec3 l = normalize(mat3(u_view) * u_light_dir);
+      lit += md.rgb * u_light_diffuse * max(0.0, dot(n, -l));
+#endif
     }
     v_color = vec4(clamp(lit, 0.0, 1.0), md.a);
   } else {
     v_color = vertex_color;
   }
   v_fog = u_fog ? clamp((u_fog_end - abs(eye.z)) / (u_fog_end - u_fog_start), 0.0, 1.0) : 1.0;
+#endif
 }
 )";
 
@@ -244,7 +254,8 @@ class GlDevice final : public Device {
   void SetRenderState(RenderState state, uint32_t value) override {
     if (state < 0 || state >= kRenderStateCount || states_.rs[state] == value) return;
     states_.rs[state] = value;
-    dirty_ = true;
+    MarkDirty(kDirtyStates);
+    gl_states_dirty_ = true;
   }
   uint32_t GetRenderState(RenderState state) const override {
     return state >= 0 && state < kRenderStateCount ? states_.rs[state] : 0;
@@ -255,7 +266,10 @@ class GlDevice final : public Device {
     }
     if (states_.tss[stage][state] == value) return;
     states_.tss[stage][state] = value;
-    if (stage == 0) dirty_ = true;
+    if (stage == 0) {
+      MarkDirty(kDirtyStates);
+      gl_states_dirty_ = true;
+    }
   }
   uint32_t GetTextureStageState(int stage, TextureStageState state) const override {
     if (stage < 0 || stage >= kTextureStages || state < 0 || state >= kTextureStageStateCount) {
@@ -265,7 +279,7 @@ class GlDevice final : public Device {
   }
   void SetTransform(TransformKind kind, const dxm::Matrix& m) override {
     Slot(kind) = m;
-    transforms_dirty_ = true;
+    MarkDirty(kDirtyTransforms);
   }
   dxm::Matrix GetTransform(TransformKind kind) const override {
     return const_cast<GlDevice*>(this)->Slot(kind);
@@ -274,16 +288,16 @@ class GlDevice final : public Device {
   Viewport GetViewport() const override { return viewport_; }
   void SetMaterial(const Material& material) override {
     material_ = material;
-    lights_dirty_ = true;
+    MarkDirty(kDirtyLights);
   }
   Material GetMaterial() const override { return material_; }
   void SetLight(int index, const Light& light) override {
     if (index == 0) light_ = light;
-    lights_dirty_ = true;
+    MarkDirty(kDirtyLights);
   }
   void LightEnable(int index, bool on) override {
     if (index == 0) light_on_ = on;
-    lights_dirty_ = true;
+    MarkDirty(kDirtyLights);
   }
 
   std::unique_ptr<Texture> CreateTexture(int width, int height, Format format,
@@ -317,6 +331,7 @@ class GlDevice final : public Device {
   void SwapWindow() override {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_.NativeHandle()));
   }
+  void SetRasterizerDiscard(bool on) override { discard_ = on; }
   bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
   std::vector<uint32_t> ReadWindow(const Rect& rect) override;
   void MakeCurrent() override {
@@ -351,7 +366,17 @@ class GlDevice final : public Device {
   void ApplyStates(int kind);
   void Draw(int kind, PrimitiveType type, int primitives, const void* v, size_t stride);
   std::vector<uint32_t> ReadAttached(const Rect& rect);
-  GLint Uniform(const char* name) { return glGetUniformLocation(program_, name); }
+  // Uniform groups a program has yet to receive.
+  enum DirtyBits : uint32_t {
+    kDirtyStates = 1,
+    kDirtyTransforms = 2,
+    kDirtyLights = 4,
+    kDirtyViewport = 8,
+    kDirtyAll = 15
+  };
+  void MarkDirty(uint32_t bits) {
+    for (uint32_t& d : program_dirty_) d |= bits;
+  }
 
   plat::GameWindow& window_;
   void* context_;
@@ -372,21 +397,22 @@ class GlDevice final : public Device {
   GlTexture* texture_ = nullptr;
   GLuint bound_texture_ = 0;
 
-  GLuint program_ = 0;
+  struct Locations {
+    GLint viewport, world, view, proj, lighting, color_vertex, ambient, mat_diffuse, mat_ambient,
+        mat_emissive, light_on, light_dir, light_diffuse, light_ambient, fog, fog_start, fog_end,
+        has_tex, color_stage, alpha_stage, alpha_test, alpha_func, alpha_ref, fog_on, fog_color;
+  };
+  GLuint programs_[3] = {};
+  Locations locs_[3] = {};
+  uint32_t program_dirty_[3] = {kDirtyAll, kDirtyAll, kDirtyAll};
+  int applied_has_tex_[3] = {-1, -1, -1};
+  int current_program_ = -1;
   GLuint vaos_[3] = {}, vbos_[3] = {}, ibo_ = 0;
   GLuint samplers_[2][2] = {};  // [min linear][mag linear]
-  struct {
-    GLint kind, viewport, world, view, proj, lighting, color_vertex, ambient, mat_diffuse,
-        mat_ambient, mat_emissive, light_on, light_dir, light_diffuse, light_ambient, fog,
-        fog_start, fog_end, has_tex, color_stage, alpha_stage, alpha_test, alpha_func,
-        alpha_ref, fog_on, fog_color;
-  } loc_{};
 
   // What GL holds now; a draw sends only what changed.
-  bool dirty_ = true, transforms_dirty_ = true, lights_dirty_ = true, viewport_dirty_ = true,
-       targets_dirty_ = true;
-  int applied_kind_ = -1;
-  int applied_has_tex_ = -1;
+  bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
+  bool discard_ = false;
   int applied_sampler_ = -1;
 };
 
@@ -427,7 +453,9 @@ GlDevice::~GlDevice() {
   glDeleteBuffers(3, vbos_);
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
   glDeleteSamplers(4, &samplers_[0][0]);
-  if (program_ != 0) glDeleteProgram(program_);
+  for (GLuint p : programs_) {
+    if (p != 0) glDeleteProgram(p);
+  }
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_.NativeHandle()), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
@@ -465,35 +493,41 @@ bool GlDevice::BuildBackDepth(bool on) {
 
 bool GlDevice::Build(const DeviceParams& params, std::string* error) {
   MakeCurrent();
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, error);
-  GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-  if (fs == 0) {
-    if (vs != 0) glDeleteShader(vs);
-    return false;
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, error);
+  if (fs == 0) return false;
+  for (int kind = 0; kind < 3; ++kind) {
+    std::string source = "#version 330 core\n#define KIND " + std::to_string(kind) + "\n" +
+                         kVertexShader;
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, source.c_str(), error);
+    if (vs == 0) {
+      glDeleteShader(fs);
+      return false;
+    }
+    GLuint program = glCreateProgram();
+    programs_[kind] = program;
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+      if (error != nullptr) *error = "the drawing program does not link";
+      glDeleteShader(fs);
+      return false;
+    }
+    auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
+    glUseProgram(program);
+    glUniform1i(u("u_tex"), 0);
+    locs_[kind] = {u("u_viewport"), u("u_world"), u("u_view"), u("u_proj"), u("u_lighting"),
+                   u("u_color_vertex"), u("u_ambient"), u("u_mat_diffuse"), u("u_mat_ambient"),
+                   u("u_mat_emissive"), u("u_light_on"), u("u_light_dir"), u("u_light_diffuse"),
+                   u("u_light_ambient"), u("u_fog"), u("u_fog_start"), u("u_fog_end"),
+                   u("u_has_tex"), u("u_color_stage"), u("u_alpha_stage"), u("u_alpha_test"),
+                   u("u_alpha_func"), u("u_alpha_ref"), u("u_fog_on"), u("u_fog_color")};
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked == 0) {
-    if (error != nullptr) *error = "the drawing program does not link";
-    return false;
-  }
-  glUseProgram(program_);
-  glUniform1i(Uniform("u_tex"), 0);
-  loc_ = {Uniform("u_kind"), Uniform("u_viewport"), Uniform("u_world"), Uniform("u_view"),
-          Uniform("u_proj"), Uniform("u_lighting"), Uniform("u_color_vertex"),
-          Uniform("u_ambient"), Uniform("u_mat_diffuse"), Uniform("u_mat_ambient"),
-          Uniform("u_mat_emissive"), Uniform("u_light_on"), Uniform("u_light_dir"),
-          Uniform("u_light_diffuse"), Uniform("u_light_ambient"), Uniform("u_fog"),
-          Uniform("u_fog_start"), Uniform("u_fog_end"), Uniform("u_has_tex"),
-          Uniform("u_color_stage"), Uniform("u_alpha_stage"), Uniform("u_alpha_test"),
-          Uniform("u_alpha_func"), Uniform("u_alpha_ref"), Uniform("u_fog_on"),
-          Uniform("u_fog_color")};
+  current_program_ = -1;
 
   glGenVertexArrays(3, vaos_);
   glGenBuffers(3, vbos_);
@@ -564,8 +598,10 @@ bool GlDevice::Reset(const DeviceParams& params) {
   texture_ = nullptr;
   target_color_ = back_color_.get();
   target_depth_ = back_depth_.get();
-  targets_dirty_ = dirty_ = transforms_dirty_ = lights_dirty_ = true;
-  applied_kind_ = applied_has_tex_ = applied_sampler_ = -1;
+  targets_dirty_ = gl_states_dirty_ = gl_viewport_dirty_ = true;
+  MarkDirty(kDirtyAll);
+  for (int& h : applied_has_tex_) h = -1;
+  applied_sampler_ = -1;
   ApplyTargets();
   SetViewport({0, 0, kBackBufferWidth, kBackBufferHeight, 0.0f, 1.0f});
   return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -589,7 +625,8 @@ Caps GlDevice::GetCaps() {
 
 void GlDevice::SetViewport(const Viewport& viewport) {
   viewport_ = viewport;
-  viewport_dirty_ = true;
+  gl_viewport_dirty_ = true;
+  MarkDirty(kDirtyViewport);
 }
 
 std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, Format format,
@@ -661,7 +698,7 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
   if ((flags & kClearZBuffer) != 0 && target_depth_ != nullptr) {
     glClearDepth(z);
     glDepthMask(GL_TRUE);
-    dirty_ = true;  // the depth write mask goes back to its state at the next draw
+    gl_states_dirty_ = true;  // the depth write mask goes back to its state at the next draw
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (mask == 0) return;
@@ -678,23 +715,14 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glClear(mask);
   }
-  viewport_dirty_ = true;  // the scissor is the viewport again at the next draw
+  gl_viewport_dirty_ = true;  // the scissor is the viewport again at the next draw
 }
 
 void GlDevice::ApplyStates(int kind) {
   ApplyTargets();
-  if (viewport_dirty_) {
-    viewport_dirty_ = false;
-    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    glDepthRange(viewport_.min_z, viewport_.max_z);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    glUniform4f(loc_.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
-                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-  }
-  if (kind != applied_kind_) {
-    applied_kind_ = kind;
-    glUniform1i(loc_.kind, kind);
+  if (kind != current_program_) {
+    current_program_ = kind;
+    glUseProgram(programs_[kind]);
     // Depth outside 0..1 does not clip pre-transformed vertices.
     if (kind == kScreenKind) {
       glEnable(GL_DEPTH_CLAMP);
@@ -702,16 +730,28 @@ void GlDevice::ApplyStates(int kind) {
       glDisable(GL_DEPTH_CLAMP);
     }
   }
-  if (transforms_dirty_) {
-    transforms_dirty_ = false;
-    glUniformMatrix4fv(loc_.world, 1, GL_FALSE, &world_.m[0][0]);
-    glUniformMatrix4fv(loc_.view, 1, GL_FALSE, &view_.m[0][0]);
-    glUniformMatrix4fv(loc_.proj, 1, GL_FALSE, &proj_.m[0][0]);
+  const Locations& loc = locs_[kind];
+  uint32_t& dirty = program_dirty_[kind];
+  const uint32_t* rs = states_.rs;
+  const uint32_t* t = states_.tss[0];
+  if (gl_viewport_dirty_) {
+    gl_viewport_dirty_ = false;
+    glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    glDepthRange(viewport_.min_z, viewport_.max_z);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
   }
-  if (dirty_) {
-    dirty_ = false;
-    const uint32_t* rs = states_.rs;
-    const uint32_t* t = states_.tss[0];
+  if ((dirty & kDirtyViewport) != 0) {
+    glUniform4f(loc.viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
+                static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+  }
+  if ((dirty & kDirtyTransforms) != 0) {
+    glUniformMatrix4fv(loc.world, 1, GL_FALSE, &world_.m[0][0]);
+    glUniformMatrix4fv(loc.view, 1, GL_FALSE, &view_.m[0][0]);
+    glUniformMatrix4fv(loc.proj, 1, GL_FALSE, &proj_.m[0][0]);
+  }
+  if (gl_states_dirty_) {
+    gl_states_dirty_ = false;
     if (rs[kRsAlphaBlendEnable] != 0) {
       glEnable(GL_BLEND);
       glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend]));
@@ -734,46 +774,48 @@ void GlDevice::ApplyStates(int kind) {
       glFrontFace(GL_CCW);
       glCullFace(rs[kRsCullMode] == kCullCcw ? GL_BACK : GL_FRONT);
     }
-    glUniform1i(loc_.lighting, rs[kRsLighting] != 0 ? 1 : 0);
-    glUniform1i(loc_.color_vertex, rs[kRsColorVertex] != 0 ? 1 : 0);
-    float ambient[3];
-    Rgb(rs[kRsAmbient], ambient);
-    glUniform3fv(loc_.ambient, 1, ambient);
-    bool fog = rs[kRsFogEnable] != 0;
-    glUniform1i(loc_.fog, fog && rs[kRsFogVertexMode] == kFogLinear ? 1 : 0);
-    glUniform1i(loc_.fog_on, fog ? 1 : 0);
-    glUniform1f(loc_.fog_start, BitsFloat(rs[kRsFogStart]));
-    glUniform1f(loc_.fog_end, BitsFloat(rs[kRsFogEnd]));
-    float fog_color[3];
-    Rgb(rs[kRsFogColor], fog_color);
-    glUniform3fv(loc_.fog_color, 1, fog_color);
-    glUniform1i(loc_.alpha_test, rs[kRsAlphaTestEnable] != 0 ? 1 : 0);
-    glUniform1i(loc_.alpha_func, static_cast<GLint>(rs[kRsAlphaFunc]));
-    glUniform1i(loc_.alpha_ref, static_cast<GLint>(rs[kRsAlphaRef] & 0xFF));
-    glUniform3i(loc_.color_stage, static_cast<GLint>(t[kTssColorOp]),
-                static_cast<GLint>(t[kTssColorArg1] & 0xF),
-                static_cast<GLint>(t[kTssColorArg2] & 0xF));
-    glUniform3i(loc_.alpha_stage, static_cast<GLint>(t[kTssAlphaOp]),
-                static_cast<GLint>(t[kTssAlphaArg1] & 0xF),
-                static_cast<GLint>(t[kTssAlphaArg2] & 0xF));
     int sampler = (t[kTssMinFilter] == kTexfLinear ? 2 : 0) + (t[kTssMagFilter] == kTexfLinear ? 1 : 0);
     if (sampler != applied_sampler_) {
       applied_sampler_ = sampler;
       glBindSampler(0, samplers_[sampler >> 1][sampler & 1]);
     }
   }
-  if (lights_dirty_) {
-    lights_dirty_ = false;
-    const Material& m = material_;
-    glUniform4f(loc_.mat_diffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-    glUniform3f(loc_.mat_ambient, m.ambient.r, m.ambient.g, m.ambient.b);
-    glUniform3f(loc_.mat_emissive, m.emissive.r, m.emissive.g, m.emissive.b);
-    bool on = light_on_ && light_.type == kLightDirectional;
-    glUniform1i(loc_.light_on, on ? 1 : 0);
-    glUniform3f(loc_.light_dir, light_.direction.x, light_.direction.y, light_.direction.z);
-    glUniform3f(loc_.light_diffuse, light_.diffuse.r, light_.diffuse.g, light_.diffuse.b);
-    glUniform3f(loc_.light_ambient, light_.ambient.r, light_.ambient.g, light_.ambient.b);
+  if ((dirty & kDirtyStates) != 0) {
+    glUniform1i(loc.lighting, rs[kRsLighting] != 0 ? 1 : 0);
+    glUniform1i(loc.color_vertex, rs[kRsColorVertex] != 0 ? 1 : 0);
+    float ambient[3];
+    Rgb(rs[kRsAmbient], ambient);
+    glUniform3fv(loc.ambient, 1, ambient);
+    bool fog = rs[kRsFogEnable] != 0;
+    glUniform1i(loc.fog, fog && rs[kRsFogVertexMode] == kFogLinear ? 1 : 0);
+    glUniform1i(loc.fog_on, fog ? 1 : 0);
+    glUniform1f(loc.fog_start, BitsFloat(rs[kRsFogStart]));
+    glUniform1f(loc.fog_end, BitsFloat(rs[kRsFogEnd]));
+    float fog_color[3];
+    Rgb(rs[kRsFogColor], fog_color);
+    glUniform3fv(loc.fog_color, 1, fog_color);
+    glUniform1i(loc.alpha_test, rs[kRsAlphaTestEnable] != 0 ? 1 : 0);
+    glUniform1i(loc.alpha_func, static_cast<GLint>(rs[kRsAlphaFunc]));
+    glUniform1i(loc.alpha_ref, static_cast<GLint>(rs[kRsAlphaRef] & 0xFF));
+    glUniform3i(loc.color_stage, static_cast<GLint>(t[kTssColorOp]),
+                static_cast<GLint>(t[kTssColorArg1] & 0xF),
+                static_cast<GLint>(t[kTssColorArg2] & 0xF));
+    glUniform3i(loc.alpha_stage, static_cast<GLint>(t[kTssAlphaOp]),
+                static_cast<GLint>(t[kTssAlphaArg1] & 0xF),
+                static_cast<GLint>(t[kTssAlphaArg2] & 0xF));
   }
+  if ((dirty & kDirtyLights) != 0) {
+    const Material& m = material_;
+    glUniform4f(loc.mat_diffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+    glUniform3f(loc.mat_ambient, m.ambient.r, m.ambient.g, m.ambient.b);
+    glUniform3f(loc.mat_emissive, m.emissive.r, m.emissive.g, m.emissive.b);
+    bool on = light_on_ && light_.type == kLightDirectional;
+    glUniform1i(loc.light_on, on ? 1 : 0);
+    glUniform3f(loc.light_dir, light_.direction.x, light_.direction.y, light_.direction.z);
+    glUniform3f(loc.light_diffuse, light_.diffuse.r, light_.diffuse.g, light_.diffuse.b);
+    glUniform3f(loc.light_ambient, light_.ambient.r, light_.ambient.g, light_.ambient.b);
+  }
+  dirty = 0;
   GLuint tex = texture_ != nullptr ? texture_->Name() : 0;
   if (tex != bound_texture_) {
     bound_texture_ = tex;
@@ -781,9 +823,9 @@ void GlDevice::ApplyStates(int kind) {
     glBindTexture(GL_TEXTURE_2D, tex);
   }
   int has_tex = tex != 0 ? 1 : 0;
-  if (has_tex != applied_has_tex_) {
-    applied_has_tex_ = has_tex;
-    glUniform1i(loc_.has_tex, has_tex);
+  if (has_tex != applied_has_tex_[kind]) {
+    applied_has_tex_[kind] = has_tex;
+    glUniform1i(loc.has_tex, has_tex);
   }
 }
 
@@ -796,7 +838,9 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
   // A fresh store each time: the driver never waits for the previous draw's data.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride * static_cast<size_t>(count)), v,
                GL_STREAM_DRAW);
+  if (discard_) glEnable(GL_RASTERIZER_DISCARD);
   glDrawArrays(GlPrimitive(type), 0, count);
+  if (discard_) glDisable(GL_RASTERIZER_DISCARD);
 }
 
 void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
@@ -867,7 +911,7 @@ void GlDevice::CopyToWindow() {
   int top = h - box.y;
   glBlitFramebuffer(0, 0, kBackBufferWidth, kBackBufferHeight, box.x, top, box.x + box.width,
                     top - box.height, GL_COLOR_BUFFER_BIT, exact ? GL_NEAREST : GL_LINEAR);
-  targets_dirty_ = viewport_dirty_ = true;
+  targets_dirty_ = gl_viewport_dirty_ = true;
 }
 
 std::vector<uint32_t> GlDevice::ReadWindow(const Rect& rect) {
