@@ -91,8 +91,31 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   (void)initialised;
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (rw == nullptr) return fail(SDL_GetError());
-  SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-  if (loaded == nullptr) return fail(IMG_GetError());
+  // Only the formats the engine's images come in; the image library reads many more, and each
+  // of its other parsers would be one more way in for a hostile file.
+  SDL_Surface* loaded = nullptr;
+  if (IMG_isPNG(rw) != 0) {
+    loaded = IMG_LoadPNG_RW(rw);
+  } else if (IMG_isJPG(rw) != 0) {
+    loaded = IMG_LoadJPG_RW(rw);
+  } else if (IMG_isBMP(rw) != 0) {
+    loaded = IMG_LoadBMP_RW(rw);
+  } else {
+    // The one format without a signature: its header's size is checked before the library
+    // allocates for it.
+    if (size < 18) {
+      SDL_RWclose(rw);
+      return fail("unreadable image data");
+    }
+    int tw = data[12] | (data[13] << 8), th = data[14] | (data[15] << 8);
+    if (!WithinLimits(tw, th)) {
+      SDL_RWclose(rw);
+      return fail("image size out of range");
+    }
+    loaded = IMG_LoadTGA_RW(rw);
+  }
+  SDL_RWclose(rw);
+  if (loaded == nullptr) return fail(std::string("unreadable image data: ") + IMG_GetError());
   if (!WithinLimits(loaded->w, loaded->h)) {
     SDL_FreeSurface(loaded);
     return fail("image size out of range");

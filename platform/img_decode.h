@@ -1,5 +1,5 @@
-// Image files from memory (PNG, JPEG, BMP and whatever else the image library reads) as 32-bit
-// 0xAARRGGBB pixels, rows top first; the colour key; conversion into the 16-bit texel layouts.
+// Image files from memory (PNG, JPEG, BMP and TGA) as 32-bit 0xAARRGGBB pixels, rows top first;
+// the colour key; conversion into the 16-bit texel layouts.
 #pragma once
 
 #include <cstddef>

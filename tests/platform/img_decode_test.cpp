@@ -41,6 +41,31 @@ TEST(ImgDecode, PngAndBmpDecodeToArgbRowsTopFirst) {
   EXPECT_EQ(bmp.pixels[5], 0xFF00FF00u);  // the bottom row stays the bottom row
 }
 
+// An uncompressed 32-bit TGA stored top row first.
+std::string Tga(int w, int h, const std::vector<uint32_t>& argb) {
+  std::string out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  out += static_cast<char>(w & 0xFF);
+  out += static_cast<char>(w >> 8);
+  out += static_cast<char>(h & 0xFF);
+  out += static_cast<char>(h >> 8);
+  out += static_cast<char>(32);
+  out += static_cast<char>(0x28);
+  for (uint32_t p : argb) {
+    for (int shift : {0, 8, 16, 24}) out += static_cast<char>((p >> shift) & 0xFF);
+  }
+  return out;
+}
+
+TEST(ImgDecode, TgaHasNoSignatureButItsSizeIsCheckedFirst) {
+  img::Image tga = DecodeOk(Tga(3, 2, kPixels));
+  EXPECT_EQ(tga.width, 3);
+  EXPECT_EQ(tga.pixels[4], 0x80FF0000u);
+  std::string huge = Tga(1, 1, {0xFFFFFFFFu});
+  huge[12] = huge[13] = huge[14] = huge[15] = static_cast<char>(0xFF);
+  EXPECT_TRUE(Refused(huge));
+  EXPECT_TRUE(Refused(std::string(10, 'x')));
+}
+
 TEST(ImgDecode, ReadSizeTakesTheHeaderWithoutDecoding) {
   int w = 0, h = 0;
   std::string png = imgtest::SolidPng(7, 5, 0xFFFFFFFFu);
