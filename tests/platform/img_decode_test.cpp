@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/image_files.h"
+#include "platform/img_encode.h"
 
 namespace {
 
@@ -121,6 +122,17 @@ TEST(ImgDecode, SixteenBitFormatsKeepTheTopBitsOfEachChannel) {
   EXPECT_EQ(texel(gfx::kFmtA1R5G5B5), 0x8000u | (0xAB >> 3) << 10 | (0xCD >> 3) << 5 | (0xEF >> 3));
   EXPECT_EQ(texel(gfx::kFmtR5G6B5), (0xABu >> 3) << 11 | (0xCD >> 2) << 5 | (0xEF >> 3));
   EXPECT_EQ(img::ToFormat(image, gfx::kFmtA8R8G8B8).size(), 4u);
+}
+
+TEST(ImgEncode, ABmpOfTheScreenDecodesBackOpaque) {
+  std::vector<uint8_t> bmp = img::EncodeBmp(3, 2, kPixels);
+  ASSERT_EQ(bmp.size(), 54u + 2 * 12);
+  img::Image back = DecodeOk(std::string(bmp.begin(), bmp.end()));
+  ASSERT_EQ(back.width, 3);
+  ASSERT_EQ(back.height, 2);
+  for (size_t i = 0; i < kPixels.size(); ++i) EXPECT_EQ(back.pixels[i], kPixels[i] | 0xFF000000u) << i;
+  EXPECT_TRUE(img::EncodeBmp(0, 2, kPixels).empty());
+  EXPECT_TRUE(img::EncodeBmp(4, 2, kPixels).empty());  // fewer pixels than the size needs
 }
 
 }  // namespace
