@@ -1,10 +1,8 @@
 #include "app/bramble_app.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <sys/stat.h>
 
 #include "app/speed_keys.h"
 #include "app/system.h"
@@ -18,11 +16,13 @@
 #include "directx/direct_input.h"
 #include "directx/direct_input_keys.h"
 #include "directx/light.h"
+#include "directx/system_sound.h"
 #include "directx/texture_list.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 
@@ -60,14 +60,6 @@ std::string FormatRateTitle(float work_fps, float draw_fps) {
 }
 
 // An internal path (code page 932, backslashes) as the file system names it.
-std::string OsPath(const std::string& internal) {
-  std::string os = cp932::ToUtf8(internal);  // first, so that a 0x5C trail byte is never a separator
-  for (char& c : os) {
-    if (c == '\\') c = '/';
-  }
-  return os;
-}
-
 void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
@@ -90,7 +82,7 @@ int CBRAMBLEApp::Initialize() {
   g_pCamera3D = new CCamera3D(g_pDirectGraphics);
   g_pLight3D = new CLight3D(g_pDirectGraphics);
   g_pTextureList = new CTextureList(g_pDirectGraphics, 1);
-  // Here comes the sound object (given the window and 1).
+  new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
   // Here comes the text service (given the graphics object), then the text colours: gradient
   // on, bottom (64, 64, 255), top (255, 255, 255).
@@ -108,10 +100,8 @@ int CBRAMBLEApp::Initialize() {
 
   AddEngineVirtualKeys(*g_pDirectInput, ReadKeyConfig());
 
-  std::string replay = OsPath(m_appDirectory + texts::kReplayFolder);
-  if (mkdir(replay.c_str(), 0755) != 0 && errno != EEXIST) {
-    LogLine("replay folder not created: " + cp932::FromUtf8(replay));
-  }
+  const std::string replay = m_appDirectory + texts::kReplayFolder;
+  if (!plat::IsDirectory(replay)) plat::MakeDirectory(replay);  // an existing folder is no error
 
   g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
   g_pTaskManager->ClearTasks(0);
@@ -129,7 +119,8 @@ int CBRAMBLEApp::Finalize() {
   g_pFrameRate = nullptr;
   delete g_pDirectInput;
   g_pDirectInput = nullptr;
-  // Here go, in this order: the text service, the sound object.
+  // Here goes the text service.
+  delete g_pSystemSound;
   delete g_pTextureList;
   g_pTextureList = nullptr;
   delete g_pLight3D;
@@ -162,7 +153,7 @@ int CBRAMBLEApp::Frame() {
     bool drawn = fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
                        : g_pFrameRateAuto->GetSkipCount() <= 0;
     if (drawn) {
-      // Here the sound layer's per-frame update runs.
+      if (g_pSystemSound != nullptr) g_pSystemSound->Update();
       if (g_pSTGSystem != nullptr && g_pSTGSystem->m_stageRunning == 1) g_pSTGSystem->SetViewport(0);
       if (g_pDirectGraphics != nullptr) g_pDirectGraphics->BeginScene();
       g_pTaskManager->Render();

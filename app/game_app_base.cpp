@@ -5,6 +5,7 @@
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
+#include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "base/window_base.h"
 #include "platform/app_dir.h"
@@ -31,9 +32,11 @@ constexpr uint32_t kInactiveSleepMs = 10;
 
 CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()), m_pRandom(new MersenneTwister(0)) {
   g_pApp = this;
+  SetGameRandom(m_pRandom);
 }
 
 CGameAppBase::~CGameAppBase() {
+  if (IsGameRandom(m_pRandom)) SetGameRandom(nullptr);
   delete m_pRandom;
   LogLine(cp932::Lit(texts::kEnding));
   delete m_pError;

@@ -13,20 +13,11 @@
 #include "base/archive_list.h"
 #include "base/file_loader.h"
 #include "base/pack_file.h"
-#include "platform/app_dir.h"
+#include "fuzz/fuzz_folder.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string templ = base + "/qv_lar_fuzz_pack_XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    plat::SetAppDirectory(templ);
-    return templ;
-  }();
-  return folder;
-}
+const std::string& Folder() { return FuzzAppFolder("pack"); }
 
 }  // namespace
 

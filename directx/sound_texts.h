@@ -1,0 +1,22 @@
+// The sound layer's system texts (log lines), as UTF-8 literals; callers convert them with
+// cp932::Lit and fill "%s" with SoundText::Fill, never using outside text as a format.
+#pragma once
+
+#include <string>
+
+namespace SoundText {
+
+inline constexpr const char* kInitStart = "CDirectSoundを初期化します";
+inline constexpr const char* kInitDone = "CDirectSound初期化成功\n";
+inline constexpr const char* kNotFound = "CDirectAudio：対応していないファイルを読みこもうとしました[%s]";
+inline constexpr const char* kUnsupported = "CDirectSound：対応していないファイルを読みこもうとしました[%s]";
+inline constexpr const char* kLoaded = "CDirectSound：ファイルを読みこみました[%s]";
+inline constexpr const char* kDeleted = "音声ファイルを削除しました[%s]";
+inline constexpr const char* kShutdown = "CDSound終了しました";
+inline constexpr const char* kAcmInvalidLayer = "CAcm::Open MP3が無効なレイヤ";
+
+// The text (UTF-8 literal) in code page 932 with its one "%s" replaced by `arg` (code page
+// 932 bytes taken as they are).
+std::string Fill(const char* utf8_text, const std::string& arg);
+
+}  // namespace SoundText

@@ -1,0 +1,163 @@
+#include "script/script_base.h"
+
+#include "platform/cp932.h"
+#include "platform/message_box.h"
+#include "script/script_base_internal.h"
+#include "script/script_base_texts.h"
+
+namespace {
+
+// Marker reference bytes: six bits each in 0xA0..0xDF. Those are single-byte characters of
+// code page 932 (never a lead byte, a blank or punctuation), so a marker can neither start a
+// double-byte character nor look like a brace, a quote or a ";" to any walker of the text.
+constexpr unsigned char kMarkerByteBase = 0xA0;
+constexpr int kMarkerBitsPerByte = 6;
+constexpr int32_t kMaxVariables = 1 << (4 * kMarkerBitsPerByte);
+
+// Bytes of the source line shown in the error box.
+constexpr size_t kExcerptLength = 126;
+
+// At most kExcerptLength bytes from the position, without a double-byte character cut at the end.
+std::string Excerpt(const std::string& text, size_t position) {
+  std::string out;
+  size_t p = position;
+  while (p < text.size() && out.size() < kExcerptLength) {
+    size_t unit = CScriptBase::UnitLength(text, p);
+    if (out.size() + unit > kExcerptLength) break;
+    out.append(text, p, unit);
+    p += unit;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ScriptBaseFill(const char* utf8Text, std::initializer_list<std::string> arguments) {
+  const std::string& format = cp932::Lit(utf8Text);
+  std::string out;
+  auto arg = arguments.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd') &&
+        arg != arguments.end()) {
+      out += *arg++;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+CScriptBase::CScriptBase() {
+  DeclareVariable("nil", 0.0);
+  DeclareVariable("TRUE", 1.0);
+  DeclareVariable("FALSE", 0.0);
+  RegisterMathFunctions();
+}
+
+CScriptBase::~CScriptBase() = default;
+
+int CScriptBase::ExecuteCommand(const std::string&, const std::vector<std::string>&) { return 1; }
+
+double CScriptBase::CallFunction(const std::string& name,
+                                 const std::vector<std::string>& arguments) {
+  return CallMathFunction(name, arguments);
+}
+
+int CScriptBase::SelectMainBlock() { return 1; }
+
+void CScriptBase::Reset() {
+  waitCounter_ = 0;
+  bodyStart_ = 0;
+  resumePosition_ = 0;
+  bodyEnd_ = 0;
+  runningFlag_ = 1;
+  errorFlag_ = 0;
+}
+
+void CScriptBase::DeclareVariable(const std::string& name, double value) {
+  if (variableIndex_.count(name) != 0) return;
+  if (static_cast<int32_t>(variables_.size()) >= kMaxVariables) return;
+  variableIndex_.emplace(name, static_cast<int32_t>(variables_.size()));
+  variables_.push_back({name, value});
+}
+
+bool CScriptBase::GetVariable(const std::string& name, double* value) const {
+  auto it = variableIndex_.find(name);
+  if (it == variableIndex_.end()) return false;
+  if (value != nullptr) *value = variables_[it->second].value;
+  return true;
+}
+
+void CScriptBase::RegisterFunction(const std::string& name, int count) {
+  functionIndex_.emplace(name, functions_.size());  // keeps an earlier entry of the name
+  functions_.push_back({name, count});
+}
+
+void CScriptBase::AppendCommand(const std::string& name, int count) {
+  commandIndex_.emplace(name, commands_.size());
+  commands_.push_back({name, count});
+}
+
+const CScriptBase::RegisteredCall* CScriptBase::FindCommand(const std::string& name) const {
+  auto it = commandIndex_.find(name);
+  return it == commandIndex_.end() ? nullptr : &commands_[it->second];
+}
+
+const CScriptBase::RegisteredCall* CScriptBase::FindFunction(const std::string& name) const {
+  auto it = functionIndex_.find(name);
+  return it == functionIndex_.end() ? nullptr : &functions_[it->second];
+}
+
+std::string CScriptBase::MakeMarker(int32_t reference) const {
+  std::string m = "$V";
+  for (int i = 3; i >= 0; --i) {
+    m += static_cast<char>(kMarkerByteBase +
+                           ((reference >> (i * kMarkerBitsPerByte)) & ((1 << kMarkerBitsPerByte) - 1)));
+  }
+  return m;
+}
+
+bool CScriptBase::IsMarkerAt(std::string_view text, size_t position) {
+  if (position >= text.size() || text.size() - position < kMarkerSize) return false;
+  if (text[position] != '$' || text[position + 1] != 'V') return false;
+  for (size_t i = 2; i < kMarkerSize; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[position + i]);
+    if (c < kMarkerByteBase || c >= kMarkerByteBase + (1 << kMarkerBitsPerByte)) return false;
+  }
+  return true;
+}
+
+int32_t CScriptBase::MarkerVariable(std::string_view text, size_t position) const {
+  if (!IsMarkerAt(text, position)) return -1;
+  int32_t reference = 0;
+  for (size_t i = 2; i < kMarkerSize; ++i) {
+    reference = (reference << kMarkerBitsPerByte) |
+                (static_cast<unsigned char>(text[position + i]) - kMarkerByteBase);
+  }
+  // A marker-shaped text in a script's own bytes may name no variable at all.
+  return reference < static_cast<int32_t>(variables_.size()) ? reference : -1;
+}
+
+void CScriptBase::ShowError(const std::string& message, size_t position, TextKind kind) {
+  const std::string caption = ScriptBaseFill(WScriptText::kCaption, {scriptName_});
+  std::string box;
+  if (kind == TextKind::kPrepared && !prepared_.empty() && position <= prepared_.size()) {
+    int line = 1;
+    for (size_t p = 0; p < position; ++p) {
+      if (prepared_[p] == '\n') ++line;
+    }
+    // The source has the same line feeds as the prepared text (markers hold none).
+    size_t sourceStart = 0;
+    for (int l = 1; l < line && sourceStart < text_.size(); ++sourceStart) {
+      if (text_[sourceStart] == '\n') ++l;
+    }
+    box = ScriptBaseFill(WScriptText::kBoxWithLine,
+                         {message, std::to_string(line), Excerpt(text_, sourceStart)});
+  } else {
+    const std::string excerpt =
+        kind == TextKind::kSource && position < text_.size() ? Excerpt(text_, position) : "";
+    box = ScriptBaseFill(WScriptText::kBoxWithoutLine, {message, excerpt});
+  }
+  plat::ShowMessageBox(plat::GameWindowOwner(), box, caption, plat::kMbOk);
+}

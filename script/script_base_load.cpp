@@ -1,0 +1,347 @@
+// Loading and preparing a W-script text: comments out, bracket totals, variable declarations
+// and their markers, subs and functions; and the statement splitting.
+#include <algorithm>
+
+#include "base/file.h"
+#include "platform/cp932.h"
+#include "script/script_base.h"
+#include "script/script_base_internal.h"
+#include "script/script_base_texts.h"
+
+int CScriptBase::LoadFromFile(const std::string& path) {
+  scriptName_ = path;
+  CFile file;
+  if (!file.Open(path)) return 0;
+  const uint32_t size = file.GetSize();
+  std::string bytes(size, '\0');
+  if (size > 0 && file.Read(bytes.data(), size) != size) return 0;
+  return Prepare(bytes.data(), bytes.size());
+}
+
+int CScriptBase::LoadFromMemory(const char* text, size_t length) {
+  if (text == nullptr) return 0;
+  return Prepare(text, length);
+}
+
+size_t CScriptBase::MainEndInText() const {
+  return (mainStart_ == 0 && mainEnd_ == 0) ? text_.size() : mainEnd_;
+}
+
+size_t CScriptBase::MainEndInPrepared() const {
+  return static_cast<size_t>(static_cast<int64_t>(MainEndInText()) + sizeChange_);
+}
+
+int CScriptBase::Prepare(const char* text, size_t length) {
+  textSize_ = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
+  text_.clear();
+  prepared_.clear();
+  sizeChange_ = 0;
+  subs_.clear();
+  subIndex_.clear();
+  userFunctions_.clear();
+  statements_.clear();
+  if (!StripComments(text, length)) return 0;
+  if (!CheckBrackets() || !SelectMainBlock()) {
+    errorFlag_ = 1;
+    return 0;
+  }
+  // A host's range must lie in this text, start before end.
+  if (!(mainStart_ == 0 && mainEnd_ == 0)) {
+    if (mainEnd_ == 0 || mainEnd_ > text_.size()) mainEnd_ = text_.size();
+    mainStart_ = std::min(mainStart_, mainEnd_);
+  }
+  if (!DeclareVariables()) {
+    errorFlag_ = 1;
+    return 0;
+  }
+  SubstituteVariables();
+  if (!CollectSubs() || !CollectFunctions()) {
+    errorFlag_ = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int CScriptBase::StripComments(const char* text, size_t length) {
+  text_.reserve(length);
+  size_t i = 0;
+  // The text is a C string: a NUL byte ends it.
+  while (i < length && text[i] != '\0') {
+    const char c = text[i];
+    const bool hasNext = i + 1 < length && text[i + 1] != '\0';
+    if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && hasNext) {
+      text_.append(text + i, 2);  // a trail byte never starts a comment
+      i += 2;
+    } else if (c == '/' && hasNext && text[i + 1] == '/') {
+      // The rest of the line with its CR LF becomes one line feed.
+      i += 2;
+      while (i < length && text[i] != '\0' && text[i] != '\n') ++i;
+      if (i < length && text[i] == '\n') ++i;
+      text_ += '\n';
+    } else if (c == '/' && hasNext && text[i + 1] == '*') {
+      const size_t open = i;
+      size_t j = i + 2;
+      while (j < length && text[j] != '\0' && !(text[j] == '*' && j + 1 < length && text[j + 1] == '/')) {
+        if (text[j] == '\n') text_ += '\n';  // line numbers keep
+        ++j;
+      }
+      if (j >= length || text[j] == '\0') {
+        // The box shows the text from the unclosed comment on.
+        const size_t at = text_.size();
+        size_t rawEnd = open;
+        while (rawEnd < length && text[rawEnd] != '\0') ++rawEnd;
+        text_.append(text + open, rawEnd - open);
+        ShowError(cp932::Lit(WScriptText::kCommentUnclosed), at, TextKind::kSource);
+        text_.clear();
+        return 0;
+      }
+      i = j + 2;
+    } else {
+      text_ += c;
+      ++i;
+    }
+  }
+  return 1;
+}
+
+int CScriptBase::CheckBrackets() {
+  int braces = 0;
+  int parentheses = 0;
+  for (size_t p = 0; p < text_.size(); p += UnitLength(text_, p)) {
+    switch (text_[p]) {
+      case '{': ++braces; break;
+      case '}': --braces; break;
+      case '(': ++parentheses; break;
+      case ')': --parentheses; break;
+      default: break;
+    }
+  }
+  if (braces != 0) {
+    ShowError(cp932::Lit(WScriptText::kBraces), 0, TextKind::kSource);
+    return 0;
+  }
+  if (parentheses != 0) {
+    ShowError(cp932::Lit(WScriptText::kParentheses), 0, TextKind::kSource);
+    return 0;
+  }
+  return 1;
+}
+
+int CScriptBase::DeclareVariables() {
+  const size_t end = MainEndInText();
+  std::string token;
+  std::string name;
+  size_t p = mainStart_;
+  while (true) {
+    size_t start = 0;
+    const size_t q = ReadToken(text_, p, end, &token, &start);
+    if (q == kNoPosition) break;
+    if (token.empty()) {
+      p = start + std::max<size_t>(1, UnitLength(text_, start));
+      continue;
+    }
+    p = q;
+    if (token != "real") continue;
+    size_t nameStart = 0;
+    const size_t r = ReadToken(text_, q, end, &name, &nameStart);
+    if (r == kNoPosition || name.empty() || name == "\"" || IsMarkerAt(text_, nameStart)) {
+      ShowError(cp932::Lit(WScriptText::kDeclaration), start, TextKind::kSource);
+      return 0;
+    }
+    DeclareVariable(name, 0.0);
+    p = r;
+  }
+  return 1;
+}
+
+void CScriptBase::SubstituteVariables() {
+  const size_t end = MainEndInText();
+  prepared_.reserve(text_.size() * 2);
+  prepared_.assign(text_, 0, mainStart_);
+  std::string token;
+  size_t p = mainStart_;
+  while (true) {
+    size_t start = 0;
+    const size_t q = ReadToken(text_, p, end, &token, &start);
+    if (q == kNoPosition) {
+      if (p < end) prepared_.append(text_, p, end - p);
+      p = std::max(p, end);
+      break;
+    }
+    prepared_.append(text_, p, start - p);
+    if (token.empty()) {
+      const size_t unit = std::max<size_t>(1, UnitLength(text_, start));
+      prepared_.append(text_, start, unit);
+      p = start + unit;
+      continue;
+    }
+    auto it = variableIndex_.find(token);
+    if (it != variableIndex_.end() && !IsMarkerAt(text_, start)) {
+      prepared_ += MakeMarker(it->second);
+      sizeChange_ += static_cast<int64_t>(kMarkerSize) - static_cast<int64_t>(token.size());
+    } else {
+      prepared_ += token;
+    }
+    p = q;
+  }
+  if (p < text_.size()) prepared_.append(text_, p, std::string::npos);
+}
+
+int CScriptBase::CollectSubs() {
+  const size_t end = MainEndInPrepared();
+  std::string token;
+  std::string name;
+  size_t p = mainStart_;
+  while (true) {
+    size_t start = 0;
+    const size_t q = ReadToken(prepared_, p, end, &token, &start);
+    if (q == kNoPosition) return 1;
+    if (token.empty()) {
+      p = start + std::max<size_t>(1, UnitLength(prepared_, start));
+      continue;
+    }
+    p = q;
+    if (token != "sub") continue;
+    const size_t r = ReadToken(prepared_, q, end, &name, nullptr);
+    const size_t close =
+        (r == kNoPosition || name.empty()) ? kNoPosition
+                                           : ExtractBlock(prepared_, r, '{', '}', nullptr, end);
+    if (close == kNoPosition) {
+      ShowError(cp932::Lit(WScriptText::kSubHead), start);
+      return 0;
+    }
+    subIndex_[name].push_back(subs_.size());
+    subs_.push_back({name, r, close});
+    p = r;
+  }
+}
+
+int CScriptBase::CollectFunctions() {
+  const size_t end = MainEndInPrepared();
+  std::string token;
+  std::string name;
+  std::string item;
+  size_t p = mainStart_;
+  while (true) {
+    size_t start = 0;
+    const size_t q = ReadToken(prepared_, p, end, &token, &start);
+    if (q == kNoPosition) return 1;
+    if (token.empty()) {
+      p = start + std::max<size_t>(1, UnitLength(prepared_, start));
+      continue;
+    }
+    p = q;
+    if (token != "function") continue;
+    size_t nameStart = 0;
+    const size_t r = ReadToken(prepared_, q, end, &name, &nameStart);
+    size_t open = 0;
+    const size_t listEnd = (r == kNoPosition || name.empty())
+                               ? kNoPosition
+                               : ExtractBlock(prepared_, r, '(', ')', nullptr, end, &open);
+    const size_t bodyEnd =
+        listEnd == kNoPosition ? kNoPosition : ExtractBlock(prepared_, listEnd, '{', '}', nullptr, end);
+    if (bodyEnd == kNoPosition) {
+      ShowError(cp932::Lit(WScriptText::kFunctionHead), start);
+      return 0;
+    }
+    p = r;
+    if (userFunctions_.count(name) != 0) {
+      ShowError(cp932::Lit(WScriptText::kDuplicateFunction), nameStart);
+      continue;
+    }
+    FunctionRecord record{name, {}, listEnd, bodyEnd};
+    bool endPass = false;
+    const size_t listLimit = listEnd - 1;  // the ")"
+    size_t pp = open + 1;
+    while (true) {
+      size_t itemStart = 0;
+      const size_t s = ReadToken(prepared_, pp, listLimit, &item, &itemStart);
+      if (s == kNoPosition) break;
+      if (item.empty()) {
+        pp = itemStart + std::max<size_t>(1, UnitLength(prepared_, itemStart));
+        continue;
+      }
+      pp = s;
+      if (item != "real") continue;
+      size_t markerStart = 0;
+      const size_t m = ReadToken(prepared_, s, listLimit, &item, &markerStart);
+      if (m == kNoPosition || !IsMarkerAt(prepared_, markerStart) || item.size() != kMarkerSize) {
+        endPass = true;  // kept: the pass ends here without an error
+        break;
+      }
+      const int32_t variable = MarkerVariable(prepared_, markerStart);
+      if (variable < 0) {
+        ShowError(cp932::Lit(WScriptText::kFunctionDeclaration), markerStart);
+        return 0;
+      }
+      record.parameters.push_back(variable);
+      pp = m;
+    }
+    userFunctions_.emplace(name, std::move(record));
+    if (endPass) return 1;
+  }
+}
+
+int CScriptBase::SplitStatements() {
+  statements_.clear();
+  lineCounter_ = 0;
+  const size_t end = MainEndInText();
+  std::string symbol;
+  size_t p = mainStart_;
+  while (true) {
+    const size_t q = ReadSymbol(text_, p, end, &symbol);
+    if (q == kNoPosition) return 1;
+    if (symbol == "{" || symbol == "}" || symbol == ";") {
+      p = q;
+      continue;
+    }
+    const size_t start = q - symbol.size();
+    StatementRecord record;
+    record.line = lineCounter_ + 1;
+    if (symbol == "real") record.code = kStatementReal;
+    else if (symbol == "if") record.code = kStatementIf;
+    else if (symbol == "while") record.code = kStatementWhile;
+    else if (symbol == "loop") record.code = kStatementLoop;
+    else if (symbol == "break") record.code = kStatementBreak;
+    else if (symbol == "sub") record.code = kStatementSub;
+    else if (symbol == "function") record.code = kStatementFunction;
+    size_t at = q;
+    if (record.code == kStatementSub || record.code == kStatementFunction) {
+      const bool isSub = record.code == kStatementSub;
+      // A head: the name, for a function its parameter list, then "{".
+      size_t r = ReadSymbol(text_, at, end, &symbol);
+      bool ok = r != kNoPosition && IsNameCharacter(static_cast<unsigned char>(symbol[0]));
+      if (ok) r = ReadSymbol(text_, r, end, &symbol);
+      if (ok && !isSub) {
+        ok = r != kNoPosition && symbol == "(";
+        while (ok && symbol != ")") {
+          r = ReadSymbol(text_, r, end, &symbol);
+          ok = r != kNoPosition && symbol != "{" && symbol != ";";
+        }
+        if (ok) r = ReadSymbol(text_, r, end, &symbol);
+      }
+      ok = ok && r != kNoPosition && symbol == "{";
+      if (!ok) {
+        ShowError(cp932::Lit(isSub ? WScriptText::kSubHead : WScriptText::kFunctionHead), start,
+                  TextKind::kSource);
+        return 0;
+      }
+      record.text = text_.substr(start, r - 1 - start);
+      at = r;
+    } else {
+      size_t r = at;
+      symbol.clear();
+      while (symbol != ";") {
+        r = ReadSymbol(text_, r, end, &symbol);
+        if (r == kNoPosition) {
+          ShowError(cp932::Lit(WScriptText::kNoSemicolon), start, TextKind::kSource);
+          return 0;
+        }
+      }
+      record.text = text_.substr(start, r - 1 - start);
+      at = r;
+    }
+    statements_.push_back(std::move(record));
+    p = at;
+  }
+}

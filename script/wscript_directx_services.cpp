@@ -1,0 +1,16 @@
+#include "script/wscript_directx_services.h"
+
+#include "directx/direct_sound.h"
+
+void WScriptDirectXServices::LoadSound(const std::string& name) {
+  if (g_pDirectSound != nullptr) g_pDirectSound->LoadSound(name);
+}
+
+void WScriptDirectXServices::PlaySound(const std::string& name, int loopCount, double loopStart,
+                                       double loopEnd) {
+  if (g_pDirectSound != nullptr) g_pDirectSound->PlaySound(name, loopCount, loopStart, loopEnd);
+}
+
+void WScriptDirectXServices::DeleteSound(const std::string& name) {
+  if (g_pDirectSound != nullptr) g_pDirectSound->DeleteSound(name);
+}
