@@ -49,7 +49,11 @@ int CTextureData::LoadFromFile(const std::string& path, uint32_t color_key, gfx:
   m_name = path;
   FileLoader loader;
   if (loader.Load(plat::AppDirectory() + path) == 0) return 0;
-  return LoadFromMemory(path, loader.GetReadPointer(), loader.GetSize(), color_key, format);
+  if (LoadFromMemory(path, loader.GetReadPointer(), loader.GetSize(), color_key, format) == 0) {
+    return 0;
+  }
+  LogLine(FormatString(cp932::Lit(texts::kLoaded).c_str(), path.c_str(), m_width, m_height));
+  return 1;
 }
 
 int CTextureData::LoadFromMemory(const std::string& name, const uint8_t* data, size_t size,
@@ -75,7 +79,6 @@ int CTextureData::LoadFromMemory(const std::string& name, const uint8_t* data, s
   m_width = m_contentWidth = image.width;
   m_height = m_contentHeight = image.height;
   m_colorKey = color_key;
-  LogLine(FormatString(cp932::Lit(texts::kLoaded).c_str(), name.c_str(), m_width, m_height));
   return 1;
 }
 

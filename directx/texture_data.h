@@ -26,7 +26,7 @@ class CTextureData {
   // black. 1, or 0 when the file is nowhere or cannot be decoded (then logged) or the device
   // refuses its size; the texture is then left without an image.
   int LoadFromFile(const std::string& path, uint32_t color_key, gfx::Format format);
-  // The same from an image file already in memory.
+  // The same from an image file already in memory, without the log line of a success.
   int LoadFromMemory(const std::string& name, const uint8_t* data, size_t size,
                      uint32_t color_key, gfx::Format format);
   // A texture of that size and format for its maker to fill (Upload); its content size is its

@@ -350,6 +350,7 @@ class GlDevice final : public Device {
       targets_dirty_ = true;
     }
   }
+  void TextureUnitChanged() { bound_texture_ = 0; }
   void Forget(GlTexture* t) {
     if (texture_ == t) texture_ = nullptr;
     if (bound_texture_ == t->Name()) bound_texture_ = 0;
@@ -438,7 +439,7 @@ void GlTexture::Upload(const void* texels) {
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, gf.format, gf.type, texels);
-  device_->Forget(this);  // the draw binds again what it needs
+  device_->TextureUnitChanged();  // the next draw binds again what it needs
 }
 
 GlDevice::~GlDevice() {

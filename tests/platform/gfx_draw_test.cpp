@@ -118,6 +118,17 @@ TEST_F(GfxDraw, WithoutATextureStageZeroPassesTheVertexColour) {
   EXPECT_EQ(Pixel(5, 5), 0xFF336699u);
 }
 
+TEST_F(GfxDraw, ATextureFilledAgainDrawsItsNewTexels) {
+  auto tex = Texture(1, 1, {0xFFFF0000u});
+  device->SetTexture(0, tex.get());
+  Quad(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+  uint32_t green = 0xFF00FF00u;
+  tex->Upload(&green);  // still the texture of stage 0
+  Quad(-0.5f, -0.5f, 9.5f, 9.5f, 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(5, 5), 0xFF00FF00u);
+}
+
 TEST_F(GfxDraw, TextureStageModulatesAndTheAlphaTestDropsZeroAlpha) {
   auto tex = Texture(2, 1, {0xFF808080u, 0x00FFFFFFu});
   device->SetTexture(0, tex.get());
