@@ -111,6 +111,33 @@ void BM_QueueSubmitAndRaster(benchmark::State& state) {
 }
 BENCHMARK(BM_QueueSubmitAndRaster)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Immediate sprites, one draw call each with a blend change every other sprite (menus, the
+// heads-up display, effects): the engine's own time, rasterizing switched off as above.
+void BM_ImmediateSprites(benchmark::State& state) {
+  Scene& s = TheScene();
+  if (!s.ok) {
+    state.SkipWithError("no GL device");
+    return;
+  }
+  const int count = static_cast<int>(state.range(0));
+  CTextureData* t = s.list->FindTexture("img\\bullet.png");
+  s.graphics->GetDevice()->SetRasterizerDiscard(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Finish();
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      s.graphics->SetBlendMode(1 + (i & 1));
+      t->DrawSprite(16, 0, 32, 16, 32.0f + static_cast<float>(i % 384),
+                    16.0f + static_cast<float>(i % 448), 0.0f, 1.0f, 1.0f, 0.0f, 0.0f,
+                    static_cast<float>(i % 360), 0xFFFFFFFFu, 0x00FFFFFFu);
+    }
+  }
+  s.graphics->GetDevice()->SetRasterizerDiscard(false);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ImmediateSprites)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // The scene goes before the window system does.

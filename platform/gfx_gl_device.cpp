@@ -414,7 +414,28 @@ class GlDevice final : public Device {
   // What GL holds now; a draw sends only what changed.
   bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
   bool discard_ = false;
-  int applied_sampler_ = -1;
+  // What GL's fixed state and each program's state uniforms hold.
+  struct FixedState {
+    bool blend = false;
+    GLenum src = GL_ONE, dst = GL_ZERO;
+    bool depth_test = false;
+    GLenum depth_func = GL_LEQUAL;
+    bool depth_write = true;
+    int cull = 0;
+    int sampler = 0;
+  };
+  FixedState fixed_;
+  bool fixed_valid_ = false;
+  struct StageUniforms {
+    GLint lighting = 0, color_vertex = 0;
+    uint32_t ambient = 0;
+    GLint fog = 0, fog_on = 0;
+    uint32_t fog_start = 0, fog_end = 0, fog_color = 0;
+    GLint alpha_test = 0, alpha_func = 0, alpha_ref = 0;
+    GLint color_stage[3] = {}, alpha_stage[3] = {};
+  };
+  StageUniforms stage_uniforms_[3];
+  bool stage_valid_[3] = {};
 };
 
 GlSurface::~GlSurface() {
@@ -602,7 +623,8 @@ bool GlDevice::Reset(const DeviceParams& params) {
   targets_dirty_ = gl_states_dirty_ = gl_viewport_dirty_ = true;
   MarkDirty(kDirtyAll);
   for (int& h : applied_has_tex_) h = -1;
-  applied_sampler_ = -1;
+  fixed_valid_ = false;
+  for (bool& v : stage_valid_) v = false;
   ApplyTargets();
   SetViewport({0, 0, kBackBufferWidth, kBackBufferHeight, 0.0f, 1.0f});
   return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -700,6 +722,7 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
     glClearDepth(z);
     glDepthMask(GL_TRUE);
     gl_states_dirty_ = true;  // the depth write mask goes back to its state at the next draw
+    fixed_valid_ = false;
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (mask == 0) return;
@@ -753,57 +776,92 @@ void GlDevice::ApplyStates(int kind) {
   }
   if (gl_states_dirty_) {
     gl_states_dirty_ = false;
-    if (rs[kRsAlphaBlendEnable] != 0) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend]));
-    } else {
-      glDisable(GL_BLEND);
+    // Only what differs from what GL holds: a changed blend makes the software rasterizer
+    // choose another shader variant, so nothing is sent twice.
+    FixedState want;
+    want.blend = rs[kRsAlphaBlendEnable] != 0;
+    want.src = GlBlend(rs[kRsSrcBlend]);
+    want.dst = GlBlend(rs[kRsDestBlend]);
+    want.depth_test = rs[kRsZEnable] != 0;
+    want.depth_func = GlCompare(rs[kRsZFunc]);
+    want.depth_write = rs[kRsZWriteEnable] != 0 && rs[kRsZEnable] != 0;
+    want.cull = rs[kRsCullMode] == kCullNone ? 0 : (rs[kRsCullMode] == kCullCcw ? GL_BACK : GL_FRONT);
+    want.sampler = (t[kTssMinFilter] == kTexfLinear ? 2 : 0) + (t[kTssMagFilter] == kTexfLinear ? 1 : 0);
+    FixedState& have = fixed_;
+    bool all = !fixed_valid_;
+    if (all || want.blend != have.blend) want.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    if (all || want.src != have.src || want.dst != have.dst) glBlendFunc(want.src, want.dst);
+    if (all || want.depth_test != have.depth_test) {
+      want.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     }
-    if (rs[kRsZEnable] != 0) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GlCompare(rs[kRsZFunc]));
-    } else {
-      glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[kRsZWriteEnable] != 0 && rs[kRsZEnable] != 0 ? GL_TRUE : GL_FALSE);
-    if (rs[kRsCullMode] == kCullNone) {
-      glDisable(GL_CULL_FACE);
-    } else {
+    if (all || want.depth_func != have.depth_func) glDepthFunc(want.depth_func);
+    if (all || want.depth_write != have.depth_write) glDepthMask(want.depth_write ? GL_TRUE : GL_FALSE);
+    if (all || want.cull != have.cull) {
       // Targets are top-down with GL's rows as the screen's, so a triangle turns the same way
       // for both; what the screen shows clockwise is GL's counter-clockwise.
-      glEnable(GL_CULL_FACE);
-      glFrontFace(GL_CCW);
-      glCullFace(rs[kRsCullMode] == kCullCcw ? GL_BACK : GL_FRONT);
+      if (want.cull == 0) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(static_cast<GLenum>(want.cull));
+      }
     }
-    int sampler = (t[kTssMinFilter] == kTexfLinear ? 2 : 0) + (t[kTssMagFilter] == kTexfLinear ? 1 : 0);
-    if (sampler != applied_sampler_) {
-      applied_sampler_ = sampler;
-      glBindSampler(0, samplers_[sampler >> 1][sampler & 1]);
+    if (all || want.sampler != have.sampler) {
+      glBindSampler(0, samplers_[want.sampler >> 1][want.sampler & 1]);
     }
+    have = want;
+    fixed_valid_ = true;
   }
   if ((dirty & kDirtyStates) != 0) {
-    glUniform1i(loc.lighting, rs[kRsLighting] != 0 ? 1 : 0);
-    glUniform1i(loc.color_vertex, rs[kRsColorVertex] != 0 ? 1 : 0);
-    float ambient[3];
-    Rgb(rs[kRsAmbient], ambient);
-    glUniform3fv(loc.ambient, 1, ambient);
+    StageUniforms want;
+    want.lighting = rs[kRsLighting] != 0 ? 1 : 0;
+    want.color_vertex = rs[kRsColorVertex] != 0 ? 1 : 0;
+    want.ambient = rs[kRsAmbient] & 0x00FFFFFFu;
     bool fog = rs[kRsFogEnable] != 0;
-    glUniform1i(loc.fog, fog && rs[kRsFogVertexMode] == kFogLinear ? 1 : 0);
-    glUniform1i(loc.fog_on, fog ? 1 : 0);
-    glUniform1f(loc.fog_start, BitsFloat(rs[kRsFogStart]));
-    glUniform1f(loc.fog_end, BitsFloat(rs[kRsFogEnd]));
-    float fog_color[3];
-    Rgb(rs[kRsFogColor], fog_color);
-    glUniform3fv(loc.fog_color, 1, fog_color);
-    glUniform1i(loc.alpha_test, rs[kRsAlphaTestEnable] != 0 ? 1 : 0);
-    glUniform1i(loc.alpha_func, static_cast<GLint>(rs[kRsAlphaFunc]));
-    glUniform1i(loc.alpha_ref, static_cast<GLint>(rs[kRsAlphaRef] & 0xFF));
-    glUniform3i(loc.color_stage, static_cast<GLint>(t[kTssColorOp]),
-                static_cast<GLint>(t[kTssColorArg1] & 0xF),
-                static_cast<GLint>(t[kTssColorArg2] & 0xF));
-    glUniform3i(loc.alpha_stage, static_cast<GLint>(t[kTssAlphaOp]),
-                static_cast<GLint>(t[kTssAlphaArg1] & 0xF),
-                static_cast<GLint>(t[kTssAlphaArg2] & 0xF));
+    want.fog = fog && rs[kRsFogVertexMode] == kFogLinear ? 1 : 0;
+    want.fog_on = fog ? 1 : 0;
+    want.fog_start = rs[kRsFogStart];
+    want.fog_end = rs[kRsFogEnd];
+    want.fog_color = rs[kRsFogColor] & 0x00FFFFFFu;
+    want.alpha_test = rs[kRsAlphaTestEnable] != 0 ? 1 : 0;
+    want.alpha_func = static_cast<GLint>(rs[kRsAlphaFunc]);
+    want.alpha_ref = static_cast<GLint>(rs[kRsAlphaRef] & 0xFF);
+    want.color_stage[0] = static_cast<GLint>(t[kTssColorOp]);
+    want.color_stage[1] = static_cast<GLint>(t[kTssColorArg1] & 0xF);
+    want.color_stage[2] = static_cast<GLint>(t[kTssColorArg2] & 0xF);
+    want.alpha_stage[0] = static_cast<GLint>(t[kTssAlphaOp]);
+    want.alpha_stage[1] = static_cast<GLint>(t[kTssAlphaArg1] & 0xF);
+    want.alpha_stage[2] = static_cast<GLint>(t[kTssAlphaArg2] & 0xF);
+    StageUniforms& have = stage_uniforms_[kind];
+    bool all = !stage_valid_[kind];
+    if (all || want.lighting != have.lighting) glUniform1i(loc.lighting, want.lighting);
+    if (all || want.color_vertex != have.color_vertex) glUniform1i(loc.color_vertex, want.color_vertex);
+    if (all || want.ambient != have.ambient) {
+      float ambient[3];
+      Rgb(want.ambient, ambient);
+      glUniform3fv(loc.ambient, 1, ambient);
+    }
+    if (all || want.fog != have.fog) glUniform1i(loc.fog, want.fog);
+    if (all || want.fog_on != have.fog_on) glUniform1i(loc.fog_on, want.fog_on);
+    if (all || want.fog_start != have.fog_start) glUniform1f(loc.fog_start, BitsFloat(want.fog_start));
+    if (all || want.fog_end != have.fog_end) glUniform1f(loc.fog_end, BitsFloat(want.fog_end));
+    if (all || want.fog_color != have.fog_color) {
+      float fog_color[3];
+      Rgb(want.fog_color, fog_color);
+      glUniform3fv(loc.fog_color, 1, fog_color);
+    }
+    if (all || want.alpha_test != have.alpha_test) glUniform1i(loc.alpha_test, want.alpha_test);
+    if (all || want.alpha_func != have.alpha_func) glUniform1i(loc.alpha_func, want.alpha_func);
+    if (all || want.alpha_ref != have.alpha_ref) glUniform1i(loc.alpha_ref, want.alpha_ref);
+    if (all || std::memcmp(want.color_stage, have.color_stage, sizeof want.color_stage) != 0) {
+      glUniform3iv(loc.color_stage, 1, want.color_stage);
+    }
+    if (all || std::memcmp(want.alpha_stage, have.alpha_stage, sizeof want.alpha_stage) != 0) {
+      glUniform3iv(loc.alpha_stage, 1, want.alpha_stage);
+    }
+    have = want;
+    stage_valid_[kind] = true;
   }
   if ((dirty & kDirtyLights) != 0) {
     const Material& m = material_;
