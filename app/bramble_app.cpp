@@ -12,6 +12,7 @@
 #include "base/frame_rate.h"
 #include "base/task_id.h"
 #include "directx/camera.h"
+#include "directx/direct_audio.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
 #include "directx/direct_input_keys.h"
@@ -82,6 +83,7 @@ int CBRAMBLEApp::Initialize() {
   g_pCamera3D = new CCamera3D(g_pDirectGraphics);
   g_pLight3D = new CLight3D(g_pDirectGraphics);
   g_pTextureList = new CTextureList(g_pDirectGraphics, 1);
+  RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
   // Here comes the text service (given the graphics object), then the text colours: gradient
