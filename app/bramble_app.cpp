@@ -11,11 +11,14 @@
 #include "base/error_log.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
+#include "directx/camera.h"
 #include "directx/direct_audio.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
 #include "directx/direct_input_keys.h"
+#include "directx/light.h"
 #include "directx/system_sound.h"
+#include "directx/texture_list.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
@@ -77,8 +80,9 @@ int CBRAMBLEApp::Initialize() {
     return 0;
   }
 
-  // Here come, in this order: the 3-D camera and light (given the graphics object) and the
-  // texture manager (given the graphics object and 1).
+  g_pCamera3D = new CCamera3D(g_pDirectGraphics);
+  g_pLight3D = new CLight3D(g_pDirectGraphics);
+  g_pTextureList = new CTextureList(g_pDirectGraphics, 1);
   RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
@@ -119,7 +123,12 @@ int CBRAMBLEApp::Finalize() {
   g_pDirectInput = nullptr;
   // Here goes the text service.
   delete g_pSystemSound;
-  // Here go, in this order: the texture manager, the light and the camera.
+  delete g_pTextureList;
+  g_pTextureList = nullptr;
+  delete g_pLight3D;
+  g_pLight3D = nullptr;
+  delete g_pCamera3D;
+  g_pCamera3D = nullptr;
   delete g_pDirectGraphics;
   g_pDirectGraphics = nullptr;
   return 1;
@@ -139,7 +148,7 @@ int CBRAMBLEApp::Frame() {
       m_keys->Update();
       g_pTaskManager->Work();
     }
-    // Here the camera updates (every frame).
+    if (g_pCamera3D != nullptr) g_pCamera3D->Update();
 
     if (m_running == 0) return 0;
 

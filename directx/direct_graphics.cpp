@@ -1,8 +1,14 @@
 #include "directx/direct_graphics.h"
 
+#include <cstdio>
+
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
+#include "directx/camera.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
@@ -14,22 +20,65 @@ namespace {
 namespace texts {
 const char* const kInitializing = "CDirectGraphicsを初期化します。";
 const char* const kInitFailed = "CDirectGraphics初期化失敗。\r\n";
+const char* const kGettingCaps = "デバイスの性能を取得。";
 const char* const kInitialized = "CDirectGraphicsを初期化成功。";
+const char* const kNoHal = "HAL無し。3DHEL動作します。たぶん、ゲームにならないと思います。";
+const char* const kNoHalBox = "3DHEL動作します。たぶん、ゲームにならないと思います。";
+const char* const kCaption = "CDirectGraphics";
+const char* const kHal = "3DHAL";
+const char* const kRenderWindowed = "WindowModeでの3D描画";
+const char* const kMaxTextureWidth = "MaxTextureWidth=%d";
+const char* const kMaxTextureHeight = "MaxTextureHeight=%d";
+const char* const kTextureTooSmall = "Texture最大サイズ不足でゲームを実行できません";
+const char* const kTextureTooSmallBox = "Texture最大サイズ不足でゲームを実行できません。";
+const char* const kRestored = "CDirectGraphics Restored";
 const char* const kToFullScreen = "FullScreenModeに変更します。";
 const char* const kToWindow = "WindowModeに変更します。";
 const char* const kFinishing = "CDirectGraphicsを終了します。";
 const char* const kFinished = "CDirectGraphicsを終了しました。";
+const char* const kCapsOk = "○";
+const char* const kCapsNo = "×";
 }  // namespace texts
 
 void Log(const char* utf8) { LogLine(cp932::Lit(utf8)); }
 
+// The creation attempts, tried in order until one succeeds.
+struct CreationAttempt {
+  gfx::DeviceType type;
+  bool hardware_vertex_processing;
+};
+const CreationAttempt kAttempts[] = {
+    {gfx::kDeviceHal, true},
+    {gfx::kDeviceHal, false},
+    {gfx::kDeviceRef, false},
+    {gfx::kDeviceSw, false},
+};
+// With the reference rasterizer asked for, only this one.
+const CreationAttempt kReferenceOnly = {gfx::kDeviceRef, false};
+
+// The smallest texture the game needs ("BACK2" and the menu captures).
+constexpr int kMinTextureWidth = 1024;
+constexpr int kMinTextureHeight = 512;
 // The refresh rate at which the display may pace the loop.
 constexpr int kPacingRefreshRate = 60;
 // Frames the frame image is redrawn after the window was uncovered or switched.
 constexpr int kRedrawAfterPaint = 30;
 constexpr int kRedrawAfterToggle = 5;
+// A lost device is polled at this interval for at most this long.
+constexpr uint32_t kLostPollMs = 500;
+constexpr uint32_t kLostWaitMs = 6000;
+// The copy of a whole frame from "BACK2" or a scene target onto the screen.
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 480;
+
+CDirectGraphics::DeviceFactory& Factory() {
+  static CDirectGraphics::DeviceFactory factory;
+  return factory;
+}
 
 }  // namespace
+
+void CDirectGraphics::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
 
 CDirectGraphics::CDirectGraphics() = default;
 
@@ -38,6 +87,8 @@ CDirectGraphics::~CDirectGraphics() {
   if (m_window != nullptr && plat::GameWindowOwner() == m_window.get()) {
     plat::SetGameWindowOwner(nullptr);
   }
+  m_backBufferSurface = nullptr;
+  m_depthSurface = nullptr;
   m_device.reset();
   Detach();
   m_window.reset();
@@ -51,6 +102,7 @@ int CDirectGraphics::Initialize(const std::string& title, int screen_mode, int w
   m_width = width;
   m_height = height;
   m_title = title;
+  m_sceneRenderTargetPending = 0;
   std::string error;
   m_window = plat::GameWindow::Create(title, width, height, true, &error);
   if (m_window == nullptr) {
@@ -61,23 +113,103 @@ int CDirectGraphics::Initialize(const std::string& title, int screen_mode, int w
   CreateStruct create{this};
   StaticWindowProc(m_window->Id(), plat::kWmCreate, 0, reinterpret_cast<intptr_t>(&create));
   plat::SetGameWindowOwner(m_window.get());
+  m_window->Center();
 
   Log(texts::kInitializing);
-  m_device = gfx::Device::Create(*m_window, &error);
-  if (m_device == nullptr) {
-    Log(texts::kInitFailed);
-    LogLine(error);
-    return 0;
-  }
-  if (m_screenMode == 1) {
-    m_window->SetFullScreen(true);
-    m_window->ShowCursor(false);
-  }
-  ApplyPresentMode();
+  const ConfigBlock& config = AppConfig();
+  m_presentFullScreen = {};
+  m_presentFullScreen.width = width;
+  m_presentFullScreen.height = height;
+  m_presentFullScreen.full_screen = true;
+  m_presentFullScreen.back_buffer_count = config.flag9 == 1 ? 1 : 2;
+  m_presentFullScreen.auto_depth = config.flag10 != 1;
+  m_presentFullScreen.refresh_60 = config.flag7 == 0;
+  m_presentWindowed = {};
+  m_presentWindowed.full_screen = false;
+  m_presentWindowed.back_buffer_count = m_presentFullScreen.back_buffer_count;
+  m_presentWindowed.auto_depth = true;
+
+  if (CreateDevice(m_screenMode == 1) == 0) return 0;
+  Log(texts::kGettingCaps);
+  if (CheckDeviceCaps() == 0) return 0;
+  SetDefaultStates();
   Log(texts::kInitialized);
+  SaveBackBuffer();
+  ApplyPresentMode();
   // Stored only: the first frame's SetViewport sends it.
   m_viewport = {0, 0, width, height, 0.0f, 1.0f};
   return 1;
+}
+
+int CDirectGraphics::CreateDevice(bool full_screen) {
+  m_window->SetFullScreen(full_screen);
+  m_window->Show();
+  gfx::DeviceParams params = full_screen ? m_presentFullScreen : m_presentWindowed;
+  std::string error;
+  auto attempt = [&](const CreationAttempt& a) {
+    params.type = a.type;
+    params.hardware_vertex_processing = a.hardware_vertex_processing;
+    if (Factory()) return Factory()(*m_window, params, &error);
+    return gfx::Device::Create(*m_window, params, &error);
+  };
+  if (AppConfig().flag11 == 1) {
+    m_device = attempt(kReferenceOnly);
+  } else {
+    for (const CreationAttempt& a : kAttempts) {
+      m_device = attempt(a);
+      if (m_device != nullptr) break;
+    }
+  }
+  if (m_device == nullptr) {
+    Log(texts::kInitFailed);
+    if (!error.empty()) LogLine(error);
+    return 0;
+  }
+  m_window->ShowCursor(!full_screen);
+  return 1;
+}
+
+int CDirectGraphics::LogCapability(bool flag, const char* text_utf8) {
+  LogLine(cp932::Lit(flag ? texts::kCapsOk : texts::kCapsNo) + cp932::Lit(text_utf8));
+  return flag ? 1 : 0;
+}
+
+int CDirectGraphics::CheckDeviceCaps() {
+  gfx::Caps caps = m_device->GetCaps();
+  if (caps.type != gfx::kDeviceHal) {
+    Log(texts::kNoHal);
+    if (m_screenMode == 0) {
+      plat::ShowMessageBox(plat::GameWindowOwner(), cp932::Lit(texts::kNoHalBox),
+                           texts::kCaption, plat::kMbOk);
+    }
+  }
+  // The GL device answers few of the old capability questions; what it has is reported.
+  LogCapability(caps.type == gfx::kDeviceHal, texts::kHal);
+  LogCapability(caps.render_windowed, texts::kRenderWindowed);
+  if (!caps.renderer.empty()) LogLine(caps.vendor + " / " + caps.renderer + " / " + caps.version);
+  char line[64];
+  std::snprintf(line, sizeof line, texts::kMaxTextureWidth, caps.max_texture_width);
+  LogLine(line);
+  std::snprintf(line, sizeof line, texts::kMaxTextureHeight, caps.max_texture_height);
+  LogLine(line);
+  if (caps.max_texture_width >= kMinTextureWidth && caps.max_texture_height >= kMinTextureHeight) {
+    return 1;
+  }
+  Log(texts::kTextureTooSmall);
+  if (m_screenMode == 0) {
+    plat::ShowMessageBox(plat::GameWindowOwner(), cp932::Lit(texts::kTextureTooSmallBox),
+                         texts::kCaption, plat::kMbOk);
+  }
+  return 0;
+}
+
+void CDirectGraphics::SaveBackBuffer() {
+  m_backBufferSurface = m_device->GetRenderTarget();
+  m_depthSurface = m_device->GetDepthStencilSurface();
+}
+
+void CDirectGraphics::SelectBackBuffer() {
+  if (m_device != nullptr) m_device->SetRenderTarget(m_backBufferSurface, m_depthSurface);
 }
 
 void CDirectGraphics::ApplyPresentMode() {
@@ -88,46 +220,122 @@ void CDirectGraphics::ApplyPresentMode() {
   SetDisplayPacing(display_paces);
 }
 
-void CDirectGraphics::SetViewport(int x, int y, int width, int height) {
-  m_viewport = {x, y, width, height, 0.0f, 1.0f};
-  if (m_device != nullptr) m_device->SetViewport(m_viewport);
-}
-
-void CDirectGraphics::BeginScene() {
+void CDirectGraphics::RestoreDevice() {
   if (m_device == nullptr) return;
-  // A frame that ended in an exception may have left another target bound.
-  m_device->BindBackBuffer();
-  m_device->SetViewport(m_viewport);
-  unsigned flags = gfx::kClearTarget | (AppConfig().flag10 == 1 ? 0u : gfx::kClearZBuffer);
-  m_device->Clear(flags, 0xFF000000u, 1.0f);
-  if (AppConfig().flag14 == 1) m_frameRedrawCount = 1;
-}
-
-void CDirectGraphics::EndScene() {
-  if (m_device != nullptr) m_device->Present();
-  if (m_frameRedrawCount > 0) --m_frameRedrawCount;
+  if (m_device->TestCooperativeLevel() == gfx::kCoopLost) {
+    uint32_t waited = 0;
+    do {
+      plat::ProcessClock().SleepMs(kLostPollMs);
+      waited += kLostPollMs;
+    } while (m_device->TestCooperativeLevel() != gfx::kCoopNotReset && waited < kLostWaitMs);
+  }
+  m_backBufferSurface = nullptr;
+  m_depthSurface = nullptr;
+  if (m_pTextureList != nullptr) m_pTextureList->ReleaseRenderTargets();
+  Log(texts::kRestored);
+  m_device->Reset(CurrentParams());  // as ever, a failed reset shows in the next Present
+  if (m_pTextureList != nullptr) m_pTextureList->RecreateRenderTargets();
+  SaveBackBuffer();
+  SelectBackBuffer();
+  SetDefaultStates();
 }
 
 int CDirectGraphics::ToggleScreenMode() {
   if (m_activeFlag != nullptr) *m_activeFlag = 1;
-  if (m_window == nullptr) return 0;
+  if (m_window == nullptr || m_device == nullptr) return 0;
+  if (m_pTextureList != nullptr) m_pTextureList->ReleaseRenderTargets();
+  m_backBufferSurface = nullptr;
+  m_depthSurface = nullptr;
   if (m_screenMode == 0) {
+    m_device->Reset(m_presentFullScreen);
     m_window->SetFullScreen(true);
+    m_window->Show();
     Log(texts::kToFullScreen);
     m_screenMode = 1;
     AppConfig().windowMode = 1;
     m_window->ShowCursor(false);
   } else {
+    m_device->Reset(m_presentWindowed);
     m_window->SetFullScreen(false);
+    m_window->Show();
     m_window->Center();
     Log(texts::kToWindow);
     m_screenMode = 0;
     AppConfig().windowMode = 0;
     m_window->ShowCursor(true);
   }
-  if (m_device != nullptr) ApplyPresentMode();
+  if (m_pTextureList != nullptr) m_pTextureList->RecreateRenderTargets();
+  SaveBackBuffer();
+  SelectBackBuffer();
+  SetDefaultStates();
+  ApplyPresentMode();
   m_frameRedrawCount = kRedrawAfterToggle;
   return 1;
+}
+
+void CDirectGraphics::BeginScene() {
+  if (m_device == nullptr) return;
+  CTextureData* back2 = m_pTextureList != nullptr ? m_pTextureList->LookupTexture("BACK2") : nullptr;
+  if (m_back2Flag == 1 && back2 != nullptr) {
+    ClearRenderTarget("BACK2");
+    m_device->SetRenderTarget(back2->GetSurface(), back2->GetDepthSurface());
+  } else {
+    ClearRenderTarget("DEFAULT");
+    SetRenderTarget("DEFAULT");
+  }
+  m_renderTargetName = "DEFAULT";
+  if (m_sceneRenderTargetPending == 1) {
+    ClearRenderTarget(m_sceneRenderTargetName);
+    SetRenderTarget(m_sceneRenderTargetName);
+  }
+  m_device->BeginScene();
+  m_device->SetTransform(gfx::kTsView, m_viewMatrix);
+  if (m_pCamera != nullptr) m_pCamera->UpdateView();
+  if (AppConfig().flag14 == 1) m_frameRedrawCount = 1;
+}
+
+namespace {
+
+void DrawWholeFrame(CTextureData* texture) {
+  texture->DrawSprite(0, 0, kFrameWidth, kFrameHeight, kFrameWidth / 2.0f, kFrameHeight / 2.0f,
+                      1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0x00FFFFFFu);
+}
+
+}  // namespace
+
+void CDirectGraphics::EndScene() {
+  if (m_device != nullptr) {
+    m_device->SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopModulate);
+    m_device->SetTextureStageState(0, gfx::kTssAlphaArg2, gfx::kTaDiffuse);
+    m_device->SetTextureStageState(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+    m_device->SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+    m_device->SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+    m_device->SetRenderState(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+    if (m_sceneRenderTargetPending == 1) {
+      CTextureData* scene = m_pTextureList != nullptr
+                                ? m_pTextureList->FindTexture(m_sceneRenderTargetName)
+                                : nullptr;
+      m_sceneRenderTargetPending = 0;
+      if (m_back2Flag == 1) {
+        SetRenderTarget("BACK2");
+      } else {
+        SelectBackBuffer();
+      }
+      if (scene != nullptr) DrawWholeFrame(scene);
+    }
+    if (m_back2Flag == 1) {
+      SelectBackBuffer();
+      CTextureData* back2 =
+          m_pTextureList != nullptr ? m_pTextureList->LookupTexture("BACK2") : nullptr;
+      if (back2 != nullptr) DrawWholeFrame(back2);
+    }
+    m_device->EndScene();
+    if (!m_device->Present()) {
+      RestoreDevice();
+      SetDefaultStates();
+    }
+  }
+  if (m_frameRedrawCount > 0) --m_frameRedrawCount;
 }
 
 void CDirectGraphics::SetWindowTitle(const std::string& title_cp932) {
@@ -137,6 +345,16 @@ void CDirectGraphics::SetWindowTitle(const std::string& title_cp932) {
 
 void CDirectGraphics::Activate() {
   if (m_window != nullptr) m_window->Raise();
+}
+
+void CDirectGraphics::MaxWindowSize(int cx, int cy, int* width, int* height) {
+  if (cx > cy * 4 / 3) {
+    *width = cy * 4 / 3;
+    *height = cy;
+  } else {
+    *width = cx;
+    *height = cx * 3 / 4;
+  }
 }
 
 int CDirectGraphics::OnActivateApp(uintptr_t wparam, intptr_t) {
@@ -180,5 +398,14 @@ int CDirectGraphics::OnClose(uintptr_t, intptr_t) {
 
 int CDirectGraphics::OnDestroy(uintptr_t, intptr_t) {
   plat::PostQuitMessage();
+  return 0;
+}
+
+int CDirectGraphics::OnGetMinMaxInfo(uintptr_t, intptr_t lparam) {
+  auto* info = reinterpret_cast<MinMaxInfo*>(lparam);
+  if (info == nullptr) return 0;
+  int cx = 0, cy = 0;
+  if (m_window != nullptr) m_window->GetDesktopSize(&cx, &cy);
+  MaxWindowSize(cx, cy, &info->max_width, &info->max_height);
   return 0;
 }

@@ -1,6 +1,14 @@
-// The graphics device: an OpenGL 3.3 core context on the game window and the engine's own
-// persistent back buffer that every frame is drawn into and that is copied to the window at
-// Present. Render states, textures, render targets and drawing build on this class.
+// The graphics device: the subset of a Direct3D 8 device the engine draws with (render and
+// texture-stage states, transforms, one directional light, textures, render targets, clears,
+// pre-transformed and world vertices, read-back), one OpenGL 3.3 core implementation on the
+// game window and a recording double (platform/gfx_recording_device.h).
+//
+// Rules every implementation keeps: the back buffer is the engine's own persistent 640x480
+// target, copied to the window at Present; every target is stored top-down (row 0 is the top,
+// v = 0 is the top of every texture); pre-transformed vertices have pixel centres at integer
+// coordinates and are clipped to the viewport; colour and alpha blend with the same factors;
+// textures wrap and have no mip levels; with no texture set, stage 0 passes the vertex colour;
+// setting a render target resets the viewport to the whole target.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dxm.h"
+#include "platform/gfx_types.h"
 #include "platform/window.h"
 
 namespace gfx {
@@ -16,75 +26,133 @@ namespace gfx {
 constexpr int kBackBufferWidth = 640;
 constexpr int kBackBufferHeight = 480;
 
-// A rectangle of pixels, top-left origin.
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-struct Viewport {
-  int x = 0, y = 0, width = 0, height = 0;
-  float min_z = 0.0f, max_z = 1.0f;
-  bool operator==(const Viewport&) const = default;
-};
-
-// Clear flags (the values Direct3D used).
-enum ClearFlags : unsigned { kClearTarget = 0x1, kClearZBuffer = 0x2 };
-
 // The largest 4:3 rectangle centred in a surface of that size (the letterbox of Present).
 Rect LetterboxRect(int surface_width, int surface_height);
 
+// A colour or depth surface: the back buffer, its depth buffer, level 0 of a render-target
+// texture or a depth surface of its own.
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual Format GetFormat() const = 0;
+};
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual Format GetFormat() const = 0;
+  // Level 0 as a colour surface: render targets only, else null.
+  virtual Surface* GetSurface() = 0;
+  // Replaces all texels of level 0, rows top first, in the texture's own format (32-bit
+  // 0xAARRGGBB or the 16-bit layouts), tightly packed.
+  virtual void Upload(const void* texels) = 0;
+};
+
+enum DeviceType : int { kDeviceHal = 1, kDeviceRef = 2, kDeviceSw = 3 };
+
+struct DeviceParams {
+  int width = kBackBufferWidth;
+  int height = kBackBufferHeight;
+  bool full_screen = false;
+  bool auto_depth = true;           // a depth buffer with the back buffer
+  int back_buffer_count = 2;
+  bool refresh_60 = false;          // full screen at 60 Hz asked for
+  DeviceType type = kDeviceHal;
+  bool hardware_vertex_processing = true;
+};
+
+struct Caps {
+  DeviceType type = kDeviceHal;
+  bool render_windowed = true;
+  int max_texture_width = 0;
+  int max_texture_height = 0;
+  std::string vendor, renderer, version;
+};
+
+enum CooperativeLevel : int { kCoopOk = 0, kCoopLost = 1, kCoopNotReset = 2 };
+
 class Device {
  public:
-  // Creates the context on the window, makes it current and builds the back buffer (RGBA8
-  // colour, 16-bit depth), cleared to opaque black. Null, with the reason in *error, when the
-  // display offers no OpenGL 3.3 core context.
-  static std::unique_ptr<Device> Create(plat::GameWindow& window, std::string* error);
-  ~Device();
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
+  virtual ~Device() = default;
 
-  // Stored top-down like every render target: row 0 is the top of the screen, so viewports and
-  // rectangles go to GL as they stand and only Present flips.
-  void SetViewport(const Viewport& viewport);
-  const Viewport& GetViewport() const { return viewport_; }
+  // An OpenGL 3.3 core device on the window, made current, with the back buffer cleared to
+  // opaque black and the default states. Null, with the reason in *error, when the display
+  // offers no such context.
+  static std::unique_ptr<Device> Create(plat::GameWindow& window, const DeviceParams& params,
+                                        std::string* error);
+  static std::unique_ptr<Device> Create(plat::GameWindow& window, std::string* error) {
+    return Create(window, DeviceParams{}, error);
+  }
 
-  // Clears the current viewport of the bound target, as Direct3D's Clear without rectangles.
-  void Clear(unsigned flags, uint32_t argb, float z);
+  virtual Caps GetCaps() = 0;
+  virtual CooperativeLevel TestCooperativeLevel() = 0;
+  // Back to the default states and the back buffer, with the new parameters. Render targets
+  // and depth surfaces must be released before and made again after, as for Direct3D.
+  virtual bool Reset(const DeviceParams& params) = 0;
 
-  // Makes the back buffer the target of drawing again.
-  void BindBackBuffer();
-  // GL framebuffer name of the back buffer, for the render-target code.
-  unsigned BackBufferFramebuffer() const { return fbo_; }
+  virtual void BeginScene() = 0;
+  virtual void EndScene() = 0;
+  // Copies the back buffer to the window (letterboxed) and shows it; false when the device
+  // was lost.
+  virtual bool Present() = 0;
 
-  // Copies the back buffer to the window, letterboxed to 4:3 on black, and shows it. The back
-  // buffer keeps its content.
-  void Present();
-  // The two halves of Present (tests read the window between them).
-  void CopyToWindow();
-  void SwapWindow();
+  virtual void SetRenderState(RenderState state, uint32_t value) = 0;
+  virtual uint32_t GetRenderState(RenderState state) const = 0;
+  virtual void SetTextureStageState(int stage, TextureStageState state, uint32_t value) = 0;
+  virtual uint32_t GetTextureStageState(int stage, TextureStageState state) const = 0;
+  virtual void SetTransform(TransformKind kind, const dxm::Matrix& m) = 0;
+  virtual dxm::Matrix GetTransform(TransformKind kind) const = 0;
+  virtual void SetViewport(const Viewport& viewport) = 0;
+  virtual Viewport GetViewport() const = 0;
+  virtual void SetMaterial(const Material& material) = 0;
+  virtual Material GetMaterial() const = 0;
+  virtual void SetLight(int index, const Light& light) = 0;
+  virtual void LightEnable(int index, bool on) = 0;
 
+  // Null when the device refuses (a size of 0 or above its maximum).
+  virtual std::unique_ptr<Texture> CreateTexture(int width, int height, Format format,
+                                                 bool render_target) = 0;
+  virtual std::unique_ptr<Surface> CreateDepthStencilSurface(int width, int height) = 0;
+  virtual Surface* BackBuffer() = 0;
+  // Null when the device has no depth buffer.
+  virtual Surface* BackDepth() = 0;
+  // A null colour keeps the current colour target (the depth changes all the same).
+  virtual void SetRenderTarget(Surface* color, Surface* depth) = 0;
+  virtual Surface* GetRenderTarget() const = 0;
+  virtual Surface* GetDepthStencilSurface() const = 0;
+  // Without rectangles the whole viewport; with them, their parts inside the viewport.
+  virtual void Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t argb,
+                     float z) = 0;
+  void Clear(unsigned flags, uint32_t argb, float z) { Clear(0, nullptr, flags, argb, z); }
+
+  virtual void SetTexture(int stage, Texture* texture) = 0;
+  virtual void DrawPrimitiveUP(PrimitiveType type, int primitives, const ScreenVertex* v) = 0;
+  virtual void DrawPrimitiveUP(PrimitiveType type, int primitives, const WorldVertex* v) = 0;
+  virtual void DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
+                                      const uint32_t* indices, const MeshVertex* v,
+                                      int vertex_count) = 0;
+
+  // Pixels of a colour surface as 0xAARRGGBB, rows top first.
+  virtual std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) = 0;
+  // Level 0 of a texture as 0xAARRGGBB, rows top first.
+  virtual std::vector<uint32_t> ReadTexture(Texture* texture) = 0;
+  std::vector<uint32_t> ReadBackBuffer(const Rect& rect) { return ReadPixels(BackBuffer(), rect); }
+
+  // The halves of Present (tests read the window between them), the display's pacing and the
+  // window's own pixels as the last CopyToWindow left them.
+  virtual void CopyToWindow() {}
+  virtual void SwapWindow() {}
   // 0: Present returns at once; 1: it waits for the display's refresh. False when refused.
-  bool SetSwapInterval(int interval);
-
-  // Pixels of the back buffer as 0xAARRGGBB, rows top first.
-  std::vector<uint32_t> ReadBackBuffer(const Rect& rect);
-  // Pixels of the window's surface as the last CopyToWindow left them, rows top first.
-  std::vector<uint32_t> ReadWindow(const Rect& rect);
-
-  void MakeCurrent();
-  plat::GameWindow& Window() { return window_; }
-
- private:
-  explicit Device(plat::GameWindow& window) : window_(window) {}
-  std::vector<uint32_t> ReadBound(const Rect& rect, int surface_height, bool flip);
-
-  plat::GameWindow& window_;
-  void* context_ = nullptr;  // SDL_GLContext
-  unsigned fbo_ = 0;
-  unsigned color_ = 0;
-  unsigned depth_ = 0;
-  Viewport viewport_{0, 0, kBackBufferWidth, kBackBufferHeight, 0.0f, 1.0f};
+  virtual bool SetSwapInterval(int interval) { return interval == 0; }
+  virtual std::vector<uint32_t> ReadWindow(const Rect& rect) { return {}; }
+  virtual void MakeCurrent() {}
+  // For measurements only: draws still run the whole submission (state, upload, vertex
+  // processing) but the driver rasterizes nothing, so the engine's own cost shows apart.
+  virtual void SetRasterizerDiscard(bool on) {}
 };
 
 }  // namespace gfx

@@ -92,6 +92,17 @@ void GameWindow::GetDrawableSize(int* width, int* height) const {
   SDL_GL_GetDrawableSize(Sdl(window_), width, height);
 }
 
+void GameWindow::GetDesktopSize(int* width, int* height) const {
+  SDL_DisplayMode mode{};
+  int display = SDL_GetWindowDisplayIndex(Sdl(window_));
+  if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0) {
+    *width = *height = 0;
+    return;
+  }
+  *width = mode.w;
+  *height = mode.h;
+}
+
 int GameWindow::DisplayRefreshRate() const {
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(Sdl(window_), &mode) != 0) return 0;

@@ -48,6 +48,8 @@ class GameWindow : public DialogOwner {
   void GetClientSize(int* width, int* height) const;
   // The drawing surface in pixels (larger than the client size on scaled displays).
   void GetDrawableSize(int* width, int* height) const;
+  // The size of the display the window is on (the area full screen takes).
+  void GetDesktopSize(int* width, int* height) const;
   // The refresh rate of the display the window is on; 0 when unknown.
   int DisplayRefreshRate() const;
 

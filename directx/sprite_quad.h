@@ -1,0 +1,28 @@
+// The geometry every textured quad shares: corners 0 = (left, top), 1 = (right, top),
+// 2 = (left, bottom), 3 = (right, bottom); scaling x rotation x translation; texture
+// coordinates from a source rectangle of texture pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dxm.h"
+
+// Degrees to radians in single precision, as every drawing helper of the engine converts.
+constexpr float kSpriteDegToRad = 0.017453292f;
+
+// Left, top, right, bottom in texture pixels.
+struct SourceRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Scaling (sx, sy, sz) x rotation (yaw, pitch, roll = the three angles in degrees) x
+// translation (x, y, z).
+dxm::Matrix SpriteTransform(float sx, float sy, float sz, float angle1, float angle2,
+                            float angle3, float x, float y, float z);
+
+// The four corners of the rectangle at depth z, each transformed as a point (w kept).
+void TransformQuad(float left, float top, float right, float bottom, float z,
+                   const dxm::Matrix& m, dxm::Vec4 out[4]);
+
+// u = x / width, v = y / height per corner; 0 for a texture of no size.
+void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]);

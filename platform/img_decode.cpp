@@ -1,0 +1,170 @@
+#include "platform/img_decode.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace img {
+namespace {
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+int Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+
+bool JpegSize(const uint8_t* data, size_t size, int* width, int* height) {
+  size_t i = 2;
+  while (i + 4 <= size) {
+    if (data[i] != 0xFF) return false;
+    uint8_t marker = data[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      i += 2;
+      continue;
+    }
+    size_t length = static_cast<size_t>(Be16(data + i + 2));
+    bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+               marker != 0xCC;
+    if (sof) {
+      if (i + 9 > size) return false;
+      *height = Be16(data + i + 5);
+      *width = Be16(data + i + 7);
+      return true;
+    }
+    if (length < 2) return false;
+    i += 2 + length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadSize(const uint8_t* data, size_t size, int* width, int* height) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 24 && std::memcmp(data, kPng, 8) == 0) {
+    uint32_t w = Be32(data + 16), h = Be32(data + 20);
+    *width = w > 0x7FFFFFFF ? -1 : static_cast<int>(w);
+    *height = h > 0x7FFFFFFF ? -1 : static_cast<int>(h);
+    return true;
+  }
+  if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
+    int32_t w = static_cast<int32_t>(Le32(data + 18));
+    int32_t h = static_cast<int32_t>(Le32(data + 22));
+    *width = w;
+    // A negative height stores the rows top first.
+    *height = h == INT32_MIN ? -1 : (h < 0 ? -h : h);
+    return true;
+  }
+  if (size >= 4 && data[0] == 0xFF && data[1] == 0xD8) return JpegSize(data, size, width, height);
+  return false;
+}
+
+namespace {
+
+bool WithinLimits(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
+         w * h <= kMaxImagePixels;
+}
+
+}  // namespace
+
+bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  if (data == nullptr || size == 0) return fail("empty image data");
+  if (size > static_cast<size_t>(INT32_MAX)) return fail("image data too large");
+  int w = 0, h = 0;
+  if (ReadSize(data, size, &w, &h) && !WithinLimits(w, h)) return fail("image size out of range");
+  static const bool initialised = [] {
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    return true;
+  }();
+  (void)initialised;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (rw == nullptr) return fail(SDL_GetError());
+  // Only the formats the engine's images come in; the image library reads many more, and each
+  // of its other parsers would be one more way in for a hostile file.
+  SDL_Surface* loaded = nullptr;
+  if (IMG_isPNG(rw) != 0) {
+    loaded = IMG_LoadPNG_RW(rw);
+  } else if (IMG_isJPG(rw) != 0) {
+    loaded = IMG_LoadJPG_RW(rw);
+  } else if (IMG_isBMP(rw) != 0) {
+    loaded = IMG_LoadBMP_RW(rw);
+  } else {
+    // The one format without a signature: its header's size is checked before the library
+    // allocates for it.
+    if (size < 18) {
+      SDL_RWclose(rw);
+      return fail("unreadable image data");
+    }
+    int tw = data[12] | (data[13] << 8), th = data[14] | (data[15] << 8);
+    if (!WithinLimits(tw, th)) {
+      SDL_RWclose(rw);
+      return fail("image size out of range");
+    }
+    loaded = IMG_LoadTGA_RW(rw);
+  }
+  SDL_RWclose(rw);
+  if (loaded == nullptr) return fail(std::string("unreadable image data: ") + IMG_GetError());
+  if (!WithinLimits(loaded->w, loaded->h)) {
+    SDL_FreeSurface(loaded);
+    return fail("image size out of range");
+  }
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (argb == nullptr) return fail(SDL_GetError());
+  out->width = argb->w;
+  out->height = argb->h;
+  out->pixels.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
+  SDL_LockSurface(argb);
+  for (int row = 0; row < argb->h; ++row) {
+    std::memcpy(&out->pixels[static_cast<size_t>(row) * argb->w],
+                static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(row) * argb->pitch,
+                static_cast<size_t>(argb->w) * 4);
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  return true;
+}
+
+void ApplyColorKey(Image* image, uint32_t key) {
+  if (key == 0) return;
+  for (uint32_t& p : image->pixels) {
+    if (p == key) p = 0;
+  }
+}
+
+std::vector<uint8_t> ToFormat(const Image& image, gfx::Format format) {
+  int bytes = gfx::BytesPerTexel(format);
+  std::vector<uint8_t> out(image.pixels.size() * static_cast<size_t>(bytes));
+  if (bytes == 4) {
+    std::memcpy(out.data(), image.pixels.data(), out.size());
+    return out;
+  }
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    uint32_t p = image.pixels[i];
+    uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    uint16_t t = 0;
+    if (format == gfx::kFmtA4R4G4B4) {
+      t = static_cast<uint16_t>(((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+    } else if (format == gfx::kFmtA1R5G5B5) {
+      t = static_cast<uint16_t>(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    } else {
+      t = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    }
+    std::memcpy(&out[i * 2], &t, 2);
+  }
+  return out;
+}
+
+}  // namespace img

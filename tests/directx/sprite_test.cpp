@@ -1,0 +1,191 @@
+// Quad geometry of the immediate draws and of the sprite batch, on the recording device.
+#include <gtest/gtest.h>
+
+#include "directx/sprite_list.h"
+#include "directx/texture_data.h"
+#include "graphics_fixture.h"
+
+namespace {
+
+class Sprites : public GraphicsFixture {
+ protected:
+  void SetUp() override {
+    GraphicsFixture::SetUp();
+    ASSERT_EQ(StartRecording(), 1);
+    MakeList(0);
+    auto* t = new CTextureData;
+    ASSERT_EQ(t->CreateTexture(256, 128, gfx::kFmtA8R8G8B8), 0);  // no graphics object yet
+    t->SetGraphics(graphics.get());
+    ASSERT_EQ(t->CreateTexture(256, 128, gfx::kFmtA8R8G8B8), 1);
+    ASSERT_EQ(list->AddTexture("tex", t), 1);
+    texture = t;
+    device->ClearLog();
+  }
+  const gfx::ScreenVertex* LastQuad() {
+    EXPECT_FALSE(device->draws.empty());
+    return device->draws.back().screen.data();
+  }
+  CTextureData* texture = nullptr;
+};
+
+TEST_F(Sprites, ImmediateSpritesAreSnappedToPixelCentres) {
+  texture->DrawSprite(0, 0, 32, 32, 100.7f, 50.2f, 0.25f, 1, 1, 0, 0, 0, 0x80FFFFFF, 0x00FFFFFF);
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].type, gfx::kPtTriangleStrip);
+  EXPECT_EQ(device->draws[0].primitives, 2);
+  EXPECT_EQ(device->draws[0].texture, texture->GetTexture());
+  const gfx::ScreenVertex* q = LastQuad();
+  EXPECT_EQ(q[0].x, 83.5f);
+  EXPECT_EQ(q[1].x, 115.5f);
+  EXPECT_EQ(q[0].y, 33.5f);
+  EXPECT_EQ(q[2].y, 65.5f);
+  EXPECT_EQ(q[3].x, 115.5f);
+  EXPECT_EQ(q[3].y, 65.5f);
+  EXPECT_EQ(q[0].z, 0.25f);
+  EXPECT_EQ(q[0].rhw, 1.0f);
+  EXPECT_EQ(q[0].diffuse, 0x80FFFFFFu);
+  EXPECT_EQ(q[1].u, 32.0f / 256.0f);
+  EXPECT_EQ(q[2].v, 32.0f / 128.0f);
+
+  // Odd sizes lose a pixel to the integer halves; left of 0 truncation goes up.
+  texture->DrawSprite(0, 0, 33, 32, 10.0f, 10.0f, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_EQ(LastQuad()[1].x - LastQuad()[0].x, 32.0f);
+  texture->DrawSprite(0, 0, 8, 8, 0.3f, 0.0f, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_EQ(LastQuad()[0].x, -3.5f);  // -3.7 toward zero
+
+  texture->DrawRect(0, 0, 16, 16, 10, 20, 30, 40, 0xFFFFFFFF, 0x00FFFFFF);
+  EXPECT_EQ(LastQuad()[0].x, 9.5f);
+  EXPECT_EQ(LastQuad()[3].y, 39.5f);
+  EXPECT_EQ(LastQuad()[0].z, 1.0f);
+
+  texture->DrawSpriteRect(0, 0, 16, 16, -4, 0, 4, 20, 100.0f, 100.0f, 0, 2, 1, 0, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_EQ(LastQuad()[0].x, 91.5f);
+  EXPECT_EQ(LastQuad()[3].x, 107.5f);
+  EXPECT_EQ(LastQuad()[3].y, 119.5f);
+}
+
+TEST_F(Sprites, BatchedSpritesKeepTheirExactCorners) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  ASSERT_EQ(sprites.AddSprite(0, 0, 32, 32, 100.7f, 50.2f, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0), 1);
+  const SpriteRecord& r = sprites.GetLastRecord();
+  EXPECT_FLOAT_EQ(r.corner[0].x, 84.7f);
+  EXPECT_FLOAT_EQ(r.corner[3].x, 116.7f);
+  EXPECT_FLOAT_EQ(r.corner[0].y, 34.2f);
+  EXPECT_FLOAT_EQ(r.corner[3].y, 66.2f);
+  // Six vertices, corners 0 1 2 3 2 1.
+  const gfx::ScreenVertex* v = sprites.GetVertices();
+  const int order[6] = {0, 1, 2, 3, 2, 1};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v[i].x, r.corner[order[i]].x) << i;
+    EXPECT_EQ(v[i].u, r.u[order[i]]) << i;
+  }
+  ASSERT_EQ(sprites.AddRect(0, 0, 16, 16, 10, 20, 30, 40, 0xFFFFFFFF, 0), 1);
+  EXPECT_EQ(sprites.GetLastRecord().corner[0].z, 0.5f);
+  EXPECT_EQ(sprites.GetLastRecord().corner[0].x, 10.0f);
+
+  // A quarter roll of a 32 x 16 sprite about (100, 100): corner 0 goes to (108, 84).
+  sprites.AddSprite(0, 0, 32, 16, 100, 100, 0, 1, 1, 0, 0, 90, 0xFFFFFFFF, 0);
+  EXPECT_NEAR(sprites.GetLastRecord().corner[0].x, 108.0f, 1e-4f);
+  EXPECT_NEAR(sprites.GetLastRecord().corner[0].y, 84.0f, 1e-4f);
+  // Yaw about the vertical axis narrows it.
+  sprites.AddSprite(0, 0, 32, 16, 100, 100, 0, 1, 1, 60, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_NEAR(sprites.GetLastRecord().corner[1].x - sprites.GetLastRecord().corner[0].x, 16.0f, 1e-4f);
+  EXPECT_EQ(sprites.GetSpriteCount(), 4);
+
+  sprites.Draw(0, 0, 1);
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].type, gfx::kPtTriangleList);
+  EXPECT_EQ(device->draws[0].primitives, 8);
+  EXPECT_EQ(device->draws[0].screen.size(), 24u);
+  EXPECT_EQ(sprites.GetSpriteCount(), 0);
+  device->ClearLog();
+  sprites.Draw();
+  EXPECT_TRUE(device->draws.empty());  // an empty batch draws nothing
+}
+
+TEST_F(Sprites, AJoinedQuadTakesTheLastQuadsCornersEvenAfterADraw) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  sprites.AddSprite(0, 0, 32, 32, 200, 200, 0, 1, 1, 0, 0, 30, 0xFFFFFFFF, 0);
+  SpriteRecord last = sprites.GetLastRecord();
+  sprites.Draw();
+  ASSERT_EQ(sprites.AddSpriteRectAt(64, 0, 96, 32, -16, -40, 16, 0, 0, 1, 2, 3, 200, 160, 0, 0, 10,
+                                    0xFFFFFFFF, 0),
+            1);
+  const SpriteRecord& r = sprites.GetLastRecord();
+  // The new bottom edge is the old top edge, in position and u; v stays its own.
+  EXPECT_EQ(r.corner[2].x, last.corner[0].x);
+  EXPECT_EQ(r.corner[2].y, last.corner[0].y);
+  EXPECT_EQ(r.corner[3].x, last.corner[1].x);
+  EXPECT_EQ(r.corner[3].w, last.corner[1].w);
+  EXPECT_EQ(r.u[2], last.u[0]);
+  EXPECT_EQ(r.u[3], last.u[1]);
+  EXPECT_EQ(r.v[2], 32.0f / 128.0f);
+  EXPECT_EQ(r.u[0], 64.0f / 256.0f);
+  EXPECT_EQ(r.corner[0].z, 1.0f);
+  // Out-of-range corner numbers join nothing.
+  sprites.AddSpriteRectAt(0, 0, 8, 8, 0, 0, 8, 8, 7, -1, 9, 4, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0);
+  EXPECT_EQ(sprites.GetLastRecord().corner[3].x, 8.0f);
+}
+
+TEST_F(Sprites, AMissingTextureAppendsNothingAndKeepsTheBatch) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  sprites.AddSprite(0, 0, 16, 16, 10, 10, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0);
+  sprites.AddSprite(0, 0, 16, 16, 20, 10, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0);
+  auto* kept = new CTextureData(graphics.get());
+  ASSERT_EQ(kept->CreateTexture(256, 128, gfx::kFmtA8R8G8B8), 1);
+  list->DeleteTexture("tex");
+  EXPECT_EQ(sprites.AddSprite(0, 0, 16, 16, 30, 10, 0, 1, 1, 0, 0, 0, 0xFFFFFFFF, 0), 0);
+  EXPECT_TRUE(Logged("テクスチャが存在しません(tex)"));
+  sprites.Draw();
+  EXPECT_TRUE(device->draws.empty());
+  EXPECT_EQ(sprites.GetSpriteCount(), 2);
+  list->AddTexture("tex", kept);
+  sprites.Draw();
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].primitives, 4);
+  EXPECT_EQ(device->draws[0].texture, kept->GetTexture());
+}
+
+TEST_F(Sprites, TheBatchGrowsPastItsFirstCapacityAndKeepsTheOrder) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  const int count = 50000;  // beyond the 43,861 of the first allocation
+  for (int i = 0; i < count; ++i) {
+    sprites.AddSprite(0, 0, 16, 16, static_cast<float>(i % 640), static_cast<float>(i / 640), 0,
+                      1, 1, 0, 0, 0, 0xFF000000u | static_cast<uint32_t>(i), 0);
+  }
+  sprites.Draw();
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].primitives, 2 * count);
+  const auto& v = device->draws[0].screen;
+  ASSERT_EQ(v.size(), static_cast<size_t>(6 * count));
+  EXPECT_EQ(v[0].diffuse, 0xFF000000u);
+  EXPECT_EQ(v[6 * 43861].diffuse, 0xFF000000u | 43861u);
+  EXPECT_EQ(v.back().diffuse, 0xFF000000u | static_cast<uint32_t>(count - 1));
+  EXPECT_FLOAT_EQ(v.back().x, static_cast<float>((count - 1) % 640) + 8.0f);
+}
+
+TEST_F(Sprites, AWorldQuadDrawsUnlitAndLeavesItsTransform) {
+  device->SetRenderState(gfx::kRsLighting, 1);
+  device->ClearLog();
+  texture->DrawSprite3D(0, 0, 64, 32, -32, -16, 32, 16, 10, 20, 30, 2, 2, 2, 0, 90, 0, 0xFFFFFFFF, 0);
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].kind, "world");
+  EXPECT_EQ(device->calls.front(), "RS 137 0");
+  EXPECT_EQ(device->calls.back(), "RS 137 1");
+  const auto& w = device->draws[0].world;
+  EXPECT_EQ(w[0].x, -32.0f);
+  EXPECT_EQ(w[3].y, 16.0f);
+  EXPECT_EQ(w[3].z, 0.0f);
+  EXPECT_EQ(w[3].u, 0.25f);
+  dxm::Matrix world = device->GetTransform(gfx::kTsWorld);
+  EXPECT_EQ(world.m[3][0], 10.0f);
+  // Pitch 90: y goes to z, scaled by 2.
+  dxm::Vec4 p = dxm::TransformPoint({0, 1, 0}, world);
+  EXPECT_NEAR(p.z - 30.0f, 2.0f, 1e-4f);
+}
+
+}  // namespace
