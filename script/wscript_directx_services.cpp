@@ -1,6 +1,7 @@
 #include "script/wscript_directx_services.h"
 
 #include "directx/direct_sound.h"
+#include "directx/texture_list.h"
 
 void WScriptDirectXServices::LoadSound(const std::string& name) {
   if (g_pDirectSound != nullptr) g_pDirectSound->LoadSound(name);
@@ -13,4 +14,14 @@ void WScriptDirectXServices::PlaySound(const std::string& name, int loopCount, d
 
 void WScriptDirectXServices::DeleteSound(const std::string& name) {
   if (g_pDirectSound != nullptr) g_pDirectSound->DeleteSound(name);
+}
+
+void WScriptDirectXServices::LoadTexture(const std::string& name, uint32_t colorKey, int format) {
+  if (g_pTextureList != nullptr) {
+    g_pTextureList->LoadTexture(name, colorKey, static_cast<gfx::Format>(format));
+  }
+}
+
+void WScriptDirectXServices::DeleteTexture(const std::string& name) {
+  if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(name);
 }

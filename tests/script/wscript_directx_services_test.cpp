@@ -1,4 +1,5 @@
-// The common sound commands reach the live sound layer when no other services are registered.
+// The common commands reach the live sound layer and texture manager when no other services
+// are registered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,10 @@
 
 #include "base/error_log.h"
 #include "directx/direct_sound.h"
+#include "directx/graphics_fixture.h"
+#include "directx/texture_data.h"
 #include "platform/app_dir.h"
+#include "platform/image_files.h"
 #include "platform/temp_folder.h"
 #include "script/wscript_services.h"
 #include "tests/script/wscript_test_host.h"
@@ -67,6 +71,27 @@ TEST(WScriptDirectXServices, SoundCommandsUseTheSoundLayer) {
   sound.Shutdown();
   // Without a sound object the commands do nothing.
   EXPECT_TRUE(wscript_test::RunScript("@Initialize { PlaySE(se\\shot1.wav); }", 0).dialogs.empty());
+}
+
+class WScriptGraphicCommands : public GraphicsFixture {};
+
+TEST_F(WScriptGraphicCommands, LoadAndDeleteGraphicUseTheTextureManager) {
+  TempFolder folder;
+  plat::SetAppDirectory(folder.Os());
+  folder.Write("img/boss.png", imgtest::SolidPng(4, 4, 0xFF000000u));
+  SetWScriptServices(nullptr);
+  ASSERT_EQ(StartRecording(), 1);
+  MakeList();
+  g_pTextureList = list.get();  // the application's texture manager
+
+  EXPECT_TRUE(wscript_test::RunScript("@Initialize { LoadGraphic( img\\boss.png ); }", 0)
+                  .dialogs.empty());
+  CTextureData* texture = list->FindTexture("img\\boss.png");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetWidth(), 4);
+  wscript_test::RunScript("@Initialize { DeleteGraphic(img\\boss.png); }", 0);
+  EXPECT_EQ(list->FindTexture("img\\boss.png"), nullptr);
+  g_pTextureList = nullptr;
 }
 
 }  // namespace
