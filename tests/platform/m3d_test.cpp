@@ -1,0 +1,201 @@
+// .x meshes from memory: the file's own coordinates in every format, materials and texture
+// names per subset, and damaged or hostile files refused quickly.
+#include "platform/m3d.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/m3d_check.h"
+#include "platform/x_files.h"
+
+namespace {
+
+using Triangle = std::array<std::array<float, 5>, 3>;  // x, y, z, u, v of each corner
+
+std::vector<Triangle> Triangles(const m3d::MeshData& mesh, size_t subset) {
+  std::vector<Triangle> out;
+  const std::vector<uint32_t>& list = mesh.subsets[subset];
+  for (size_t i = 0; i + 2 < list.size(); i += 3) {
+    Triangle t;
+    for (int c = 0; c < 3; ++c) {
+      const gfx::MeshVertex& v = mesh.vertices[list[i + c]];
+      t[c] = {v.x, v.y, v.z, v.u, v.v};
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+bool Load(const std::string& file, m3d::MeshData* mesh, std::string* error) {
+  return m3d::LoadX(reinterpret_cast<const uint8_t*>(file.data()), file.size(), mesh, error);
+}
+
+// What every form of the quad must give.
+void ExpectQuad(const m3d::MeshData& mesh) {
+  ASSERT_EQ(mesh.materials.size(), 2u);
+  ASSERT_EQ(mesh.subsets.size(), 2u);
+  // The frame adds 5 to z; z, v and the corner order are the file's.
+  std::vector<Triangle> first = {{{{-1, 1, 7, 0, 0}, {1, 1, 7, 1, 0}, {-1, -1, 8, 0, 0.25f}}}};
+  std::vector<Triangle> second = {{{{-1, -1, 8, 0, 0.25f}, {1, 1, 7, 1, 0}, {1, -1, 8, 1, 1}}}};
+  EXPECT_EQ(Triangles(mesh, 0), first);
+  EXPECT_EQ(Triangles(mesh, 1), second);
+  for (const gfx::MeshVertex& v : mesh.vertices) {
+    EXPECT_EQ(v.nx, 0.0f);
+    EXPECT_EQ(v.ny, 0.0f);
+    EXPECT_EQ(v.nz, -1.0f);
+  }
+  const gfx::Material& grey = mesh.materials[0].material;
+  EXPECT_EQ(grey.diffuse, (gfx::ColorValue{0.5f, 0.5f, 0.5f, 0.75f}));
+  EXPECT_FLOAT_EQ(grey.power, 8.0f);
+  EXPECT_FLOAT_EQ(grey.specular.g, 0.2f);
+  EXPECT_FLOAT_EQ(grey.emissive.b, 0.6f);
+  EXPECT_EQ(mesh.materials[0].texture_file, "tex\\water.png");
+  EXPECT_EQ(mesh.materials[1].material.diffuse, (gfx::ColorValue{1, 0, 0, 1}));
+  EXPECT_EQ(mesh.materials[1].texture_file, "");
+}
+
+TEST(M3d, EveryFormatOfTheQuadGivesTheFilesOwnCoordinatesAndMaterials) {
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"text", xfiles::QuadText()},
+      {"binary", xfiles::QuadBinary()},
+      {"compressed text", xfiles::Compress(xfiles::QuadText())},
+      {"compressed binary", xfiles::Compress(xfiles::QuadBinary())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m3d::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(Load(c.file, &mesh, &error)) << error;
+    ExpectQuad(mesh);
+  }
+}
+
+TEST(M3d, ACompressedFileOfManyBlocksInflatesWithEachBlocksDictionary) {
+  // Far more than one block of text, repeating so that blocks refer back to the one before.
+  std::string file = xfiles::QuadText();
+  std::string padding;
+  while (padding.size() < 100000) padding += "// padding line that repeats and repeats\n";
+  file.insert(file.find("Frame"), padding);
+  m3d::MeshData mesh;
+  std::string error;
+  ASSERT_TRUE(Load(xfiles::Compress(file), &mesh, &error)) << error;
+  ExpectQuad(mesh);
+}
+
+TEST(M3d, TextureNamesAreKeptAsWrittenWhateverKindTheImporterGuesses) {
+  for (const char* name : {"a\\\\b_spec.png", "bump.bmp", "\x95\x5C.png"}) {
+    m3d::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(Load(xfiles::QuadText(name), &mesh, &error)) << error;
+    std::string want = name;
+    // Doubled backslashes, as some exporters write them, are one.
+    if (want.find("\\\\") != std::string::npos) want.replace(want.find("\\\\"), 2, "\\");
+    EXPECT_EQ(mesh.materials[0].texture_file, want);
+  }
+}
+
+TEST(M3d, AMeshWithoutNormalsHasZeroNormals) {
+  std::string file = xfiles::QuadText();
+  size_t at = file.find("  MeshNormals");
+  file.erase(at, file.find('\n', at) - at + 1);
+  m3d::MeshData mesh;
+  std::string error;
+  ASSERT_TRUE(Load(file, &mesh, &error)) << error;
+  for (const gfx::MeshVertex& v : mesh.vertices) {
+    EXPECT_EQ(v.nx, 0.0f);
+    EXPECT_EQ(v.ny, 0.0f);
+    EXPECT_EQ(v.nz, 0.0f);
+  }
+}
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  if (at == std::string::npos) ADD_FAILURE() << "fixture lacks " << from;
+  return s.replace(at, from.size(), to);
+}
+
+TEST(M3d, DamagedAndHostileFilesAreRefusedQuickly) {
+  std::string quad = xfiles::QuadText();
+  std::string big_blocks = "xof 0302tzip0032" + std::string(4, '\0');
+  {
+    // Thousands of blocks that each inflate to 32 KiB of zeros.
+    std::string zeros = "xof 0302txt 0032" + std::string(32768, '\0');
+    std::string one = xfiles::Compress(zeros).substr(20);
+    for (int i = 0; i < 2000; ++i) big_blocks += one;
+  }
+  std::string binary = xfiles::QuadBinary();
+  std::string binary_huge_faces = binary;
+  {
+    // The face count of the mesh's integer list.
+    std::string faces = xfiles::Binary("").Dword(2).Dword(3).Dword(0).Dword(1).Bytes();
+    std::string huge = xfiles::Binary("").Dword(100000000).Dword(3).Dword(0).Dword(1).Bytes();
+    binary_huge_faces = Replace(binary, faces, huge);
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", "xof 0302txt 0032"},
+      {"no header", "Mesh { 3; }"},
+      {"unknown format", Replace(quad, "txt ", "abc ")},
+      {"unknown float size", Replace(quad, "0032", "0016")},
+      {"cut in the middle", quad.substr(0, quad.size() / 2)},
+      {"huge vertex count", Replace(quad, "  4;\n", "  4000000000;\n")},
+      {"huge face count", Replace(quad, "  2;\n", "  1000000000;\n")},
+      {"huge face size", Replace(quad, "3;0,1,2;,", "300000000;0,1,2;,")},
+      {"count wrapping to a huge one", Replace(quad, "  2;\n", "  -2;\n")},
+      {"huge weight count",
+       Replace(quad, "  MeshNormals", "  SkinWeights { \"Root\"; 900000000; 0; } MeshNormals")},
+      {"face index past the vertices", Replace(quad, "3;2,1,3;;", "3;2,1,9;;")},
+      {"face of no corners", Replace(quad, "3;2,1,3;;", "0;;")},
+      {"normal index past the normals", Replace(quad, "3;0,0,0;; }", "3;0,0,4244635648;; }")},
+      {"material list without materials",
+       "xof 0302txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+       "MeshMaterialList { 1; 1; 0;; Unknown { 1; } ; }\n}\n"},
+      {"no faces", Replace(Replace(quad, "  2;\n  3;0,1,2;,\n  3;2,1,3;;\n", "  0;\n"),
+                           "2; 3;0,0,0;, 3;0,0,0;;", "0;")},
+      {"control character", Replace(quad, "Frame Root", "Frame\x01Root")},
+      {"compressed bomb", big_blocks},
+      {"compressed block damaged", Replace(xfiles::Compress(quad), "CK", "CX")},
+      {"binary cut short", binary.substr(0, binary.size() - 7)},
+      {"binary huge face count", binary_huge_faces},
+      {"binary list longer than the file", Replace(binary, xfiles::Binary("").Ints({4}).Bytes(),
+                                                   xfiles::Binary("").Word(6).Dword(0x40000000).Dword(4).Bytes())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    m3d::MeshData mesh;
+    std::string error;
+    EXPECT_FALSE(Load(c.file, &mesh, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+TEST(M3d, CountsThatTheFileCanHoldPassTheCheck) {
+  std::string error;
+  EXPECT_TRUE(m3d::CheckTextCounts(xfiles::QuadText(), &error)) << error;
+  // A frame or material called like a mesh is not read as one; neither are big numbers that
+  // are no counts (a key time, a coordinate written as an integer).
+  EXPECT_TRUE(m3d::CheckTextCounts(
+      "xof 0302txt 0032\nFrame Mesh { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,90000,1;; } }\n"
+      "AnimTicksPerSecond { 4800; }\nAnimationKey { 2; 1; 160000; 3; 1.0,2.0,3.0;;; }\n",
+      &error))
+      << error;
+  EXPECT_FALSE(m3d::CheckTextCounts("xof 0302txt 0032\nMesh m { 5; 1;2;3;, 4;5;6;; }", &error));
+  // The importer reads "1,0" as one real, so the face count is the big number.
+  EXPECT_FALSE(m3d::CheckTextCounts(
+      "xof 0302txt 0032\nMesh m { 1; 1,0;0;0;; 4000000000; 3;0,0,0;; }", &error));
+  EXPECT_FALSE(m3d::CheckTextCounts("xof 0302txt 0032\nAnimationKey { 0; 99999; 1; 4; 1;0;0;0;;; }", &error));
+}
+
+}  // namespace
