@@ -1,8 +1,8 @@
-// What the mesh importer is handed: every .x file is turned into a text file whose counts are
-// bounded by what follows them. The importer reserves memory for a vertex or face count before
-// it reads the elements (and reads past the end of a binary file as zeros), so a few hostile
-// bytes could make it reserve gigabytes or loop for minutes; compressed files are inflated here
-// under a limit, and binary files are translated by our own strict reader.
+// What the mesh importer is handed: every .x file, text, binary or compressed, is read by our
+// own strict reader and written out again as plain text of the objects a mesh is made of, each
+// checked against the others. The importer itself reserves memory for counts before it reads
+// the elements, reads indices unchecked and fails on odd structures, so it only ever sees text
+// we wrote; compressed files are inflated here under a limit.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace m3d {
 constexpr size_t kHeaderBytes = 16;
 // Output of one block of a compressed file (what the importer has always allowed).
 constexpr size_t kCompressedBlockBytes = 32786;
-// A binary file's numbers grow when written as text; past this the file is refused.
+// Numbers grow when written out as text; past this the file is refused.
 constexpr size_t kMaxTextBytes = size_t{64} << 20;
 
 // The text .x file for the importer: the file itself when it is text, else inflated and/or
@@ -24,16 +24,12 @@ constexpr size_t kMaxTextBytes = size_t{64} << 20;
 // limits.
 bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* error);
 
-// The parts of PrepareX (also tested on their own).
-// Every vertex, face, coordinate, colour, weight and key count of a text file (after its
-// header line) against the number of words that follow it; false names the first that is
-// larger than the file could hold.
-bool CheckTextCounts(const std::string& text, std::string* error);
-// A binary body (after the header) as text (header line included): the frames, their
-// transforms, meshes with normals, texture coordinates, vertex colours and material lists,
-// materials and texture file names; other objects and every template are left out. False for
-// a body that does not read as those objects.
-bool BinaryToText(const uint8_t* body, size_t size, int float_bits, std::string* text,
-                  std::string* error);
+// The reading and writing of PrepareX for a body after its header (inflated already): the
+// frames and their transforms, meshes with normals, texture coordinates, vertex colours and
+// material lists, materials and texture file names; other objects and every template are left
+// out. False, with the reason, for a body that does not read as those objects or whose indices
+// name elements that do not exist.
+bool TranslateX(const uint8_t* body, size_t size, bool binary, int float_bits,
+                std::string* text, std::string* error);
 
 }  // namespace m3d

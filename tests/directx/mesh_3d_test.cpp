@@ -54,6 +54,13 @@ TEST_F(Mesh3D, LoadsFromDiskWithAmbientEqualToDiffuseAndItsOwnTextures) {
   EXPECT_NE(mesh.GetTexture(0)->GetTexture(), nullptr);
   EXPECT_EQ(mesh.GetTexture(1), nullptr);
   EXPECT_EQ(list->LookupTexture("mesh\\water.png"), nullptr);
+  // Opaque black is see-through; the settings' 16-bit flag gives 16-bit textures.
+  EXPECT_EQ(mesh.GetTexture(0)->GetColorKey(), 0xFF000000u);
+  EXPECT_EQ(mesh.GetTexture(0)->GetFormat(), gfx::kFmtA8R8G8B8);
+  AppConfig().flag8 = 1;
+  CMesh3D small(graphics.get());
+  ASSERT_EQ(small.Load("mesh\\quad.x"), 1);
+  EXPECT_EQ(small.GetTexture(0)->GetFormat(), gfx::kFmtA4R4G4B4);
 }
 
 TEST_F(Mesh3D, RenderSetsTheWorldThenEachSubsetsMaterialAndTexture) {

@@ -139,6 +139,37 @@ TEST_F(ScreenEffects, AFadeWithoutAnyPictureDrawsNothingAndStillEnds) {
   EXPECT_EQ(works, 22);
 }
 
+TEST_F(ScreenEffects, OnTheGlDeviceTheFrozenPictureFadesOverWhatIsDrawnBelow) {
+  StartGl();
+  MakeList();
+  gfx::Device* dev = graphics->GetDevice();
+  dev->SetRenderState(gfx::kRsLighting, 0);
+  graphics->SetTextureFilter(5);
+  ASSERT_EQ(graphics->SetRenderTarget("BACK2"), 1);
+  dev->Clear(gfx::kClearTarget, 0xFF00FF00u, 1.0f);
+  graphics->SetRenderTarget("DEFAULT");
+  auto* fade = new CScreenEffect_FadeOut(graphics.get(), &manager, nullptr, 20);
+  manager.AddTask(fade, TASK_SCREEN_EFFECT, 0, 7);
+  auto frame = [&] {
+    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
+    dev->Clear(gfx::kClearTarget, 0xFFFF0000u, 1.0f);
+    manager.Work();
+    manager.Render();
+    return dev->ReadBackBuffer({320, 240, 1, 1})[0];
+  };
+  uint32_t first = frame();  // alpha 242
+  EXPECT_NEAR(static_cast<int>((first >> 8) & 0xFF), 242, 2);
+  EXPECT_NEAR(static_cast<int>((first >> 16) & 0xFF), 13, 2);
+  for (int i = 2; i < 10; ++i) frame();
+  uint32_t tenth = frame();  // alpha 127.5, drawn as 127
+  EXPECT_NEAR(static_cast<int>((tenth >> 8) & 0xFF), 127, 2);
+  EXPECT_NEAR(static_cast<int>((tenth >> 16) & 0xFF), 128, 2);
+  for (int i = 11; i < 20; ++i) frame();
+  EXPECT_EQ(frame(), 0xFFFF0000u);  // the 20th: alpha 0
+  // The corners of the screen are covered as its centre is.
+  EXPECT_EQ(dev->ReadBackBuffer({639, 479, 1, 1})[0], 0xFFFF0000u);
+}
+
 TEST_F(ScreenEffects, TheTargetSideIsThePowerOfTwoAboveTheLargerSide) {
   struct Row {
     int32_t w, h, side;

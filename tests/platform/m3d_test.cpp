@@ -64,6 +64,7 @@ TEST(M3d, EveryFormatOfTheQuadGivesTheFilesOwnCoordinatesAndMaterials) {
     std::string file;
   } cases[] = {
       {"text", xfiles::QuadText()},
+      {"text ending in NULs and an end-of-file mark", xfiles::QuadText() + std::string("\0\0\x1A", 3)},
       {"binary", xfiles::QuadBinary()},
       {"compressed text", xfiles::Compress(xfiles::QuadText())},
       {"compressed binary", xfiles::Compress(xfiles::QuadBinary())},
@@ -152,17 +153,28 @@ TEST(M3d, DamagedAndHostileFilesAreRefusedQuickly) {
       {"huge face count", Replace(quad, "  2;\n", "  1000000000;\n")},
       {"huge face size", Replace(quad, "3;0,1,2;,", "300000000;0,1,2;,")},
       {"count wrapping to a huge one", Replace(quad, "  2;\n", "  -2;\n")},
-      {"huge weight count",
-       Replace(quad, "  MeshNormals", "  SkinWeights { \"Root\"; 900000000; 0; } MeshNormals")},
       {"face index past the vertices", Replace(quad, "3;2,1,3;;", "3;2,1,9;;")},
       {"face of no corners", Replace(quad, "3;2,1,3;;", "0;;")},
       {"normal index past the normals", Replace(quad, "3;0,0,0;; }", "3;0,0,4244635648;; }")},
+      {"second material list in a mesh",
+       Replace(quad, "  MeshNormals", "  MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n  MeshNormals")},
+      {"second normal list in a mesh",
+       Replace(quad, "  MeshTextureCoords", "  MeshNormals { 1; 0.0;0.0;-1.0;; 2; 3;0,0,0;, 3;0,0,0;; }\n  MeshTextureCoords")},
+      {"normal faces fewer than faces", Replace(quad, "2; 3;0,0,0;, 3;0,0,0;;", "1; 3;0,0,0;;")},
+      {"normal face smaller than its face", Replace(quad, "3;0,0,0;, 3;0,0,0;;", "3;0,0,0;, 4;0,0,0,0;;")},
+      {"texture coordinates fewer than vertices", Replace(quad, "MeshTextureCoords { 4; 0.0;0.0;,", "MeshTextureCoords { 3;")},
+      {"face material past the list", Replace(quad, "2; 2; 0,1;;", "2; 2; 0,2;;")},
+      {"face materials fewer than faces", Replace(quad, "2; 2; 0,1;;", "2; 0;")},
+      {"reference to no material", Replace(quad, "   Material { 1.0;0.0;0.0;1.0;;", "   { Nowhere }\n   Material { 1.0;0.0;0.0;1.0;;")},
+      {"numbers left over", Replace(quad, "3;2,1,3;;", "3;2,1,3;; 7;")},
+      {"unclosed string", Replace(quad, "png\";", "png;")},
       {"material list without materials",
        "xof 0302txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
        "MeshMaterialList { 1; 1; 0;; Unknown { 1; } ; }\n}\n"},
       {"no faces", Replace(Replace(quad, "  2;\n  3;0,1,2;,\n  3;2,1,3;;\n", "  0;\n"),
                            "2; 3;0,0,0;, 3;0,0,0;;", "0;")},
       {"control character", Replace(quad, "Frame Root", "Frame\x01Root")},
+      {"control character in a comment", Replace(quad, "// a quad", "// a\x0c quad")},
       {"compressed bomb", big_blocks},
       {"compressed block damaged", Replace(xfiles::Compress(quad), "CK", "CX")},
       {"binary cut short", binary.substr(0, binary.size() - 7)},
@@ -181,21 +193,50 @@ TEST(M3d, DamagedAndHostileFilesAreRefusedQuickly) {
   }
 }
 
-TEST(M3d, CountsThatTheFileCanHoldPassTheCheck) {
-  std::string error;
-  EXPECT_TRUE(m3d::CheckTextCounts(xfiles::QuadText(), &error)) << error;
-  // A frame or material called like a mesh is not read as one; neither are big numbers that
-  // are no counts (a key time, a coordinate written as an integer).
-  EXPECT_TRUE(m3d::CheckTextCounts(
-      "xof 0302txt 0032\nFrame Mesh { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,90000,1;; } }\n"
-      "AnimTicksPerSecond { 4800; }\nAnimationKey { 2; 1; 160000; 3; 1.0,2.0,3.0;;; }\n",
-      &error))
+TEST(M3d, TheFileIsReadAsTheFormatMeansWhateverSpellingItUses) {
+  std::string quad = xfiles::QuadText();
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      // "1,0" is two numbers of the matrix, not one with a decimal comma.
+      {"integer reals", Replace(quad, "1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,5.0,1.0;;",
+                                "1,0,0,0,0,1,0,0,0,0,1,0,0,0,5,1;;")},
+      {"sparse separators", Replace(Replace(quad, "  -1.0;1.0;2.0;,\n  1.0;1.0;2.0;,",
+                                            "  -1.0 1.0 2.0 1.0 1.0 2.0;;"),
+                                    "3;0,1,2;,", "3 0 1 2")},
+      {"templates, unknown objects and comments",
+       Replace(quad, "Frame Root {",
+               "template Vector {\n <3D82AB5E-62DA-11cf-AB39-0020AF71E433>\n FLOAT x;\n}\n"
+               "Header { 1; 0; 1; }\n# a comment\nAnimationSet Walk { Animation { { Root } } }\n"
+               "Frame Root {")},
+      {"objects a mesh does not use, however damaged",
+       Replace(quad, "  MeshNormals", "  SkinWeights { \"Root\"; 900000000; 0; }\n  MeshNormals")},
+      {"a named material used by reference, defined after the mesh",
+       Replace(quad, "   Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n",
+               "   { Red }\n") +
+           "Material Red { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m3d::MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(Load(c.file, &mesh, &error)) << error;
+    ExpectQuad(mesh);
+  }
+}
+
+TEST(M3d, TheImporterIsHandedOnlyTextWrittenByOurReader) {
+  std::string text, error;
+  std::string binary = xfiles::QuadBinary();
+  ASSERT_TRUE(m3d::PrepareX(reinterpret_cast<const uint8_t*>(binary.data()), binary.size(), &text,
+                            &error))
       << error;
-  EXPECT_FALSE(m3d::CheckTextCounts("xof 0302txt 0032\nMesh m { 5; 1;2;3;, 4;5;6;; }", &error));
-  // The importer reads "1,0" as one real, so the face count is the big number.
-  EXPECT_FALSE(m3d::CheckTextCounts(
-      "xof 0302txt 0032\nMesh m { 1; 1,0;0;0;; 4000000000; 3;0,0,0;; }", &error));
-  EXPECT_FALSE(m3d::CheckTextCounts("xof 0302txt 0032\nAnimationKey { 0; 99999; 1; 4; 1;0;0;0;;; }", &error));
+  EXPECT_EQ(text.compare(0, 17, "xof 0302txt 0032\n"), 0);
+  // Every real has its decimal point, every list its exact count.
+  EXPECT_NE(text.find("1.0,0.0,0.0,0.0,0.0,1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("4;\n-1.0;1.0;2.0;,\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("template"), std::string::npos);
 }
 
 }  // namespace
