@@ -38,15 +38,22 @@ std::vector<Unit> SplitUnits(const std::string& text) {
   return units;
 }
 
-std::string WithoutTrailingSpaces(const std::string& line) {
-  size_t end = line.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
-}
-
-// Byte length of the first character of a piece of a word (a lone lead byte at the end of the
-// text counts as one character).
+// Byte length of the character at pos (a lone lead byte at the end of the text counts as one
+// character).
 size_t CharLength(const std::string& s, size_t pos) {
   return cp932::IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() ? 2 : 1;
+}
+
+// Steps by characters, so that the second byte of a double-byte character is never taken for
+// a space.
+std::string WithoutTrailingSpaces(const std::string& line) {
+  size_t end = 0;
+  for (size_t i = 0; i < line.size();) {
+    const size_t n = CharLength(line, i);
+    i += n;
+    if (n == 2 || line[i - 1] != ' ') end = i;
+  }
+  return line.substr(0, end);
 }
 
 }  // namespace

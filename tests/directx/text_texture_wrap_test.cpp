@@ -48,6 +48,9 @@ TEST(TextWrap, ALoneLeadByteAtTheEndIsOneCharacter) {
   EXPECT_EQ(WrapText("ab\x83", 100, EightPerByte), std::vector<std::string>{"ab\x83"});
   EXPECT_EQ(WrapText("ab\x83", 8, EightPerByte),
             (std::vector<std::string>{"a", "b", "\x83"}));
+  // A lead byte takes the byte after it, even a space: that space is not dropped at a break.
+  EXPECT_EQ(WrapText("ab\x83 cd", 32, EightPerByte),
+            (std::vector<std::string>{"ab\x83 ", "cd"}));
 }
 
 TEST(TextWrap, LinesAreMeasuredWholeWithoutTheirTrailingSpaces) {
