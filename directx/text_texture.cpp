@@ -140,6 +140,7 @@ void CTextTexture::PrepareSurface() {
   m_wrappedLines.clear();
   m_pTexture = new CTextureData(m_pGraphics);
   m_textureCreated = false;
+  m_blank = false;
 }
 
 void CTextTexture::CreateTextFont(int32_t size, int face, int weight, int italic,
@@ -194,7 +195,7 @@ void CTextTexture::CreateBitmap() {
     LogLine(FormatString(cp932::Lit(texts::kTooLarge).c_str(), m_contentWidth, m_contentHeight));
     m_contentWidth = m_contentHeight = 0;
     m_wrappedLines.clear();
-    m_text.clear();
+    m_blank = true;
   }
   m_bitmapWidth = BitmapSide(m_contentWidth);
   m_bitmapHeight = BitmapSide(m_contentHeight);
@@ -203,7 +204,9 @@ void CTextTexture::CreateBitmap() {
       m_pTexture->CreateTexture(m_bitmapWidth, m_bitmapHeight, gfx::kFmtA4R4G4B4) != 0;
 }
 
-void CTextTexture::RenderText() { m_font->Draw(Utf8(m_text), &m_bitmap, 0, 0); }
+void CTextTexture::RenderText() {
+  if (!m_blank) m_font->Draw(Utf8(m_text), &m_bitmap, 0, 0);
+}
 
 void CTextTexture::RenderWrappedText() {
   for (size_t i = 0; i < m_wrappedLines.size(); ++i) {

@@ -14,8 +14,9 @@ class CTextureData;
 
 class CTextTexture {
  public:
-  // No text bitmap is wider or taller than this (nor than the device allows): a long script
-  // text at a large size would otherwise ask for gigabytes. Such a text is drawn as nothing.
+  // No text bitmap is wider or taller than this: a long script text at a large size would
+  // otherwise ask for gigabytes. Such a text, like one whose texture the device refuses in both
+  // formats, is drawn as nothing (its content size is 0 x 0).
   static constexpr int kMaxBitmapSide = 4096;
 
   explicit CTextTexture(CDirectGraphics* graphics);
@@ -96,6 +97,8 @@ class CTextTexture {
   LogFont m_logFont;
   CTextureData* m_pTexture = nullptr;
   bool m_textureCreated = false;
+  // The text is too large for a bitmap and is drawn as nothing.
+  bool m_blank = false;
   int32_t m_bitmapWidth = 0, m_bitmapHeight = 0;
   int32_t m_contentWidth = 0, m_contentHeight = 0;
   int32_t m_gradient = 0;

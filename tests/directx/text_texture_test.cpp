@@ -272,6 +272,7 @@ TEST_F(TextTextureTest, ATextTooLargeForATextureIsDrawnAsNothing) {
   std::string wide(20, 'x');  // 20 x 256 pixels at the largest size
   std::unique_ptr<CTextureData> t(text->CreateTexture(wide, 100000, 1, 0, 0, 0));
   EXPECT_EQ(fonts.last_spec.height, 100000);
+  EXPECT_EQ(text->GetText(), wide);
   EXPECT_EQ(t->GetContentWidth(), 0);
   EXPECT_EQ(t->GetContentHeight(), 0);
   EXPECT_EQ(t->GetWidth(), 2);
