@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/system_text.h"
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
@@ -13,6 +12,7 @@
 #include "base/text_util.h"
 #include "directx/direct_graphics.h"
 #include "directx/system_sound.h"
+#include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
@@ -56,7 +56,7 @@ constexpr int kCornerHeight = 20;
 constexpr int32_t kDigitCellWidth = 36;
 constexpr int32_t kDigitRight = 35;
 constexpr int32_t kDigitBottom = 31;
-// Texts of the digit textures "B0" to "B9".
+// Font height of the digit textures "B0" to "B9".
 constexpr int kDigitTextSize = 32;
 
 // Blending and filtering as the render states number them.
@@ -78,10 +78,10 @@ CSystem::CSystem() {
     for (const char* name : {kSystemTexture, kFontTexture, kSystemTextTexture, kMenuTexture}) {
       g_pTextureList->LoadTexture(name, kColorKey, gfx::kFmtA8R8G8B8);
     }
-    for (int d = 0; d <= 9; ++d) {
+    for (int d = 0; d <= 9 && g_pTextTexture != nullptr; ++d) {
       const std::string digit(1, static_cast<char>('0' + d));
-      CTextureData* texture = CreateSystemTextTexture(digit, kDigitTextSize, 1, 1, 0, 0);
-      if (texture != nullptr && g_pTextureList->AddTexture("B" + digit, texture) == 0) {
+      CTextureData* texture = g_pTextTexture->CreateTexture(digit, kDigitTextSize, 1, 1, 0, 0);
+      if (g_pTextureList->AddTexture("B" + digit, texture) == 0) {
         delete texture;  // a digit texture of that name is there already
       }
     }
@@ -116,10 +116,12 @@ void CSystem::Render() {
     }
   }
 
-  SetSystemTextColors(1, 64, 64, 64, 255, 255, 255);
-  DrawSystemText(FormatString(texts::kFpsFormat, static_cast<double>(CurrentFps())), kFpsX, kFpsY,
-                 kFpsSize, kOpaqueWhite, 1, 1, 0, 0);
-  SetSystemTextColors(1, 64, 64, 255, 255, 255, 255);
+  if (CTextTexture* text = g_pTextTexture) {
+    text->SetColors(1, 64, 64, 64, 255, 255, 255);
+    text->DrawText(FormatString(texts::kFpsFormat, static_cast<double>(CurrentFps())), kFpsX, kFpsY,
+                   kFpsSize, kOpaqueWhite, 1, 1, 0, 0);
+    text->SetColors(1, 64, 64, 255, 255, 255, 255);
+  }
 
   if (g_pError != nullptr && g_pFrameRate != nullptr) {
     g_pError->SetInfo(

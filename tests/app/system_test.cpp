@@ -8,6 +8,7 @@
 
 #include "app/bramble_app.h"
 #include "app/w_task_manager.h"
+#include "base/archive_list.h"
 #include "base/config_writer.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
@@ -233,6 +234,27 @@ TEST_F(SystemTest, TheConstructorLoadsTheSystemImagesAndTheOptionRecord) {
     EXPECT_EQ(list->LookupTexture(name), nullptr) << name;
   }
   EXPECT_NE(list->LookupTexture("B7"), nullptr);  // the digit textures stay
+}
+
+// The engine's own system images come packed in the game folder's qv_lar.dat.
+TEST_F(SystemTest, TheSystemImagesShipInTheDefaultArchive) {
+  plat::SetAppDirectory(QV_TEST_GAME_DIR);
+  GetArchiveList().Add("qv_lar.dat");
+  system = std::make_unique<CSystem>();
+  GetArchiveList().Remove("qv_lar.dat");
+  struct Image {
+    const char* name;
+    int w, h;
+  } images[] = {{"img\\Font.png", 512, 32},
+                {"img\\System.png", 256, 512},
+                {"img\\Menu01.png", 640, 480},
+                {"img\\SystemText.png", 128, 32}};
+  for (const Image& i : images) {
+    CTextureData* t = list->LookupTexture(i.name);
+    ASSERT_NE(t, nullptr) << i.name;
+    EXPECT_EQ(t->GetWidth(), i.w) << i.name;
+    EXPECT_EQ(t->GetHeight(), i.h) << i.name;
+  }
 }
 
 TEST(SavedSelectionTest, TheFourFlatListsEachKeepACursor) {
