@@ -92,7 +92,7 @@ CSystem::CSystem() {
 }
 
 CSystem::~CSystem() {
-  // The digit textures stay: other users may hold them by name.
+  // Kept: the digit textures "B0" to "B9" stay in the texture manager.
   if (g_pTextureList != nullptr) {
     for (const char* name : {kMenuTexture, kSystemTexture, kFontTexture, kSystemTextTexture}) {
       g_pTextureList->DeleteTexture(name);

@@ -209,7 +209,8 @@ TEST_F(ProcessTest, WithoutADisplayTheStartFailsAndTheProgramEnds) {
 // HOME in the running engine saves the three pictures of one frame, the frame-rate line of the
 // system task in the whole-screen one.
 TEST_F(ProcessTest, HomeSavesTheThreeScreenshotsOfTheRunningEngine) {
-  std::filesystem::copy_file(std::string(QV_TEST_GAME_DIR) + "/qv_lar.dat", app_dir + "/qv_lar.dat");
+  std::filesystem::copy_file(std::string(QV_TEST_GAME_DIR) + "/qv_lar.dat",
+                             app_dir + "/qv_lar.dat");
   Engine engine(D(), app_dir, runtime, root + "/engine.err");
   ASSERT_TRUE(engine.WaitFor(kInitialized)) << engine.Err();
   std::string window;
