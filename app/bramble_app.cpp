@@ -18,6 +18,7 @@
 #include "directx/direct_input_keys.h"
 #include "directx/light.h"
 #include "directx/system_sound.h"
+#include "directx/text_texture.h"
 #include "directx/texture_list.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
@@ -86,8 +87,8 @@ int CBRAMBLEApp::Initialize() {
   RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
   g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
-  // Here comes the text service (given the graphics object), then the text colours: gradient
-  // on, bottom (64, 64, 255), top (255, 255, 255).
+  g_pTextTexture = new CTextTexture(g_pDirectGraphics);
+  g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
 
   g_pFrameRate = new CFrameRate(GetClock());
   g_pFrameRate->SetDrawSkip(AppConfig().drawInterval);
@@ -121,7 +122,8 @@ int CBRAMBLEApp::Finalize() {
   g_pFrameRate = nullptr;
   delete g_pDirectInput;
   g_pDirectInput = nullptr;
-  // Here goes the text service.
+  delete g_pTextTexture;
+  g_pTextTexture = nullptr;
   delete g_pSystemSound;
   delete g_pTextureList;
   g_pTextureList = nullptr;

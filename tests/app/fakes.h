@@ -91,6 +91,8 @@ class Task : public CTaskWorkSpace {
 class System : public CSystem {
  public:
   ~System() override { Note("system.dtor"); }
+  // The frame-rate line and its viewport stay out of the frame's order log.
+  void Render() override {}
   bool IsSlowSkipFrame() override { return slow; }
   void QueueKeySnapShots() override {
     Note("queue-snapshots");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -203,6 +204,57 @@ TEST_F(ProcessTest, WithoutADisplayTheStartFailsAndTheProgramEnds) {
   EXPECT_NE(err.find("CDirectGraphics初期化失敗。"), std::string::npos) << err;
   EXPECT_EQ(err.find(kInitialized), std::string::npos);
   EXPECT_NE(err.find(kAppEnd), std::string::npos);
+}
+
+// HOME in the running engine saves the three pictures of one frame, the frame-rate line of the
+// system task in the whole-screen one.
+TEST_F(ProcessTest, HomeSavesTheThreeScreenshotsOfTheRunningEngine) {
+  std::filesystem::copy_file(std::string(QV_TEST_GAME_DIR) + "/qv_lar.dat",
+                             app_dir + "/qv_lar.dat");
+  Engine engine(D(), app_dir, runtime, root + "/engine.err");
+  ASSERT_TRUE(engine.WaitFor(kInitialized)) << engine.Err();
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    window = engine.WindowId();
+    if (window.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(500ms);  // a few frames, so that the rate line has a value
+  // Held over a few frames: the frame reads the key's state, not its events.
+  engine.X("xdotool keydown --window " + window + " Home");
+  std::this_thread::sleep_for(200ms);
+  engine.X("xdotool keyup --window " + window + " Home");
+  const std::string folder = app_dir + "/snapshot/";
+  struct Shot {
+    const char* name;
+    int32_t width, height;
+  } shots[] = {{"snapshot000a.bmp", 640, 480},
+               {"snapshot000b.bmp", 384, 448},
+               {"snapshot000c.bmp", 192, 224}};
+  for (const Shot& s : shots) {
+    for (int i = 0; i < 200 && !std::filesystem::exists(folder + s.name); ++i) {
+      std::this_thread::sleep_for(25ms);
+    }
+    const std::string bmp = ReadFile(folder + s.name);
+    ASSERT_GE(bmp.size(), 54u) << s.name;
+    int32_t w, h;
+    std::memcpy(&w, bmp.data() + 18, 4);
+    std::memcpy(&h, bmp.data() + 22, 4);
+    EXPECT_EQ(w, s.width) << s.name;
+    EXPECT_EQ(h, s.height) << s.name;
+  }
+  // Rows bottom first, 24 bits: ink in the bottom-right box where the rate line is drawn.
+  const std::string a = ReadFile(folder + "snapshot000a.bmp");
+  int ink = 0;
+  for (int y = 460; y < 480; ++y) {
+    for (int x = 560; x < 640; ++x) {
+      const size_t at = 54 + static_cast<size_t>(479 - y) * 640 * 3 + static_cast<size_t>(x) * 3;
+      if (a[at] != 0 || a[at + 1] != 0 || a[at + 2] != 0) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 40);
+  engine.X("xdotool key --window " + window + " F12");
+  EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "base/system_task.h"
+
+CSystemTask* g_pSystem = nullptr;
