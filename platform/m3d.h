@@ -13,8 +13,7 @@
 namespace m3d {
 
 // No mesh file larger than this is read: the engine's scenery is a few hundred kilobytes, and
-// every count in the file is bounded by its size (m3d_check.h), so this caps the memory a
-// hostile file can make the importer reserve.
+// the importer's memory grows with the file it reads.
 constexpr size_t kMaxFileBytes = size_t{16} << 20;
 // Decompressed size of a compressed file; the same reason.
 constexpr size_t kMaxInflatedBytes = size_t{32} << 20;
