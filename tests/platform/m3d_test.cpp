@@ -90,6 +90,34 @@ TEST(M3d, ACompressedFileOfManyBlocksInflatesWithEachBlocksDictionary) {
   ExpectQuad(mesh);
 }
 
+TEST(M3d, TheMeshesOfAFileMakeOneMeshWithTheirMaterialListsOneAfterTheOther) {
+  const std::string material = " Material { %; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }\n";
+  auto with = [&](const char* color) {
+    std::string m = material;
+    return m.replace(m.find('%'), 1, color);
+  };
+  std::string file = "xof 0302txt 0032\n"
+                     "Frame A { Mesh MA { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                     "  MeshMaterialList { 1; 1; 0;;\n" + with("1;0;0;1;") + "} } }\n"
+                     "Frame B { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,5,1;; }\n"
+                     " Mesh MB { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;2,1,0;;\n"
+                     "  MeshMaterialList { 2; 2; 1,0;;\n" + with("0;1;0;1;") + with("1;0;0;1;") +
+                     "} } }\n";
+  m3d::MeshData mesh;
+  std::string error;
+  ASSERT_TRUE(Load(file, &mesh, &error)) << error;
+  ASSERT_EQ(mesh.materials.size(), 3u);  // red, green, red: equal materials stay apart
+  EXPECT_EQ(mesh.materials[0].material.diffuse, (gfx::ColorValue{1, 0, 0, 1}));
+  EXPECT_EQ(mesh.materials[1].material.diffuse, (gfx::ColorValue{0, 1, 0, 1}));
+  EXPECT_EQ(mesh.materials[2].material.diffuse, (gfx::ColorValue{1, 0, 0, 1}));
+  std::vector<Triangle> a = {{{{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}}};
+  std::vector<Triangle> b1 = {{{{0, 1, 5, 0, 0}, {1, 0, 5, 0, 0}, {0, 0, 5, 0, 0}}}};
+  std::vector<Triangle> b0 = {{{{0, 0, 5, 0, 0}, {1, 0, 5, 0, 0}, {0, 1, 5, 0, 0}}}};
+  EXPECT_EQ(Triangles(mesh, 0), a);
+  EXPECT_EQ(Triangles(mesh, 1), b1);  // the second face of MB uses its first material
+  EXPECT_EQ(Triangles(mesh, 2), b0);
+}
+
 TEST(M3d, TextureNamesAreKeptAsWrittenWhateverKindTheImporterGuesses) {
   for (const char* name : {"a\\\\b_spec.png", "bump.bmp", "\x95\x5C.png"}) {
     m3d::MeshData mesh;
