@@ -262,28 +262,12 @@ SoundDataOggStream::~SoundDataOggStream() {
 
 size_t SoundDataOggStream::OggMemoryRead(void* dst, size_t size, size_t count, void* self) {
   auto* s = static_cast<SoundDataOggStream*>(self);
-  if (size == 0 || count == 0) return 0;
-  size_t left = s->readPos_ < s->file_.size() ? s->file_.size() - s->readPos_ : 0;
-  size_t n = count > left / size ? left : size * count;
-  std::memcpy(dst, s->file_.data() + s->readPos_, n);
-  s->readPos_ += n;
-  return n / size;
+  return ogg::MemoryRead(s->file_, s->readPos_, dst, size, count);
 }
 
 int SoundDataOggStream::OggMemorySeek(void* self, int64_t offset, int origin) {
   auto* s = static_cast<SoundDataOggStream*>(self);
-  const int64_t size = static_cast<int64_t>(s->file_.size());
-  int64_t base;
-  switch (origin) {
-    case ogg::kSeekSet: base = 0; break;
-    case ogg::kSeekCur: base = static_cast<int64_t>(s->readPos_); break;
-    case ogg::kSeekEnd: base = size; break;
-    default: return -1;
-  }
-  // Positions outside the copy are refused, so no later read starts outside it.
-  if (offset > size - base || offset < -base) return -1;
-  s->readPos_ = static_cast<size_t>(base + offset);
-  return 0;
+  return ogg::MemorySeek(s->file_, s->readPos_, offset, origin);
 }
 
 int SoundDataOggStream::OggMemoryClose(void* self) { return 0; }

@@ -2,6 +2,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <cstring>
+
 namespace ogg {
 
 struct VorbisFile::State {
@@ -75,6 +77,30 @@ long VorbisFile::Read(char* dst, int bytes) {
   if (!state_->open) return -1;
   int bitstream = 0;
   return ov_read(&state_->file, dst, bytes, 0, 2, 1, &bitstream);
+}
+
+size_t MemoryRead(const std::vector<uint8_t>& data, size_t& pos, void* dst, size_t size,
+                  size_t count) {
+  if (size == 0 || count == 0) return 0;
+  const size_t left = pos < data.size() ? data.size() - pos : 0;
+  const size_t n = count > left / size ? left - left % size : size * count;
+  if (n > 0) std::memcpy(dst, data.data() + pos, n);
+  pos += n;
+  return n / size;
+}
+
+int MemorySeek(const std::vector<uint8_t>& data, size_t& pos, int64_t offset, int origin) {
+  const int64_t size = static_cast<int64_t>(data.size());
+  int64_t base;
+  switch (origin) {
+    case kSeekSet: base = 0; break;
+    case kSeekCur: base = static_cast<int64_t>(pos); break;
+    case kSeekEnd: base = size; break;
+    default: return -1;
+  }
+  if (offset > size - base || offset < -base) return -1;
+  pos = static_cast<size_t>(base + offset);
+  return 0;
 }
 
 }  // namespace ogg

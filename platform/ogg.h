@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ogg {
 
@@ -52,5 +53,12 @@ class VorbisFile {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The engine's read and seek rules for an Ogg file held in memory, shared by every callback set
+// that reads such a copy: reads stop at the end of the copy and deliver whole elements only;
+// seeks outside the copy are refused (-1), so no later read starts outside it.
+size_t MemoryRead(const std::vector<uint8_t>& data, size_t& pos, void* dst, size_t size,
+                  size_t count);
+int MemorySeek(const std::vector<uint8_t>& data, size_t& pos, int64_t offset, int origin);
 
 }  // namespace ogg
