@@ -54,6 +54,12 @@ bool ReadSize(const uint8_t* data, size_t size, int* width, int* height) {
     *height = h > 0x7FFFFFFF ? -1 : static_cast<int>(h);
     return true;
   }
+  if (size >= 22 && data[0] == 'B' && data[1] == 'M' && Le32(data + 14) == 12) {
+    // The old 12-byte header: unsigned 16-bit sides.
+    *width = data[18] | (data[19] << 8);
+    *height = data[20] | (data[21] << 8);
+    return true;
+  }
   if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
     int32_t w = static_cast<int32_t>(Le32(data + 18));
     int32_t h = static_cast<int32_t>(Le32(data + 22));
@@ -71,6 +77,32 @@ namespace {
 bool WithinLimits(int64_t w, int64_t h) {
   return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
          w * h <= kMaxImagePixels;
+}
+
+// The fewest bytes an uncompressed BMP file of this header can take (its pixels start at the
+// offset the header gives, every row padded to four bytes); 0 when the rows are compressed and
+// the least cannot be told.
+uint64_t BmpMinimumBytes(const uint8_t* data, size_t size, int64_t w, int64_t h) {
+  if (size < 30) return 0;
+  const bool core = Le32(data + 14) == 12;
+  const uint64_t bits = core ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
+  const uint32_t compression = core || size < 34 ? 0 : Le32(data + 30);
+  if (compression != 0 && compression != 3) return 0;
+  const uint64_t row = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
+  return uint64_t{Le32(data + 10)} + row * static_cast<uint64_t>(h);
+}
+
+// The fewest bytes a TGA file of this header can take: header, identifier, colour map and
+// pixels (each stored pixel, or at best one packet of up to 128 run-length pixels).
+uint64_t TgaMinimumBytes(const uint8_t* header, int64_t w, int64_t h) {
+  const uint64_t id_bytes = header[0];
+  const uint64_t map_entries = header[5] | (header[6] << 8);
+  const uint64_t map_bytes = header[1] != 0 ? map_entries * ((header[7] + 7u) / 8u) : 0;
+  const uint64_t pixel_bytes = (header[16] + 7u) / 8u;
+  const uint64_t pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  const bool run_length = (header[2] & 8) != 0;
+  const uint64_t data = run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
+  return 18 + id_bytes + map_bytes + data;
 }
 
 }  // namespace
@@ -99,6 +131,16 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   } else if (IMG_isJPG(rw) != 0) {
     loaded = IMG_LoadJPG_RW(rw);
   } else if (IMG_isBMP(rw) != 0) {
+    // The library reads what a cut-short header leaves as it likes; without a whole header
+    // there is no picture.
+    if (!ReadSize(data, size, &w, &h)) {
+      SDL_RWclose(rw);
+      return fail("image data cut short");
+    }
+    if (size < BmpMinimumBytes(data, size, w, h)) {
+      SDL_RWclose(rw);
+      return fail("image data cut short");
+    }
     loaded = IMG_LoadBMP_RW(rw);
   } else {
     // The one format without a signature: its header's size is checked before the library
@@ -111,6 +153,12 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
     if (!WithinLimits(tw, th)) {
       SDL_RWclose(rw);
       return fail("image size out of range");
+    }
+    // A few bytes must not make the library allocate and fill a picture of millions of pixels
+    // that they cannot hold: even run-length coded, every 128 pixels take a packet.
+    if (size < TgaMinimumBytes(data, tw, th)) {
+      SDL_RWclose(rw);
+      return fail("image data cut short");
     }
     loaded = IMG_LoadTGA_RW(rw);
   }

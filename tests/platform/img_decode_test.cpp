@@ -65,6 +65,32 @@ TEST(ImgDecode, TgaHasNoSignatureButItsSizeIsCheckedFirst) {
   huge[12] = huge[13] = huge[14] = huge[15] = static_cast<char>(0xFF);
   EXPECT_TRUE(Refused(huge));
   EXPECT_TRUE(Refused(std::string(10, 'x')));
+  // A header of 8000 x 8000 pixels with a handful of bytes after it, plain or run-length
+  // coded: refused at once, not after filling a quarter of a gigabyte.
+  for (char kind : {2, 10}) {
+    std::string cut = Tga(1, 1, {0xFFFFFFFFu});
+    cut[2] = kind;
+    cut[12] = cut[14] = static_cast<char>(8000 & 0xFF);
+    cut[13] = cut[15] = static_cast<char>(8000 >> 8);
+    EXPECT_TRUE(Refused(cut)) << int{kind};
+  }
+  // BMP: a header cut short, the old 12-byte header asking for 3469 x 65278, rows cut short.
+  std::string bmp = imgtest::Bmp(3, 2, kPixels);
+  EXPECT_TRUE(Refused(bmp.substr(0, 25)));
+  std::string old_header = bmp.substr(0, 26);
+  old_header[14] = 12;
+  old_header[18] = static_cast<char>(0x8D);
+  old_header[19] = 0x0D;
+  old_header[20] = old_header[21] = static_cast<char>(0xFE);
+  old_header[22] = 1;
+  old_header[23] = 0;
+  old_header[24] = 24;
+  old_header[25] = 0;
+  EXPECT_TRUE(Refused(old_header));
+  EXPECT_TRUE(Refused(bmp.substr(0, bmp.size() - 1)));
+  std::string short_row = Tga(3, 2, kPixels);
+  short_row.resize(short_row.size() - 4);
+  EXPECT_TRUE(Refused(short_row));
 }
 
 TEST(ImgDecode, ReadSizeTakesTheHeaderWithoutDecoding) {
