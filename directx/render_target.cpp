@@ -44,6 +44,9 @@ int CDirectGraphics::SetRenderTarget(const std::string& name) {
       if (m_device != nullptr) {
         m_device->SetRenderTarget(texture->GetSurface(), texture->GetDepthSurface());
       }
+      // The name is the one asked for: a caller that remembers it and selects it again later
+      // must come back here, not to whichever target was selected before.
+      m_renderTargetName = kDefault;
       return 1;
     }
   }

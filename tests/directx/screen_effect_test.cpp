@@ -367,7 +367,8 @@ class BlurPixels : public ScreenEffects {
   }
   void NextFrame() {
     ++frame_;
-    dev_->SetRenderTarget(dev_->BackBuffer(), dev_->BackDepth());
+    // As a frame of play: the scene goes to "DEFAULT", which is "BACK2" while its flag is on.
+    graphics->SetRenderTarget("DEFAULT");
     dev_->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
     manager.Work();
     manager.Render();
@@ -403,6 +404,24 @@ TEST_F(BlurPixels, TheTrailDecaysByTheAlphaInEachMode) {
     list.reset();
     graphics.reset();
   }
+}
+
+TEST_F(BlurPixels, DuringPlayTheTrailIsLeftInBack2) {
+  Start(0xFF000000u);
+  ASSERT_EQ(graphics->SetBack2Enable(1), 1);
+  CTextureData* back2 = list->LookupTexture("BACK2");
+  ASSERT_NE(back2, nullptr);
+  AddBlur(100, 0.5f, 2);
+  auto red_at = [&](int x, int y) {
+    return Red(dev_->ReadPixels(back2->GetSurface(), {x, y, 1, 1})[0]);
+  };
+  for (int want : {255, 127, 63}) {
+    NextFrame();
+    EXPECT_NEAR(red_at(104, 104), want, 3) << "frame " << frame_;
+    EXPECT_EQ(red_at(120, 104), 0) << "frame " << frame_;
+  }
+  EXPECT_EQ(graphics->GetRenderTargetName(), "DEFAULT");
+  graphics->SetBack2Enable(0);
 }
 
 TEST_F(BlurPixels, WithAlphaZeroOnlyThisFramesLayersAreAddedOntoTheLayersBelow) {

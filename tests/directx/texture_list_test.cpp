@@ -135,7 +135,12 @@ TEST_F(Textures, TargetsAreSelectedByNameWithBack2StandingForTheBackBuffer) {
   EXPECT_EQ(graphics->SetBack2Enable(1), 1);
   EXPECT_EQ(graphics->SetRenderTarget("DEFAULT"), 1);
   EXPECT_EQ(device->GetRenderTarget(), back2->GetSurface());
-  EXPECT_EQ(graphics->GetRenderTargetName(), "X");  // the name stays
+  // "DEFAULT" is the name of what is selected now, so that remembering it and selecting it
+  // again later returns to "BACK2" and not to "X".
+  EXPECT_EQ(graphics->GetRenderTargetName(), "DEFAULT");
+  EXPECT_EQ(graphics->ClearRenderTarget("X"), 1);
+  EXPECT_EQ(device->GetRenderTarget(), back2->GetSurface());
+  EXPECT_EQ(graphics->GetRenderTargetName(), "DEFAULT");
   EXPECT_EQ(graphics->SetBack2Enable(2), 1);
   EXPECT_EQ(graphics->GetBack2Enable(), 0);
   EXPECT_EQ(graphics->SetRenderTarget("DEFAULT"), 1);
