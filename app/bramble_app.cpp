@@ -40,8 +40,6 @@ const char* const kReplayFolder = "replay";
 const char* const kErrorCaption = "error";
 }  // namespace texts
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 constexpr int kTargetFps = 60;
 // The pause before the window takes the focus, as the start has always waited.
 constexpr uint32_t kStartSleepMs = 100;
@@ -76,8 +74,8 @@ int CBRAMBLEApp::Initialize() {
 
   g_pDirectGraphics = new CDirectGraphics;
   g_pDirectGraphics->BindActiveFlag(&m_active);
-  if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, kScreenWidth,
-                                    kScreenHeight) == 0) {
+  if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, gfx::kBackBufferWidth,
+                                    gfx::kBackBufferHeight) == 0) {
     return 0;
   }
 
@@ -143,7 +141,7 @@ int CBRAMBLEApp::Frame() {
         g_pSystem != nullptr) {
       g_pSystem->QueueKeySnapShots();
     }
-    if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetViewport(0, 0, kScreenWidth, kScreenHeight);
+    if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
     const bool fixed = AppConfig().drawInterval >= 0;
 
     if (g_pSystem == nullptr || !g_pSystem->IsSlowSkipFrame()) {

@@ -39,8 +39,6 @@ constexpr uint32_t kColorKey = 0xFF000000u;  // opaque black becomes transparent
 
 const char* const kScriptIndexFile = "script_index.dat";
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint32_t kNoSpecular = 0x00FFFFFFu;
 
@@ -104,14 +102,14 @@ CSystem::~CSystem() {
 void CSystem::Render() {
   CDirectGraphics* graphics = g_pDirectGraphics;
   if (graphics == nullptr) return;
-  graphics->SetViewport(0, 0, kScreenWidth, kScreenHeight);
+  graphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
   graphics->SetBlendMode(kBlendOpaque);
   graphics->SetTextureFilter(kFilterPoint);
 
   if (g_pSTGSystem != nullptr && g_pTextureList != nullptr) {
     if (CTextureData* frame = g_pTextureList->LookupTexture(kFrameTexture)) {
-      const int32_t l = kScreenWidth - kCornerWidth, t = kScreenHeight - kCornerHeight;
-      frame->DrawRect(l, t, kScreenWidth, kScreenHeight, l, t, kScreenWidth, kScreenHeight,
+      const int32_t l = gfx::kBackBufferWidth - kCornerWidth, t = gfx::kBackBufferHeight - kCornerHeight;
+      frame->DrawRect(l, t, gfx::kBackBufferWidth, gfx::kBackBufferHeight, l, t, gfx::kBackBufferWidth, gfx::kBackBufferHeight,
                       kOpaqueWhite, kNoSpecular);
     }
   }

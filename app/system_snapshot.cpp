@@ -33,9 +33,6 @@ const char* const kCopyTarget = "PrintScreenMin";
 constexpr int kCaptureWidth = 1024;
 constexpr int kCaptureHeight = 512;
 
-constexpr int32_t kScreenWidth = 640;
-constexpr int32_t kScreenHeight = 480;
-
 // Frames whose frame image around the play field is redrawn after a capture: the HOME set
 // spoils it for longer than a script's single rectangle.
 constexpr int32_t kKeyRedrawCount = 20;
@@ -57,7 +54,7 @@ constexpr KeyCapture kKeyCaptures[] = {
     {'b', {0, 0, 640, 480}, {32, 16, 416, 464}},
     {'c', {0, 0, 320, 240}, {16, 8, 208, 232}},
 };
-constexpr SnapShotRequest::Box kWholeScreen = {0, 0, kScreenWidth, kScreenHeight};
+constexpr SnapShotRequest::Box kWholeScreen = {0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight};
 
 std::string KeySnapShotPath(const std::string& folder, int number, char letter) {
   return FormatString(texts::kKeySnapShotFile, folder.c_str(), number, letter);
@@ -115,8 +112,8 @@ bool CSystem::RequestSnapShot(const std::string& path, int32_t left, int32_t top
 
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, kScreenWidth);
-  bottom = std::min(bottom, kScreenHeight);
+  right = std::min(right, gfx::kBackBufferWidth);
+  bottom = std::min(bottom, gfx::kBackBufferHeight);
   const int32_t w = right - left, h = bottom - top;
   // An empty or inverted rectangle would make a picture of no pixels.
   if (w <= 0 || h <= 0) return false;

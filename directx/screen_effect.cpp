@@ -14,9 +14,7 @@ const char* const kBack2 = "BACK2";
 const char* const kTargetA = "MotionBlurA";
 const char* const kTargetB = "MotionBlurB";
 
-// The whole 640 x 480 picture, drawn around the screen's centre.
-constexpr int32_t kScreenWidth = 640;
-constexpr int32_t kScreenHeight = 480;
+// The frozen picture's depth.
 constexpr float kFadeDepth = 0.5f;
 // The frame image around the play field is redrawn while the blur's targets start.
 constexpr int32_t kBlurFrameRedraws = 5;
@@ -83,8 +81,8 @@ void CScreenEffect_FadeOut::Render() {
   }
   if (picture != nullptr) {
     uint32_t alpha = static_cast<uint32_t>(RealToInt(m_alpha));
-    picture->DrawSprite(0, 0, kScreenWidth, kScreenHeight, kScreenWidth / 2.0f,
-                        kScreenHeight / 2.0f, kFadeDepth, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+    picture->DrawSprite(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight, gfx::kBackBufferWidth / 2.0f,
+                        gfx::kBackBufferHeight / 2.0f, kFadeDepth, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                         (alpha << 24) | 0x00FFFFFFu, 0x00FFFFFFu);
   }
   m_pGraphics->SetRenderTarget(remembered);

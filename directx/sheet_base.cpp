@@ -87,12 +87,11 @@ void FillVertices(const std::vector<SheetCell>& cells, const dxm::Matrix& m, uin
 
 }  // namespace
 
-CSheetBase::~CSheetBase() = default;
-CSheetBase3D::~CSheetBase3D() = default;
-
-void CSheetBase::Create(CDirectGraphics* graphics, const std::string& texture, int32_t count,
-                        int32_t left, int32_t top, int32_t right, int32_t bottom, float width,
-                        float height) {
+template <typename Vertex, bool kAlongU>
+void SheetStrip<Vertex, kAlongU>::Create(CDirectGraphics* graphics, const std::string& texture,
+                                         int32_t count, int32_t left, int32_t top,
+                                         int32_t right, int32_t bottom, float width,
+                                         float height) {
   m_random = std::make_unique<MersenneTwister>(plat::ProcessClock().NowMs());
   m_pGraphics = graphics;
   m_left = left;
@@ -104,58 +103,53 @@ void CSheetBase::Create(CDirectGraphics* graphics, const std::string& texture, i
   m_height = RealToInt(height);
   m_cellCount = count;
   m_textureName = texture;
-  m_vertices.assign(count > 0 ? static_cast<size_t>(count) * 2 : 0, gfx::ScreenVertex{});
+  m_vertices.assign(count > 0 ? static_cast<size_t>(count) * 2 : 0, Vertex{});
   Strip strip = BuildStrip(graphics, texture, count, left, top, right, bottom, m_width,
-                           m_height, true);
+                           m_height, kAlongU);
   m_cells = std::move(strip.cells);
   m_uStep = strip.u_step;
   m_vStep = strip.v_step;
 }
 
-void CSheetBase::Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
-                        float angle2, float angle3, uint32_t diffuse, uint32_t specular) {
+template <typename Vertex, bool kAlongU>
+CTextureData* SheetStrip<Vertex, kAlongU>::Prepare(float x, float y, float z, float scale_x,
+                                                   float scale_y, float angle1, float angle2,
+                                                   float angle3, uint32_t diffuse,
+                                                   uint32_t specular) {
   gfx::Device* device = m_pGraphics != nullptr ? m_pGraphics->GetDevice() : nullptr;
   CTextureData* texture = Texture(m_pGraphics, m_textureName, false);
-  if (device == nullptr || texture == nullptr || m_cells.size() < 2) return;
+  if (device == nullptr || texture == nullptr || m_cells.size() < 2) return nullptr;
   dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
   FillVertices(m_cells, m, diffuse, specular, &m_vertices);
+  return texture;
+}
+
+template <typename Vertex, bool kAlongU>
+void SheetStrip<Vertex, kAlongU>::Draw(CTextureData* texture) {
+  gfx::Device* device = m_pGraphics->GetDevice();
   device->SetTexture(0, texture->GetTexture());
   device->DrawPrimitiveUP(gfx::kPtTriangleStrip, static_cast<int>(m_cells.size()) * 2 - 2,
                           m_vertices.data());
 }
 
-void CSheetBase3D::Create(CDirectGraphics* graphics, const std::string& texture, int32_t count,
-                          int32_t left, int32_t top, int32_t right, int32_t bottom, float width,
-                          float height) {
-  m_random = std::make_unique<MersenneTwister>(plat::ProcessClock().NowMs());
-  m_pGraphics = graphics;
-  m_left = left;
-  m_top = top;
-  m_right = right;
-  m_bottom = bottom;
-  m_width = RealToInt(width);
-  m_height = RealToInt(height);
-  m_cellCount = count;
-  m_textureName = texture;
-  m_vertices.assign(count > 0 ? static_cast<size_t>(count) * 2 : 0, gfx::WorldVertex{});
-  Strip strip = BuildStrip(graphics, texture, count, left, top, right, bottom, m_width,
-                           m_height, false);
-  m_cells = std::move(strip.cells);
-  m_uStep = strip.u_step;
-  m_vStep = strip.v_step;
+template class SheetStrip<gfx::ScreenVertex, true>;
+template class SheetStrip<gfx::WorldVertex, false>;
+
+void CSheetBase::Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
+                        float angle2, float angle3, uint32_t diffuse, uint32_t specular) {
+  CTextureData* texture =
+      Prepare(x, y, z, scale_x, scale_y, angle1, angle2, angle3, diffuse, specular);
+  if (texture != nullptr) Draw(texture);
 }
 
 void CSheetBase3D::Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
                           float angle2, float angle3, uint32_t diffuse, uint32_t specular) {
-  gfx::Device* device = m_pGraphics != nullptr ? m_pGraphics->GetDevice() : nullptr;
-  CTextureData* texture = Texture(m_pGraphics, m_textureName, false);
-  if (device == nullptr || texture == nullptr || m_cells.size() < 2) return;
-  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
-  FillVertices(m_cells, m, diffuse, specular, &m_vertices);
+  CTextureData* texture =
+      Prepare(x, y, z, scale_x, scale_y, angle1, angle2, angle3, diffuse, specular);
+  if (texture == nullptr) return;
+  gfx::Device* device = m_pGraphics->GetDevice();
   device->SetRenderState(gfx::kRsLighting, 0);
   device->SetTransform(gfx::kTsWorld, dxm::Identity());
-  device->SetTexture(0, texture->GetTexture());
-  device->DrawPrimitiveUP(gfx::kPtTriangleStrip, static_cast<int>(m_cells.size()) * 2 - 2,
-                          m_vertices.data());
+  Draw(texture);
   device->SetRenderState(gfx::kRsLighting, 1);
 }

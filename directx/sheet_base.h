@@ -22,28 +22,29 @@ struct SheetCell {
 };
 static_assert(sizeof(SheetCell) == 12 * sizeof(float));
 
-// Screen space: the texture's horizontal axis runs along the strip.
-class CSheetBase {
+class CTextureData;
+
+// What both sheets are: the cells, the source rectangle and sizes Create was given, the
+// vertices of the last Render and the generator. kAlongU: the texture's horizontal axis runs
+// along the strip (the screen sheet), else its vertical axis does.
+template <typename Vertex, bool kAlongU>
+class SheetStrip {
  public:
   // Empty until Create; derived classes construct it.
-  CSheetBase() = default;
-  virtual ~CSheetBase();
+  SheetStrip() = default;
+  virtual ~SheetStrip() = default;
   // Per frame, for derived classes that move the cells.
   virtual void Work() {}
-  CSheetBase(const CSheetBase&) = delete;
-  CSheetBase& operator=(const CSheetBase&) = delete;
+  SheetStrip(const SheetStrip&) = delete;
+  SheetStrip& operator=(const SheetStrip&) = delete;
 
   // count pairs from y = -height / 2 in steps of height / count (the last one a step short of
-  // +height / 2), x at -width / 2 and +width / 2, u stepping across the source rectangle.
-  // Without the texture the cells get u = v = 0 and the sheet draws nothing.
+  // +height / 2), x at -width / 2 and +width / 2, the texture coordinate along the strip
+  // stepping across the source rectangle. Without the texture the cells get u = v = 0 and the
+  // sheet draws nothing.
   void Create(CDirectGraphics* graphics, const std::string& texture, int32_t count,
               int32_t left, int32_t top, int32_t right, int32_t bottom, float width,
               float height);
-  // The cells through scaling (sx, sy, 0) x rotation (degrees) x translation, as one strip of
-  // 2 x count - 2 triangles, not snapped to pixels. Nothing without the texture or with fewer
-  // than 2 cells.
-  void Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
-              float angle2, float angle3, uint32_t diffuse, uint32_t specular);
 
   std::vector<SheetCell>& GetCells() { return m_cells; }
   int32_t GetCellCount() const { return m_cellCount; }
@@ -57,8 +58,16 @@ class CSheetBase {
   float GetVStep() const { return m_vStep; }
 
  protected:
+  // The cells through scaling (sx, sy, 0) x rotation (degrees) x translation into the
+  // vertices; the texture to draw them with, or null (nothing to draw: no device, no texture
+  // or fewer than 2 cells).
+  CTextureData* Prepare(float x, float y, float z, float scale_x, float scale_y, float angle1,
+                        float angle2, float angle3, uint32_t diffuse, uint32_t specular);
+  // The strip of 2 x count - 2 triangles.
+  void Draw(CTextureData* texture);
+
   CDirectGraphics* m_pGraphics = nullptr;
-  std::vector<gfx::ScreenVertex> m_vertices;
+  std::vector<Vertex> m_vertices;
   int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
   int32_t m_width = 0, m_height = 0;
   int32_t m_cellCount = 0;
@@ -68,41 +77,19 @@ class CSheetBase {
   std::unique_ptr<MersenneTwister> m_random;
 };
 
+// Screen space: the texture's horizontal axis runs along the strip.
+class CSheetBase : public SheetStrip<gfx::ScreenVertex, true> {
+ public:
+  // As one strip, not snapped to pixels.
+  void Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
+              float angle2, float angle3, uint32_t diffuse, uint32_t specular);
+};
+
 // World space: the texture's vertical axis runs along the strip; drawn unlit with an identity
 // world transform.
-class CSheetBase3D {
+class CSheetBase3D : public SheetStrip<gfx::WorldVertex, false> {
  public:
-  CSheetBase3D() = default;
-  virtual ~CSheetBase3D();
-  virtual void Work() {}
-  CSheetBase3D(const CSheetBase3D&) = delete;
-  CSheetBase3D& operator=(const CSheetBase3D&) = delete;
-
-  // As CSheetBase::Create, with u across the strip and v stepping along it.
-  void Create(CDirectGraphics* graphics, const std::string& texture, int32_t count,
-              int32_t left, int32_t top, int32_t right, int32_t bottom, float width,
-              float height);
   // As CSheetBase::Render in world units, lighting off for the draw and on after it.
   void Render(float x, float y, float z, float scale_x, float scale_y, float angle1,
               float angle2, float angle3, uint32_t diffuse, uint32_t specular);
-
-  std::vector<SheetCell>& GetCells() { return m_cells; }
-  int32_t GetCellCount() const { return m_cellCount; }
-  MersenneTwister* GetRandom() const { return m_random.get(); }
-  const std::string& GetTextureName() const { return m_textureName; }
-  int32_t GetWidth() const { return m_width; }
-  int32_t GetHeight() const { return m_height; }
-  float GetUStep() const { return m_uStep; }
-  float GetVStep() const { return m_vStep; }
-
- protected:
-  CDirectGraphics* m_pGraphics = nullptr;
-  std::vector<gfx::WorldVertex> m_vertices;
-  int32_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
-  int32_t m_width = 0, m_height = 0;
-  int32_t m_cellCount = 0;
-  float m_uStep = 0.0f, m_vStep = 0.0f;
-  std::string m_textureName;
-  std::vector<SheetCell> m_cells;
-  std::unique_ptr<MersenneTwister> m_random;
 };

@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "base/error_log.h"
 #include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/cp932.h"
 #include "platform/gfx_recording_device.h"
@@ -63,6 +64,15 @@ class GraphicsFixture : public ::testing::Test {
     ASSERT_EQ(graphics->Initialize("gfx", 0, 640, 480), 1);
   }
   void MakeList(int back2 = 1) { list = std::make_unique<CTextureList>(graphics.get(), back2); }
+  // A texture of one colour, entered in the list under name.
+  CTextureData* Solid(const std::string& name, int w, int h, uint32_t argb) {
+    auto* t = new CTextureData(graphics.get());
+    EXPECT_EQ(t->CreateTexture(w, h, gfx::kFmtA8R8G8B8), 1);
+    std::vector<uint32_t> texels(static_cast<size_t>(w) * h, argb);
+    t->GetTexture()->Upload(texels.data());
+    EXPECT_EQ(list->AddTexture(name, t), 1);
+    return t;
+  }
 
   bool Logged(const std::string& utf8) const {
     std::string line = cp932::Lit(utf8.c_str());

@@ -26,14 +26,6 @@ class Pixels : public GraphicsFixture {
     graphics->SetTextureFilter(5);
     dev->SetRenderState(gfx::kRsLighting, 0);
   }
-  CTextureData* Solid(const std::string& name, int w, int h, uint32_t argb) {
-    auto* t = new CTextureData(graphics.get());
-    EXPECT_EQ(t->CreateTexture(w, h, gfx::kFmtA8R8G8B8), 1);
-    std::vector<uint32_t> texels(static_cast<size_t>(w) * h, argb);
-    t->GetTexture()->Upload(texels.data());
-    EXPECT_EQ(list->AddTexture(name, t), 1);
-    return t;
-  }
   uint32_t Pixel(int x, int y) { return dev->ReadBackBuffer({x, y, 1, 1})[0]; }
   void Fill(uint32_t argb) {
     dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());

@@ -29,14 +29,6 @@ class FnTask : public CTaskWorkSpace {
 
 class ScreenEffects : public GraphicsFixture {
  protected:
-  CTextureData* Solid(const std::string& name, int w, int h, uint32_t argb) {
-    auto* t = new CTextureData(graphics.get());
-    EXPECT_EQ(t->CreateTexture(w, h, gfx::kFmtA8R8G8B8), 1);
-    std::vector<uint32_t> texels(static_cast<size_t>(w) * h, argb);
-    t->GetTexture()->Upload(texels.data());
-    EXPECT_EQ(list->AddTexture(name, t), 1);
-    return t;
-  }
   int CountNamed(const std::string& name) const {
     int n = 0;
     for (size_t i = 0; i < list->GetCount(); ++i) n += list->GetTexture(i)->GetName() == name;
