@@ -370,6 +370,37 @@ void script_machine::execute() {
     c = pc++;                   \
     goto* kDispatch[c->op];     \
   } while (0)
+// The two operands of a fused word (mode bits 0-1 the left's source, 2-3 the right's: the
+// stack, the frame, the top-level frame or a constant) and how many of them are on the stack.
+#define FUSED_OPERANDS()                                                                   \
+  const uint16_t mode = c->hops;                                                           \
+  const uint32_t ls = mode & 3u;                                                           \
+  const uint32_t rs = (mode >> 2) & 3u;                                                    \
+  const value* r = rs == src_stack    ? sp - 1                                             \
+                   : rs == src_local  ? frame + c->b                                       \
+                   : rs == src_global ? globals + c->b                                     \
+                                      : c->constant;                                       \
+  const value* l = ls != src_stack                                                         \
+                       ? (ls == src_local    ? frame + c->a                                \
+                          : ls == src_global ? globals + c->a                              \
+                                             : c->constant)                                \
+                   : rs == src_stack ? sp - 2                                              \
+                                     : sp - 1;                                             \
+  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);                        \
+  if (sp - base < on_stack) goto stack_fault
+// The operands not yet on the stack pushed as the unfused words would have; an unassigned
+// variable among them is the usual error.
+#define SPILL_OPERANDS()                                                                   \
+  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;            \
+  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;            \
+  if (ls != src_stack) {                                                                   \
+    ROOM(2);                                                                               \
+    new (sp++) value(*l);                                                                  \
+  }                                                                                        \
+  if (rs != src_stack) {                                                                   \
+    ROOM(1);                                                                               \
+    new (sp++) value(*r);                                                                  \
+  }
 #define OUTER_ENV(e)                                                                   \
   environment* e = env;                                                                \
   for (uint32_t h_ = c->hops; h_ > 0 && e->static_link != nullptr; --h_) e = e->static_link
@@ -803,42 +834,11 @@ L_fault:
 L_arith: {
   // Operands from the stack (left only, or both), the frame, the top-level frame or a constant;
   // reals take the fast way, anything else the built-in as the unfused words would call it.
-  const uint16_t mode = c->hops;
-  const uint32_t ls = mode & 3u;
-  const uint32_t rs = (mode >> 2) & 3u;
-  const value* r = rs == src_stack ? sp - 1
-                   : rs == src_local  ? frame + c->b
-                   : rs == src_global ? globals + c->b
-                                      : c->constant;
-  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
-                   : rs == src_stack ? sp - 2
-                                      : sp - 1;
-  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
-  if (sp - base < on_stack) goto stack_fault;
+  FUSED_OPERANDS();
   if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
     double p = l->real_payload();
     double q = r->real_payload();
-    double x;
-    switch (c->op) {
-      case x_arith_add:
-        x = p + q;
-        break;
-      case x_arith_subtract:
-        x = p - q;
-        break;
-      case x_arith_multiply:
-        x = p * q;
-        break;
-      case x_arith_divide:
-        x = p / q;
-        break;
-      case x_arith_remainder:
-        x = std::fmod(p, q);
-        break;
-      default:
-        x = std::pow(p, q);
-        break;
-    }
+    const double x = arith_reals(c->op - x_arith_add, p, q);
     sp -= on_stack;  // reals need no release
     const uint32_t dst = mode >> kModeStoreShift;
     if (dst == 0) {
@@ -855,17 +855,8 @@ L_arith: {
     new (sp++) value(rt, x);
     goto type_change;
   }
-  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
-  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
   // The operands go onto the stack as the unfused words would have put them.
-  if (ls != src_stack) {
-    ROOM(2);
-    new (sp++) value(*l);
-  }
-  if (rs != src_stack) {
-    ROOM(1);
-    new (sp++) value(*r);
-  }
+  SPILL_OPERANDS();
   static const native_function kArith[] = {core::add,    core::subtract,  core::multiply,
                                            core::divide, core::remainder, core::power};
   result = value();
@@ -894,18 +885,7 @@ L_arith: {
   NEXT();
 }
 L_index2: {
-  const uint16_t mode = c->hops;
-  const uint32_t ls = mode & 3u;
-  const uint32_t rs = (mode >> 2) & 3u;
-  const value* r = rs == src_stack ? sp - 1
-                   : rs == src_local  ? frame + c->b
-                   : rs == src_global ? globals + c->b
-                                      : c->constant;
-  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
-                   : rs == src_stack ? sp - 2
-                                      : sp - 1;
-  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
-  if (sp - base < on_stack) goto stack_fault;
+  FUSED_OPERANDS();
   if (l->is_array() && r->is_scalar_of(rt)) {
     double x = r->real_payload();
     int32_t i = real_to_int32(x);
@@ -922,49 +902,20 @@ L_index2: {
       NEXT();
     }
   }
-  if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
-  if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
-  if (ls != src_stack) {
-    ROOM(2);
-    new (sp++) value(*l);
-  }
-  if (rs != src_stack) {
-    ROOM(1);
-    new (sp++) value(*r);
-  }
+  SPILL_OPERANDS();
   fn = core::index;
   argc = 2;
   wants = true;
   goto native_call;
 }
 L_cmp: {
-  const uint16_t mode = c->hops;
-  const uint32_t ls = mode & 3u;
-  const uint32_t rs = (mode >> 2) & 3u;
-  const value* r = rs == src_stack ? sp - 1
-                   : rs == src_local  ? frame + c->b
-                   : rs == src_global ? globals + c->b
-                                      : c->constant;
-  const value* l = ls != src_stack    ? (ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant)
-                   : rs == src_stack ? sp - 2
-                                      : sp - 1;
-  const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);
-  if (sp - base < on_stack) goto stack_fault;
+  FUSED_OPERANDS();
   double x;
   if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
     x = core::compare_reals(l->real_payload(), r->real_payload());
     sp -= on_stack;
   } else {
-    if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
-    if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
-    if (ls != src_stack) {
-      ROOM(2);
-      new (sp++) value(*l);
-    }
-    if (rs != src_stack) {
-      ROOM(1);
-      new (sp++) value(*r);
-    }
+    SPILL_OPERANDS();
     result = value();
     line_ = c->line;
     SAVE();
@@ -1306,6 +1257,8 @@ step_limit:
 #undef STEP
 #undef NEXT
 #undef OUTER_ENV
+#undef FUSED_OPERANDS
+#undef SPILL_OPERANDS
 }
 
 namespace {

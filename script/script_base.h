@@ -120,6 +120,11 @@ class CScriptBase {
   // "$.@_", possibly empty) and the position after it.
   static size_t ReadToken(std::string_view text, size_t position, size_t limit,
                           std::string* token, size_t* tokenStart = nullptr);
+  // The next token equal to `word` (a token that is no word, such as punctuation, is stepped
+  // over a unit at a time); the position after it, or kNoPosition when the limit comes first.
+  // `wordStart` receives where it stands.
+  static size_t FindToken(std::string_view text, std::string_view word, size_t position,
+                          size_t limit, size_t* wordStart);
   // The text between the first `open` at or after the position and its matching `close`
   // (nesting counted); returns the position after `close`, or kNoPosition when either is
   // missing before the limit. `openPosition` receives where `open` stands.

@@ -187,21 +187,29 @@ void CScriptBase::SubstituteVariables() {
   if (p < text_.size()) prepared_.append(text_, p, std::string::npos);
 }
 
+size_t CScriptBase::FindToken(std::string_view text, std::string_view word, size_t position,
+                              size_t limit, size_t* wordStart) {
+  std::string token;
+  while (true) {
+    const size_t q = ReadToken(text, position, limit, &token, wordStart);
+    if (q == kNoPosition) return kNoPosition;
+    if (token.empty()) {
+      position = *wordStart + std::max<size_t>(1, UnitLength(text, *wordStart));
+      continue;
+    }
+    if (token == word) return q;
+    position = q;
+  }
+}
+
 int CScriptBase::CollectSubs() {
   const size_t end = MainEndInPrepared();
-  std::string token;
   std::string name;
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = ReadToken(prepared_, p, end, &token, &start);
+    const size_t q = FindToken(prepared_, "sub", p, end, &start);
     if (q == kNoPosition) return 1;
-    if (token.empty()) {
-      p = start + std::max<size_t>(1, UnitLength(prepared_, start));
-      continue;
-    }
-    p = q;
-    if (token != "sub") continue;
     const size_t r = ReadToken(prepared_, q, end, &name, nullptr);
     const size_t close =
         (r == kNoPosition || name.empty()) ? kNoPosition
@@ -218,20 +226,13 @@ int CScriptBase::CollectSubs() {
 
 int CScriptBase::CollectFunctions() {
   const size_t end = MainEndInPrepared();
-  std::string token;
   std::string name;
   std::string item;
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = ReadToken(prepared_, p, end, &token, &start);
+    const size_t q = FindToken(prepared_, "function", p, end, &start);
     if (q == kNoPosition) return 1;
-    if (token.empty()) {
-      p = start + std::max<size_t>(1, UnitLength(prepared_, start));
-      continue;
-    }
-    p = q;
-    if (token != "function") continue;
     size_t nameStart = 0;
     const size_t r = ReadToken(prepared_, q, end, &name, &nameStart);
     size_t open = 0;
@@ -255,14 +256,8 @@ int CScriptBase::CollectFunctions() {
     size_t pp = open + 1;
     while (true) {
       size_t itemStart = 0;
-      const size_t s = ReadToken(prepared_, pp, listLimit, &item, &itemStart);
+      const size_t s = FindToken(prepared_, "real", pp, listLimit, &itemStart);
       if (s == kNoPosition) break;
-      if (item.empty()) {
-        pp = itemStart + std::max<size_t>(1, UnitLength(prepared_, itemStart));
-        continue;
-      }
-      pp = s;
-      if (item != "real") continue;
       size_t markerStart = 0;
       const size_t m = ReadToken(prepared_, s, listLimit, &item, &markerStart);
       if (m == kNoPosition || !IsMarkerAt(prepared_, markerStart) || item.size() != kMarkerSize) {
