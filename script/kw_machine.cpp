@@ -238,14 +238,15 @@ void script_machine::run() {
   execute();
 }
 
-void script_machine::call(const std::string& event_name) {
+void script_machine::call(const std::string& event_name) { call(engine_->find_event(event_name)); }
+
+void script_machine::call(event_handle event) {
   if (error_ || running_) return;
-  auto it = engine_->get_events().find(event_name);
-  if (it == engine_->get_events().end()) return;
+  if (!event || event.get_engine() != engine_) return;
   run();
   if (error_ || tasks_.empty()) return;
   environment* first = tasks_[0].env;
-  environment* e = new_environment(it->second, first, root_, true);
+  environment* e = new_environment(event.get_block(), first, root_, true);
   if (e == nullptr) return;
   e->stack_base = tasks_[0].stack->size;
   tasks_[0].env = e;

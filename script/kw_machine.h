@@ -9,7 +9,9 @@
 //   kw::script_machine machine(&engine);
 //   machine.set_owner(this);                              // what the built-ins reach
 //   machine.run();                                        // the top level, once
-//   machine.call("MainLoop");                             // or resume() after a suspension
+//   machine.call("Initialize");                           // or resume() after a suspension
+//   kw::event_handle main_loop = machine.find_event("MainLoop");   // once
+//   machine.call(main_loop);                              // every frame, no name lookup
 //   if (machine.get_error()) { ... get_error_message(), get_error_line() ... }
 // A built-in:
 //   kw::value* f(kw::value* result, kw::script_machine* m, int argc, kw::value* argv) {
@@ -49,6 +51,12 @@ class script_machine {
   void run();
   // Runs the named event to its end or until the machine halts; an unknown name does nothing.
   void call(const std::string& event_name);
+  // The same by handle (find_event once, then call every frame); an empty handle, or one of
+  // another engine, does nothing.
+  void call(event_handle event);
+  event_handle find_event(const std::string& event_name) const {
+    return engine_->find_event(event_name);
+  }
   // Continues after a built-in suspended the machine.
   void resume();
   bool has_event(const std::string& event_name) const;

@@ -122,6 +122,24 @@ TEST_F(KwMachine, EventsSeeTheGlobalsAndMachinesDoNotShareThem) {
   EXPECT_EQ(a.get_owner(), &p1);
 }
 
+TEST_F(KwMachine, EventsCalledByHandleRunAsCalledByName) {
+  auto e = compile("let n = 0; print(\"top\"); @MainLoop { n++; print(n); }");
+  auto other = compile("@MainLoop { print(\"other\"); }");
+  probe p;
+  kw::script_machine m(e.get());
+  m.set_owner(&p);
+  kw::event_handle main_loop = m.find_event("MainLoop");
+  ASSERT_TRUE(main_loop);
+  EXPECT_FALSE(m.find_event("Missing"));
+  m.call(main_loop);  // the first call runs the top level first
+  m.call("MainLoop");
+  m.call(main_loop);
+  m.call(kw::event_handle());           // empty: nothing
+  m.call(other->find_event("MainLoop"));  // another engine's event: nothing
+  EXPECT_EQ(p.printed, (std::vector<std::string>{"top", "1.000000", "2.000000", "3.000000"}));
+  EXPECT_FALSE(m.get_error());
+}
+
 TEST_F(KwMachine, TopLevelRunsOnceAndCallRunsItFirst) {
   auto e = compile("print(\"top\"); @E { print(\"e\"); }");
   probe p;
