@@ -20,7 +20,8 @@
 //     return result;
 //   }
 // Machines and engines belong to the main thread; a built-in must not call its own machine's
-// run, call or resume (they do nothing while it runs).
+// run, call or resume (while the machine runs they raise a run-time error of the script and run
+// nothing).
 #pragma once
 
 #include <cstddef>
@@ -96,6 +97,9 @@ class script_machine {
   // Introspection for tests.
   size_t get_task_count() const { return tasks_.size(); }
   size_t get_live_environment_count() const { return live_count_; }
+  // Element slots of the live arrays made while this machine ran (the array storage limit holds
+  // for each machine on its own).
+  size_t get_array_elements() const { return get_account_elements(account_); }
 
   struct environment;
   struct value_stack;
@@ -140,6 +144,7 @@ class script_machine {
   size_t live_count_ = 0;
   uint64_t steps_ = 0;
   uint64_t step_limit_ = 0;
+  array_account* account_;
 };
 
 // A named constant for a built-in table: a built-in of no arguments that returns the real n
