@@ -57,6 +57,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qv_paint import (Canvas, Noise, arc_points, circle, clamp, ellipse, hole, mix, rect, regular,  # noqa: E402
                       rgb, rounded_rect, shade, smooth, smooth_closed, solid, star, stroke, text_polys,
                       tint, transform)
+from qv_figures import FROST, SORAN, TELVIA, draw_figure, draw_wings, fade, fairy_look  # noqa: E402
 
 OUT = os.path.dirname(os.path.abspath(__file__))
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -704,6 +705,212 @@ def make_spell_backgrounds():
     cv.save_light(out('BackGroundDefault02.png'))
 
 
+# ---------------------------------------------------------------- the players
+
+def option_light(cv, cx, cy, look):
+    """An option: a small spinning charm of light (drawn additively)."""
+    if look is SORAN:
+        c = (1.0, 0.62, 0.25, 1.0)
+        cv.glow(cx, cy, 7.4, c[:3] + (0.8,), power=1.6)
+        cv.fill(star(cx, cy, 7.0, 2.0, 4, rot=0.3), (1.0, 0.85, 0.5, 1.0), 'max')
+    else:
+        c = (0.7, 0.45, 1.0, 1.0)
+        cv.glow(cx, cy, 7.4, c[:3] + (0.8,), power=1.6)
+        moon = arc_points(cx, cy, 6.2, 6.2, math.radians(50), math.radians(310), n=24) + \
+            arc_points(cx + 2.6, cy, 4.8, 4.8, math.radians(290), math.radians(70), n=20)
+        cv.fill(solid(moon), (0.92, 0.8, 1.0, 1.0), 'max')
+    cv.glow(cx, cy, 3.2, WHITE, power=1.0)
+
+
+def make_players():
+    for look, name, option in ((SORAN, 'STG_Player01.png', (2, 162, 17, 177)),
+                               (TELVIA, 'STG_Player11.png', (1, 162, 16, 177))):
+        cv = Canvas(64, 256)
+        # Body rows: straight, moving left, moving right, 46 x 47 each at (1, 48 k + 1).
+        for row, lean in enumerate((0.0, -1.0, 1.0)):
+            top = 48 * row + 1
+            cell = Canvas(64, 256)
+            cell.clip = (1, top, 47, top + 47)
+            draw_figure(cell, look, 24.0, top + 18.5, 12.4, chibi=True, lean=lean, line_px=0.75)
+            cell.outline_glow(2, (1.0, 1.0, 1.0, 0.35), 1.5)
+            cv.blit(cell, 0, 0)
+        l, t, r, b = option
+        cv.clip = option
+        option_light(cv, (l + r) / 2.0, (t + b) / 2.0, look)
+        cv.clip = None
+        cv.save(out(name), 'art', [(option, 'light')])
+
+
+def backdrop_glow(cv, cx, cy, radius, colour):
+    cv.glow(cx, cy, radius, colour, power=1.8, mode='over')
+
+
+def magic_ring(cv, cx, cy, rx, ry, colour, spokes=12):
+    for (k, w) in ((1.0, 2.0), (0.86, 1.2), (0.55, 1.4)):
+        pts = arc_points(cx, cy, rx * k, ry * k, 0, 2 * math.pi, n=96)
+        for s in stroke(pts, w, closed=True):
+            cv.fill(s, colour)
+    for i in range(spokes):
+        a = 2 * math.pi * i / spokes
+        pts = [(cx + rx * 0.55 * math.cos(a), cy + ry * 0.55 * math.sin(a)),
+               (cx + rx * 0.86 * math.cos(a + math.pi / spokes), cy + ry * 0.86 * math.sin(a + math.pi / spokes))]
+        for s in stroke(pts, 1.2):
+            cv.fill(s, colour)
+
+
+def bust(look, w, h, scale, neck_x, neck_y, glow_colour, expression='calm', fade_from=None):
+    cv = Canvas(w, h)
+    cv.clip = (1, 1, w, h)
+    backdrop_glow(cv, neck_x, neck_y - scale * 0.4, scale * 1.6, glow_colour)
+    draw_figure(cv, look, neck_x, neck_y, scale, bust=True, expression=expression,
+                line_px=max(1.2, scale * 0.018))
+    if fade_from is not None:
+        fade(cv, lambda x, y: 1 - smooth(fade_from, h - 1, y))
+    return cv
+
+
+def make_cutins():
+    # Player cut-ins: the whole image is drawn, its bottom at the play field's bottom.
+    for look, name, glow in ((SORAN, 'CutIn_PlayerChar01.png', (0.3, 0.8, 1.0, 0.45)),
+                             (TELVIA, 'CutIn_PlayerChar11.png', (0.75, 0.35, 1.0, 0.45))):
+        cv = bust(look, 256, 384, 104, 128, 168, glow, 'stern', fade_from=300)
+        cv.save(out(name))
+    # The sample boss's cut-in (a script draws (0, 0)-(256, 512) of it).
+    cv = bust(FROST, 256, 512, 118, 128, 190, (0.5, 0.85, 1.0, 0.45), 'stern', fade_from=400)
+    cv.save(out('CutIn_Frost.png'))
+
+
+def make_portraits():
+    # Dialogue portraits, drawn whole with their bottom corner at the play field's.
+    for look, name, glow, expr in ((SORAN, 'Face_Soran.png', (0.3, 0.8, 1.0, 0.3), 'smile'),
+                                   (TELVIA, 'Face_Telvia.png', (0.75, 0.35, 1.0, 0.3), 'calm'),
+                                   (FROST, 'Face_Frost.png', (0.5, 0.85, 1.0, 0.3), 'stern')):
+        cv = bust(look, 256, 320, 92, 128, 150, glow, expr, fade_from=270)
+        cv.save(out(name))
+
+
+def make_select():
+    # The player-select previews, (1,1)-(511,511), shown centred at x 256 under the menu at the
+    # right: the figure stands on the left and the picture fades out towards the text.
+    for look, name, glow, ring in ((SORAN, 'Select_Player01.png', (0.3, 0.8, 1.0, 0.5), (0.6, 0.9, 1.0, 0.5)),
+                                   (TELVIA, 'Select_Player11.png', (0.75, 0.35, 1.0, 0.5), (0.85, 0.6, 1.0, 0.5))):
+        cv = Canvas(512, 512)
+        cv.clip = (1, 1, 511, 511)
+        backdrop_glow(cv, 190, 230, 230, glow[:3] + (0.35,))
+        magic_ring(cv, 190, 462, 150, 38, ring)
+        draw_figure(cv, look, 190, 134, 78, line_px=1.5)
+        fade(cv, lambda x, y: 1 - smooth(300, 505, x))
+        cv.save(out(name))
+
+
+def make_boss_sprites():
+    # The sample boss: (0,0)-(64,80) front, (64,0)-(128,80) moving left, (128,0)-(192,80) moving
+    # right, (192,0)-(256,80) casting (with a glow).
+    cv = Canvas(256, 128)
+    for i, lean in enumerate((0.0, -1.0, 1.0, 0.0)):
+        cell = Canvas(256, 128)
+        cell.clip = (64 * i, 0, 64 * i + 64, 80)
+        if i == 3:
+            cell.glow(64 * i + 32, 40, 32, (0.6, 0.9, 1.0, 0.6), power=1.6, mode='over')
+        draw_figure(cell, FROST, 64 * i + 32.0, 36.0, 17.0, chibi=True, lean=lean, line_px=0.9)
+        cell.outline_glow(2, (0.7, 0.9, 1.0, 0.35), 1.5)
+        cv.blit(cell, 0, 0)
+    cv.save(out('Boss_Frost.png'))
+    # Fairies: 32 x 32 cells, red, blue, green, yellow from the left; wings up in the row at
+    # y 0, down in the row at y 32.
+    cv = Canvas(256, 64)
+    for i, hue in enumerate((0xF04050, 0x4070F0, 0x40C060, 0xF0C030)):
+        for j, up in enumerate((True, False)):
+            cell = Canvas(256, 64)
+            x0, y0 = 32 * i, 32 * j
+            cell.clip = (x0, y0, x0 + 32, y0 + 32)
+            draw_wings(cell, x0 + 16, y0 + 14, 9.0, rgb(hue), up)
+            draw_figure(cell, fairy_look(rgb(hue)), x0 + 16.0, y0 + 12.5, 7.0, chibi=True, line_px=0.6)
+            cv.blit(cell, 0, 0)
+    cv.save(out('Enemy_Fairy.png'))
+
+
+# ---------------------------------------------------------------- the title screen
+
+def night_sky(noise):
+    def f(x, y):
+        t = y / 480.0
+        c = mix((0.03, 0.03, 0.1), (0.16, 0.07, 0.26), t ** 1.4)
+        n = noise.fractal(x / 96.0, y / 96.0, 4)
+        k = smooth(0.45, 0.85, n) * 0.12
+        return (c[0] + k * 0.6, c[1] + k * 0.5, c[2] + k, 1.0)
+    return f
+
+
+def make_title():
+    # The menu's rows stand at x 36-200, y 154-334, its description at (48, 372) and "Now
+    # Loading" at (360, 440): the left side stays calm and dark; the art is on the right.
+    cv = Canvas(640, 480)
+    cv.paint_rect(0, 0, 640, 480, night_sky(Noise(71, 16)))
+    rnd = random.Random(72)
+    for _ in range(140):
+        x, y = rnd.random() * 640, rnd.random() * 400
+        r = 0.6 + rnd.random() ** 3 * 2.4
+        cv.glow(x, y, r * 2.2, (0.85, 0.88, 1.0, 0.5 + 0.5 * rnd.random()), power=2.0, mode='add')
+    # The great circle behind the characters.
+    cx, cy = 470.0, 292.0
+    cv.glow(cx, cy, 230, (0.35, 0.25, 0.8, 0.35), power=2.0, mode='add')
+    light = (0.6, 0.65, 1.0, 0.65)
+    for (rad, w) in ((182, 2.4), (170, 1.2), (128, 1.8), (70, 1.4)):
+        pts = arc_points(cx, cy, rad, rad, 0, 2 * math.pi, n=160)
+        for s in stroke(pts, w, closed=True):
+            cv.fill(s, light, 'add')
+    for k in range(2):
+        pts = [(cx + 128 * math.cos(-math.pi / 2 + k * math.pi + i * 2 * math.pi / 3),
+                cy + 128 * math.sin(-math.pi / 2 + k * math.pi + i * 2 * math.pi / 3)) for i in range(3)]
+        for s in stroke(pts, 1.4, closed=True):
+            cv.fill(s, light, 'add')
+    rr = random.Random(73)
+    for i in range(24):
+        a = 2 * math.pi * (i + 0.5) / 24
+        gx, gy = cx + 150 * math.cos(a), cy + 150 * math.sin(a)
+        for st in rune(rr, 0.0, 0.0, 10.0, 14.0):
+            pts = [(gx + px * math.cos(a + math.pi / 2) - py * math.sin(a + math.pi / 2),
+                    gy + px * math.sin(a + math.pi / 2) + py * math.cos(a + math.pi / 2)) for (px, py) in st]
+            for s in stroke(pts, 1.3):
+                cv.fill(s, light, 'add')
+    # Two rings of bullets opening out of the circle.
+    for (rad, count, c1, c2, size) in ((204, 28, 'BLUE', 'AQUA', 5.0), (240, 34, 'RED', 'PURPLE', 4.2)):
+        for j in range(count):
+            a = 2 * math.pi * (j + 0.25 * (rad > 220)) / count
+            x, y = cx + rad * math.cos(a), cy + rad * math.sin(a)
+            if x < 290 or y < 122:
+                continue
+            hue = rgb(HUE[c1 if j % 2 == 0 else c2])
+            cv.fill(circle(x, y, size + 1.3), shade(hue, 0.4)[:3] + (0.85,))
+            cv.fill(circle(x, y, size), hue[:3] + (0.95,))
+            cv.fill(circle(x, y, size * 0.5), (1, 1, 1, 1))
+    # The two characters.
+    figures = Canvas(640, 480)
+    draw_figure(figures, TELVIA, 535.0, 196.0, 44.0, line_px=1.1)
+    draw_figure(figures, SORAN, 418.0, 226.0, 44.0, expression='smile', line_px=1.1)
+    figures.outline_glow(4, (0.7, 0.75, 1.0, 0.5), 1.4)
+    cv.blit(figures, 0, 0)
+    # A quiet panel behind the menu.
+    panel = Canvas(640, 480)
+    panel.fill(rounded_rect(18, 140, 268, 392, 14), (0.02, 0.02, 0.07, 0.55))
+    cv.blit(panel.blurred(6), 0, 0)
+    # The name.
+    polys, w = text_polys('QUILLVANE', 0, 0, 52, 6.5, spacing=1.2, slant=0.12)
+    polys = [transform(p, dx=320 - w / 2 + 6, dy=36) for p in polys]
+    glow = Canvas(640, 480)
+    glow.fill(polys, (0.45, 0.5, 1.0, 1.0))
+    cv.blit(glow.blurred(6), 0, 0, 'add', 1.0)
+    shadow = Canvas(640, 480)
+    shadow.fill([transform(p, dx=3, dy=4) for p in polys], (0.0, 0.0, 0.05, 0.8))
+    cv.blit(shadow, 0, 0)
+    cv.fill(polys, vertical(36, 88, (1.0, 1.0, 1.0, 1.0), (0.62, 0.66, 1.0, 1.0)))
+    for s in stroke([(140, 104), (500, 104)], 1.2):
+        cv.fill(s, lambda x, y: (0.7, 0.75, 1.0, 0.8 * math.sin(math.pi * clamp((x - 140) / 360))))
+    cv.fill(regular(320, 104, 5, 4, rot=0), (0.85, 0.88, 1.0, 1.0))
+    cv.save(out('Title.png'))
+
+
 BUILDERS = {
     'Shot': make_shot,
     'Effect': make_effect,
@@ -713,6 +920,12 @@ BUILDERS = {
     'Border': make_border_band,
     'Bombs': make_bombs,
     'SpellBackground': make_spell_backgrounds,
+    'Players': make_players,
+    'CutIns': make_cutins,
+    'Portraits': make_portraits,
+    'Select': make_select,
+    'Boss': make_boss_sprites,
+    'Title': make_title,
 }
 
 
