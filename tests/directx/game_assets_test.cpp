@@ -132,6 +132,7 @@ const std::vector<Need>& Needs() {
       {"img\\Face_Soran.png", {{0, 0, 256, 320}}},
       {"img\\Face_Telvia.png", {{0, 0, 256, 320}}},
       {"img\\Face_Frost.png", {{0, 0, 256, 320}}},
+      {"img\\Preview_Frost.png", {{0, 0, 191, 223}}, kOpaque},
   };
   return needs;
 }

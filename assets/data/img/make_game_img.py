@@ -45,6 +45,52 @@ img\\Effect.png 256x256, all light (effect manager: explosions, sparks, charges,
 img\\Item.png 128x64 (item manager; items drawn white, the marker tinted by the kind's colour)
     (1,1)-(16,16) extra life   (20,1)-(35,16) bomb   (1,20)-(16,35) point   (20,20)-(35,35) bonus
     (112,1)-(126,11) marker above the play field (white arrow)
+img\\STG_Frame.png 640x480, opaque (stage backgrounds draw it in strips around the play field
+  (32,16)-(416,464): top (0,0)-(640,16), left (0,16)-(32,464), right (416,16)-(640,464), bottom
+  (0,464)-(640,480), the bottom strip alone while a boss lives; the status display and the number
+  drawer copy pieces of it under changing values, the system task under the frame rate at
+  (560,460)-(640,480); the stage-clear screen draws it whole). A rim around the field, the status
+  panel behind the rows at y 58-244 (labels x 434-506, digits from x 506), the name and an
+  emblem below it. The field's own area is dark blue (seen only behind the stage-clear shrink).
+img\\MagicCircle.png 4096x64, light (the boss's magic circle: a sheet of 64 cells from
+  (0,0)-(4092,63), bent into a ring, top row outside, bottom row inside; tinted blue or red):
+  ring lines near the top and bottom rows, one rune per 64 texels.
+img\\PowerOfSuperNaturalBorder.png 512x64 (enemy cut-ins: bands (1,1)-(384,64) and (1,1)-(448,64)
+  scrolled 2 texels a frame with wrap, at a quarter of the picture's alpha): a magenta band with
+  "SPELL CARD ATTACK", tiling sideways.
+img\\Bomb1A.png 256x256 light, (1,1)-(255,255): a sphere of light (tinted per sphere).
+img\\Bomb1B1.png 256x256 light, (1,1)-(255,255): a seal of rings, an eight-pointed star and three
+  comets, radius 124, so that its turning shows (grey levels 64 and 128).
+img\\Bomb1B2.png 256x256 light, (1,1)-(255,255): a square of light with two inner frames (tinted).
+img\\Bomb2A.png 128x128 light, (1,1)-(97,97): a five-pointed star of light (tinted per star).
+img\\Bomb2B.png 32x32 light, (1,1)-(31,31): a beam section, stretched to 384 x 800 (tinted).
+img\\BackGroundDefault01.png 256x256, opaque, tiles both ways (the default spell-card background,
+  255x255 windows at wrapping offsets, scale 2, alpha-blended): violet clouds and a lattice.
+img\\BackGroundDefault02.png 256x256 light, tiles both ways (the same, its additive layer):
+  drifting haze and stars.
+img\\STG_Player01.png (SORAN) and img\\STG_Player11.png (TELVIA) 64x256 (the built-in players):
+  body rows (1,1)-(47,48) straight, (1,49)-(47,96) moving left, (1,97)-(47,144) moving right,
+  alpha-blended; the life icon (1,1)-(47,47) (the HUD draws it at half size); the option, light,
+  (2,162)-(17,177) for SORAN and (1,162)-(16,177) for TELVIA, drawn additively and turning.
+img\\CutIn_PlayerChar01.png and img\\CutIn_PlayerChar11.png 256x384 (the player's spell cut-in:
+  the whole image (1,1)-(w,h), its bottom at the play field's): each character's upper body.
+img\\Select_Player01.png and img\\Select_Player11.png 512x512 (the player select: (1,1)-(511,511)
+  centred at (256,256), under the menu text from x 270): the whole figure on the left, fading out
+  to the right.
+img\\Title.png 640x480, opaque (the title screen, drawn whole; the menu rows stand at x 36-200,
+  y 154-334, the description at (48,372), "Now Loading" at (360,440)): the name, a circle, the
+  two characters on the right.
+img\\Menu01.png 640x480, opaque (the system task loads it; the lists, the player select and the
+  replay screens draw it whole at half opacity): a calm night sky and a faint circle.
+The sample game's pictures (its scripts name them; the Parts do not):
+img\\Boss_Frost.png 256x128: the sample boss, cells (0,0)-(64,80) front, (64,0)-(128,80) moving
+  left, (128,0)-(192,80) moving right, (192,0)-(256,80) casting.
+img\\Enemy_Fairy.png 256x64: fairies, 32x32 cells, red, blue, green, yellow from x 0; wings up in
+  the row at y 0, down in the row at y 32.
+img\\CutIn_Frost.png 256x512: the sample boss's cut-in picture, (0,0)-(256,512).
+img\\Face_Soran.png, img\\Face_Telvia.png, img\\Face_Frost.png 256x320: dialogue portraits,
+  (0,0)-(256,320), each character's upper body, fading out at the bottom.
+img\\Preview_Frost.png 192x224, opaque: the script detail's preview, (0,0)-(191,223).
 """
 import math
 import os
@@ -911,6 +957,69 @@ def make_title():
     cv.save(out('Title.png'))
 
 
+# ---------------------------------------------------------------- the menus' background
+
+def make_menu_background():
+    # Drawn at half opacity under every list, the player select and the replay screens, with
+    # text all over it: calm, dark, with a faint circle low on the right.
+    cv = Canvas(640, 480)
+    noise = Noise(81, 16)
+
+    def base(x, y):
+        c = mix((0.06, 0.06, 0.18), (0.02, 0.02, 0.07), y / 480.0)
+        n = noise.fractal(x / 80.0, y / 80.0, 4)
+        k = smooth(0.4, 0.9, n) * 0.07
+        lat = 0.0
+        for v in ((x + y) % 40, (x - y) % 40):
+            lat = max(lat, clamp(1.0 - abs(v - 20) / 0.7))
+        return (c[0] + k * 0.5 + lat * 0.02, c[1] + k * 0.45 + lat * 0.02, c[2] + k + lat * 0.05, 1.0)
+    cv.paint_rect(0, 0, 640, 480, base)
+    rnd = random.Random(82)
+    for _ in range(90):
+        x, y = rnd.random() * 640, rnd.random() * 480
+        cv.glow(x, y, 1.5 + rnd.random() * 2.0, (0.7, 0.75, 1.0, 0.5), power=2.0, mode='add')
+    cx, cy = 520.0, 380.0
+    light = (0.45, 0.5, 1.0, 0.32)
+    for (rad, w) in ((230, 2.0), (214, 1.0), (160, 1.4)):
+        for s in stroke(arc_points(cx, cy, rad, rad, 0, 2 * math.pi, n=180), w, closed=True):
+            cv.fill(s, light, 'add')
+    for k in range(2):
+        pts = [(cx + 160 * math.cos(-math.pi / 2 + k * math.pi + i * 2 * math.pi / 3),
+                cy + 160 * math.sin(-math.pi / 2 + k * math.pi + i * 2 * math.pi / 3)) for i in range(3)]
+        for s in stroke(pts, 1.2, closed=True):
+            cv.fill(s, light, 'add')
+    rr = random.Random(83)
+    for i in range(30):
+        a = 2 * math.pi * (i + 0.5) / 30
+        gx, gy = cx + 187 * math.cos(a), cy + 187 * math.sin(a)
+        for st in rune(rr, 0.0, 0.0, 10.0, 14.0):
+            pts = [(gx + px * math.cos(a + math.pi / 2) - py * math.sin(a + math.pi / 2),
+                    gy + px * math.sin(a + math.pi / 2) + py * math.cos(a + math.pi / 2)) for (px, py) in st]
+            for s in stroke(pts, 1.2):
+                cv.fill(s, light, 'add')
+    cv.glow(cx, cy, 260, (0.25, 0.2, 0.7, 0.18), power=2.0, mode='add')
+    cv.save(out('Menu01.png'))
+
+
+def make_previews():
+    # A preview for the sample boss's scripts ("#Image"): the detail screen draws (0,0)-(191,223)
+    # of it opaque, so it is opaque throughout.
+    cv = Canvas(192, 224)
+    cv.paint_rect(0, 0, 192, 224, lambda x, y: mix((0.55, 0.75, 0.95, 1.0), (0.08, 0.12, 0.3, 1.0), y / 224.0))
+    rnd = random.Random(91)
+    for _ in range(40):
+        cv.glow(rnd.random() * 192, rnd.random() * 224, 2 + rnd.random() * 3, (1, 1, 1, 0.6), power=2.0,
+                mode='add')
+    figure = Canvas(192, 224)
+    draw_figure(figure, FROST, 96, 100, 70, bust=True, expression='stern', line_px=1.3)
+    figure.outline_glow(4, (0.8, 0.95, 1.0, 0.6), 1.5)
+    cv.blit(figure, 0, 0)
+    cv.fill(rect(0, 196, 192, 224), (0.04, 0.06, 0.18, 0.85))
+    polys, w = text_polys('FROST', 0, 0, 16, 2.2)
+    cv.fill([transform(p, dx=96 - w / 2, dy=202) for p in polys], (0.85, 0.92, 1.0, 1.0))
+    cv.save(out('Preview_Frost.png'))
+
+
 BUILDERS = {
     'Shot': make_shot,
     'Effect': make_effect,
@@ -926,6 +1035,8 @@ BUILDERS = {
     'Select': make_select,
     'Boss': make_boss_sprites,
     'Title': make_title,
+    'Menu': make_menu_background,
+    'Preview': make_previews,
 }
 
 
