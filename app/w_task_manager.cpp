@@ -57,6 +57,8 @@ void EmptyObjectLists() {
 
 std::span<const TaskFactoryRow> TaskFactoryTable() { return kFactory; }
 
+CWTaskManager::CWTaskManager() { g_pTaskManager = this; }
+
 CWTaskManager::~CWTaskManager() {
   EmptyObjectLists();
   // Here rather than in the plain manager's destructor, so that the tasks' destructors still

@@ -80,7 +80,7 @@ CDirectGraphics::DeviceFactory& Factory() {
 
 void CDirectGraphics::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
 
-CDirectGraphics::CDirectGraphics() = default;
+CDirectGraphics::CDirectGraphics() { g_pDirectGraphics = this; }
 
 CDirectGraphics::~CDirectGraphics() {
   Log(texts::kFinishing);

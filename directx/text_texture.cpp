@@ -49,7 +49,9 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
 }  // namespace
 
 CTextTexture::CTextTexture(CDirectGraphics* graphics)
-    : m_pGraphics(graphics), m_pFonts(&txt::SystemFonts()) {}
+    : m_pGraphics(graphics), m_pFonts(&txt::SystemFonts()) {
+  g_pTextTexture = this;
+}
 
 CTextTexture::~CTextTexture() {
   if (g_pTextTexture == this) g_pTextTexture = nullptr;

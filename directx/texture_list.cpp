@@ -25,6 +25,7 @@ constexpr int kBack2Height = 512;
 }  // namespace
 
 CTextureList::CTextureList(CDirectGraphics* graphics, int create_back2) : m_pGraphics(graphics) {
+  g_pTextureList = this;
   if (m_pGraphics != nullptr) m_pGraphics->m_pTextureList = this;
   if (create_back2 == 1) CreateRenderTarget("BACK2", kBack2Width, kBack2Height);
 }
