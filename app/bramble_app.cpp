@@ -7,6 +7,7 @@
 #include "app/speed_keys.h"
 #include "app/system.h"
 #include "app/w_task_manager.h"
+#include "app/wscript_directx_services.h"
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
@@ -26,18 +27,20 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
+#include "script/wscript_services.h"
 #include "stg/play/stg_system.h"
 
 const char* const kVersionText = "v0.12m";
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kTitle = "クイルベイン～%s～";
-const char* const kRateTitle = "クイルベイン～%s～[Work：%.2ffps、Draw：%.2ffps]";
-const char* const kArchive = "qv_lar.dat";
-const char* const kReplayFolder = "replay";
-const char* const kErrorCaption = "error";
+constexpr const char* kTitle = "クイルベイン～%s～";
+constexpr const char* kRateTitle = "クイルベイン～%s～[Work：%.2ffps、Draw：%.2ffps]";
+constexpr const char* kArchive = "qv_lar.dat";
+constexpr const char* kReplayFolder = "replay";
+constexpr const char* kErrorCaption = "error";
 }  // namespace texts
 
 constexpr int kTargetFps = 60;
@@ -59,7 +62,10 @@ std::string FormatRateTitle(float work_fps, float draw_fps) {
   return buf;
 }
 
-// An internal path (code page 932, backslashes) as the file system names it.
+// The older script language's sound and graphic commands, bound to the sound object and the
+// texture manager while the application runs.
+WScriptDirectXServices g_wscriptServices;
+
 void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
@@ -87,6 +93,7 @@ int CBRAMBLEApp::Initialize() {
   new CDirectInput(g_pDirectGraphics->GetWindow());
   new CTextTexture(g_pDirectGraphics);
   g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
+  SetWScriptServices(&g_wscriptServices);
 
   new CFrameRate(GetClock());
   g_pFrameRate->SetDrawSkip(AppConfig().drawInterval);
@@ -114,6 +121,7 @@ int CBRAMBLEApp::Finalize() {
   // The reverse of Initialize's order: the tasks first (the system task and any play among
   // them), the graphics object last. Each destructor clears its own global pointer, and a
   // service Initialize never reached is null, so deleting it does nothing.
+  SetWScriptServices(nullptr);
   delete g_pTaskManager;
   delete g_pFrameRateAuto;
   delete g_pFrameRate;

@@ -13,9 +13,10 @@ CTextureList* g_pTextureList = nullptr;
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kMissing = "テクスチャが存在しません(%s)";
-const char* const kDeleted = "テクスチャを削除しました[%s]";
+constexpr const char* kMissing = "テクスチャが存在しません(%s)";
+constexpr const char* kDeleted = "テクスチャを削除しました[%s]";
 }  // namespace texts
 
 // "BACK2": the copy of a whole 640 x 480 frame in a texture the device surely offers.

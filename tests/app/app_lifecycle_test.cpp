@@ -13,6 +13,7 @@
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "app/w_task_manager.h"
+#include "app/wscript_directx_services.h"
 #include "directx/camera.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
@@ -26,6 +27,7 @@
 #include "platform/events.h"
 #include "platform/input_fake.h"
 #include "private_display.h"
+#include "script/wscript_services.h"
 
 namespace {
 
@@ -87,6 +89,8 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(g_pTaskManager->TaskCount(), 2u);
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/replay"));
   EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{100}));
+  // The older script language's commands reach the sound object and the texture manager.
+  EXPECT_NE(dynamic_cast<WScriptDirectXServices*>(&GetWScriptServices()), nullptr);
 
   // What a task sees of the services while Finalize deletes it.
   auto* probe = new fakes::Task("probe");
@@ -105,6 +109,7 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(g_pFrameRateAuto, nullptr);
   EXPECT_EQ(g_pDirectInput, nullptr);
   EXPECT_EQ(g_pDirectGraphics, nullptr);
+  EXPECT_EQ(dynamic_cast<WScriptDirectXServices*>(&GetWScriptServices()), nullptr);
   EXPECT_TRUE(HasLine(g_pError->GetLines(), "CDirectGraphicsを終了しました。"));
   app.reset();
   EXPECT_EQ(g_pError, nullptr);
