@@ -1,5 +1,6 @@
 #include "script/script_base.h"
 
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "script/script_base_internal.h"
@@ -26,22 +27,6 @@ std::string Excerpt(const std::string& text, size_t position) {
 }
 
 }  // namespace
-
-std::string ScriptBaseFill(const char* utf8Text, std::initializer_list<std::string> arguments) {
-  const std::string& format = cp932::Lit(utf8Text);
-  std::string out;
-  auto arg = arguments.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd') &&
-        arg != arguments.end()) {
-      out += *arg++;
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 CScriptBase::CScriptBase() {
   DeclareVariable("nil", 0.0);
@@ -135,7 +120,7 @@ int32_t CScriptBase::MarkerVariable(std::string_view text, size_t position) cons
 }
 
 void CScriptBase::ShowError(const std::string& message, size_t position, TextKind kind) {
-  const std::string caption = ScriptBaseFill(WScriptText::kCaption, {scriptName_});
+  const std::string caption = FillText(WScriptText::kCaption, {scriptName_});
   std::string box;
   if (kind == TextKind::kPrepared && !prepared_.empty() && position <= prepared_.size()) {
     int line = 1;
@@ -147,12 +132,12 @@ void CScriptBase::ShowError(const std::string& message, size_t position, TextKin
     for (int l = 1; l < line && sourceStart < text_.size(); ++sourceStart) {
       if (text_[sourceStart] == '\n') ++l;
     }
-    box = ScriptBaseFill(WScriptText::kBoxWithLine,
+    box = FillText(WScriptText::kBoxWithLine,
                          {message, std::to_string(line), Excerpt(text_, sourceStart)});
   } else {
     const std::string excerpt =
         kind == TextKind::kSource && position < text_.size() ? Excerpt(text_, position) : "";
-    box = ScriptBaseFill(WScriptText::kBoxWithoutLine, {message, excerpt});
+    box = FillText(WScriptText::kBoxWithoutLine, {message, excerpt});
   }
   plat::ShowMessageBox(plat::GameWindowOwner(), box, caption, plat::kMbOk);
 }

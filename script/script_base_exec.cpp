@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/real_to_int.h"
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "script/script_base.h"
 #include "script/script_base_internal.h"
@@ -322,7 +323,7 @@ int CScriptBase::RunNamed(const std::string& name, size_t& position, size_t end)
     return kGoOn;
   }
   if (!known) {
-    return StatementError(ScriptBaseFill(WScriptText::kUndefinedStatement, {name}),
+    return StatementError(FillText(WScriptText::kUndefinedStatement, {name}),
                           statementPosition_);
   }
   return kGoOn;
