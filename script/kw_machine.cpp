@@ -959,6 +959,28 @@ L_element_ref:
   }
   NEXT();
 L_store_through: {
+  if (c->b == 1) {
+    // The core's element store of a scalar: [array, index, value], the index checked whole
+    // and inside this array by the element reference.
+    NEED(3);
+    value& array = sp[-3];
+    const value& position = sp[-2];
+    value& v = sp[-1];
+    if (array.is_array() && position.is_scalar_of(rt) && !v.is_array()) {
+      const uint32_t at = static_cast<uint32_t>(position.real_payload());
+      if (at >= array.length_as_array()) goto stack_fault;
+      if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+      value& target = VARS_AT(c->sub, c->hops)[c->a];
+      if (target.is_array() && target.body() == array.body()) {
+        if (target.reference_count() > 2 && !make_unique_guarded(target)) goto fail_at_word;
+        target.element_for_write(at) = std::move(v);
+      }
+      POP();
+      POP();
+      POP();
+      NEXT();
+    }
+  }
   if (c->b == 0) {
     // No variable to write into (never made by the parser): only the store rule applies.
     NEED(2);
@@ -1314,7 +1336,7 @@ L_concat_one_store: {
   if (target.is_array() && target.body() == a.body() && a.reference_count() == 2) target = value();
   try {
     if (a.reference_count() > 1) a.make_unique();
-    a.push_element(x);
+    if (!a.push_scalar_in_room(x)) a.push_element(x);
     if (a.length_as_array() == 1) a.body()->type = types_->get_array_type(element);
   } catch (const script_limit_error& err) {
     raise(limit_message(err));
