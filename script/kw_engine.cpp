@@ -53,6 +53,11 @@ script_engine::script_engine(script_type_manager* type_manager, const std::strin
 
 script_engine::~script_engine() = default;
 
+event_handle script_engine::find_event(const std::string& name) const {
+  auto it = events_.find(name);
+  return it == events_.end() ? event_handle() : event_handle(this, it->second);
+}
+
 block* script_engine::new_block(int32_t level, int32_t kind) {
   blocks_.push_back(std::make_unique<block>());
   block* b = blocks_.back().get();

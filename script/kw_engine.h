@@ -54,6 +54,25 @@ struct block {
   bool inlined = false;         // folded into its enclosing block's program
 };
 
+class script_engine;
+
+// One event of one engine, looked up once by name and then called by handle: hosts that start
+// an event every frame ("MainLoop") skip the name lookup. Empty when the script has no such
+// event; a handle is only good for machines running the engine it came from.
+class event_handle {
+ public:
+  event_handle() = default;
+  explicit operator bool() const { return event_ != nullptr; }
+  const script_engine* get_engine() const { return engine_; }
+  block* get_block() const { return event_; }
+
+ private:
+  friend class script_engine;
+  event_handle(const script_engine* engine, block* event) : engine_(engine), event_(event) {}
+  const script_engine* engine_ = nullptr;
+  block* event_ = nullptr;
+};
+
 // The outermost scope of one script kind: the core built-ins followed by a host table, entered
 // once (a later row of a name replaces an earlier one; rows without a name or a function are
 // left out). Built once per kind and shared by every compile against it, which then skips
@@ -99,6 +118,8 @@ class script_engine {
   script_type_manager* get_type_manager() const { return type_manager_; }
   block* get_main_block() const { return main_block_; }
   const std::map<std::string, block*>& get_events() const { return events_; }
+  // The event of that name, or an empty handle.
+  event_handle find_event(const std::string& name) const;
   const std::vector<std::unique_ptr<block>>& get_blocks() const { return blocks_; }
   // Set when a break outside the loops of its routine may pass a task's environment: tasks then
   // keep their starter's environment alive, which such a break walks into.
