@@ -133,6 +133,20 @@ bool CSTGScriptKWBase::CallEvent(const std::string& name) {
   return true;
 }
 
+bool CSTGScriptKWBase::CallEvent(kw::event_handle event) {
+  if (m_ended != 0 || m_machine == nullptr) return false;
+  m_machine->call(event);
+  if (m_machine->get_error()) {
+    ShowRuntimeError();
+    return false;
+  }
+  return true;
+}
+
+kw::event_handle CSTGScriptKWBase::FindEvent(const std::string& name) const {
+  return m_machine != nullptr ? m_machine->find_event(name) : kw::event_handle();
+}
+
 bool CSTGScriptKWBase::HasEvent(const std::string& name) const {
   return m_machine != nullptr && m_machine->has_event(name);
 }

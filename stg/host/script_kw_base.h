@@ -63,6 +63,10 @@ class CSTGScriptKWBase {
   // Calls the event unless the script has ended; a run-time error shows its box and ends the
   // script. False when the script has ended (before or by this call).
   bool CallEvent(const std::string& name);
+  // The same by handle, for the events a host calls every frame (FindEvent once, after
+  // StartScript); an empty handle does nothing.
+  bool CallEvent(kw::event_handle event);
+  kw::event_handle FindEvent(const std::string& name) const;
   bool HasEvent(const std::string& name) const;
 
   std::string GetScriptPath() const { return m_scriptPath; }

@@ -111,6 +111,22 @@ TEST_F(ScriptHostTest, ErrorsNameTheFilesLine) {
   }
 }
 
+TEST_F(ScriptHostTest, EventsByNameAndByHandle) {
+  Host h(Kind::kStage, "a.txt",
+         "script_main { let n = 0; @MainLoop { n++; if (n == 3) { let w = [1]; let v = w[9]; } } }");
+  kw::event_handle main_loop = h.FindEvent("MainLoop");
+  EXPECT_TRUE(h.HasEvent("MainLoop"));
+  EXPECT_FALSE(h.HasEvent("DrawLoop"));
+  EXPECT_TRUE(h.CallEvent(main_loop));
+  EXPECT_TRUE(h.CallEvent("MainLoop"));
+  EXPECT_TRUE(h.CallEvent(h.FindEvent("DrawLoop")));  // no such event: nothing happens
+  EXPECT_FALSE(h.CallEvent(main_loop));  // the error of the third frame ends the script
+  EXPECT_EQ(h.m_ended, 1);
+  EXPECT_EQ(TakeBoxes().size(), 1u);
+  EXPECT_FALSE(h.CallEvent(main_loop));
+  EXPECT_EQ(TakeBoxes().size(), 0u);
+}
+
 TEST_F(ScriptHostTest, AFailedCompileRunsNoEvent) {
   { Host h(Kind::kEnemy, "a.txt", "script_main { @Initialize { } @Finalize { } let = ; }"); }
   EXPECT_EQ(TakeBoxes().size(), 1u);  // the compile error only
