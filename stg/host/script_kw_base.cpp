@@ -74,9 +74,9 @@ ScriptErrorText FormatScriptError(const std::string& script_path, const std::str
   std::string excerpt = source.substr(std::min(start, source.size()), kExcerptLength);
   excerpt.resize(std::strlen(excerpt.c_str()));  // the excerpt ends at a zero byte
   ScriptErrorText out;
-  out.caption = FormatString(cp932::Lit(texts::kErrorCaption).c_str(), script_path.c_str());
-  out.text = FormatString(cp932::Lit(texts::kErrorText).c_str(), message.c_str(),
-                          line_offset + line, excerpt.c_str());
+  out.caption = FillText(texts::kErrorCaption, {script_path});
+  out.text = FillText(texts::kErrorText,
+                      {message, std::to_string(static_cast<int64_t>(line_offset) + line), excerpt});
   if (out.caption.size() > kErrorTextLimit) out.caption.resize(kErrorTextLimit);
   if (out.text.size() > kErrorTextLimit) out.text.resize(kErrorTextLimit);
   return out;
@@ -232,7 +232,7 @@ std::string CSTGScriptKWBase::ExpandIncludeFunction(const char* text, size_t len
     if (!IsInsideFolder(app, path) || loader.Load(path) == 0) {
       ShowIncludeError(path.size() >= kLongPath
                            ? cp932::Lit(texts::kIncludeMissingLong)
-                           : FormatString(cp932::Lit(texts::kIncludeMissing).c_str(), path.c_str()));
+                           : FillText(texts::kIncludeMissing, {path}));
       return std::string();
     }
     const char* bytes = reinterpret_cast<const char*>(loader.GetReadPointer());

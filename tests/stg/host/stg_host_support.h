@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/text_util.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
@@ -66,5 +68,34 @@ inline std::vector<std::string> TakeBoxes() {
   plat::ClearRecordedDialogs();
   return out;
 }
+
+}  // namespace stg_test
+
+namespace stg_test {
+
+// Calls a built-in of a kind's table directly, on a machine of its own.
+class Caller {
+ public:
+  Caller() : engine_(&Host::Types(), "", 0, nullptr), machine_(&engine_) {}
+  kw::value Call(STGScriptKind kind, const std::string& name, std::vector<kw::value> args) {
+    for (const kw::builtin_entry& e : GetBuiltinTable(kind).entries) {
+      if (name != e.name) continue;
+      kw::value result;
+      e.function(&result, &machine_, static_cast<int>(args.size()), args.data());
+      return result;
+    }
+    ADD_FAILURE() << name << " is not in the table";
+    return kw::value();
+  }
+  kw::value Real(double d) const { return kw::value(Host::Types().get_real_type(), d); }
+  kw::value Text(const std::string& utf8) const {
+    return kw::value(Host::Types().get_string_type(), kw::to_wide(cp932::FromUtf8(utf8)));
+  }
+  kw::script_machine& Machine() { return machine_; }
+
+ private:
+  kw::script_engine engine_;
+  kw::script_machine machine_;
+};
 
 }  // namespace stg_test
