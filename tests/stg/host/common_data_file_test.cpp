@@ -11,7 +11,7 @@
 #include "platform/cp932.h"
 #include "platform/temp_folder.h"
 #include "stg/host/common_data.h"
-#include "stg/host/stg_host_support.h"
+#include "stg/support/host_support.h"
 #include "stg/play/stg_system.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/temp_folder.h"
 #include "stg/host/script_kw_base.h"
 #include "stg/host/script_path.h"
-#include "stg/host/stg_host_support.h"
+#include "stg/support/host_support.h"
 
 namespace {
 

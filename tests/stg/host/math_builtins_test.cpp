@@ -6,7 +6,7 @@
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "platform/cp932.h"
-#include "stg/host/stg_host_support.h"
+#include "stg/support/host_support.h"
 #include "stg/play/stg_system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
-#include "stg/host/stg_host_support.h"
+#include "stg/support/host_support.h"
 #include "stg/world/stg_effect_base.h"
 #include "stg/world/stg_task_effect.h"
 

@@ -20,8 +20,10 @@ namespace stg_test {
 
 class Host : public CSTGScriptKWBase {
  public:
-  // `utf8_text` is the file's text; `path` is relative to the application folder.
-  Host(STGScriptKind kind, const std::string& path, const std::string& utf8_text) {
+  // `utf8_text` is the file's text; `path` is relative to the application folder. Rows of
+  // `extra` join the kind's table for this host alone (test-only built-ins).
+  Host(STGScriptKind kind, const std::string& path, const std::string& utf8_text,
+       const std::vector<kw::builtin_entry>& extra = {}) {
     m_scriptPath = plat::AppDirectory() + cp932::FromUtf8(path);
     std::string file = cp932::FromUtf8(utf8_text);
     std::string text = ExpandIncludeFunction(file, "#include_script");
@@ -45,7 +47,14 @@ class Host : public CSTGScriptKWBase {
     }
     m_source = std::make_shared<const std::string>(block);
     m_lineOffset = CountLines(brace);
-    m_engine = CompileForKind(kind, &Types(), block);
+    if (extra.empty()) {
+      m_engine = CompileForKind(kind, &Types(), block);
+    } else {
+      std::vector<kw::builtin_entry> rows = GetBuiltinTable(kind).entries;
+      rows.insert(rows.end(), extra.begin(), extra.end());
+      m_engine = std::make_shared<kw::script_engine>(&Types(), block, static_cast<int>(rows.size()),
+                                                     rows.data());
+    }
     if (StartScript()) CallEvent("Initialize");
   }
   ~Host() override {
