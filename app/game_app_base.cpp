@@ -88,7 +88,9 @@ int CGameAppBase::Run() {
   return 1;
 }
 
-void CGameAppBase::AddArchiveFile(const std::string& name) { GetArchiveList().Add(name); }
+int CGameAppBase::AddArchiveFile(const std::string& name) {
+  return GetArchiveList().Add(name) ? 1 : 0;
+}
 
 void CGameAppBase::RemoveArchiveFile(const std::string& name) { GetArchiveList().Remove(name); }
 

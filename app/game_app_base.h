@@ -35,7 +35,9 @@ class CGameAppBase {
   double GetRandom(double low, double high);
   int32_t GetRandomInt(int32_t low, int32_t high);
   void SetRandomSeed(uint32_t seed);
-  void AddArchiveFile(const std::string& name);
+  // Counted (base/archive_list.h): 1 when the caller now holds the archive and owes one
+  // RemoveArchiveFile, 0 when it was refused.
+  int AddArchiveFile(const std::string& name);
   void RemoveArchiveFile(const std::string& name);
 
   // The clock the loop sleeps on and the controllers pace by (tests use a fake one).
