@@ -127,7 +127,7 @@ void CSTGSystem::Work() {
     if (g_pSystem != nullptr) g_pSystem->EndScene(1);
     return;
   }
-  if (m_rateSystem == 0) m_rate = 1.0f;
+  if (m_rateSystemOn == 0) m_rate = 1.0f;
   if (!PauseScreenExists()) {
     if (AppConfig().drawInterval >= 0) {
       if (g_pFrameRate != nullptr && g_pFrameRate->GetTargetFps() > 0 &&
@@ -181,8 +181,8 @@ void CSTGSystem::Retry() {
   m_score = 0;
   m_rate = 1.0f;
   m_maxRate = 10.0f;
-  m_graze = 0;
-  m_point = 0;
+  m_grazeCount = 0;
+  m_pointCount = 0;
   StartStage();
   m_missCount = 0;
   m_bombCount = 0;
@@ -196,7 +196,7 @@ void CSTGSystem::Retry() {
 }
 
 void CSTGSystem::AddScoreByRate(int32_t n) {
-  if (m_rateSystem == 0) {
+  if (m_rateSystemOn == 0) {
     // Wraps like the 64-bit sum it is, before the cap.
     m_score = static_cast<int64_t>(static_cast<uint64_t>(m_score) + static_cast<uint64_t>(n));
   } else {
@@ -217,18 +217,18 @@ void CSTGSystem::AddScoreByRate(int32_t n) {
 }
 
 void CSTGSystem::AddRate(float delta) {
-  if (m_rateSystem == 0) return;
+  if (m_rateSystemOn == 0) return;
   m_rate += delta;
   if (m_rate > m_maxRate) m_rate = m_maxRate;
   if (m_rate < 1.0f) m_rate = 1.0f;
 }
 
 void CSTGSystem::AddGrazeCount(int32_t n) {
-  m_graze = static_cast<int32_t>(static_cast<uint32_t>(m_graze) + static_cast<uint32_t>(n));
+  m_grazeCount = static_cast<int32_t>(static_cast<uint32_t>(m_grazeCount) + static_cast<uint32_t>(n));
 }
 
 double CSTGSystem::GetRateFactor() const {
-  return m_rateSystem != 0 ? static_cast<double>(m_rate) : 1.0;
+  return m_rateSystemOn != 0 ? static_cast<double>(m_rate) : 1.0;
 }
 
 void CSTGSystem::SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,

@@ -159,14 +159,14 @@ class CSTGSystem : public CTaskWorkSpace {
   std::string m_bgmPath;
   std::string m_replayFilePath;
   int32_t m_enemyMarker = 0;
-  uint8_t m_rateSystem = 1;
+  uint8_t m_rateSystemOn = 1;
   uint8_t m_statusVisible = 1;
   uint32_t m_stageStartTime = 0;
   int32_t m_usedDebugKey = 0;
   int32_t m_stageIndex = 0;
   int64_t m_score = 0;
-  int32_t m_graze = 0;
-  int32_t m_point = 0;
+  int32_t m_grazeCount = 0;
+  int32_t m_pointCount = 0;
   int32_t m_normPoint = -1;
   float m_rate = 1.0f;
   float m_maxRate = 10.0f;
@@ -181,9 +181,9 @@ class CSTGSystem : public CTaskWorkSpace {
   int32_t m_allowedContinues = 256;
   int32_t m_spellBonusPending = 0;
   int32_t m_missCount = 0;
-  int32_t m_missInSpell = 0;
+  int32_t m_missCountInSpell = 0;
   int32_t m_bombCount = 0;
-  int32_t m_bombInSpell = 0;
+  int32_t m_bombCountInSpell = 0;
   // The player task (1006) found at the last stage start.
   CTaskWorkSpace* m_pPlayerTask = nullptr;
   // prand, prand_int and psrand draw from it; seeded 0 at construction and every stage start.

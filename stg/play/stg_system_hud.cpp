@@ -16,12 +16,12 @@ HudState CSTGSystem::GatherHud() const {
   s.playWidth = m_playWidth;
   s.playHeight = m_playHeight;
   s.score = m_score;
-  s.graze = m_graze;
-  s.point = m_point;
+  s.graze = m_grazeCount;
+  s.point = m_pointCount;
   s.normPoint = m_normPoint;
   s.rate = m_rate;
   s.maxRate = m_maxRate;
-  s.rateSystem = m_rateSystem != 0;
+  s.rateSystem = m_rateSystemOn != 0;
   s.statusVisible = m_statusVisible != 0;
   s.enemyMarker = m_enemyMarker;
   s.replaying = m_replaying == 1;

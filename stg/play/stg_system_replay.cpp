@@ -20,7 +20,7 @@ void CSTGSystem::RecordStageStart() {
   r.scoreAtStart = Low32(m_score);
   r.rateAtStart = m_rate;
   r.maxRateAtStart = m_maxRate;
-  r.grazeAtStart = m_graze;
+  r.grazeAtStart = m_grazeCount;
   int32_t lives = 0;
   double bombs = 0.0;
   if (ReadPlayerStock(lives, bombs)) {
@@ -64,6 +64,6 @@ void CSTGSystem::RestoreStageStart() {
   m_score = r.scoreAtStart;
   m_rate = r.rateAtStart;
   m_maxRate = r.maxRateAtStart;
-  m_graze = r.grazeAtStart;
+  m_grazeCount = r.grazeAtStart;
   m_randomSeed = r.randomSeed;
 }

@@ -89,13 +89,13 @@ void CSTGSystem::StartStage() {
     m_score = 0;
     m_rate = 1.0f;
     m_maxRate = 10.0f;
-    m_graze = 0;
+    m_grazeCount = 0;
     m_debugKeysAllowed = 1;
     m_continued = 0;
     m_missCount = 0;
     m_bombCount = 0;
-    m_missInSpell = 0;
-    m_bombInSpell = 0;
+    m_missCountInSpell = 0;
+    m_bombCountInSpell = 0;
     DeleteResources();
     m_resources.clear();
     ResetCommonData();

@@ -45,7 +45,7 @@ TEST(STGSystemRules, AddScoreByRate) {
     CSTGSystem play;
     play.m_score = c.score;
     play.m_rate = c.rate;
-    play.m_rateSystem = c.rate_system;
+    play.m_rateSystemOn = c.rate_system;
     play.AddScoreByRate(c.n);
     EXPECT_EQ(play.m_score, c.expected);
   }
@@ -66,7 +66,7 @@ TEST(STGSystemRules, AddRateStaysBetweenOneAndTheMaximum) {
     CSTGSystem play;
     play.m_rate = c.rate;
     play.m_maxRate = c.max;
-    play.m_rateSystem = c.rate_system;
+    play.m_rateSystemOn = c.rate_system;
     play.AddRate(c.delta);
     EXPECT_EQ(play.m_rate, c.expected) << c.rate << " + " << c.delta;
   }
@@ -74,7 +74,7 @@ TEST(STGSystemRules, AddRateStaysBetweenOneAndTheMaximum) {
 
 TEST(STGSystemRules, WorkForcesTheRateCapsTheNormPointAndCounts) {
   CSTGSystem play;
-  play.m_rateSystem = 0;
+  play.m_rateSystemOn = 0;
   play.m_rate = 3.0f;
   play.m_normPoint = 12345;
   EXPECT_DOUBLE_EQ(play.GetRateFactor(), 1.0);
@@ -83,7 +83,7 @@ TEST(STGSystemRules, WorkForcesTheRateCapsTheNormPointAndCounts) {
   EXPECT_EQ(play.m_normPoint, 9999);
   EXPECT_EQ(play.m_frameCount, 1);
   EXPECT_EQ(play.m_stageFrameCount, 1);
-  play.m_rateSystem = 1;
+  play.m_rateSystemOn = 1;
   play.m_rate = 2.5f;
   EXPECT_DOUBLE_EQ(play.GetRateFactor(), 2.5);
   play.m_normPoint = -1;
@@ -93,9 +93,9 @@ TEST(STGSystemRules, WorkForcesTheRateCapsTheNormPointAndCounts) {
 
 TEST(STGSystemRules, GrazeWrapsInThirtyTwoBits) {
   CSTGSystem play;
-  play.m_graze = std::numeric_limits<int32_t>::max();
+  play.m_grazeCount = std::numeric_limits<int32_t>::max();
   play.AddGrazeCount(1);
-  EXPECT_EQ(play.m_graze, std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(play.m_grazeCount, std::numeric_limits<int32_t>::min());
 }
 
 TEST(STGSystemRules, ReplayIdentityIsTheFileNameAndTitleCutToItsField) {
@@ -182,14 +182,14 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   play->m_score = 1234;
   play->m_rate = 3.0f;
   play->m_maxRate = 14.0f;
-  play->m_graze = 7;
-  play->m_point = 8;
+  play->m_grazeCount = 7;
+  play->m_pointCount = 8;
   play->m_normPoint = 300;
   play->m_stageIndex = 0;
   play->m_missCount = 2;
-  play->m_missInSpell = 1;
+  play->m_missCountInSpell = 1;
   play->m_bombCount = 3;
-  play->m_bombInSpell = 1;
+  play->m_bombCountInSpell = 1;
   play->m_usedDebugKey = 1;
   play->m_continued = 1;
   play->m_debugKeysAllowed = 0;
@@ -201,14 +201,14 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   EXPECT_EQ(play->m_score, 0);
   EXPECT_EQ(play->m_rate, 1.0f);
   EXPECT_EQ(play->m_maxRate, 10.0f);
-  EXPECT_EQ(play->m_graze, 0);
-  EXPECT_EQ(play->m_point, 0);
+  EXPECT_EQ(play->m_grazeCount, 0);
+  EXPECT_EQ(play->m_pointCount, 0);
   EXPECT_EQ(play->m_normPoint, -1);
   EXPECT_EQ(play->m_stageIndex, 0);
   EXPECT_EQ(play->m_missCount, 0);
-  EXPECT_EQ(play->m_missInSpell, 0);
+  EXPECT_EQ(play->m_missCountInSpell, 0);
   EXPECT_EQ(play->m_bombCount, 0);
-  EXPECT_EQ(play->m_bombInSpell, 0);
+  EXPECT_EQ(play->m_bombCountInSpell, 0);
   EXPECT_EQ(play->m_usedDebugKey, 0);
   EXPECT_EQ(play->m_continued, 0);
   EXPECT_EQ(play->m_debugKeysAllowed, 1);
