@@ -130,13 +130,13 @@ double ParseLeadingReal(const std::string& text) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-bool ReadScriptText(const ScriptIndexEntry& entry, std::string& text) {
+bool ReadScriptText(const ScriptEntry& entry, std::string& text) {
   const std::string path = plat::AppDirectory() + entry.path;
-  if (entry.archive == 1) return ReadArchiveEntry(path, entry.entryName, text);
+  if (entry.inArchive == 1) return ReadArchiveEntry(path, entry.entryName, text);
   return ReadLooseFile(path, text);
 }
 
-bool ReadPluralSteps(const ScriptIndexEntry& entry, const std::string& text, BossStepList& steps) {
+bool ReadPluralSteps(const ScriptEntry& entry, const std::string& text, BossStepList& steps) {
   const size_t start = text.find(texts::kScriptPath);
   // A plural script without steps plays none.
   if (start == std::string::npos) return true;
@@ -154,7 +154,7 @@ bool ReadPluralSteps(const ScriptIndexEntry& entry, const std::string& text, Bos
       std::string step_path;
       if (!DotRelative(value, folder, step_path)) step_path = plat::AppDirectory() + value;
       std::string step_text;
-      const bool found = entry.archive == 1
+      const bool found = entry.inArchive == 1
                              ? ReadArchiveEntry(plat::AppDirectory() + entry.path, step_path, step_text)
                              : ReadLooseFile(step_path, step_text);
       if (!found) {
@@ -180,7 +180,7 @@ bool ReadPluralSteps(const ScriptIndexEntry& entry, const std::string& text, Bos
   return true;
 }
 
-StageBackgroundSetting ReadBackgroundSetting(const ScriptIndexEntry& entry, const std::string& text) {
+StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std::string& text) {
   StageBackgroundSetting setting;
   const size_t at = text.find(texts::kBackGround);
   if (at == std::string::npos) return setting;
@@ -217,12 +217,12 @@ StageBackgroundSetting ReadBackgroundSetting(const ScriptIndexEntry& entry, cons
   return setting;
 }
 
-CSTGSystem* StartPlay(const ScriptIndexEntry& entry, const PlayerInfoRecord& player) {
+CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player) {
   CGameTaskManager* tasks = g_pTaskManager;
   if (tasks == nullptr) return nullptr;
   auto* play = new CSTGSystem;
   if (tasks->AddTask(play, TASK_STG_SYSTEM, 0, 7) == 0) return nullptr;
-  const bool archived = entry.archive == 1;
+  const bool archived = entry.inArchive == 1;
   if (archived) play->SetScriptArchivePath(entry.path);
   const std::string& script = archived ? entry.entryName : entry.path;
   play->SetMainScriptPath(script);
@@ -246,11 +246,11 @@ CSTGSystem* StartPlay(const ScriptIndexEntry& entry, const PlayerInfoRecord& pla
   const int32_t present[CSTGSystem::kStageCount] = {1, 0, 0, 0, 0, 0, 0};
   play->SetStagesPresent(present);
   play->SetPlayerInfo(player);
-  play->m_background = ReadBackgroundSetting(entry, has_text ? text : std::string());
+  play->SetStageBackground(ReadBackgroundSetting(entry, has_text ? text : std::string()));
   play->SetBgmPath(entry.bgm);
   if (CTaskWorkSpace* list = tasks->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
   play->StartRecording();
   play->StartStage();
-  play->m_scriptVersion = entry.version;
+  play->m_scriptVersion = entry.scriptVersion;
   return play;
 }

@@ -1,5 +1,6 @@
 // The stage background a play asks for in its script's "#BackGround" header; the stage start
-// makes the background task from it.
+// makes the background task from it. Whether that made the Default background is the play
+// state's default spell-card background flag.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@ struct StageBackgroundSetting {
   static constexpr int32_t kUser = 256;  // an image of the script's, scrolled
 
   int32_t kind = kDefault;  // any other kind: no stage background
-  // 1 once a stage start made the Default background: only then does a spell card whose boss
-  // draws no background get the default spell-card background.
-  int32_t created = 0;
   std::string imagePath;    // kUser
   float firstValue = 0.0f;  // kUser: scroll speed in x
   float secondValue = 0.0f; // kUser: scroll speed in y
@@ -23,6 +21,5 @@ struct StageBackgroundSetting {
     imagePath = path;
     firstValue = first;
     secondValue = second;
-    created = 0;
   }
 };

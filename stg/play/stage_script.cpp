@@ -11,7 +11,6 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
-#include "stg/play/compiled_script_cache.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 
@@ -55,7 +54,9 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
                 FormatString(texts::kDefaultStageName, 0);
   }
   if (!ReadFile(file_name) || !FindMainBlock() || !RegisterScriptBlocks()) return;
-  if (g_pSTGSystem != nullptr) g_pSTGSystem->RegisterResource(2, m_resourcePath);
+  if (g_pSTGSystem != nullptr) {
+    g_pSTGSystem->RegisterResource(CSTGPlayState::kResourceScript, m_resourcePath);
+  }
 }
 
 CSTGStageScriptKW::~CSTGStageScriptKW() = default;
@@ -69,10 +70,10 @@ bool CSTGStageScriptKW::ReadFile(const std::string& file_name) {
     }
     m_source = text;
   } else {
-    const bool stage_play = g_pSTGSystem != nullptr && g_pSTGSystem->m_stagePlay == 1;
+    const bool stage_play = STGSystem() != nullptr && STGSystem()->m_stagePlay == 1;
     const std::string archive_path =
         plat::AppDirectory() +
-        (stage_play ? g_pSTGSystem->GetScriptArchivePath() : std::string(texts::kDefaultArchive));
+        (stage_play ? STGSystem()->GetScriptArchivePath() : std::string(texts::kDefaultArchive));
     CPackFile archive;
     if (archive.Open(archive_path) != 1 || archive.LoadEntry(file_name) != 1) {
       Box(Fill(texts::kFileNotFound, m_scriptPath), texts::kCaptionScriptError);
@@ -117,7 +118,7 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
   if (g_pSTGSystem == nullptr) return true;
   CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
   // Registered earlier in the play: those blocks stay in use.
-  if (cache.Contains(m_scriptPath)) return true;
+  if (cache.count(m_scriptPath) != 0) return true;
 
   const std::string copy = m_source;
   const char* text = copy.c_str();
@@ -150,14 +151,14 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
       Fail();
       return false;
     }
-    auto block = std::make_shared<ScriptBlock>();
-    block->kind = kind;
-    block->text = body;
-    block->lineOffset = CountLines(std::strchr(after_name, '{') - text + m_source.c_str());
+    ScriptBlock block;
+    block.kind = kind;
+    block.text = std::make_shared<const std::string>(body);
+    block.lineOffset = CountLines(std::strchr(after_name, '{') - text + m_source.c_str());
     blocks[name] = std::move(block);
     p = after_block;
   }
-  cache.Add(m_scriptPath, std::move(blocks));
+  cache[m_scriptPath] = std::move(blocks);
   return true;
 }
 

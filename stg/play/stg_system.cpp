@@ -26,8 +26,6 @@
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
-CSTGSystem* g_pSTGSystem = nullptr;
-
 namespace texts = stg_play_texts;
 
 namespace {
@@ -174,7 +172,7 @@ void CSTGSystem::Retry() {
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   ClearCompiledScripts();
   if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(TASK_PLAYER);
-  m_pPlayerTask = nullptr;
+  m_playerTask = nullptr;
   StartRecording();
   m_normPoint = -1;
   m_stageIndex = 0;
@@ -225,10 +223,6 @@ void CSTGSystem::AddRate(float delta) {
 
 void CSTGSystem::AddGrazeCount(int32_t n) {
   m_grazeCount = static_cast<int32_t>(static_cast<uint32_t>(m_grazeCount) + static_cast<uint32_t>(n));
-}
-
-double CSTGSystem::GetRateFactor() const {
-  return m_rateSystemOn != 0 ? static_cast<double>(m_rate) : 1.0;
 }
 
 void CSTGSystem::SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,
@@ -291,6 +285,11 @@ void CSTGSystem::SetReplayIdentity(const std::string& script_path, const std::st
   m_replayIdentity = identity;
 }
 
+void CSTGSystem::SetStageBackground(const StageBackgroundSetting& setting) {
+  m_background = setting;
+  m_defaultSpellBackground = 0;
+}
+
 void CSTGSystem::SetStagesPresent(const int32_t present[kStageCount]) {
   for (int i = 0; i < kStageCount; ++i) m_stagePresent[i] = present[i];
 }
@@ -307,7 +306,7 @@ void CSTGSystem::StartPlayback() {
   if (g_pDirectInput != nullptr) g_pDirectInput->StartPlayback();
 }
 
-void CSTGSystem::ClearCompiledScripts() { m_compiledScripts.Clear(); }
+void CSTGSystem::ClearCompiledScripts() { m_compiledScripts.clear(); }
 
 void CSTGSystem::CreateDebugWindow() {
   if (m_pDebugWindow != nullptr) {
@@ -321,14 +320,14 @@ int CSTGSystem::WriteDebugLog(const std::string& text) {
   return m_pDebugWindow != nullptr ? m_pDebugWindow->WriteLog(text) : 0;
 }
 
-int CSTGSystem::SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) {
-  return m_pDebugWindow != nullptr ? m_pDebugWindow->SetInfoText(row, label, text) : 0;
+void CSTGSystem::SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoText(row, label, text);
 }
 
-int CSTGSystem::SetDebugInfoValue(int32_t row, const std::string& label, double value) {
-  return m_pDebugWindow != nullptr ? m_pDebugWindow->SetInfoValue(row, label, value) : 0;
+void CSTGSystem::SetDebugInfoValue(int32_t row, const std::string& label, double value) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoValue(row, label, value);
 }
 
-int CSTGSystem::RemoveDebugResource(int32_t kind, const std::string& path) {
-  return m_pDebugWindow != nullptr ? m_pDebugWindow->RemoveResource(kind, path) : 0;
+void CSTGSystem::RemoveDebugResource(int32_t kind, const std::string& path) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->RemoveResource(kind, path);
 }

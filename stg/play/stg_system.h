@@ -1,6 +1,7 @@
 // The stage-play object: one play of a single, plural or stage script, live or from a replay.
-// Task 1001 (work 0, draw 7); the game world, the built-ins and the in-play screens read and
-// change the play state through g_pSTGSystem, which is set exactly while a play runs.
+// Task 1001 (work 0, draw 7). The game world and the built-ins read and change the play state
+// through its face CSTGPlayState (g_pSTGSystem, set exactly while a play runs); the stage play's
+// own code and the screens reach the rest through STGSystem().
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/mersenne_twister.h"
-#include "base/player_info.h"
-#include "base/task.h"
-#include "script/kw_value.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/play/boss_step_list.h"
-#include "stg/play/compiled_script_cache.h"
 #include "stg/play/hud.h"
 #include "stg/play/replay_stage_record.h"
 #include "stg/play/stage_background_setting.h"
@@ -23,15 +20,15 @@ class CSTGDebugWindow;
 
 // A resource a script or the game loaded during the play.
 struct STGResource {
-  static constexpr int32_t kTexture = 0;
-  static constexpr int32_t kSound = 1;
-  static constexpr int32_t kScript = 2;
+  static constexpr int32_t kTexture = CSTGPlayState::kResourceTexture;
+  static constexpr int32_t kSound = CSTGPlayState::kResourceSound;
+  static constexpr int32_t kScript = CSTGPlayState::kResourceScript;
   int32_t kind = kTexture;
   std::string path;
   bool operator==(const STGResource&) const = default;
 };
 
-class CSTGSystem : public CTaskWorkSpace {
+class CSTGSystem : public CSTGPlayState {
  public:
   static constexpr int kStageCount = 7;
   // Above these many AfterFrame calls (the task manager makes several a frame) the pause key
@@ -48,8 +45,6 @@ class CSTGSystem : public CTaskWorkSpace {
 
   CSTGSystem();
   ~CSTGSystem() override;
-  CSTGSystem(const CSTGSystem&) = delete;
-  CSTGSystem& operator=(const CSTGSystem&) = delete;
 
   void Work() override;
   // The heads-up display (stg_system_hud.cpp).
@@ -58,32 +53,29 @@ class CSTGSystem : public CTaskWorkSpace {
   void AfterFrame() override;
 
   // Score, rate and graze rules.
-  void AddScoreByRate(int32_t n);
-  void AddRate(float delta);
-  void AddGrazeCount(int32_t n);
-  // The rate while the rate system is on, else 1.0.
-  double GetRateFactor() const;
-  void SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues, int32_t initial_lives);
-  // Mode 0: the viewport becomes the play area; mode 1: the whole back buffer; other modes
-  // change nothing.
-  void SetViewport(int mode);
+  void AddScoreByRate(int32_t n) override;
+  void AddRate(float delta) override;
+  void AddGrazeCount(int32_t n) override;
+  void SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,
+                    int32_t initial_lives) override;
+  void SetViewport(int mode) override;
   // The play ends at the next Work; the box is shown first (and returns when closed).
-  void RaiseFatalError(const std::string& text, const std::string& caption);
+  void RaiseFatalError(const std::string& text, const std::string& caption) override;
 
-  PlayerInfoRecord GetPlayerInfo() const { return m_playerInfo; }
+  PlayerInfoRecord GetPlayerInfo() const override { return m_playerInfo; }
   void SetPlayerInfo(const PlayerInfoRecord& info) { m_playerInfo = info; }
-  std::string GetMainScriptPath() const { return m_mainScriptPath; }
+  std::string GetMainScriptPath() const override { return m_mainScriptPath; }
   void SetMainScriptPath(const std::string& path) { m_mainScriptPath = path; }
-  std::string GetScriptArchivePath() const { return m_scriptArchivePath; }
+  std::string GetScriptArchivePath() const override { return m_scriptArchivePath; }
   // Also registers the archive; the play holds it until its end.
   void SetScriptArchivePath(const std::string& path);
   std::string GetBgmPath() const { return m_bgmPath; }
   void SetBgmPath(const std::string& path) { m_bgmPath = path; }
-  // Remembers an archive the built-in AddArchiveFile registered (and holds) for this play; the
-  // play's end gives each back. Only archives whose registration succeeded belong here.
-  void AddArchivePath(const std::string& path) { m_archiveList.push_back(path); }
+  // Remembers an archive the built-in AddArchiveFile registered for this play: the play's end
+  // gives back one hold on each. Only archives whose registration succeeded belong here.
+  void AddArchivePath(const std::string& path) override { m_archiveList.push_back(path); }
   // A loaded resource joins the list (and the debug window's page of its kind).
-  void RegisterResource(int32_t kind, const std::string& path);
+  void RegisterResource(int32_t kind, const std::string& path) override;
   std::vector<STGResource> GetResourceList() const { return m_resources; }
   // Renders "PlayLevel" for the HUD.
   void SetPlayLevelText(const std::string& text);
@@ -91,6 +83,9 @@ class CSTGSystem : public CTaskWorkSpace {
   void SetReplayIdentity(const std::string& script_path, const std::string& title);
   std::string GetReplayIdentity() const { return m_replayIdentity; }
   void SetStagesPresent(const int32_t present[kStageCount]);
+  // The "#BackGround" choice of the play; the default spell-card background is off again
+  // until a stage start makes the Default background.
+  void SetStageBackground(const StageBackgroundSetting& setting);
 
   // Recording: the input object records the replayed virtual keys.
   void StartRecording();
@@ -102,93 +97,50 @@ class CSTGSystem : public CTaskWorkSpace {
   int EndStage(int32_t result);
   void CreateStageBackground(int32_t script_draws_background);
 
-  // The compiled-script cache is emptied (Finalize of nothing is run).
+  // Empties the compiled-script cache; blocks still running stay alive with their objects.
   void ClearCompiledScripts();
 
   // The debug window and its forwarders (each 0 and nothing while there is no window).
-  void CreateDebugWindow();
-  int WriteDebugLog(const std::string& text);
-  int SetDebugInfoText(int32_t row, const std::string& label, const std::string& text);
-  int SetDebugInfoValue(int32_t row, const std::string& label, double value);
-  int RemoveDebugResource(int32_t kind, const std::string& path);
+  void CreateDebugWindow() override;
+  int WriteDebugLog(const std::string& text) override;
+  void SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) override;
+  void SetDebugInfoValue(int32_t row, const std::string& label, double value) override;
+  void RemoveDebugResource(int32_t kind, const std::string& path) override;
   CSTGDebugWindow* GetDebugWindow() const { return m_pDebugWindow.get(); }
 
   // The millisecond timer of the stage start time and the stage's random seed.
   static uint32_t TimerMs();
   // The script player's file: the application folder + the record's path, taken relative to
-  // the main script's folder when it holds "."; none when it would lead out of the folder.
+  // the main script's folder when it holds ".\"; none when it would lead out of the folder.
   std::optional<std::string> PlayerScriptPath() const;
 
   // What the heads-up display shows this frame.
   HudState GatherHud() const;
 
-  // --- The play state (read and changed directly by the game world and the built-ins) ---
-  kw::script_type_manager m_scriptTypeManager;
+  // --- The rest of the play state (the face holds what the game world reads) ---
   int32_t m_frameCount = 0;
   std::vector<STGResource> m_resources;
-  // The play field in screen pixels; never changed after construction.
-  int32_t m_playLeft = 32;
-  int32_t m_playTop = 16;
-  int32_t m_playWidth = 384;
-  int32_t m_playHeight = 448;
-  int32_t m_recording = 0;
-  int32_t m_replaying = 0;
   ReplayStageRecord m_stageRecords[kStageCount];
   // Work calls of the stage made while no pause screen exists.
   int32_t m_stageFrameCount = 0;
   std::vector<double> m_fpsSamples;
-  PlayerInfoRecord m_playerInfo;
   // AfterFrame calls since the last pause or retry, counted while no pause screen exists.
   int32_t m_afterFrameCount = 0;
-  // 1 from a stage's start to its end: the frame draws inside the play area meanwhile.
-  int32_t m_stageRunning = 0;
-  // 1 from a retry's clean-up to the next stage start: removed enemies and the player script
-  // skip their "Finalize".
-  int32_t m_retryInProgress = 0;
   int32_t m_fatalError = 0;
   // The argument of the last EndStage (1: cleared).
   int32_t m_stageResult = 0;
   std::string m_mainScriptPath;
   std::string m_replayIdentity;
-  // "#ScriptVersion" of the played script: 1 the older interpreter, 2 the compiling engine.
-  int32_t m_scriptVersion = 0;
   // 1 when the played script is a stage script.
   int32_t m_stagePlay = 0;
   std::string m_scriptArchivePath;
-  std::vector<std::string> m_archiveList;
   std::string m_bgmPath;
-  std::string m_replayFilePath;
-  int32_t m_enemyMarker = 0;
-  uint8_t m_rateSystemOn = 1;
-  uint8_t m_statusVisible = 1;
-  uint32_t m_stageStartTime = 0;
-  int32_t m_usedDebugKey = 0;
+  // The current stage, 0 to 6 (7 after the last stage ended).
   int32_t m_stageIndex = 0;
-  int64_t m_score = 0;
-  int32_t m_grazeCount = 0;
-  int32_t m_pointCount = 0;
-  int32_t m_normPoint = -1;
-  float m_rate = 1.0f;
-  float m_maxRate = 10.0f;
   uint32_t m_randomSeed = 0;
-  int32_t m_retryRequested = 0;
   int32_t m_stagePresent[kStageCount] = {};
   BossStepList m_bossSteps;
   StageBackgroundSetting m_background;
-  int32_t m_debugKeysAllowed = 1;
-  int32_t m_continued = 0;
-  int32_t m_initialLives = 5;
-  int32_t m_allowedContinues = 256;
-  int32_t m_spellBonusPending = 0;
-  int32_t m_missCount = 0;
-  int32_t m_missCountInSpell = 0;
-  int32_t m_bombCount = 0;
-  int32_t m_bombCountInSpell = 0;
-  // The player task (1006) found at the last stage start.
-  CTaskWorkSpace* m_pPlayerTask = nullptr;
-  // prand, prand_int and psrand draw from it; seeded 0 at construction and every stage start.
-  MersenneTwister m_playRandom{0};
-  CompiledScriptCache m_compiledScripts;
 
  private:
   void Retry();
@@ -205,6 +157,8 @@ class CSTGSystem : public CTaskWorkSpace {
   CTaskWorkSpace* MakeScriptPlayer(const std::string& path);
   // The player of a new play, or null (a refused script path raises the fatal error).
   CTaskWorkSpace* CreatePlayer();
+  // The player object of the player task, when the task is one.
+  CSTGPlayerBase* PlayerOf(CTaskWorkSpace* task) const;
   // The player's own stage reset.
   void ResetPlayerForStage();
   // The player's lives and bombs; false without a player.
@@ -214,13 +168,12 @@ class CSTGSystem : public CTaskWorkSpace {
   std::optional<HudPlayer> ReadHudPlayer() const;
   std::optional<HudBoss> ReadHudBoss() const;
   int32_t LiveShotCount() const;
-  void ResetCommonData();
 
   std::unique_ptr<CSTGDebugWindow> m_pDebugWindow;
   // Whether SetScriptArchivePath's registration took a hold, which the end gives back.
   bool m_holdsScriptArchive = false;
 };
 
-// The stage-play object while a play runs (set by its constructor), else null.
-extern CSTGSystem* g_pSTGSystem;
-inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }
+// The play as its own code sees it, while it runs (null otherwise): CSTGSystem is the face's
+// one implementation.
+inline CSTGSystem* STGSystem() { return static_cast<CSTGSystem*>(g_pSTGSystem); }

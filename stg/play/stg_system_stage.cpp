@@ -98,7 +98,7 @@ void CSTGSystem::StartStage() {
     m_bombCountInSpell = 0;
     DeleteResources();
     m_resources.clear();
-    ResetCommonData();
+    m_commonData.Reset();
   }
   m_retryInProgress = 0;
 
@@ -132,7 +132,7 @@ void CSTGSystem::StartStage() {
       delete player;
     }
   }
-  m_pPlayerTask = tasks != nullptr ? tasks->GetTask(TASK_PLAYER) : nullptr;
+  m_playerTask = PlayerOf(tasks != nullptr ? tasks->GetTask(TASK_PLAYER) : nullptr);
 
   if (m_recording == 1) {
     m_randomSeed = TimerMs();

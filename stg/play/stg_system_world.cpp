@@ -5,7 +5,7 @@
 
 CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background) {
   if (script_draws_background == 0 && m_background.kind == StageBackgroundSetting::kDefault) {
-    m_background.created = 1;
+    m_defaultSpellBackground = 1;
   }
   return nullptr;
 }
@@ -13,6 +13,8 @@ CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background)
 CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return nullptr; }
 
 CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) { return nullptr; }
+
+CSTGPlayerBase* CSTGSystem::PlayerOf(CTaskWorkSpace* task) const { return nullptr; }
 
 void CSTGSystem::ResetPlayerForStage() {}
 
@@ -26,4 +28,3 @@ std::optional<HudBoss> CSTGSystem::ReadHudBoss() const { return std::nullopt; }
 
 int32_t CSTGSystem::LiveShotCount() const { return 0; }
 
-void CSTGSystem::ResetCommonData() {}

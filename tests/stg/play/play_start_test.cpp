@@ -17,10 +17,10 @@ class ListTask : public CTaskWorkSpace {
   void Suspend() override { Log().push_back("list.suspend"); }
 };
 
-ScriptIndexEntry Entry(int32_t type, const std::string& path) {
-  ScriptIndexEntry e;
+ScriptEntry Entry(int32_t type, const std::string& path) {
+  ScriptEntry e;
   e.type = type;
-  e.version = 2;
+  e.scriptVersion = 2;
   e.path = path;
   e.title = "Title";
   e.playLevel = "Normal";
@@ -76,7 +76,7 @@ TEST_F(PlayStart, AStageScriptIsItsOwnStage) {
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->m_stagePlay, 1);
   EXPECT_EQ(play->m_bossSteps.StepCount(), 0);
-  EXPECT_TRUE(play->m_compiledScripts.Contains(app.In("script\\s.txt")));
+  EXPECT_EQ(play->m_compiledScripts.count(app.In("script\\s.txt")), 1u);
 }
 
 TEST_F(PlayStart, APluralScriptsStepsComeInGroupsWithTheirLives) {
@@ -110,8 +110,8 @@ TEST_F(PlayStart, APluralScriptInAnArchiveReadsItsStepsFromThatArchive) {
   app.Write("script/pack.dat",
             packtest::Build({{"plural.txt", "#ScriptPathData\n#ScriptPath[.\\x\\a.txt]\n#EndScriptPathData"},
                              {"a.txt", "SetLife(777)"}}));
-  ScriptIndexEntry e = Entry(1, "script\\pack.dat");
-  e.archive = 1;
+  ScriptEntry e = Entry(1, "script\\pack.dat");
+  e.inArchive = 1;
   e.entryName = "plural.txt";
   CSTGSystem* play = StartPlay(e, PlayerInfoRecord{});
   ASSERT_NE(play, nullptr);
@@ -166,7 +166,6 @@ TEST_F(PlayStart, TheBackGroundHeader) {
     EXPECT_EQ(s.imagePath, c.path);
     EXPECT_EQ(s.firstValue, c.a);
     EXPECT_EQ(s.secondValue, c.b);
-    EXPECT_EQ(s.created, 0);
   }
 }
 

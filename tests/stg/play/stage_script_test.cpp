@@ -55,7 +55,7 @@ TEST_F(StageScript, BrokenFilesGiveTheirBoxAndEndThePlayAtTheFirstWork) {
     EXPECT_EQ(Dialogs()[0].text, text);
     EXPECT_EQ(Dialogs()[0].caption, c.caption);
     // Nothing of a failed file is cached.
-    EXPECT_FALSE(play->m_compiledScripts.Contains(path));
+    EXPECT_EQ(play->m_compiledScripts.count(path), 0u);
 
     tasks->AddTask(script, TASK_STAGE_SCRIPT, 4, 8);
     tasks->Work();
@@ -77,20 +77,20 @@ TEST_F(StageScript, NamedBlocksWithTheirLinesGoToTheCacheOnce) {
   ASSERT_FALSE(script.HasError());
   EXPECT_EQ(script.GetLineOffset(), 1);
   EXPECT_EQ(script.GetMainBlock(), "\n  @MainLoop { }\n");
-  const ScriptBlockMap* blocks = play->m_compiledScripts.Find(path);
-  ASSERT_NE(blocks, nullptr);
-  ASSERT_EQ(blocks->size(), 3u);
-  auto boss = play->m_compiledScripts.FindBlock(path, "Boss");
-  ASSERT_NE(boss, nullptr);
-  EXPECT_EQ(boss->kind, ScriptBlock::kEnemy);
-  EXPECT_EQ(boss->lineOffset, 5);
-  EXPECT_EQ(boss->text, "\n  @MainLoop { }\n");
-  EXPECT_EQ(play->m_compiledScripts.FindBlock(path, "Ball")->kind, ScriptBlock::kShot);
-  EXPECT_EQ(play->m_compiledScripts.FindBlock(path, "Talk")->kind, ScriptBlock::kEvent);
-  EXPECT_EQ(play->m_compiledScripts.FindBlock(path, "Talk")->text, " b ");
+  ASSERT_EQ(play->m_compiledScripts.count(path), 1u);
+  const ScriptBlockMap& blocks = play->m_compiledScripts[path];
+  ASSERT_EQ(blocks.size(), 3u);
+  const ScriptBlock& boss = blocks.at("Boss");
+  EXPECT_EQ(boss.kind, ScriptBlock::kEnemy);
+  EXPECT_EQ(boss.lineOffset, 5);
+  EXPECT_EQ(*boss.text, "\n  @MainLoop { }\n");
+  EXPECT_EQ(blocks.at("Ball").kind, ScriptBlock::kShot);
+  EXPECT_EQ(blocks.at("Talk").kind, ScriptBlock::kEvent);
+  EXPECT_EQ(*blocks.at("Talk").text, " b ");
   // A second stage script of the same file keeps the blocks in use.
+  const auto text = boss.text;
   CSTGStageScriptKW again(path);
-  EXPECT_EQ(play->m_compiledScripts.FindBlock(path, "Boss"), boss);
+  EXPECT_EQ(play->m_compiledScripts[path].at("Boss").text, text);
   EXPECT_EQ(play->GetResourceList().back(), (STGResource{STGResource::kScript, path}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(StageScript, ScannersStopAtTheEndOfTheText) {
     SCOPED_TRACE(file);
     plat::ClearRecordedDialogs();
     app.Write("script/s.txt", file);
-    play->m_compiledScripts.Clear();
+    play->m_compiledScripts.clear();
     CSTGStageScriptKW script(app.In("script\\s.txt"));
     EXPECT_LE(Dialogs().size(), 1u);
   }

@@ -99,9 +99,12 @@ TEST_F(StageStart, BackgroundKindsAndTheirCreatedFlag) {
     int32_t created;
   } cases[] = {{0, 0, 1}, {1, 0, 0}, {256, 0, 0}, {7, 0, 0}, {0, 1, 0}};
   for (const Case& c : cases) {
-    play->m_background.Set(c.kind, "img\\bg.png", 1.5f, 2.0f);
+    StageBackgroundSetting setting;
+    setting.Set(c.kind, "img\\bg.png", 1.5f, 2.0f);
+    play->SetStageBackground(setting);
+    EXPECT_EQ(play->m_defaultSpellBackground, 0);
     play->CreateStageBackground(c.script_draws);
-    EXPECT_EQ(play->m_background.created, c.created) << c.kind << " " << c.script_draws;
+    EXPECT_EQ(play->m_defaultSpellBackground, c.created) << c.kind << " " << c.script_draws;
   }
 }
 
