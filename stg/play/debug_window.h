@@ -1,6 +1,7 @@
 // The debug window a script opens with CreateDebugWindow: a separate window with the pages Log,
 // Info, Texture, Sound and Script, owned by the stage-play object. Its contents live in a
-// DebugWindowModel; the window itself is shown only where a display exists.
+// DebugWindowModel that the window follows; where no display exists the window's widgets are
+// the widget layer's models and nothing is shown.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,12 @@
 #include "stg/play/debug_window_model.h"
 
 struct STGResource;
+namespace ui {
+class ListView;
+class TabControl;
+class TextLog;
+class Window;
+}  // namespace ui
 
 class CSTGDebugWindow {
  public:
@@ -36,8 +43,11 @@ class CSTGDebugWindow {
   void Hide();
 
   const DebugWindowModel& Model() const { return m_model; }
-  // True when a real window shows the model.
-  bool HasView() const { return m_view != nullptr; }
+  // The window's widgets, for tests.
+  ui::Window* GetWindow() const;
+  ui::TabControl* GetTabs() const;
+  ui::ListView* GetList(DebugWindowModel::Page page) const;
+  ui::TextLog* GetLog() const;
 
   class View;
 
