@@ -36,7 +36,16 @@ CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()), m_pRandom(new Mer
   SetGameRandom(m_pRandom);
 }
 
+void CGameAppBase::EnableStepping() {
+  if (m_stepping) return;
+  m_steppingClock = std::make_unique<plat::SteppingClock>();
+  m_stepping = true;
+  m_clock = m_steppingClock.get();
+  plat::SetProcessClock(m_steppingClock.get());
+}
+
 CGameAppBase::~CGameAppBase() {
+  if (m_stepping) plat::SetProcessClock(nullptr);
   if (IsGameRandom(m_pRandom)) SetGameRandom(nullptr);
   delete m_pRandom;
   LogLine(cp932::Lit(texts::kEnding));
@@ -78,7 +87,7 @@ int CGameAppBase::Run() {
       if (event.kind == plat::Event::kMessage) CWindowBase::DispatchMessage(event.message);
       continue;
     }
-    if (m_active == 0) {
+    if (m_active == 0 && !m_stepping) {
       m_clock->SleepMs(kInactiveSleepMs);
       continue;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -44,6 +45,13 @@ class CGameAppBase {
   plat::Clock& GetClock() const { return *m_clock; }
   void SetClock(plat::Clock& clock) { m_clock = &clock; }
 
+  // A stepped run (tests, benchmarks, headless plays; before Start): the loop and everything
+  // that reads the time run on a clock that only the loop's own sleeps move, each returning at
+  // once, so frames follow each other as fast as they can while the game sees a steady 60 a
+  // second. Frames run whether or not the window has the focus, and every frame is drawn.
+  void EnableStepping();
+  bool IsStepping() const { return m_stepping; }
+
   // 1 while the loop is to go on.
   int32_t m_running = 0;
   // 1 while the game window is active: no frame runs while it is 0.
@@ -56,6 +64,8 @@ class CGameAppBase {
   // The log object, from Start to the destructor.
   CError* m_pError = nullptr;
   MersenneTwister* m_pRandom;
+  bool m_stepping = false;
+  std::unique_ptr<plat::SteppingClock> m_steppingClock;
 };
 
 // The application object while it exists (set by its constructor).
