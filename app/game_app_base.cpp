@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/app_running.h"
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kInactiveSleepMs = 10;
 CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()), m_pRandom(new MersenneTwister(0)) {
   g_pApp = this;
   SetGameRandom(m_pRandom);
+  SetApplicationRunningFlag(&m_running);
 }
 
 void CGameAppBase::EnableStepping() {
@@ -47,6 +49,7 @@ void CGameAppBase::EnableStepping() {
 CGameAppBase::~CGameAppBase() {
   if (m_stepping) plat::SetProcessClock(nullptr);
   if (IsGameRandom(m_pRandom)) SetGameRandom(nullptr);
+  if (g_pApp == this) SetApplicationRunningFlag(nullptr);
   delete m_pRandom;
   LogLine(cp932::Lit(texts::kEnding));
   delete m_pError;
