@@ -72,6 +72,13 @@ void DrawAtOwnSize(const char* name, int x, int y) {
 
 }  // namespace
 
+std::string ScriptDisplayName(const ScriptEntry& entry) {
+  return entry.inArchive == 1 ? FormatString(texts::kArchiveName,
+                                             WithoutScriptPrefix(entry.path).c_str(),
+                                             entry.entryName.c_str())
+                              : WithoutScriptPrefix(entry.path);
+}
+
 CSelectScriptB::CSelectScriptB(const ScriptEntry& entry, int32_t list_type)
     : m_listType(list_type), m_entry(entry) {
   Reset();
@@ -83,11 +90,7 @@ CSelectScriptB::CSelectScriptB(const ScriptEntry& entry, int32_t list_type)
         g_pTextureList->LoadTexture(m_previewName, kImageColorKey, gfx::kFmtA8R8G8B8) == 1;
   }
   if (g_pTextTexture == nullptr) return;
-  const std::string name =
-      m_entry.inArchive == 1
-          ? FormatString(texts::kArchiveName, WithoutScriptPrefix(m_entry.path).c_str(),
-                         m_entry.entryName.c_str())
-          : WithoutScriptPrefix(m_entry.path);
+  const std::string name = ScriptDisplayName(m_entry);
   SetColouring(255, 64, 64);
   AddOwnTexture(kNameTexture, g_pTextTexture->CreateTexture(name, kNameSize, m_fontFace, m_bold,
                                                             m_italic, m_underline));

@@ -12,6 +12,10 @@
 #include "base/script_entry.h"
 #include "frontend/menu_base.h"
 
+// The name the detail shows: the path without "script\", or for an archive entry the archive's
+// path without it in brackets followed by the entry's name.
+std::string ScriptDisplayName(const ScriptEntry& entry);
+
 class CSelectScriptB : public CMenuBase {
  public:
   static constexpr int32_t kItemsPerPage = 10;
