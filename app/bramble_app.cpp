@@ -7,6 +7,7 @@
 #include "app/speed_keys.h"
 #include "app/system.h"
 #include "app/w_task_manager.h"
+#include "app/wscript_directx_services.h"
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
@@ -26,18 +27,20 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
+#include "script/wscript_services.h"
 #include "stg/play/stg_system.h"
 
 const char* const kVersionText = "v0.12m";
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kTitle = "クイルベイン～%s～";
-const char* const kRateTitle = "クイルベイン～%s～[Work：%.2ffps、Draw：%.2ffps]";
-const char* const kArchive = "qv_lar.dat";
-const char* const kReplayFolder = "replay";
-const char* const kErrorCaption = "error";
+constexpr const char* kTitle = "クイルベイン～%s～";
+constexpr const char* kRateTitle = "クイルベイン～%s～[Work：%.2ffps、Draw：%.2ffps]";
+constexpr const char* kArchive = "qv_lar.dat";
+constexpr const char* kReplayFolder = "replay";
+constexpr const char* kErrorCaption = "error";
 }  // namespace texts
 
 constexpr int kTargetFps = 60;
@@ -59,7 +62,10 @@ std::string FormatRateTitle(float work_fps, float draw_fps) {
   return buf;
 }
 
-// An internal path (code page 932, backslashes) as the file system names it.
+// The older script language's sound and graphic commands, bound to the sound object and the
+// texture manager while the application runs.
+WScriptDirectXServices g_wscriptServices;
+
 void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
@@ -72,28 +78,29 @@ int CBRAMBLEApp::Initialize() {
   m_frameCount = 0;
   AddArchiveFile(texts::kArchive);
 
-  g_pDirectGraphics = new CDirectGraphics;
+  new CDirectGraphics;  // each service's constructor sets its global pointer
   g_pDirectGraphics->BindActiveFlag(&m_active);
   if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, gfx::kBackBufferWidth,
                                     gfx::kBackBufferHeight) == 0) {
     return 0;
   }
 
-  g_pCamera3D = new CCamera3D(g_pDirectGraphics);
-  g_pLight3D = new CLight3D(g_pDirectGraphics);
-  g_pTextureList = new CTextureList(g_pDirectGraphics, 1);
+  new CCamera3D(g_pDirectGraphics);
+  new CLight3D(g_pDirectGraphics);
+  new CTextureList(g_pDirectGraphics, 1);
   RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
-  new CSystemSound(g_pDirectGraphics->GetWindow(), 1);  // sets g_pSystemSound
-  g_pDirectInput = new CDirectInput(g_pDirectGraphics->GetWindow());
-  g_pTextTexture = new CTextTexture(g_pDirectGraphics);
+  new CSystemSound(g_pDirectGraphics->GetWindow(), 1);
+  new CDirectInput(g_pDirectGraphics->GetWindow());
+  new CTextTexture(g_pDirectGraphics);
   g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
+  SetWScriptServices(&g_wscriptServices);
 
-  g_pFrameRate = new CFrameRate(GetClock());
+  new CFrameRate(GetClock());
   g_pFrameRate->SetDrawSkip(AppConfig().drawInterval);
-  g_pFrameRateAuto = new CFrameRateAuto(GetClock());
+  new CFrameRateAuto(GetClock());
   g_pFrameRateAuto->ResetSkip();  // skip counter 0, carry 0, the first frame drawn
 
-  g_pTaskManager = new CWTaskManager;
+  new CWTaskManager;
 
   GetClock().SleepMs(kStartSleepMs);
   g_pDirectGraphics->Activate();
@@ -111,26 +118,20 @@ int CBRAMBLEApp::Initialize() {
 }
 
 int CBRAMBLEApp::Finalize() {
-  // The tasks first (the system task and any play among them), the graphics object last.
+  // The reverse of Initialize's order: the tasks first (the system task and any play among
+  // them), the graphics object last. Each destructor clears its own global pointer, and a
+  // service Initialize never reached is null, so deleting it does nothing.
+  SetWScriptServices(nullptr);
   delete g_pTaskManager;
-  g_pTaskManager = nullptr;
   delete g_pFrameRateAuto;
-  g_pFrameRateAuto = nullptr;
   delete g_pFrameRate;
-  g_pFrameRate = nullptr;
-  delete g_pDirectInput;
-  g_pDirectInput = nullptr;
   delete g_pTextTexture;
-  g_pTextTexture = nullptr;
+  delete g_pDirectInput;
   delete g_pSystemSound;
   delete g_pTextureList;
-  g_pTextureList = nullptr;
   delete g_pLight3D;
-  g_pLight3D = nullptr;
   delete g_pCamera3D;
-  g_pCamera3D = nullptr;
   delete g_pDirectGraphics;
-  g_pDirectGraphics = nullptr;
   return 1;
 }
 

@@ -17,10 +17,11 @@ CGameAppBase* g_pApp = nullptr;
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kStarting = "アプリケーションを起動します。";
-const char* const kShowingStartWindow = "ゲーム起動ウィンドウを表示します。";
-const char* const kEnding = "アプリケーションを終了します。";
+constexpr const char* kStarting = "アプリケーションを起動します。";
+constexpr const char* kShowingStartWindow = "ゲーム起動ウィンドウを表示します。";
+constexpr const char* kEnding = "アプリケーションを終了します。";
 }  // namespace texts
 
 constexpr char kConfigTag[] = "CONFIG_v004";

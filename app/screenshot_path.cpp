@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 // The folders under the application folder that scripts may write snapshots into.
 const char* const kAllowedFolders[] = {"snapshot", "script", "player"};
-
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The components between separators; a double-byte character is never split.
 std::vector<std::string> SplitPath(const std::string& path) {

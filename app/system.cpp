@@ -21,12 +21,13 @@
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kFpsFormat = "%.2ffps";
-const char* const kFpsInfoName = "fps(now,avr,max,min)";
-const char* const kFpsInfoFormat = "(%.2f, %.2f, %d, %d)";
-const char* const kPlayCountInfoName = "プレイ回数";
-const char* const kPlayCountInfoFormat = "%d";
+constexpr const char* kFpsFormat = "%.2ffps";
+constexpr const char* kFpsInfoName = "fps(now,avr,max,min)";
+constexpr const char* kFpsInfoFormat = "(%.2f, %.2f, %d, %d)";
+constexpr const char* kPlayCountInfoName = "プレイ回数";
+constexpr const char* kPlayCountInfoFormat = "%d";
 }  // namespace texts
 
 // The system textures, loaded at start and deleted at the end (in the destructor's order).

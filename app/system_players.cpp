@@ -6,16 +6,18 @@
 
 #include "app/system.h"
 #include "base/pack_file.h"
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kBuiltInPlayers = "SORAN,TELVIA,";
-const char* const kPlayerFolder = "player\\";
-const char* const kMarkerJapanese = "クイルベイン[Player]";
-const char* const kMarker = "Quillvane[Player]";
+constexpr const char* kBuiltInPlayers = "SORAN,TELVIA,";
+constexpr const char* kPlayerFolder = "player\\";
+constexpr const char* kMarkerJapanese = "クイルベイン[Player]";
+constexpr const char* kMarker = "Quillvane[Player]";
 }  // namespace texts
 
 // Folders that hold a player's media, never its scripts (compared without regard to case).
@@ -32,17 +34,6 @@ constexpr int kMaxFolderDepth = 32;
 constexpr size_t kSearchChunk = 64 * 1024;
 
 constexpr char kPackMagic[10] = {'P', 'A', 'C', 'K', '_', 'F', 'I', 'L', 'E', '\0'};
-
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The extension as the Windows path split gives it: from the last '.' of the name on.
 std::string_view Extension(std::string_view name) {

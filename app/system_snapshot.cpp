@@ -20,10 +20,11 @@
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kSnapShotFolder = "snapshot";
-const char* const kKeySnapShotFile = "%ssnapshot%.3d%c.bmp";
-const char* const kNotWritten = "スナップショットを保存できませんでした[%s]";
+constexpr const char* kSnapShotFolder = "snapshot";
+constexpr const char* kKeySnapShotFile = "%ssnapshot%.3d%c.bmp";
+constexpr const char* kNotWritten = "スナップショットを保存できませんでした[%s]";
 }  // namespace texts
 
 // The captured frame and the target the queued areas are copied into; both as large as the

@@ -15,9 +15,10 @@
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kCaption = "ERROR(STGTaskManager)";
-const char* const kUnknownTask = "不明なタスク%d";
+constexpr const char* kCaption = "ERROR(STGTaskManager)";
+constexpr const char* kUnknownTask = "不明なタスク%d";
 }  // namespace texts
 
 template <typename T>
@@ -56,6 +57,8 @@ void EmptyObjectLists() {
 }  // namespace
 
 std::span<const TaskFactoryRow> TaskFactoryTable() { return kFactory; }
+
+CWTaskManager::CWTaskManager() { g_pTaskManager = this; }
 
 CWTaskManager::~CWTaskManager() {
   EmptyObjectLists();

@@ -9,7 +9,8 @@
 
 class CWTaskManager : public CGameTaskManager {
  public:
-  CWTaskManager() = default;
+  // Becomes the game task manager (g_pTaskManager) until it is deleted.
+  CWTaskManager();
   // Empties the effect, shot and enemy lists first, then deletes every task in list order.
   ~CWTaskManager() override;
 

@@ -1,34 +1,21 @@
 #include "base/archive_list.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "base/pack_file.h"
+#include "base/text_util.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 
 namespace {
 
-// System texts (UTF-8 here, code page 932 at run time).
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+namespace texts {
 constexpr const char* kCaptionError = "error";
-constexpr const char* kTextNameClash =
+constexpr const char* kNameClash =
     "アーカイブファイル[%s]は走査対象に追加できません。\nアーカイブ[%s]の%sは\nアーカイブ[%s]の%sと同名です。";
-
-// Fills the %s of a fixed text in order; entry names may be long, so nothing is cut.
-std::string Fill(const std::string& format, std::initializer_list<const std::string*> args) {
-  std::string out;
-  auto arg = args.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && arg != args.end()) {
-      out += **arg++;
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
+}  // namespace texts
 
 }  // namespace
 
@@ -50,8 +37,8 @@ void CArchiveList::Add(const std::string& name) {
       for (size_t i = 0; i < names_.size(); ++i) {
         for (const std::string& rn : registered[i]) {
           if (rn != n) continue;
-          std::string text = Fill(cp932::Lit(kTextNameClash), {&name, &name, &n, &names_[i], &rn});
-          plat::ShowMessageBox(nullptr, text, cp932::Lit(kCaptionError), plat::kMbOk);
+          std::string text = FillText(texts::kNameClash, {name, name, n, names_[i], rn});
+          plat::ShowMessageBox(nullptr, text, cp932::Lit(texts::kCaptionError), plat::kMbOk);
           return;
         }
       }

@@ -12,8 +12,10 @@
 
 namespace {
 
-// System texts (UTF-8 here, code page 932 at run time).
-constexpr const char* kTextNoConfig = "config.datが見つかりません。デフォルト設定で初期化します。";
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+namespace texts {
+constexpr const char* kNoConfig = "config.datが見つかりません。デフォルト設定で初期化します。";
+}  // namespace texts
 
 constexpr const char* kConfigFileName = "config.dat";
 constexpr const char* kDeviceTag = "CONFIG_v004";
@@ -61,10 +63,10 @@ void ReadDeviceConfig() {
       block.midiPort = 0;
       block.startWindow = 1;
       SetTag(block.tag, kDeviceTag);
-      LogLine(cp932::Lit(kTextNoConfig));
+      LogLine(cp932::Lit(texts::kNoConfig));
     }
   } else {
-    LogLine(cp932::Lit(kTextNoConfig));
+    LogLine(cp932::Lit(texts::kNoConfig));
   }
   AppMidiPortGuid() = ChooseMidiPort(block.midiPort);
   AppConfig() = block;

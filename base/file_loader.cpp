@@ -12,9 +12,11 @@
 
 namespace {
 
-// Log texts (UTF-8 here, code page 932 at run time).
-constexpr const char* kTextFileUnreadable = "ファイル[%s]を読み込めません。";
-constexpr const char* kTextEntryDamaged = "アーカイブ[%s]の%sは壊れているため読み込めません。";
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+namespace texts {
+constexpr const char* kFileUnreadable = "ファイル[%s]を読み込めません。";
+constexpr const char* kEntryDamaged = "アーカイブ[%s]の%sは壊れているため読み込めません。";
+}  // namespace texts
 
 }  // namespace
 
@@ -46,7 +48,7 @@ int FileLoader::Load(const std::string& path) {
     uint32_t size = file.GetSize();
     std::vector<uint8_t> bytes(size);
     if (file.Read(bytes.data(), size) != size) {
-      LogLine(FormatString(cp932::Lit(kTextFileUnreadable).c_str(), path.c_str()));
+      LogLine(FormatString(cp932::Lit(texts::kFileUnreadable).c_str(), path.c_str()));
       return 0;
     }
     Take(bytes.data(), size);
@@ -64,7 +66,7 @@ int FileLoader::Load(const std::string& path) {
       return 1;
     }
     if (archive.IsEntryDamaged()) {
-      LogLine(FormatString(cp932::Lit(kTextEntryDamaged).c_str(), archive_path.c_str(), path.c_str()));
+      LogLine(FormatString(cp932::Lit(texts::kEntryDamaged).c_str(), archive_path.c_str(), path.c_str()));
       return 0;
     }
   }

@@ -29,7 +29,13 @@ int32_t Span(uint32_t later, uint32_t earlier) { return static_cast<int32_t>(lat
 void SetDisplayPacing(bool trusted) { g_display_pacing = trusted; }
 bool DisplayPacing() { return g_display_pacing; }
 
-CFrameRate::CFrameRate(plat::Clock& clock) : clock_(clock), m_lastFrameTime(clock.NowMs()) {}
+CFrameRate::CFrameRate(plat::Clock& clock) : clock_(clock), m_lastFrameTime(clock.NowMs()) {
+  g_pFrameRate = this;
+}
+
+CFrameRate::~CFrameRate() {
+  if (g_pFrameRate == this) g_pFrameRate = nullptr;
+}
 
 int CFrameRate::SetTargetFps(int fps) {
   m_targetFps = fps < 1 ? 1 : fps;
@@ -107,7 +113,13 @@ CFrameRateAuto::CFrameRateAuto(plat::Clock& clock)
     : clock_(clock),
       m_lastFrameTime(clock.NowMs()),
       m_lastWorkTime(m_lastFrameTime),
-      m_lastDrawTime(m_lastFrameTime) {}
+      m_lastDrawTime(m_lastFrameTime) {
+  g_pFrameRateAuto = this;
+}
+
+CFrameRateAuto::~CFrameRateAuto() {
+  if (g_pFrameRateAuto == this) g_pFrameRateAuto = nullptr;
+}
 
 void CFrameRateAuto::ResetSkip() {
   m_skipCount = 0;

@@ -17,6 +17,9 @@ bool DisplayPacing();
 class CFrameRate {
  public:
   explicit CFrameRate(plat::Clock& clock = plat::ProcessClock());
+  ~CFrameRate();
+  CFrameRate(const CFrameRate&) = delete;
+  CFrameRate& operator=(const CFrameRate&) = delete;
 
   int SetTargetFps(int fps);
   int GetTargetFps() const { return m_targetFps; }
@@ -68,6 +71,9 @@ class CFrameRate {
 class CFrameRateAuto {
  public:
   explicit CFrameRateAuto(plat::Clock& clock = plat::ProcessClock());
+  ~CFrameRateAuto();
+  CFrameRateAuto(const CFrameRateAuto&) = delete;
+  CFrameRateAuto& operator=(const CFrameRateAuto&) = delete;
 
   int GetTargetFps() const { return m_targetFps; }
   void SetTargetFps(int fps) { m_targetFps = fps; }
@@ -101,6 +107,7 @@ class CFrameRateAuto {
   uint8_t m_forceDraw = 0;
 };
 
-// The two controllers while they exist (the application creates and deletes them).
+// The two controllers while they exist: each constructor sets its pointer, the destructor
+// clears it if it still names that controller.
 extern CFrameRate* g_pFrameRate;
 extern CFrameRateAuto* g_pFrameRateAuto;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <zlib.h>
 
 #include "base/file_name.h"
+#include "base/text_util.h"
+#include "platform/zlib_stream.h"
 
 namespace {
 
@@ -22,18 +23,6 @@ struct TableEntry {
 uint32_t ReadLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Reads the table front to back through one buffer, so a lookup costs a few reads rather than
@@ -99,41 +88,11 @@ bool WalkTable(CFile& file, const std::function<bool(const TableEntry&)>& visit)
 bool Inflate(const uint8_t* data, size_t stored, std::vector<uint8_t>& out) {
   uint32_t stated = ReadLe32(data + sizeof kCompressMarker);
   if (stated > CPackFile::kMaxInflatedSize) return false;
-  out.clear();
   // Grown as the stream yields, so a forged stated size costs no memory.
+  out.clear();
   out.reserve(std::min<size_t>(static_cast<size_t>(stated) + 1, stored * 4 + CPackFile::kInflateChunk));
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
-  const uint8_t* in = data + kCompressHeaderSize;
-  size_t in_left = stored - kCompressHeaderSize;
-  std::vector<uint8_t> window(CPackFile::kInflateChunk);
-  bool ok = false;
-  for (;;) {
-    if (zs.avail_in == 0 && in_left > 0) {
-      size_t piece = std::min<size_t>(in_left, CPackFile::kInflateChunk);
-      zs.next_in = const_cast<Bytef*>(in);
-      zs.avail_in = static_cast<uInt>(piece);
-      in += piece;
-      in_left -= piece;
-    }
-    zs.next_out = window.data();
-    zs.avail_out = static_cast<uInt>(window.size());
-    int ret = inflate(&zs, Z_NO_FLUSH);
-    if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) break;
-    size_t have = window.size() - zs.avail_out;
-    if (out.size() + have > stated) break;
-    out.insert(out.end(), window.data(), window.data() + have);
-    if (ret == Z_STREAM_END) {
-      ok = true;
-      break;
-    }
-    // Nothing came out and nothing is left to put in: the stream was cut short.
-    if (have == 0 && zs.avail_in == 0 && in_left == 0) break;
-    if (ret == Z_BUF_ERROR && zs.avail_in != 0) break;
-  }
-  inflateEnd(&zs);
-  if (!ok) out.clear();
-  return ok;
+  return plat::InflateZlib(data + kCompressHeaderSize, stored - kCompressHeaderSize, stated, &out,
+                           CPackFile::kInflateChunk);
 }
 
 }  // namespace
@@ -153,7 +112,7 @@ int CPackFile::LoadEntry(const std::string& path) {
   TableEntry found;
   bool match = false;
   WalkTable(*this, [&](const TableEntry& e) {
-    if (!SameNameIgnoringAsciiCase(e.name, target)) return false;
+    if (!AsciiEqualIgnoringCase(e.name, target)) return false;
     found = e;
     match = true;
     return true;

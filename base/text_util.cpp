@@ -145,3 +145,31 @@ std::string FormatString(const char* format, ...) {
   return std::string(buf, static_cast<size_t>(n) < kMaxFormattedLength ? static_cast<size_t>(n)
                                                                        : kMaxFormattedLength);
 }
+
+std::string FillText(const char* utf8_text, std::initializer_list<std::string_view> fills) {
+  const std::string& text = cp932::Lit(utf8_text);
+  std::string out;
+  auto fill = fills.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
+        fill != fills.end()) {
+      out += *fill++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}

@@ -1,8 +1,11 @@
 // Text helpers of the script header readers and script loaders: bracketed sections and words
-// cut out of script text (code page 932), folder creation and printf-style formatting.
+// cut out of script text (code page 932), folder creation, printf-style formatting, the filling
+// of system texts and the one case-insensitive ASCII comparison.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Finds the first occurrence of `open` in the NUL-terminated `text` and copies what follows it
 // up to the matching closing character (only the first characters of `open` and `close` are
@@ -33,3 +36,14 @@ int MakeDirectories(const std::string& path);
 // format.
 constexpr size_t kMaxFormattedLength = 1023;  // the size the engine's texts were always cut to
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A system text (a UTF-8 literal of a module's table) in code page 932 with each "%s" and "%d"
+// filled in order by the given texts (a number comes already written out). Fills are taken as
+// they stand and never read as a format, and nothing is cut: names and paths may be long and
+// hold any bytes. A code page 932 trail byte is never '%', so the scan cannot split a
+// character; a mark left without a fill stays as it is.
+std::string FillText(const char* utf8_text, std::initializer_list<std::string_view> fills);
+
+// Whether two names are equal apart from the case of the ASCII letters A-Z; every other byte
+// (double-byte characters included) must match exactly.
+bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b);

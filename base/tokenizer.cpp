@@ -10,14 +10,16 @@
 
 namespace {
 
-// System texts (UTF-8 here, code page 932 at run time).
-constexpr const char* kTextUnknownCharacter = "tokenizer:不明な文字がありました";
-constexpr const char* kTextBadEnd = "tokenizer:不正なファイルの終端です";
-constexpr const char* kTextNoString = "Stringデータを取得できなかった";
-constexpr const char* kTextUnexpectedToken = "tokenizer:想定外のトークンがあります";
-constexpr const char* kTextLocation = "(%d行目)\n↓\n%s\n～～～";
-constexpr const char* kTextGetStringType = "Token::GetString:データのタイプが違います";
-constexpr const char* kTextGetRealType = "Token::GetReal:データのタイプが違います";
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+namespace texts {
+constexpr const char* kUnknownCharacter = "tokenizer:不明な文字がありました";
+constexpr const char* kBadEnd = "tokenizer:不正なファイルの終端です";
+constexpr const char* kNoString = "Stringデータを取得できなかった";
+constexpr const char* kUnexpectedToken = "tokenizer:想定外のトークンがあります";
+constexpr const char* kLocation = "(%d行目)\n↓\n%s\n～～～";
+constexpr const char* kGetStringType = "Token::GetString:データのタイプが違います";
+constexpr const char* kGetRealType = "Token::GetReal:データのタイプが違います";
+}  // namespace texts
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\\' || c == '_';
@@ -43,12 +45,12 @@ error_string::error_string(const error_string& other) = default;
 error_string::~error_string() = default;
 
 std::string Token::GetString() const {
-  if (kind != TK_STRING || text.size() < 2) throw error_string(cp932::Lit(kTextGetStringType));
+  if (kind != TK_STRING || text.size() < 2) throw error_string(cp932::Lit(texts::kGetStringType));
   return text.substr(1, text.size() - 2);
 }
 
 double Token::GetReal() const {
-  if (kind != TK_INT && kind != TK_REAL) throw error_string(cp932::Lit(kTextGetRealType));
+  if (kind != TK_INT && kind != TK_REAL) throw error_string(cp932::Lit(texts::kGetRealType));
   return std::atof(text.c_str());
 }
 
@@ -76,27 +78,27 @@ void tokenizer::ThrowWithLocation(const char* utf8_message) const {
   size_t from = pos_ < text_.size() ? pos_ : text_.size() - 1;
   std::string shown(&text_[from], strnlen(&text_[from], kLocationBytes));
   throw error_string(cp932::Lit(utf8_message) +
-                     FormatString(cp932::Lit(kTextLocation).c_str(), line, shown.c_str()));
+                     FormatString(cp932::Lit(texts::kLocation).c_str(), line, shown.c_str()));
 }
 
 void tokenizer::Next() {
-  if (current_.kind == TK_INVALID) ThrowWithLocation(kTextUnknownCharacter);
-  if (current_.kind == TK_END || pos_ >= text_.size()) throw error_string(cp932::Lit(kTextBadEnd));
+  if (current_.kind == TK_INVALID) ThrowWithLocation(texts::kUnknownCharacter);
+  if (current_.kind == TK_END || pos_ >= text_.size()) throw error_string(cp932::Lit(texts::kBadEnd));
   while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
-  if (pos_ >= text_.size()) throw error_string(cp932::Lit(kTextBadEnd));
+  if (pos_ >= text_.size()) throw error_string(cp932::Lit(texts::kBadEnd));
 
   // text_ ends in a NUL, so the byte after any non-NUL byte exists.
   if (text_[pos_] == '/' && text_[pos_ + 1] == '/') {
     // The line end then starts the token: a line comment reads as TK_NEWLINE.
     pos_ += 2;
     while (!IsLineEnd(text_[pos_])) {
-      if (text_[pos_] == '\0') throw error_string(cp932::Lit(kTextBadEnd));
+      if (text_[pos_] == '\0') throw error_string(cp932::Lit(texts::kBadEnd));
       ++pos_;
     }
   } else if (text_[pos_] == '/' && text_[pos_ + 1] == '*') {
     pos_ += 2;
     while (!(text_[pos_] == '*' && text_[pos_ + 1] == '/')) {
-      if (text_[pos_] == '\0') throw error_string(cp932::Lit(kTextBadEnd));
+      if (text_[pos_] == '\0') throw error_string(cp932::Lit(texts::kBadEnd));
       ++pos_;
     }
     // Kept: the token starts right after "*/" with no blanks skipped, so a blank there is an
@@ -139,7 +141,7 @@ void tokenizer::ReadToken() {
   } else if (c == '"') {
     ++pos_;
     while (text_[pos_] != '"') {
-      if (text_[pos_] == '\0') throw error_string(cp932::Lit(kTextNoString));
+      if (text_[pos_] == '\0') throw error_string(cp932::Lit(texts::kNoString));
       ++pos_;
     }
     ++pos_;
@@ -158,7 +160,7 @@ void tokenizer::ReadToken() {
       case '*': kind = TK_ASTERISK; break;
       case '/': kind = TK_SLASH; break;
       case '#': kind = TK_SHARP; break;
-      default: ThrowWithLocation(kTextUnknownCharacter);
+      default: ThrowWithLocation(texts::kUnknownCharacter);
     }
     ++pos_;
     current_.kind = kind;
@@ -181,5 +183,5 @@ Token tokenizer::GetValueAfterEqual() {
 }
 
 void tokenizer::CheckType(const Token& token, int kind) {
-  if (token.kind != kind) ThrowWithLocation(kTextUnexpectedToken);
+  if (token.kind != kind) ThrowWithLocation(texts::kUnexpectedToken);
 }

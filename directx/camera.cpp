@@ -16,6 +16,7 @@ constexpr float kMaxElevation = 89.9f;
 }  // namespace
 
 CCamera3D::CCamera3D(CDirectGraphics* graphics) : m_pGraphics(graphics) {
+  g_pCamera3D = this;
   if (m_pGraphics != nullptr) m_pGraphics->m_pCamera = this;
 }
 

@@ -38,5 +38,5 @@ class CCamera3D {
   CDirectGraphics* m_pGraphics;
 };
 
-// The application's camera while it exists.
+// The camera while it exists: set by its constructor, cleared by its destructor.
 extern CCamera3D* g_pCamera3D;

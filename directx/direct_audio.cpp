@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/file_name.h"
 #include "base/pack_file.h"
+#include "base/text_util.h"
 #include "directx/direct_audio_texts.h"
 #include "directx/music_mp3_ogg.h"
 #include "directx/sound_files.h"
@@ -74,7 +75,7 @@ CDirectAudio::CDirectAudio(snd::Device& device, const std::string& soundFont) {
   // The one port there is stands for whatever port the configuration chose.
   if (!portPerformance_->HasSoundFont()) {
     LogSynthesizer();
-    LogLine(SoundText::Fill(AudioText::kNoSoundFont, cp932::FromUtf8(soundFont)));
+    LogLine(FillText(AudioText::kNoSoundFont, {cp932::FromUtf8(soundFont)}));
   }
   LogLine(cp932::Lit(AudioText::kInitDone));
 }
@@ -89,7 +90,7 @@ CDirectAudio::~CDirectAudio() {
 
 void CDirectAudio::LogSynthesizer() {
   for (const std::string& line : midi::TakeLogLines()) {
-    LogLine(SoundText::Fill(AudioText::kSynthesizer, cp932::FromUtf8(line)));
+    LogLine(FillText(AudioText::kSynthesizer, {cp932::FromUtf8(line)}));
   }
 }
 
@@ -115,7 +116,7 @@ int CDirectAudio::LoadAudio(const std::string& name) {
     probe = ProbeAudioFile(tried);
   }
   if (!probe.found) {
-    LogLine(SoundText::Fill(AudioText::kUnsupported, tried));
+    LogLine(FillText(AudioText::kUnsupported, {tried}));
     return 0;
   }
   std::unique_ptr<AudioDataBase> piece;
@@ -133,11 +134,11 @@ int CDirectAudio::LoadAudio(const std::string& name) {
   const int loaded = piece->Load(tried);
   LogSynthesizer();
   if (loaded == 0) {
-    LogLine(SoundText::Fill(AudioText::kUnsupported, tried));
+    LogLine(FillText(AudioText::kUnsupported, {tried}));
     return 0;
   }
   pieces_.push_back(std::move(piece));
-  LogLine(SoundText::Fill(AudioText::kLoaded, tried));
+  LogLine(FillText(AudioText::kLoaded, {tried}));
   return 1;
 }
 
@@ -165,7 +166,7 @@ int CDirectAudio::DeleteAudio(const std::string& name) {
   const std::string base = GetBaseFileName(name);
   for (auto it = pieces_.begin(); it != pieces_.end(); ++it) {
     if (GetBaseFileName((*it)->GetPath()) != base) continue;
-    LogLine(SoundText::Fill(AudioText::kDeleted, (*it)->GetPath()));
+    LogLine(FillText(AudioText::kDeleted, {(*it)->GetPath()}));
     pieces_.erase(it);  // the piece stops its segment first
     return 1;
   }
@@ -175,7 +176,7 @@ int CDirectAudio::DeleteAudio(const std::string& name) {
 void CDirectAudio::DeleteAllAudio() {
   if (portPerformance_) portPerformance_->StopAll();
   if (audioPerformance_) audioPerformance_->StopAll();
-  for (const auto& p : pieces_) LogLine(SoundText::Fill(AudioText::kDeleted, p->GetPath()));
+  for (const auto& p : pieces_) LogLine(FillText(AudioText::kDeleted, {p->GetPath()}));
   pieces_.clear();
 }
 

@@ -1,5 +1,5 @@
 // The music layer's system texts (log lines), as UTF-8 literals; callers convert them with
-// cp932::Lit and fill "%s" with SoundText::Fill, never using outside text as a format.
+// cp932::Lit and fill "%s" with FillText (base/text_util.h), never using outside text as a format.
 #pragma once
 
 namespace AudioText {

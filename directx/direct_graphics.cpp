@@ -17,27 +17,28 @@ CDirectGraphics* g_pDirectGraphics = nullptr;
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kInitializing = "CDirectGraphicsを初期化します。";
-const char* const kInitFailed = "CDirectGraphics初期化失敗。\r\n";
-const char* const kGettingCaps = "デバイスの性能を取得。";
-const char* const kInitialized = "CDirectGraphicsを初期化成功。";
-const char* const kNoHal = "HAL無し。3DHEL動作します。たぶん、ゲームにならないと思います。";
-const char* const kNoHalBox = "3DHEL動作します。たぶん、ゲームにならないと思います。";
-const char* const kCaption = "CDirectGraphics";
-const char* const kHal = "3DHAL";
-const char* const kRenderWindowed = "WindowModeでの3D描画";
-const char* const kMaxTextureWidth = "MaxTextureWidth=%d";
-const char* const kMaxTextureHeight = "MaxTextureHeight=%d";
-const char* const kTextureTooSmall = "Texture最大サイズ不足でゲームを実行できません";
-const char* const kTextureTooSmallBox = "Texture最大サイズ不足でゲームを実行できません。";
-const char* const kRestored = "CDirectGraphics Restored";
-const char* const kToFullScreen = "FullScreenModeに変更します。";
-const char* const kToWindow = "WindowModeに変更します。";
-const char* const kFinishing = "CDirectGraphicsを終了します。";
-const char* const kFinished = "CDirectGraphicsを終了しました。";
-const char* const kCapsOk = "○";
-const char* const kCapsNo = "×";
+constexpr const char* kInitializing = "CDirectGraphicsを初期化します。";
+constexpr const char* kInitFailed = "CDirectGraphics初期化失敗。\r\n";
+constexpr const char* kGettingCaps = "デバイスの性能を取得。";
+constexpr const char* kInitialized = "CDirectGraphicsを初期化成功。";
+constexpr const char* kNoHal = "HAL無し。3DHEL動作します。たぶん、ゲームにならないと思います。";
+constexpr const char* kNoHalBox = "3DHEL動作します。たぶん、ゲームにならないと思います。";
+constexpr const char* kCaption = "CDirectGraphics";
+constexpr const char* kHal = "3DHAL";
+constexpr const char* kRenderWindowed = "WindowModeでの3D描画";
+constexpr const char* kMaxTextureWidth = "MaxTextureWidth=%d";
+constexpr const char* kMaxTextureHeight = "MaxTextureHeight=%d";
+constexpr const char* kTextureTooSmall = "Texture最大サイズ不足でゲームを実行できません";
+constexpr const char* kTextureTooSmallBox = "Texture最大サイズ不足でゲームを実行できません。";
+constexpr const char* kRestored = "CDirectGraphics Restored";
+constexpr const char* kToFullScreen = "FullScreenModeに変更します。";
+constexpr const char* kToWindow = "WindowModeに変更します。";
+constexpr const char* kFinishing = "CDirectGraphicsを終了します。";
+constexpr const char* kFinished = "CDirectGraphicsを終了しました。";
+constexpr const char* kCapsOk = "○";
+constexpr const char* kCapsNo = "×";
 }  // namespace texts
 
 void Log(const char* utf8) { LogLine(cp932::Lit(utf8)); }
@@ -80,7 +81,7 @@ CDirectGraphics::DeviceFactory& Factory() {
 
 void CDirectGraphics::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
 
-CDirectGraphics::CDirectGraphics() = default;
+CDirectGraphics::CDirectGraphics() { g_pDirectGraphics = this; }
 
 CDirectGraphics::~CDirectGraphics() {
   Log(texts::kFinishing);

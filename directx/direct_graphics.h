@@ -142,5 +142,5 @@ class CDirectGraphics : public CWindowBase {
   int32_t* m_activeFlag = nullptr;
 };
 
-// The graphics object while it exists (the application creates and deletes it).
+// The graphics object while it exists: set by its constructor, cleared by its destructor.
 extern CDirectGraphics* g_pDirectGraphics;

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "base/error_log.h"
+#include "base/text_util.h"
 #include "platform/cp932.h"
 
 CDirectInput* g_pDirectInput = nullptr;
 
 namespace {
 
-// The module's log texts.
-namespace text {
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+namespace texts {
 constexpr const char* kStart = "CDirectInputを初期化します。";
 constexpr const char* kEnd = "CDirectInput初期化終了";
 constexpr const char* kSystemFailed = "CDInput初期化失敗";
@@ -43,15 +44,13 @@ constexpr const char* kPadYDeadZoneFailed =
 constexpr const char* kPadZDeadZoneFailed =
     "ジョイパッドデバイスのＺ軸の無効ゾーンの設定に失敗しました";
 constexpr const char* kPadsFailed = "CDirectInput ジョイパッド初期化失敗";
-}  // namespace text
+}  // namespace texts
 
 void Log(const char* utf8) { LogLine(cp932::Lit(utf8)); }
 
 // A log text with its "%s" replaced by a device name (UTF-8 from the system).
 void LogWithName(const char* utf8, const std::string& name_utf8) {
-  std::string line = cp932::Lit(utf8);
-  line.replace(line.find("%s"), 2, cp932::FromUtf8(name_utf8));
-  LogLine(line);
+  LogLine(FillText(utf8, {cp932::FromUtf8(name_utf8)}));
 }
 
 KeyState Advance(KeyState state, bool down) {
@@ -82,7 +81,7 @@ int CDirectInput::Initialize(void* window) {
 
 int CDirectInput::Initialize(void* window, std::unique_ptr<inp::InputSystem> system) {
   ReleaseDevices();
-  Log(text::kStart);
+  Log(texts::kStart);
   window_ = window;
   padCount_ = 0;
   pads_.clear();
@@ -91,81 +90,81 @@ int CDirectInput::Initialize(void* window, std::unique_ptr<inp::InputSystem> sys
 
   system_ = std::move(system);
   if (!system_) {
-    Log(text::kSystemFailed);
+    Log(texts::kSystemFailed);
     return 0;
   }
   InitKeyboard();
   InitMouse();
   InitPads();
-  Log(text::kEnd);
+  Log(texts::kEnd);
   return 1;
 }
 
 void CDirectInput::InitKeyboard() {
-  Log(text::kKeyboardStart);
+  Log(texts::kKeyboardStart);
   keyboard_ = system_->CreateKeyboard();
   if (!keyboard_) {
-    Log(text::kKeyboardCreateFailed);
-    Log(text::kKeyboardFailed);
+    Log(texts::kKeyboardCreateFailed);
+    Log(texts::kKeyboardFailed);
     return;
   }
   // The data format and the cooperative level have no counterpart: SDL always gives the whole
   // keyboard, shared with other programs.
-  Log(text::kKeyboardCreated);
-  Log(text::kKeyboardFormatSet);
-  Log(text::kKeyboardModeSet);
-  Log(text::kKeyboardDone);
+  Log(texts::kKeyboardCreated);
+  Log(texts::kKeyboardFormatSet);
+  Log(texts::kKeyboardModeSet);
+  Log(texts::kKeyboardDone);
 }
 
 void CDirectInput::InitMouse() {
-  Log(text::kMouseStart);
+  Log(texts::kMouseStart);
   mouse_ = system_->CreateMouse();
   if (!mouse_) {
-    Log(text::kMouseCreateFailed);
-    Log(text::kMouseFailed);
+    Log(texts::kMouseCreateFailed);
+    Log(texts::kMouseFailed);
     return;
   }
-  Log(text::kMouseModeSet);
-  Log(text::kMouseDone);
+  Log(texts::kMouseModeSet);
+  Log(texts::kMouseDone);
 }
 
 void CDirectInput::InitPads() {
-  Log(text::kPadsStart);
+  Log(texts::kPadsStart);
   // Pads attached now only: a pad plugged in later is not seen.
   const int devices = system_->PadDeviceCount();
   for (int i = 0; i < devices && padCount_ < kMaxPads; ++i) AddPad(i);
-  Log(pads_[0] ? text::kPadsDone : text::kPadsFailed);
+  Log(pads_[0] ? texts::kPadsDone : texts::kPadsFailed);
 }
 
 void CDirectInput::AddPad(int deviceIndex) {
-  Log(text::kPadFound);
+  Log(texts::kPadFound);
   std::unique_ptr<inp::Pad> pad = system_->CreatePad(deviceIndex);
   if (!pad) {
-    Log(text::kPadCreateFailed);
+    Log(texts::kPadCreateFailed);
     return;
   }
-  LogWithName(text::kPadInstanceName, pad->InstanceName());
-  LogWithName(text::kPadProductName, pad->ProductName());
+  LogWithName(texts::kPadInstanceName, pad->InstanceName());
+  LogWithName(texts::kPadProductName, pad->ProductName());
   using inp::PadAxis;
   // X and Y are required; a pad without Z is kept.
   if (!pad->SetRange(PadAxis::kX, -kPadAxisRange, kPadAxisRange)) {
-    Log(text::kPadXAxisFailed);
+    Log(texts::kPadXAxisFailed);
     return;
   }
   if (!pad->SetRange(PadAxis::kY, -kPadAxisRange, kPadAxisRange)) {
-    Log(text::kPadYAxisFailed);
+    Log(texts::kPadYAxisFailed);
     return;
   }
-  if (!pad->SetRange(PadAxis::kZ, -kPadAxisRange, kPadAxisRange)) Log(text::kPadZAxisFailed);
+  if (!pad->SetRange(PadAxis::kZ, -kPadAxisRange, kPadAxisRange)) Log(texts::kPadZAxisFailed);
   if (!pad->SetDeadZone(PadAxis::kX, kPadDeadZone)) {
-    Log(text::kPadXDeadZoneFailed);
+    Log(texts::kPadXDeadZoneFailed);
     return;
   }
   if (!pad->SetDeadZone(PadAxis::kY, kPadDeadZone)) {
-    Log(text::kPadYDeadZoneFailed);
+    Log(texts::kPadYDeadZoneFailed);
     return;
   }
-  if (!pad->SetDeadZone(PadAxis::kZ, kPadDeadZone)) Log(text::kPadZDeadZoneFailed);
+  if (!pad->SetDeadZone(PadAxis::kZ, kPadDeadZone)) Log(texts::kPadZDeadZoneFailed);
   pads_[padCount_] = std::move(pad);
   ++padCount_;
 }

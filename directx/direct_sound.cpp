@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/error_log.h"
+#include "base/text_util.h"
 #include "directx/sound_files.h"
 #include "directx/sound_mp3_stream.h"
 #include "directx/sound_stream.h"
@@ -81,7 +82,7 @@ int CDirectSound::LoadSound(const std::string& path) {
     probe = ProbeSoundFile(plat::AppDirectory() + name);
   }
   if (!probe.found) {
-    LogLine(SoundText::Fill(SoundText::kNotFound, name));
+    LogLine(FillText(SoundText::kNotFound, {name}));
     return 0;
   }
   std::unique_ptr<SoundDataBase> sound;
@@ -104,11 +105,11 @@ int CDirectSound::LoadSound(const std::string& path) {
   }
   sound->SetDevice(device_.get());
   if (sound->Load(name) == 0) {
-    if (IsMp3Kind(probe.kind)) LogLine(SoundText::Fill(SoundText::kUnsupported, name));
+    if (IsMp3Kind(probe.kind)) LogLine(FillText(SoundText::kUnsupported, {name}));
     return 0;
   }
   sounds_.push_back(std::move(sound));
-  LogLine(SoundText::Fill(SoundText::kLoaded, name));
+  LogLine(FillText(SoundText::kLoaded, {name}));
   return 1;
 }
 
@@ -173,7 +174,7 @@ void CDirectSound::FadeOutSound(const std::string& name, int step) {
 int CDirectSound::DeleteSound(const std::string& name) {
   for (auto it = sounds_.begin(); it != sounds_.end(); ++it) {
     if (!NameMatches((*it)->GetName(), name)) continue;
-    LogLine(SoundText::Fill(SoundText::kDeleted, (*it)->GetName()));
+    LogLine(FillText(SoundText::kDeleted, {(*it)->GetName()}));
     sounds_.erase(it);  // a playing stream is stopped and its thread joined
     return 1;
   }
@@ -186,7 +187,7 @@ void CDirectSound::Update() {
 }
 
 void CDirectSound::DeleteAllSounds() {
-  for (const auto& s : sounds_) LogLine(SoundText::Fill(SoundText::kDeleted, s->GetName()));
+  for (const auto& s : sounds_) LogLine(FillText(SoundText::kDeleted, {s->GetName()}));
   sounds_.clear();
   if (music_) music_->DeleteAllAudio();
 }
@@ -197,7 +198,7 @@ void CDirectSound::DeleteMp3Streams() {
       ++it;
       continue;
     }
-    LogLine(SoundText::Fill(SoundText::kDeleted, (*it)->GetName()));
+    LogLine(FillText(SoundText::kDeleted, {(*it)->GetName()}));
     it = sounds_.erase(it);
   }
 }

@@ -5,6 +5,7 @@
 CLight3D* g_pLight3D = nullptr;
 
 CLight3D::CLight3D(CDirectGraphics* graphics) : m_pGraphics(graphics) {
+  g_pLight3D = this;
   gfx::Device* device = m_pGraphics != nullptr ? m_pGraphics->GetDevice() : nullptr;
   if (device == nullptr) return;
   device->SetRenderState(gfx::kRsAmbient, 0x00FFFFFFu);

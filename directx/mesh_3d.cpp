@@ -13,10 +13,11 @@
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kLoaded = "3DMeshファイルを読み込みました[%s]";
-const char* const kDeleted = "3DMeshファイルを削除しました[%s]";
-const char* const kNotLoaded = "3DMeshファイルを読み込めません[%s](%s)";
+constexpr const char* kLoaded = "3DMeshファイルを読み込みました[%s]";
+constexpr const char* kDeleted = "3DMeshファイルを削除しました[%s]";
+constexpr const char* kNotLoaded = "3DMeshファイルを読み込めません[%s](%s)";
 }  // namespace texts
 
 // The colour key of a mesh's textures: opaque black is see-through.

@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/pack_file.h"
 #include "base/real_to_int.h"
+#include "base/text_util.h"
 #include "directx/direct_audio_texts.h"
 #include "directx/sound_texts.h"
 #include "platform/app_dir.h"
@@ -76,7 +77,7 @@ int AudioDataMidi::Load(const std::string& name) {
   std::string why;
   segment_ = midi::Segment::Load(copy_.data(), copy_.size(), &why);
   if (!segment_) {
-    LogLine(SoundText::Fill(AudioText::kBadMidi, name + ": " + why));
+    LogLine(FillText(AudioText::kBadMidi, {name + ": " + why}));
     return 0;
   }
   return 1;

@@ -15,13 +15,6 @@ constexpr uint32_t kSilenceBytes = 256;
 
 }  // namespace
 
-std::string SoundText::Fill(const char* utf8_text, const std::string& arg) {
-  std::string text = cp932::Lit(utf8_text);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, arg);
-  return text;
-}
-
 snd::PcmFormat PcmFormatOfWave(uint16_t formatTag, uint16_t channels, uint32_t rate,
                                uint32_t avgBytes, uint16_t blockAlign, uint16_t bits) {
   snd::PcmFormat f;

@@ -1,5 +1,5 @@
 // The sound layer's system texts (log lines), as UTF-8 literals; callers convert them with
-// cp932::Lit and fill "%s" with SoundText::Fill, never using outside text as a format.
+// cp932::Lit and fill "%s" with FillText (base/text_util.h), never using outside text as a format.
 #pragma once
 
 #include <string>
@@ -14,9 +14,5 @@ inline constexpr const char* kLoaded = "CDirectSound：ファイルを読みこ�
 inline constexpr const char* kDeleted = "音声ファイルを削除しました[%s]";
 inline constexpr const char* kShutdown = "CDSound終了しました";
 inline constexpr const char* kAcmInvalidLayer = "CAcm::Open MP3が無効なレイヤ";
-
-// The text (UTF-8 literal) in code page 932 with its one "%s" replaced by `arg` (code page
-// 932 bytes taken as they are).
-std::string Fill(const char* utf8_text, const std::string& arg);
 
 }  // namespace SoundText

@@ -15,11 +15,12 @@ CTextTexture* g_pTextTexture = nullptr;
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kFaceMincho = "標準明朝";
-const char* const kFaceGothic = "標準ゴシック";
-const char* const kNoFont = "フォントを開けません[%s](%s)";
-const char* const kTooLarge = "文字列が大きすぎるため描画しません[%d×%d]";
+constexpr const char* kFaceMincho = "標準明朝";
+constexpr const char* kFaceGothic = "標準ゴシック";
+constexpr const char* kNoFont = "フォントを開けません[%s](%s)";
+constexpr const char* kTooLarge = "文字列が大きすぎるため描画しません[%d×%d]";
 }  // namespace texts
 
 // The character set every text font asks for.
@@ -49,7 +50,9 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
 }  // namespace
 
 CTextTexture::CTextTexture(CDirectGraphics* graphics)
-    : m_pGraphics(graphics), m_pFonts(&txt::SystemFonts()) {}
+    : m_pGraphics(graphics), m_pFonts(&txt::SystemFonts()) {
+  g_pTextTexture = this;
+}
 
 CTextTexture::~CTextTexture() {
   if (g_pTextTexture == this) g_pTextTexture = nullptr;

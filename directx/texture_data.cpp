@@ -13,9 +13,10 @@
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kLoaded = "テクスチャを読み込みました[%s,(%d×%d)]";
-const char* const kUndecodable = "テクスチャを読み込めません[%s](%s)";
+constexpr const char* kLoaded = "テクスチャを読み込みました[%s,(%d×%d)]";
+constexpr const char* kUndecodable = "テクスチャを読み込めません[%s](%s)";
 }  // namespace texts
 
 gfx::Format LoadFormat(gfx::Format requested) {

@@ -13,9 +13,10 @@ CTextureList* g_pTextureList = nullptr;
 
 namespace {
 
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 namespace texts {
-const char* const kMissing = "テクスチャが存在しません(%s)";
-const char* const kDeleted = "テクスチャを削除しました[%s]";
+constexpr const char* kMissing = "テクスチャが存在しません(%s)";
+constexpr const char* kDeleted = "テクスチャを削除しました[%s]";
 }  // namespace texts
 
 // "BACK2": the copy of a whole 640 x 480 frame in a texture the device surely offers.
@@ -25,6 +26,7 @@ constexpr int kBack2Height = 512;
 }  // namespace
 
 CTextureList::CTextureList(CDirectGraphics* graphics, int create_back2) : m_pGraphics(graphics) {
+  g_pTextureList = this;
   if (m_pGraphics != nullptr) m_pGraphics->m_pTextureList = this;
   if (create_back2 == 1) CreateRenderTarget("BACK2", kBack2Width, kBack2Height);
 }

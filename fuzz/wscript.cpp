@@ -1,4 +1,4 @@
-// fuzz-libs: qv_script qv_directx qv_base qv_platform
+// fuzz-libs: qv_script qv_base qv_platform
 // The W-script interpreter on arbitrary text: loading, the three events over a few frames, a
 // host's block range, both evaluators and the statement splitting never read outside the text
 // and always end (a low step limit stops endless loops).

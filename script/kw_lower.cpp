@@ -313,7 +313,8 @@ class lowering {
     const size_t n = w.size();
     std::vector<uint32_t> pos(n + 1, here());
     std::vector<fixup> fixes;
-    bool core_element_ref = false;
+    // The element store's index! so far: 0 none, 1 the core's checks, 2 a host's index!.
+    int element_ref = 0;
     // Words some jump lands on: no fused form may swallow them.
     std::vector<uint8_t> target(n + 1, 0);
     for (size_t i = start; i < n; ++i) {
@@ -362,16 +363,16 @@ class lowering {
           break;
         case op_store_through: {
           xcode& x = emit(x_store_through, c.line);
-          if (core_element_ref) {
+          if (element_ref != 0) {
             var_location loc = locate(b, main_, c.level, c.slot);
             if (loc.valid) {
               x.sub = loc.scope;
               x.hops = loc.hops;
               x.a = loc.index;
-              x.b = 1;
+              x.b = static_cast<uint32_t>(element_ref);
             }
           }
-          core_element_ref = false;
+          element_ref = 0;
           break;
         }
         case op_break:
@@ -480,7 +481,7 @@ class lowering {
           break;
         case op_call:
         case op_call_value:
-          i = lower_call(b, base, w, i, pos, fixes, &core_element_ref);
+          i = lower_call(b, base, w, i, pos, fixes, &element_ref);
           break;
       }
     }
@@ -501,7 +502,7 @@ class lowering {
 
   // Returns the index of the last code word it consumed.
   size_t lower_call(block* b, uint32_t base, const std::vector<code>& w, size_t i,
-                    std::vector<uint32_t>& pos, std::vector<fixup>& fixes, bool* core_element_ref) {
+                    std::vector<uint32_t>& pos, std::vector<fixup>& fixes, int* element_ref) {
     const code& c = w[i];
     block* callee = c.sub;
     const uint32_t argc = static_cast<uint32_t>(std::max(c.slot, 0));
@@ -546,7 +547,7 @@ class lowering {
           x.hops = static_cast<uint16_t>((array.op == x_push_unique_local ? src_local : src_global) | (is << 2));
           x.a = array.a;
           if (is == src_constant) x.constant = position.constant; else x.b = position.a;
-          *core_element_ref = true;
+          *element_ref = 1;
           return i;
         }
       }
@@ -597,7 +598,7 @@ class lowering {
           }
           fast = x_call_native;
         }
-        if (fast == x_element_ref) *core_element_ref = true;
+        if (fast == x_element_ref) *element_ref = 1;
         if (fast != x_call_native && argc == (fast == x_negative || fast == x_not ||
                                                fast == x_successor || fast == x_predecessor
                                                    ? 1u
@@ -605,6 +606,12 @@ class lowering {
           emit(fast, c.line).fn = fn;
           return i;
         }
+      }
+      if (wants && argc == 2 && fn != core::index_write && callee->name == "index!") {
+        // A host's index!: the array and the index stay below its element handle, so that the
+        // store can put the value into the variable's array.
+        emit(x_dup_pair, c.line);
+        *element_ref = 2;
       }
       xcode& x = emit(x_call_native, c.line);
       x.fn = fn;

@@ -99,7 +99,7 @@ msg limit_message(const script_limit_error& e) {
 }  // namespace
 
 script_machine::script_machine(script_engine* engine)
-    : engine_(engine), types_(engine->get_type_manager()) {}
+    : engine_(engine), types_(engine->get_type_manager()), account_(new_array_account()) {}
 
 script_machine::~script_machine() {
   for (environment* e : all_envs_) {
@@ -111,6 +111,7 @@ script_machine::~script_machine() {
     std::free(s->data);
     delete s;
   }
+  release_array_account(account_);
 }
 
 bool script_machine::has_event(const std::string& event_name) const {
@@ -225,7 +226,12 @@ void script_machine::recycle(environment* x, environment** held) {
 }
 
 void script_machine::run() {
-  if (error_ || running_ || root_ != nullptr) return;
+  if (error_) return;
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (root_ != nullptr) return;
   line_ = -1;
   tasks_.clear();
   current_ = 0;
@@ -238,14 +244,20 @@ void script_machine::run() {
   execute();
 }
 
-void script_machine::call(const std::string& event_name) {
-  if (error_ || running_) return;
-  auto it = engine_->get_events().find(event_name);
-  if (it == engine_->get_events().end()) return;
+void script_machine::call(const std::string& event_name) { call(engine_->find_event(event_name)); }
+
+void script_machine::call(event_handle event) {
+  if (error_) return;
+  // A built-in calling its own machine would run the machine inside one of its words.
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (!event || event.get_engine() != engine_) return;
   run();
   if (error_ || tasks_.empty()) return;
   environment* first = tasks_[0].env;
-  environment* e = new_environment(it->second, first, root_, true);
+  environment* e = new_environment(event.get_block(), first, root_, true);
   if (e == nullptr) return;
   e->stack_base = tasks_[0].stack->size;
   tasks_[0].env = e;
@@ -254,7 +266,12 @@ void script_machine::call(const std::string& event_name) {
 }
 
 void script_machine::resume() {
-  if (error_ || running_ || tasks_.empty()) return;
+  if (error_) return;
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (tasks_.empty()) return;
   repeat_call_ = false;
   halted_ = false;
   resuming_ = true;
@@ -299,6 +316,7 @@ void script_machine::execute() {
     explicit running_flag(bool& f) : flag(f) { flag = true; }
     ~running_flag() { flag = false; }
   } running(running_);
+  array_account_scope account(account_);
 
   type_data* const rt = types_->get_real_type();
   type_data* const bt = types_->get_boolean_type();
@@ -756,19 +774,42 @@ L_element_ref:
   NEXT();
 L_store_through: {
   if (c->b == 0) {
-    // The element handle came from a replaced index!: only the store rule applies.
+    // No variable to write into (never made by the parser): only the store rule applies.
     NEED(2);
     if (!store_allowed(sp[-2], sp[-1])) goto type_change;
     POP();
     POP();
     NEXT();
   }
-  NEED(3);
-  value& array = sp[-3];
-  uint32_t at = static_cast<uint32_t>(real_to_int32(sp[-2].as_real()));
+  const bool host_ref = c->b == 2;
+  NEED(host_ref ? 4 : 3);
+  // A host's index! leaves [array, index, element handle, value]; the core's checks leave
+  // [array, index, value].
+  value& array = sp[host_ref ? -4 : -3];
+  const value& position = sp[host_ref ? -3 : -2];
   value& v = sp[-1];
-  if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
-  if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+  uint32_t at = 0;
+  bool write = true;
+  if (host_ref) {
+    // The host's handle is the element the store rule sees. The value goes into the variable's
+    // array where that handle is its element (any scalar, or the element's own array body);
+    // a handle to anything else is a copy, and a store into a copy changes no variable.
+    const value& handle = sp[-2];
+    if (!store_allowed(handle, v)) goto type_change;
+    const double x = position.is_scalar_of(rt) ? position.real_payload() : position.as_real();
+    const int32_t i = real_to_int32(x);
+    write = array.is_array() && x == static_cast<double>(i) && i >= 0 &&
+            static_cast<uint32_t>(i) < array.length_as_array();
+    if (write) {
+      at = static_cast<uint32_t>(i);
+      const value& element = array.index_as_array(at);
+      write = !handle.is_array() || (element.is_array() && element.body() == handle.body());
+    }
+  } else {
+    at = static_cast<uint32_t>(real_to_int32(position.as_real()));
+    if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
+    if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+  }
   environment* e = env;
   if (c->sub == vs_global) {
     e = root_;
@@ -779,7 +820,7 @@ L_store_through: {
   // The element is written into the variable's array. When the right-hand side shared that
   // array (copied it somewhere, or put it inside v), the variable first gets its own copy: no
   // copy ever changes and an array never contains itself.
-  if (target.is_array() && target.body() == array.body()) {
+  if (write && target.is_array() && target.body() == array.body()) {
     if (v.is_array() && v.depth() + 1 > kMaxArrayNesting) {
       line_ = c->line;
       raise(msg::array_nesting);
@@ -790,6 +831,7 @@ L_store_through: {
     target.element_for_write(at) = std::move(v);
     target.note_element_stored(target.index_as_array(at));
   }
+  if (host_ref) POP();
   POP();
   POP();
   POP();

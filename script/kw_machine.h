@@ -9,7 +9,9 @@
 //   kw::script_machine machine(&engine);
 //   machine.set_owner(this);                              // what the built-ins reach
 //   machine.run();                                        // the top level, once
-//   machine.call("MainLoop");                             // or resume() after a suspension
+//   machine.call("Initialize");                           // or resume() after a suspension
+//   kw::event_handle main_loop = machine.find_event("MainLoop");   // once
+//   machine.call(main_loop);                              // every frame, no name lookup
 //   if (machine.get_error()) { ... get_error_message(), get_error_line() ... }
 // A built-in:
 //   kw::value* f(kw::value* result, kw::script_machine* m, int argc, kw::value* argv) {
@@ -18,7 +20,8 @@
 //     return result;
 //   }
 // Machines and engines belong to the main thread; a built-in must not call its own machine's
-// run, call or resume (they do nothing while it runs).
+// run, call or resume (while the machine runs they raise a run-time error of the script and run
+// nothing).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +52,12 @@ class script_machine {
   void run();
   // Runs the named event to its end or until the machine halts; an unknown name does nothing.
   void call(const std::string& event_name);
+  // The same by handle (find_event once, then call every frame); an empty handle, or one of
+  // another engine, does nothing.
+  void call(event_handle event);
+  event_handle find_event(const std::string& event_name) const {
+    return engine_->find_event(event_name);
+  }
   // Continues after a built-in suspended the machine.
   void resume();
   bool has_event(const std::string& event_name) const;
@@ -88,6 +97,9 @@ class script_machine {
   // Introspection for tests.
   size_t get_task_count() const { return tasks_.size(); }
   size_t get_live_environment_count() const { return live_count_; }
+  // Element slots of the live arrays made while this machine ran (the array storage limit holds
+  // for each machine on its own).
+  size_t get_array_elements() const { return get_account_elements(account_); }
 
   struct environment;
   struct value_stack;
@@ -132,6 +144,7 @@ class script_machine {
   size_t live_count_ = 0;
   uint64_t steps_ = 0;
   uint64_t step_limit_ = 0;
+  array_account* account_;
 };
 
 // A named constant for a built-in table: a built-in of no arguments that returns the real n

@@ -1,5 +1,6 @@
 #include "script/script_base.h"
 
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "script/script_base_internal.h"
@@ -17,36 +18,15 @@ constexpr int32_t kMaxVariables = 1 << (4 * kMarkerBitsPerByte);
 // Bytes of the source line shown in the error box.
 constexpr size_t kExcerptLength = 126;
 
-// At most kExcerptLength bytes from the position, without a double-byte character cut at the end.
+// The first kExcerptLength bytes from the position (fewer where the text ends). A double-byte
+// character the cut splits keeps its lead byte; the box's conversion shows it as one unknown
+// character.
 std::string Excerpt(const std::string& text, size_t position) {
-  std::string out;
-  size_t p = position;
-  while (p < text.size() && out.size() < kExcerptLength) {
-    size_t unit = CScriptBase::UnitLength(text, p);
-    if (out.size() + unit > kExcerptLength) break;
-    out.append(text, p, unit);
-    p += unit;
-  }
-  return out;
+  if (position >= text.size()) return std::string();
+  return text.substr(position, kExcerptLength);
 }
 
 }  // namespace
-
-std::string ScriptBaseFill(const char* utf8Text, std::initializer_list<std::string> arguments) {
-  const std::string& format = cp932::Lit(utf8Text);
-  std::string out;
-  auto arg = arguments.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd') &&
-        arg != arguments.end()) {
-      out += *arg++;
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 CScriptBase::CScriptBase() {
   DeclareVariable("nil", 0.0);
@@ -140,7 +120,7 @@ int32_t CScriptBase::MarkerVariable(std::string_view text, size_t position) cons
 }
 
 void CScriptBase::ShowError(const std::string& message, size_t position, TextKind kind) {
-  const std::string caption = ScriptBaseFill(WScriptText::kCaption, {scriptName_});
+  const std::string caption = FillText(WScriptText::kCaption, {scriptName_});
   std::string box;
   if (kind == TextKind::kPrepared && !prepared_.empty() && position <= prepared_.size()) {
     int line = 1;
@@ -152,12 +132,12 @@ void CScriptBase::ShowError(const std::string& message, size_t position, TextKin
     for (int l = 1; l < line && sourceStart < text_.size(); ++sourceStart) {
       if (text_[sourceStart] == '\n') ++l;
     }
-    box = ScriptBaseFill(WScriptText::kBoxWithLine,
+    box = FillText(WScriptText::kBoxWithLine,
                          {message, std::to_string(line), Excerpt(text_, sourceStart)});
   } else {
     const std::string excerpt =
         kind == TextKind::kSource && position < text_.size() ? Excerpt(text_, position) : "";
-    box = ScriptBaseFill(WScriptText::kBoxWithoutLine, {message, excerpt});
+    box = FillText(WScriptText::kBoxWithoutLine, {message, excerpt});
   }
   plat::ShowMessageBox(plat::GameWindowOwner(), box, caption, plat::kMbOk);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/real_to_int.h"
+#include "base/text_util.h"
 #include "platform/cp932.h"
 #include "script/script_base.h"
 #include "script/script_base_internal.h"
@@ -173,7 +174,7 @@ double CScriptBase::EvaluatePrimary(Cursor& c) {
     if (it != variableIndex_.end()) return variables_[it->second].value;
   }
   const RegisteredCall* function = FindFunction(token);
-  if (function == nullptr) return ValueError(ScriptBaseFill(WScriptText::kUndefinedValue, {token}), c.pure);
+  if (function == nullptr) return ValueError(FillText(WScriptText::kUndefinedValue, {token}), c.pure);
   const std::string name = function->name;
   const int count = function->count;
   // Kept: after the name one character is passed over (meant to be its "(") whatever it is;
@@ -208,7 +209,7 @@ double CScriptBase::EvaluatePrimary(Cursor& c) {
     if (arguments.size() == 1 && IsBlankText(arguments[0])) arguments.clear();
     c.pos = std::min(p, c.text.size());
     if (arguments.size() != static_cast<size_t>(count)) {
-      return ValueError(ScriptBaseFill(WScriptText::kArgumentCount, {std::to_string(count)}), c.pure);
+      return ValueError(FillText(WScriptText::kArgumentCount, {std::to_string(count)}), c.pure);
     }
   }
   return c.pure ? CallPureFunction(name, arguments) : CallFunction(name, arguments);

@@ -21,7 +21,3 @@ class CScriptBase::DepthGuard {
   int& depth_;
 };
 
-// A message text (UTF-8 literal) in code page 932 with its "%s" and "%d" filled in order by the
-// given texts. Names and paths may be long and hold any bytes, so nothing is cut; a code page
-// 932 trail byte is never '%', so the scan cannot split a character.
-std::string ScriptBaseFill(const char* utf8Text, std::initializer_list<std::string> arguments);

@@ -4,7 +4,7 @@
 
 namespace WScriptText {
 
-// Error box. "%s" and "%d" are filled in order by ScriptBaseFill, never by printf.
+// Error box. "%s" and "%d" are filled in order by FillText (base/text_util.h), never by printf.
 inline constexpr const char* kCaption = "ScriptError「%s」";
 inline constexpr const char* kBoxWithLine = "%s(%d行目)\n↓\n%s\n～～～";
 inline constexpr const char* kBoxWithoutLine = "%s\n↓\n%s\n～～～";

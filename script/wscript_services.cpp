@@ -2,12 +2,11 @@
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
-#include "script/wscript_directx_services.h"
 
 namespace {
 
-// Used while no services are registered.
-WScriptDirectXServices g_defaultServices;
+// Used while no services are registered: every command does nothing.
+WScriptServices g_defaultServices;
 WScriptServices* g_pServices = nullptr;
 WScriptEnemyQuery* g_pEnemyQuery = nullptr;
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// The five resource operations of the common commands. The defaults here do nothing. While no
-// services are registered the binding to the DirectX layer (wscript_directx_services.h) is
-// used; a test registers its own to record the calls.
+// The five resource operations of the common commands. The defaults here do nothing, and are
+// what the commands reach while no services are registered; the application registers its
+// binding to the sound layer and texture manager, a test its own to record the calls.
 class WScriptServices {
  public:
   // The texture format the commands ask for (A8R8G8B8, as the graphics layer numbers it).
@@ -25,7 +25,7 @@ class WScriptServices {
   virtual void DeleteTexture(const std::string& name);
 };
 
-// The registered services (null: the DirectX binding again). Not owned.
+// The registered services (null: the defaults again, which do nothing). Not owned.
 void SetWScriptServices(WScriptServices* services);
 WScriptServices& GetWScriptServices();
 

@@ -12,14 +12,22 @@
 #include "base/mersenne_twister.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
+#include "app/w_task_manager.h"
+#include "app/wscript_directx_services.h"
+#include "directx/camera.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
+#include "directx/light.h"
+#include "directx/text_texture.h"
+#include "directx/texture_list.h"
 #include "fakes.h"
 #include "frontend/title.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/events.h"
+#include "platform/input_fake.h"
 #include "private_display.h"
+#include "script/wscript_services.h"
 
 namespace {
 
@@ -81,6 +89,8 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(g_pTaskManager->TaskCount(), 2u);
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/replay"));
   EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{100}));
+  // The older script language's commands reach the sound object and the texture manager.
+  EXPECT_NE(dynamic_cast<WScriptDirectXServices*>(&GetWScriptServices()), nullptr);
 
   // What a task sees of the services while Finalize deletes it.
   auto* probe = new fakes::Task("probe");
@@ -99,6 +109,7 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   EXPECT_EQ(g_pFrameRateAuto, nullptr);
   EXPECT_EQ(g_pDirectInput, nullptr);
   EXPECT_EQ(g_pDirectGraphics, nullptr);
+  EXPECT_EQ(dynamic_cast<WScriptDirectXServices*>(&GetWScriptServices()), nullptr);
   EXPECT_TRUE(HasLine(g_pError->GetLines(), "CDirectGraphicsを終了しました。"));
   app.reset();
   EXPECT_EQ(g_pError, nullptr);
@@ -192,6 +203,45 @@ TEST(AppRandom, TheApplicationsGeneratorStartsFromSeedZeroAndCanBeReseeded) {
   app.SetRandomSeed(7);
   MersenneTwister seven(7);
   EXPECT_EQ(app.GetRandomInt(-5, 5), seven.GetInt(-5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// Each global service object names itself while it lives: its constructor sets its pointer and
+// its destructor clears it only while the pointer still names it, so ending an older object
+// never leaves a newer one unreachable, and no pointer outlives its object.
+template <class T, class Make>
+void ExpectOwnsItsPointer(const char* name, T* const& global, Make make) {
+  SCOPED_TRACE(name);
+  auto first = make();
+  EXPECT_EQ(global, first.get());
+  auto second = make();
+  EXPECT_EQ(global, second.get());
+  first.reset();
+  EXPECT_EQ(global, second.get());
+  second.reset();
+  EXPECT_EQ(global, nullptr);
+}
+
+TEST(GlobalServices, EachConstructorSetsItsPointerAndItsDestructorClearsOnlyItsOwn) {
+  ExpectOwnsItsPointer("graphics", g_pDirectGraphics, [] { return std::make_unique<CDirectGraphics>(); });
+  ExpectOwnsItsPointer("camera", g_pCamera3D, [] { return std::make_unique<CCamera3D>(nullptr); });
+  ExpectOwnsItsPointer("light", g_pLight3D, [] { return std::make_unique<CLight3D>(nullptr); });
+  ExpectOwnsItsPointer("textures", g_pTextureList,
+                       [] { return std::make_unique<CTextureList>(nullptr, 0); });
+  ExpectOwnsItsPointer("input", g_pDirectInput, [] {
+    return std::make_unique<CDirectInput>(nullptr, std::make_unique<inp::FakeInputSystem>());
+  });
+  ExpectOwnsItsPointer("text", g_pTextTexture, [] { return std::make_unique<CTextTexture>(nullptr); });
+  ExpectOwnsItsPointer("fixed rate", g_pFrameRate, [] { return std::make_unique<CFrameRate>(); });
+  ExpectOwnsItsPointer("automatic rate", g_pFrameRateAuto,
+                       [] { return std::make_unique<CFrameRateAuto>(); });
+  ExpectOwnsItsPointer("tasks", g_pTaskManager, [] { return std::make_unique<CWTaskManager>(); });
+  ExpectOwnsItsPointer("system task", g_pSystem, [] { return std::make_unique<CSystem>(); });
+  ExpectOwnsItsPointer("log", g_pError, [] { return std::make_unique<CError>(); });
+  ExpectOwnsItsPointer("application", g_pApp, [] { return std::make_unique<CBRAMBLEApp>(); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/frame_rate.h"
 #include "base/task_id.h"
 #include "fakes.h"
+#include "frame_services.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
@@ -26,32 +27,9 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log().clear();
-    AppConfig() = ConfigBlock{};
-    SetDisplayPacing(false);
     plat::ClearRecordedDialogs();
-    app = std::make_unique<CBRAMBLEApp>();
-    app->SetClock(clock);
-    app->SetKeyboard(&keys);
-    app->m_running = 1;
-    app->m_active = 1;
-    g_pDirectGraphics = &graphics;
-    g_pFrameRate = new CFrameRate(clock);
-    g_pFrameRateAuto = new CFrameRateAuto(clock);
-    g_pFrameRateAuto->ResetSkip();
-    g_pTaskManager = new CWTaskManager;
     system = new fakes::System;
     g_pTaskManager->AddTask(system, TASK_SYSTEM, 3, 7);
-  }
-  void TearDown() override {
-    delete g_pTaskManager;
-    g_pTaskManager = nullptr;
-    delete g_pFrameRateAuto;
-    g_pFrameRateAuto = nullptr;
-    delete g_pFrameRate;
-    g_pFrameRate = nullptr;
-    g_pDirectGraphics = nullptr;
-    app.reset();
-    AppConfig() = ConfigBlock{};
   }
   fakes::Task* Add(const std::string& name, int id, int work, int draw) {
     auto* t = new fakes::Task(name);
@@ -67,8 +45,9 @@ class FrameTest : public ::testing::Test {
   fakes::Clock clock;
   fakes::Keyboard keys;
   fakes::Graphics graphics;
+  FrameServices services{clock, keys};
+  CBRAMBLEApp* app = &services.app;
   fakes::System* system = nullptr;
-  std::unique_ptr<CBRAMBLEApp> app;
 };
 
 Lines EightTimes(const Lines& walk) {

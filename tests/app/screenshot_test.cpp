@@ -14,6 +14,7 @@
 #include "directx/graphics_fixture.h"
 #include "directx/texture_data.h"
 #include "fakes.h"
+#include "frame_services.h"
 #include "platform/app_dir.h"
 #include "platform/img_decode.h"
 #include "platform/temp_folder.h"
@@ -80,20 +81,14 @@ class SnapShotTest : public GraphicsFixture {
       ASSERT_EQ(StartRecording(), 1);
     }
     MakeList();
-    g_pDirectGraphics = graphics.get();
-    g_pTextureList = list.get();
-    g_pFrameRate = new CFrameRate;
-    g_pFrameRateAuto = new CFrameRateAuto;
+    rate = std::make_unique<CFrameRate>();
+    rate_auto = std::make_unique<CFrameRateAuto>();
     system = std::make_unique<CSystem>();
   }
   void TearDown() override {
     system.reset();
-    delete g_pFrameRate;
-    g_pFrameRate = nullptr;
-    delete g_pFrameRateAuto;
-    g_pFrameRateAuto = nullptr;
-    g_pTextureList = nullptr;
-    g_pDirectGraphics = nullptr;
+    rate_auto.reset();
+    rate.reset();
     GraphicsFixture::TearDown();
   }
   // A frame whose pixels tell their own screen position: red x mod 256, green y mod 256, blue
@@ -145,6 +140,8 @@ class SnapShotTest : public GraphicsFixture {
   }
 
   TempFolder app;
+  std::unique_ptr<CFrameRate> rate;
+  std::unique_ptr<CFrameRateAuto> rate_auto;
   std::unique_ptr<CSystem> system;
 };
 
@@ -292,16 +289,10 @@ TEST_F(SnapShotTest, ARequestFromWorkIsSavedInItsFrameAndLostOnAnUndrawnOne) {
   Start(true);
   fakes::Keyboard keys;
   plat::FakeClock clock;
-  CBRAMBLEApp frame_app;
-  frame_app.SetClock(clock);
-  frame_app.SetKeyboard(&keys);
-  frame_app.m_running = 1;
-  frame_app.m_active = 1;
-  delete g_pFrameRate;
-  delete g_pFrameRateAuto;
-  g_pFrameRate = new CFrameRate(clock);
-  g_pFrameRateAuto = new CFrameRateAuto(clock);
-  g_pTaskManager = new CWTaskManager;
+  rate_auto.reset();  // the frames pace on the fake clock
+  rate.reset();
+  FrameServices services(clock, keys);
+  CBRAMBLEApp& frame_app = services.app;
   auto* task = new fakes::Task("script");
   std::string next;
   task->on_work = [&] {
@@ -326,9 +317,6 @@ TEST_F(SnapShotTest, ARequestFromWorkIsSavedInItsFrameAndLostOnAnUndrawnOne) {
   EXPECT_FALSE(fs::exists(app.OsPathOf("snapshot/lost.bmp")));
   EXPECT_FALSE(system->HasQueuedSnapShots());
   EXPECT_EQ(list->LookupTexture("PrintScreen"), nullptr);
-
-  delete g_pTaskManager;
-  g_pTaskManager = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "directx/graphics_fixture.h"
 #include "directx/text_texture.h"
 #include "fakes.h"
+#include "frame_services.h"
 #include "platform/app_dir.h"
 #include "platform/dik_codes.h"
 #include "platform/img_decode.h"
@@ -27,29 +29,13 @@ class SystemPixelTest : public GraphicsFixture {
     plat::SetAppDirectory(app.Os());
     StartGl();
     MakeList();
-    g_pDirectGraphics = graphics.get();
-    g_pTextureList = list.get();
-    g_pTextTexture = new CTextTexture(graphics.get());
-    g_pFrameRate = new CFrameRate(clock);
-    g_pFrameRateAuto = new CFrameRateAuto(clock);
-    g_pTaskManager = new CWTaskManager;
+    text = std::make_unique<CTextTexture>(graphics.get());
+    services.emplace(clock, keys);
     g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
-    frame_app.SetClock(clock);
-    frame_app.SetKeyboard(&keys);
-    frame_app.m_running = 1;
-    frame_app.m_active = 1;
   }
   void TearDown() override {
-    delete g_pTaskManager;
-    g_pTaskManager = nullptr;
-    delete g_pFrameRateAuto;
-    g_pFrameRateAuto = nullptr;
-    delete g_pFrameRate;
-    g_pFrameRate = nullptr;
-    delete g_pTextTexture;
-    g_pTextTexture = nullptr;
-    g_pTextureList = nullptr;
-    g_pDirectGraphics = nullptr;
+    services.reset();
+    text.reset();
     GraphicsFixture::TearDown();
   }
   img::Image ReadBmp(const std::string& relative) {
@@ -65,7 +51,8 @@ class SystemPixelTest : public GraphicsFixture {
   TempFolder app;
   plat::FakeClock clock;
   fakes::Keyboard keys;
-  CBRAMBLEApp frame_app;
+  std::unique_ptr<CTextTexture> text;
+  std::optional<FrameServices> services;
 };
 
 TEST_F(SystemPixelTest, TheFrameRateLineShowsInTheBottomRightCornerOfAScreenshot) {
@@ -73,10 +60,10 @@ TEST_F(SystemPixelTest, TheFrameRateLineShowsInTheBottomRightCornerOfAScreenshot
   for (int d = 0; d <= 9; ++d) {
     EXPECT_NE(list->LookupTexture("B" + std::to_string(d)), nullptr) << d;
   }
-  ASSERT_EQ(frame_app.Frame(), 1);
+  ASSERT_EQ(services->app.Frame(), 1);
   // HOME as the previous frame's input left it: the next frame is saved.
   keys.states[inp::dik::kHome] = IFrameKeyboard::kPush;
-  ASSERT_EQ(frame_app.Frame(), 1);
+  ASSERT_EQ(services->app.Frame(), 1);
   img::Image shot = ReadBmp("snapshot/snapshot000a.bmp");
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);

@@ -15,6 +15,7 @@
 #include "directx/graphics_fixture.h"
 #include "directx/texture_data.h"
 #include "fakes.h"
+#include "frame_services.h"
 #include "platform/app_dir.h"
 #include "platform/img_encode.h"
 #include "platform/temp_folder.h"
@@ -34,14 +35,10 @@ class SystemTest : public GraphicsFixture {
     plat::SetAppDirectory(app.Os());
     ASSERT_EQ(StartRecording(), 1);
     MakeList();
-    g_pDirectGraphics = graphics.get();
-    g_pTextureList = list.get();
   }
   void TearDown() override {
     system.reset();
     stage.reset();
-    g_pTextureList = nullptr;
-    g_pDirectGraphics = nullptr;
     GraphicsFixture::TearDown();
   }
   // A texture of that size under the name, for the draws to find.
@@ -334,20 +331,10 @@ TEST_F(EndSceneTest, ModeOneWithoutTheListsResumesNothing) {
 // drawing and waiting on every frame.
 TEST(SystemFrameTest, AtLevelTwoWorkRunsOnEveryThirdFrameAndDrawingOnEvery) {
   Log().clear();
-  AppConfig() = ConfigBlock{};
-  SetDisplayPacing(false);
   fakes::Clock clock;
   fakes::Keyboard keys;
   fakes::Graphics graphics;
-  auto app = std::make_unique<CBRAMBLEApp>();
-  app->SetClock(clock);
-  app->SetKeyboard(&keys);
-  app->m_running = 1;
-  app->m_active = 1;
-  g_pDirectGraphics = &graphics;
-  g_pFrameRate = new CFrameRate(clock);
-  g_pFrameRateAuto = new CFrameRateAuto(clock);
-  g_pTaskManager = new CWTaskManager;
+  FrameServices services(clock, keys);
   auto* system = new CSystem;
   g_pTaskManager->AddTask(system, TASK_SYSTEM, 3, 7);
   g_pTaskManager->AddTask(new fakes::Task("enemy"), TASK_ENEMY, 2, 2);
@@ -355,7 +342,7 @@ TEST(SystemFrameTest, AtLevelTwoWorkRunsOnEveryThirdFrameAndDrawingOnEvery) {
   std::string seen;
   for (int i = 0; i < 9; ++i) {
     Log().clear();
-    ASSERT_EQ(app->Frame(), 1);
+    ASSERT_EQ(services.app.Frame(), 1);
     const bool worked = !Only(Log(), "enemy.work").empty();
     const bool drawn = !Only(Log(), "enemy.render").empty();
     const bool input = !Only(Log(), "input").empty();
@@ -364,13 +351,6 @@ TEST(SystemFrameTest, AtLevelTwoWorkRunsOnEveryThirdFrameAndDrawingOnEvery) {
     seen += worked ? 'w' : '-';
   }
   EXPECT_EQ(seen, "--w--w--w");
-  delete g_pTaskManager;
-  g_pTaskManager = nullptr;
-  delete g_pFrameRateAuto;
-  g_pFrameRateAuto = nullptr;
-  delete g_pFrameRate;
-  g_pFrameRate = nullptr;
-  g_pDirectGraphics = nullptr;
 }
 
 }  // namespace

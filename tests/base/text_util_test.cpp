@@ -129,4 +129,48 @@ TEST(FormatString, FormatsAndCutsAtTheLimit) {
   EXPECT_EQ(FormatString("%s", longer.c_str()).size(), kMaxFormattedLength);
 }
 
+// Fills are taken as they stand: a fill holding "%s", "%d" or "%n" is never read as a format,
+// a long one is never cut, and a mark without a fill stays.
+TEST(FillText, FillsEachMarkInOrderWithTheTextsAsTheyStand) {
+  const std::string longer(5000, 'x');
+  const std::string sjis = cp932::FromUtf8("表ソ");  // trail bytes 0x5C, never '%'
+  struct Row {
+    const char* utf8;
+    std::initializer_list<std::string_view> fills;
+    std::string expected;
+  } rows[] = {
+      {"[%s]", {"a"}, "[a]"},
+      {"%s(%d行目)%s", {"m", "12", "x"}, "m(12" + cp932::FromUtf8("行目") + ")x"},
+      {"[%s][%s]", {"%s%d%n"}, "[%s%d%n][%s]"},
+      {"[%s]", {}, "[%s]"},
+      {"%%s %x", {"a"}, "%a %x"},
+      {"end%", {"a"}, "end%"},
+      {"[%s]", {longer}, "[" + longer + "]"},
+      {"%s%s", {sjis, "b"}, sjis + "b"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.utf8);
+    EXPECT_EQ(FillText(r.utf8, r.fills), r.expected);
+  }
+}
+
+TEST(AsciiEqualIgnoringCase, OnlyTheAsciiLettersFoldAndLengthsMustMatch) {
+  struct Row {
+    std::string a, b;
+    bool equal;
+  } rows[] = {
+      {"Img\\Boss.PNG", "img\\boss.png", true},
+      {"", "", true},
+      {"abc", "abcd", false},
+      {"@[", "`{", false},  // the bytes just outside A-Z and a-z do not fold
+      {cp932::FromUtf8("表A"), cp932::FromUtf8("表a"), true},
+      {"\x82\x60", "\x82\x81", false},  // a full-width letter is bytes, not a letter
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.a + " / " + r.b);
+    EXPECT_EQ(AsciiEqualIgnoringCase(r.a, r.b), r.equal);
+    EXPECT_EQ(AsciiEqualIgnoringCase(r.b, r.a), r.equal);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/archive_list.h"
+#include "base/text_util.h"
 #include "directx/sound_mp3_stream.h"
 #include "directx/sound_texts.h"
 #include "sound_test_support.h"
@@ -32,7 +33,7 @@ TEST_F(DirectSoundTest, ASoundIsNamedByTheFileFoundAndFoundWithoutItsExtension) 
   EXPECT_EQ(ds_->LoadSound("bgm\\a"), 1);
   ASSERT_EQ(ds_->GetSounds().size(), 2u);
   EXPECT_EQ(ds_->GetSounds().back()->GetName(), "bgm\\a.ogg");
-  EXPECT_TRUE(Logged(SoundText::Fill(SoundText::kLoaded, "bgm\\a.ogg")));
+  EXPECT_TRUE(Logged(FillText(SoundText::kLoaded, {"bgm\\a.ogg"})));
   for (const char* name : {"bgm\\a", "bgm\\a.ogg", "bgm\\a.wav"}) {
     EXPECT_EQ(ds_->FindSound(name), ds_->GetSounds().back().get()) << name;
   }
@@ -55,7 +56,7 @@ TEST_F(DirectSoundTest, TheExtensionsAreTriedInOrderAndAMissingFileIsLogged) {
   EXPECT_EQ(ds_->LoadSound("se\\c.wav"), 1);
   EXPECT_EQ(ds_->GetSounds().back()->GetName(), "se\\c");
   EXPECT_EQ(ds_->LoadSound("se\\none.wav"), 0);
-  EXPECT_TRUE(Logged(SoundText::Fill(SoundText::kNotFound, "se\\none")));
+  EXPECT_TRUE(Logged(FillText(SoundText::kNotFound, {"se\\none"})));
 }
 
 TEST_F(DirectSoundTest, TheProbeTellsTheKindFromTheFirstBytes) {
@@ -156,7 +157,7 @@ TEST_F(DirectSoundTest, BrokenAndUnsupportedFilesAreRefused) {
     folder_.Write(c.file, c.bytes);
     log_.ClearLines();
     EXPECT_EQ(ds_->LoadSound(c.file), 0) << c.file;
-    EXPECT_EQ(Logged(SoundText::Fill(SoundText::kUnsupported, c.file)), c.logs_unsupported)
+    EXPECT_EQ(Logged(FillText(SoundText::kUnsupported, {c.file})), c.logs_unsupported)
         << c.file;
   }
   EXPECT_EQ(ds_->GetSounds().size(), 1u);
@@ -257,7 +258,7 @@ TEST_F(DirectSoundTest, DeleteSoundDestroysThePlayingStreamAndLogsIt) {
   ds_->PlaySound("a", -1, 0, 0);
   Render(*ds_, 50000);
   EXPECT_EQ(ds_->DeleteSound("a"), 1);
-  EXPECT_TRUE(Logged(SoundText::Fill(SoundText::kDeleted, "a.ogg")));
+  EXPECT_TRUE(Logged(FillText(SoundText::kDeleted, {"a.ogg"})));
   EXPECT_EQ(ds_->FindSound("a"), nullptr);
   EXPECT_EQ(ds_->DeleteSound("a"), 0);
   ds_->PlaySound("b", -1, 0, 0);
@@ -266,7 +267,7 @@ TEST_F(DirectSoundTest, DeleteSoundDestroysThePlayingStreamAndLogsIt) {
   EXPECT_NE(ds_->FindSound("SilentData"), nullptr);
   ds_->DeleteAllSounds();
   EXPECT_TRUE(ds_->GetSounds().empty());
-  EXPECT_TRUE(Logged(SoundText::Fill(SoundText::kDeleted, "SilentData")));
+  EXPECT_TRUE(Logged(FillText(SoundText::kDeleted, {"SilentData"})));
 }
 
 // A music layer that records what reaches it.

@@ -16,9 +16,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 #include "platform/cp932.h"
+#include "platform/zlib_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +28,8 @@ constexpr char kMagic[10] = {'P', 'A', 'C', 'K', '_', 'F', 'I', 'L', 'E', '\0'};
 constexpr char kMarker[13] = {'C', 'O', 'M', 'P', 'R', 'E', 'S', 'S', '_', 'Z', 'I', 'P', '\0'};
 // With its NUL: the engine reads entry names into a buffer of this size.
 constexpr size_t kMaxNameLength = 256;
+// zlib's best compression: the archive is packed once per build and read on every start.
+constexpr int kBestCompression = 9;
 
 struct Entry {
   std::string name;  // code page 932
@@ -46,13 +48,11 @@ std::string Lower(std::string s) {
 }
 
 bool Compress(const std::string& data, std::string& out) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string z(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+  std::string z;
+  if (!plat::DeflateZlib(reinterpret_cast<const uint8_t*>(data.data()), data.size(), kBestCompression,
+                         &z)) {
     return false;
   }
-  z.resize(size);
   out.assign(kMarker, sizeof kMarker);
   AppendLe32(out, static_cast<uint32_t>(data.size()));
   out += z;

@@ -1,5 +1,5 @@
-// The common commands reach the live sound layer and texture manager when no other services
-// are registered.
+// The application's binding of the common commands reaches the live sound layer and texture
+// manager.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +14,21 @@
 #include "platform/app_dir.h"
 #include "platform/image_files.h"
 #include "platform/temp_folder.h"
+#include "app/wscript_directx_services.h"
 #include "script/wscript_services.h"
 #include "tests/script/wscript_test_host.h"
 
 namespace {
+
+// The binding registered for one test.
+class Registered {
+ public:
+  Registered() { SetWScriptServices(&services_); }
+  ~Registered() { SetWScriptServices(nullptr); }
+
+ private:
+  WScriptDirectXServices services_;
+};
 
 // A short stereo 16-bit WAVE file: every frame is (100, -100).
 std::vector<char> ShortWave() {
@@ -52,7 +63,7 @@ TEST(WScriptDirectXServices, SoundCommandsUseTheSoundLayer) {
   std::filesystem::create_directories(folder.Os() + "/se");
   const std::vector<char> wave = ShortWave();
   std::ofstream(folder.Os() + "/se/shot1.wav", std::ios::binary).write(wave.data(), wave.size());
-  SetWScriptServices(nullptr);
+  Registered binding;
   CDirectSound sound;
   sound.Initialize(nullptr, 0, snd::Device::OpenManual());
   ASSERT_EQ(g_pDirectSound, &sound);
@@ -79,10 +90,9 @@ TEST_F(WScriptGraphicCommands, LoadAndDeleteGraphicUseTheTextureManager) {
   TempFolder folder;
   plat::SetAppDirectory(folder.Os());
   folder.Write("img/boss.png", imgtest::SolidPng(4, 4, 0xFF000000u));
-  SetWScriptServices(nullptr);
+  Registered binding;
   ASSERT_EQ(StartRecording(), 1);
   MakeList();
-  g_pTextureList = list.get();  // the application's texture manager
 
   EXPECT_TRUE(wscript_test::RunScript("@Initialize { LoadGraphic( img\\boss.png ); }", 0)
                   .dialogs.empty());
@@ -91,7 +101,6 @@ TEST_F(WScriptGraphicCommands, LoadAndDeleteGraphicUseTheTextureManager) {
   EXPECT_EQ(texture->GetWidth(), 4);
   wscript_test::RunScript("@Initialize { DeleteGraphic(img\\boss.png); }", 0);
   EXPECT_EQ(list->FindTexture("img\\boss.png"), nullptr);
-  g_pTextureList = nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "script/wscript_directx_services.h"
+#include "app/wscript_directx_services.h"
 
 #include "directx/direct_sound.h"
 #include "directx/texture_list.h"

@@ -1,6 +1,6 @@
 // The W-script common commands bound to the DirectX layer: the sound operations go to the live
-// sound object (g_pDirectSound), the graphic operations to the texture manager (g_pTextureList). The interpreter uses this binding whenever no other services
-// are registered, so the game needs no set-up for it.
+// sound object (g_pDirectSound), the graphic operations to the texture manager
+// (g_pTextureList). The application registers it for the whole run (Initialize to Finalize).
 #pragma once
 
 #include "script/wscript_services.h"

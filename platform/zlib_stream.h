@@ -1,0 +1,23 @@
+// zlib streams for the layers above (this is the only code that includes zlib): inflating under
+// a limit on what comes out, and deflating.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Inflates the zlib stream (header and checksum included) at `data` into `out`, taking its
+// input and giving its output in pieces of `chunk` bytes. False, with `out` emptied, when the
+// stream is damaged, ends before its end mark, or would yield more than `limit` bytes: each
+// piece is checked before it is kept, so a hostile stream costs at most `limit` + `chunk`
+// bytes of work. `out` keeps the capacity the caller reserved.
+bool InflateZlib(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out,
+                 size_t chunk = 65536);
+
+// Deflates into a zlib stream at `level` (0 to 9). False when zlib refuses.
+bool DeflateZlib(const uint8_t* data, size_t size, int level, std::string* out);
+
+}  // namespace plat
