@@ -10,6 +10,8 @@ CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background)
   return nullptr;
 }
 
+void CSTGSystem::AddStageLayers(bool bottom, bool top) {}
+
 CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return nullptr; }
 
 CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) { return nullptr; }
