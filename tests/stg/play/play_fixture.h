@@ -64,12 +64,13 @@ class TaskManager : public CWTaskManager {
   }
   // The in-play screens of the front end are stand-ins here.
   CTaskWorkSpace* MakeTask(int32_t id) override {
-    if (id == TASK_PAUSE || id == TASK_STAGE_CLEAR) {
+    if (make_screens && (id == TASK_PAUSE || id == TASK_STAGE_CLEAR)) {
       Log().push_back("make " + std::to_string(id));
       return new NoteTask(std::to_string(id));
     }
     return CWTaskManager::MakeTask(id);
   }
+  bool make_screens = true;
 };
 
 class PlayFixture : public ::testing::Test {
