@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "base/system_task.h"
+#include "stg/play/play_start.h"
+
 namespace {
 
 PlayStarter& Starter() {
@@ -15,5 +18,7 @@ void SetPlayStarter(PlayStarter starter) { Starter() = std::move(starter); }
 
 bool StartScriptPlay(const ScriptEntry& entry, const std::string* replay_path) {
   if (Starter()) return Starter()(entry, replay_path);
-  return false;
+  // Replays are played back once the replay files are read; until then only live plays start.
+  if (replay_path != nullptr || g_pSystem == nullptr) return false;
+  return StartPlay(entry, g_pSystem->GetSavedSelection().chosenPlayer) != nullptr;
 }

@@ -59,7 +59,7 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
   EXPECT_EQ(play->m_recording, 1);
   EXPECT_EQ(play->m_stageRunning, 1);
   EXPECT_EQ(play->m_scriptVersion, 2);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"list.suspend"}));
+  EXPECT_TRUE(Log().empty());  // the list is the detail screen's to suspend
   EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},
                                                  {TASK_SELECT_SCRIPT_LIST, 7, 3},
                                                  {TASK_STG_SYSTEM, 0, 7},
