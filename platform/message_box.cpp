@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <mutex>
 
 #include "platform/cp932.h"
 #include "platform/gtk_host.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace {
@@ -28,7 +32,29 @@ int FirstButton(unsigned style) {
   }
 }
 
-int ShowGtk(const std::string& text, const std::string& caption, unsigned style) {
+// Makes the dialog transient for the owner's window, so the window manager stacks it above
+// that window (in full screen too). The owner is another toolkit's window, known to GDK only as
+// a foreign X11 window. Returns the foreign window, to be released after the dialog.
+GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
+#ifdef GDK_WINDOWING_X11
+  if (owner == nullptr) return nullptr;
+  const unsigned long id = owner->NativeWindowId();
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (id == 0 || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, id);
+  if (parent == nullptr) return nullptr;
+  gtk_widget_realize(dialog);
+  gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
+  return parent;
+#else
+  (void)dialog;
+  (void)owner;
+  return nullptr;
+#endif
+}
+
+int ShowGtk(const DialogOwner* owner, const std::string& text, const std::string& caption,
+            unsigned style) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   switch (style & 0xF) {
     case kMbOkCancel: buttons = GTK_BUTTONS_OK_CANCEL; break;
@@ -54,8 +80,10 @@ int ShowGtk(const std::string& text, const std::string& caption, unsigned style)
   gtk_window_set_title(GTK_WINDOW(dialog), cp932::ToUtf8(caption).c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  GdkWindow* parent = MakeTransientFor(dialog, owner);
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+  if (parent != nullptr) g_object_unref(parent);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   switch (response) {
     case GTK_RESPONSE_OK: return kIdOk;
@@ -103,15 +131,15 @@ DialogOwner* GameWindowOwner() { return g_game_owner; }
 
 int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
                    unsigned style) {
-  (void)owner;  // every box is kept above the game window; GTK cannot parent to it directly
+  if (owner == nullptr) owner = g_game_owner;
   if (DialogsAreRecorded() || !EnsureGtk()) {
     std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
                  cp932::ToUtf8(text).c_str());
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_records.push_back({caption, text, style});
+    g_records.push_back({caption, text, style, owner});
     return g_answer != 0 ? g_answer : FirstButton(style);
   }
-  return ShowGtk(text, caption, style);
+  return ShowGtk(owner, text, caption, style);
 }
 
 }  // namespace plat
