@@ -134,9 +134,9 @@ class EngineRun {
   Shot Snap(const std::string& with = "") {
     const std::string first = Path(shots_++);
     Down(with + " Home");
-    Wait(first);
+    const bool taken = Wait(first);
     Up(with + " Home");
-    Shot shot{ReadFile(first)};
+    Shot shot{taken ? ReadFile(first) : std::string()};
     const std::string second = Path(shots_++);
     Down("Home");
     Wait(second);
@@ -164,11 +164,20 @@ class EngineRun {
     std::snprintf(buf, sizeof buf, "/snapshot/snapshot%03da.bmp", n);
     return app_dir_ + buf;
   }
-  void Wait(const std::string& path) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!std::filesystem::exists(path) && Running() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(10ms);
+  // Waits for a screenshot; a HOME the window never got is sent again now and then. False
+  // when none came.
+  bool Wait(const std::string& path) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(path)) return true;
+        if (!Running()) return false;
+        std::this_thread::sleep_for(10ms);
+      }
+      Up("Home");
+      Down("Home");
     }
+    return false;
   }
   std::string display_, app_dir_, err_file_, window_;
   pid_t pid_ = -1;
@@ -204,25 +213,32 @@ class FrontEndProcessTest : public ::testing::Test {
 
 // Text of a screen in its region: at least this many bright pixels.
 constexpr int kInk = 20;
+// The title picture's logo, where no other screen draws anything bright.
+struct Box {
+  int l, t, r, b;
+};
+constexpr Box kLogo = {220, 35, 520, 90};
 
 TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   EngineRun engine(display->Name(), app_dir, runtime, root + "/engine.err");
   ASSERT_TRUE(engine.FindWindow()) << engine.Err();
 
-  // The title: its first item, highlighted, and the description under the menu (once the
-  // items have slid in).
+  // The title: its picture (the logo), its first item, highlighted, and the description under
+  // the menu (once the items have slid in).
   Shot title = engine.Snap();
   for (int i = 0; i < 20 && title.Bright(36, 154, 90, 184) <= kInk; ++i) title = engine.Snap();
+  ASSERT_FALSE(title.bmp.empty()) << "no screenshot of the title";
+  EXPECT_GT(title.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk);
   EXPECT_GT(title.Bright(36, 154, 90, 184), kInk);
   EXPECT_GT(title.Bright(48, 372, 200, 386), kInk);
-  EXPECT_EQ(title.Bright(32, 8, 400, 30), 0);
 
   // Single: the list's heading, the sample boss's item and the detail's name text.
   engine.Press("Down");
   engine.Press("z");
   Shot shown = engine.Snap();
   for (int i = 0; i < 20 && shown.Bright(32, 8, 400, 30) <= kInk; ++i) shown = engine.Snap();
-  EXPECT_GT(shown.Bright(32, 8, 400, 30), kInk);
+  ASSERT_GT(shown.Bright(32, 8, 400, 30), kInk) << "the list never showed";
+  EXPECT_EQ(shown.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), 0);
   EXPECT_GT(shown.Bright(32, 48, 200, 66), kInk);
   EXPECT_GT(shown.Bright(16, 256, 200, 274), kInk);
 
@@ -234,7 +250,7 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   engine.Press("z");
   Shot players = engine.Snap();
   for (int i = 0; i < 20 && players.Bright(280, 40, 500, 58) <= kInk; ++i) players = engine.Snap();
-  EXPECT_GT(players.Bright(280, 40, 500, 58), kInk);
+  ASSERT_GT(players.Bright(280, 40, 500, 58), kInk) << "the player select never showed";
   EXPECT_GT(players.Bright(32, 8, 400, 30), kInk);
 
   // Cancel back to the detail, to the list, to the title; Quit from there.
@@ -242,8 +258,10 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   engine.Press("x", 3);
   engine.Press("Escape", 3);
   Shot back = engine.Snap();
-  for (int i = 0; i < 20 && back.Bright(36, 154, 90, 184) <= kInk; ++i) back = engine.Snap();
-  EXPECT_EQ(back.Bright(32, 8, 400, 30), 0);
+  for (int i = 0; i < 20 && back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b) <= kInk; ++i) {
+    back = engine.Snap();
+  }
+  ASSERT_GT(back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk) << "the title never came back";
   engine.Press("Escape", 3);  // the cursor goes to Quit
   engine.Down("z");
   EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
