@@ -132,14 +132,21 @@ class EngineRun {
   // frames ran since the keys before; then a second one after the release, so the next HOME is
   // a push again. The first picture is returned.
   Shot Snap(const std::string& with = "") {
+    // After one screenshot never came, none is waited for any more: the test ends at its next
+    // check instead of waiting out every later step.
+    if (failed_) return {};
     const std::string first = Path(shots_++);
     Down(with + " Home");
     const bool taken = Wait(first);
     Up(with + " Home");
+    if (!taken) {
+      failed_ = true;
+      return {};
+    }
     Shot shot{taken ? ReadFile(first) : std::string()};
     const std::string second = Path(shots_++);
     Down("Home");
-    Wait(second);
+    failed_ = !Wait(second);
     Up("Home");
     return shot;
   }
@@ -167,7 +174,7 @@ class EngineRun {
   // Waits for a screenshot; a HOME the window never got is sent again now and then. False
   // when none came.
   bool Wait(const std::string& path) {
-    for (int attempt = 0; attempt < 6; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       const auto end = std::chrono::steady_clock::now() + 10s;
       while (std::chrono::steady_clock::now() < end) {
         if (std::filesystem::exists(path)) return true;
@@ -184,6 +191,7 @@ class EngineRun {
   bool exited_ = false;
   int status_ = 0;
   int shots_ = 0;
+  bool failed_ = false;
 };
 
 class FrontEndProcessTest : public ::testing::Test {
@@ -227,7 +235,7 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   // the menu (once the items have slid in).
   Shot title = engine.Snap();
   for (int i = 0; i < 20 && title.Bright(36, 154, 90, 184) <= kInk; ++i) title = engine.Snap();
-  ASSERT_FALSE(title.bmp.empty()) << "no screenshot of the title";
+  ASSERT_FALSE(title.bmp.empty()) << "no screenshot of the title\n" << engine.Err();
   EXPECT_GT(title.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk);
   EXPECT_GT(title.Bright(36, 154, 90, 184), kInk);
   EXPECT_GT(title.Bright(48, 372, 200, 386), kInk);
@@ -244,6 +252,7 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
 
   // Decide: the detail takes the keys and offers "通常Play".
   Shot detail = engine.Press("z");
+  ASSERT_FALSE(detail.bmp.empty());
   EXPECT_GT(detail.Bright(24, 256, 120, 274), kInk);
 
   // Decide again: the player select with its heading and its first players.
@@ -262,7 +271,7 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
     back = engine.Snap();
   }
   ASSERT_GT(back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk) << "the title never came back";
-  engine.Press("Escape", 3);  // the cursor goes to Quit
+  ASSERT_FALSE(engine.Press("Escape", 3).bmp.empty());  // the cursor goes to Quit
   engine.Down("z");
   EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
   const std::string err = engine.Err();
