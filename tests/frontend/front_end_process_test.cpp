@@ -1,6 +1,6 @@
 // The real engine under a private X server, walked through its screens with keys: the title,
-// the list of single scripts with the sample boss, its detail, the player select, and back to
-// the title's Quit, which ends the program cleanly. HOME screenshots taken on the way show each
+// the list of all scripts, the ring to the list of single scripts with the sample boss, its
+// detail, the player select, and back to the title's Quit, which ends the program cleanly. HOME screenshots taken on the way show each
 // screen's texts in their places.
 //
 // Every key is held until a screenshot taken meanwhile has been written, so the engine has
@@ -226,8 +226,11 @@ struct Box {
   int l, t, r, b;
 };
 constexpr Box kLogo = {220, 35, 520, 90};
+// The end of the lists' heading "ファイルを選択してください(Single：1/1)", which the heading of
+// the list of all scripts does not reach.
+constexpr Box kNameEnd = {396, 8, 430, 30};
 
-TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
+TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectAndQuit) {
   EngineRun engine(display->Name(), app_dir, runtime, root + "/engine.err");
   ASSERT_TRUE(engine.FindWindow()) << engine.Err();
 
@@ -240,13 +243,24 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   EXPECT_GT(title.Bright(36, 154, 90, 184), kInk);
   EXPECT_GT(title.Bright(48, 372, 200, 386), kInk);
 
-  // Single: the list's heading, the sample boss's item and the detail's name text.
-  engine.Press("Down");
+  // All: the list's heading, the sample boss's item and the detail's name text.
   engine.Press("z");
+  Shot all = engine.Snap();
+  for (int i = 0; i < 20 && all.Bright(32, 8, 400, 30) <= kInk; ++i) all = engine.Snap();
+  ASSERT_GT(all.Bright(32, 8, 400, 30), kInk) << "the list never showed";
+  EXPECT_EQ(all.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), 0);
+  EXPECT_EQ(all.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), 0);
+
+  // Skip with right: the list of single scripts (its heading, with the longer name, reaches
+  // further right), with the sample boss. (Arrows held through a screenshot on a busy machine repeat, so the
+  // title's own Single row is not reached by an arrow here.)
+  engine.Snap("Control_L Right");
   Shot shown = engine.Snap();
-  for (int i = 0; i < 20 && shown.Bright(32, 8, 400, 30) <= kInk; ++i) shown = engine.Snap();
-  ASSERT_GT(shown.Bright(32, 8, 400, 30), kInk) << "the list never showed";
-  EXPECT_EQ(shown.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), 0);
+  for (int i = 0; i < 20 && shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b) <= kInk;
+       ++i) {
+    shown = engine.Snap();
+  }
+  EXPECT_GT(shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), kInk);
   EXPECT_GT(shown.Bright(32, 48, 200, 66), kInk);
   EXPECT_GT(shown.Bright(16, 256, 200, 274), kInk);
 
