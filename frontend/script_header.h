@@ -41,6 +41,11 @@ bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_pa
 // followed by what comes after the first ".\"; any other path is returned as it is.
 std::string ResolveRelativePath(const std::string& base_path, const std::string& path);
 
+// The text with every occurrence of the pattern, found from left to right without overlapping,
+// replaced; an empty pattern replaces nothing.
+std::string ReplaceAll(const std::string& text, const std::string& pattern,
+                       const std::string& replacement);
+
 // The folder part of a folder path: the text before its last "\" (double-byte characters are
 // stepped over whole); empty when there is no "\" (the parent of "script").
 std::string GetParentFolder(const std::string& folder);

@@ -52,6 +52,10 @@ struct block {
   uint32_t param_skip = 0;      // parameter stores the calls do themselves (0 or arguments)
   std::vector<uint32_t> param_slots;  // frame slot of each parameter, first parameter first
   bool inlined = false;         // folded into its enclosing block's program
+  // A routine no task can outlive: its frame lives on the value stack of the task that calls
+  // it, with its parameters first (slot_map gives each of its own slots' frame index).
+  bool light = false;
+  std::vector<uint32_t> slot_map;
 };
 
 class script_engine;

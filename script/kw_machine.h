@@ -92,7 +92,7 @@ class script_machine {
 
   // Steps (back jumps and calls) allowed before a run-time error ends the run; 0 for no limit.
   // For tests and fuzzing: a game never sets it.
-  void set_step_limit(uint64_t steps) { step_limit_ = steps; }
+  void set_step_limit(uint64_t steps) { step_budget_ = steps == 0 ? UINT64_MAX : steps + 1; }
 
   // Introspection for tests.
   size_t get_task_count() const { return tasks_.size(); }
@@ -102,6 +102,7 @@ class script_machine {
   size_t get_array_elements() const { return get_account_elements(account_); }
 
   struct environment;
+  struct light_frame;
   struct value_stack;
 
  private:
@@ -114,8 +115,10 @@ class script_machine {
   // A built-in call that turns a limit exception into the script's error; false when halted.
   bool call_builtin(native_function fn, value* result, uint32_t argc, value* argv);
   bool make_unique_guarded(value& v);
+  // caller_depth: the call depth of a light frame making it, else 0 (the depth follows the
+  // parent or static link).
   environment* new_environment(block* b, environment* parent, environment* static_link,
-                               bool hold_parent);
+                               bool hold_parent, uint32_t light_base, uint32_t caller_depth);
   void release_environment(environment* e);
   void recycle(environment* e, environment** held);
   value_stack* new_stack();
@@ -142,8 +145,17 @@ class script_machine {
   value_stack* stack_pool_ = nullptr;
   std::vector<value_stack*> all_stacks_;
   size_t live_count_ = 0;
-  uint64_t steps_ = 0;
-  uint64_t step_limit_ = 0;
+  uint64_t step_budget_ = UINT64_MAX;  // steps left before the limit, plus one
+  // The running activation while execute() runs: the current task's environment, the light
+  // frame running above it (or null), the task's stack, the running program, where its operands
+  // start and where the stack's room ends. Kept here rather than in the interpreter's locals,
+  // which then keep the hot values (instruction, stack top, frame) in registers.
+  environment* env_ = nullptr;
+  light_frame* lf_ = nullptr;
+  value_stack* stk_ = nullptr;
+  const xcode* prog_ = nullptr;
+  value* base_ = nullptr;
+  value* limit_ = nullptr;
   array_account* account_;
 };
 

@@ -175,6 +175,15 @@ class value {
     if (tag_ == kArrayTag && body_->reference_count > 1) copy_body();
   }
   void set_real(type_data* t, double real);
+  // The same for a handle that holds no array (void or a scalar): nothing to release.
+  void set_real_scalar(type_data* t, double real) {
+    tag_ = reinterpret_cast<uintptr_t>(t);
+    real_ = real;
+  }
+  void set_boolean_scalar(type_data* t, bool b) {
+    tag_ = reinterpret_cast<uintptr_t>(t);
+    bits_ = b ? 1 : 0;
+  }
   void set_boolean(type_data* t, bool b);
   void set_char(type_data* t, char16_t ch);
   void append(type_data* array_type, const value& element);
