@@ -1,4 +1,4 @@
-#include "frontend/play_start.h"
+#include "frontend/play_starter.h"
 
 #include <utility>
 
@@ -18,7 +18,9 @@ void SetPlayStarter(PlayStarter starter) { Starter() = std::move(starter); }
 
 bool StartScriptPlay(const ScriptEntry& entry, const std::string* replay_path) {
   if (Starter()) return Starter()(entry, replay_path);
-  // Replays are played back once the replay files are read; until then only live plays start.
-  if (replay_path != nullptr || g_pSystem == nullptr) return false;
-  return StartPlay(entry, g_pSystem->GetSavedSelection().chosenPlayer) != nullptr;
+  // Replays are not listed yet (the detail offers the new play alone), so none is played here.
+  if (replay_path != nullptr) return false;
+  const PlayerInfoRecord player =
+      g_pSystem != nullptr ? g_pSystem->GetSavedSelection().chosenPlayer : PlayerInfoRecord{};
+  return StartPlay(entry, player) != nullptr;
 }
