@@ -9,6 +9,7 @@
 
 #include "base/task.h"
 #include "stg/host/script_kw_base.h"
+#include "stg/player/pending_shot.h"
 
 class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
  public:
@@ -37,6 +38,9 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   uint8_t m_clearFrameEffect = 1;
   // SetGraphicRect's source rectangle of the script's own drawing.
   int32_t m_rectLeft = 0, m_rectTop = 0, m_rectRight = 0, m_rectBottom = 0;
+  // Bullets and lasers made by CreateShotA, CreateLaserA and CreateLaserC and not yet fired;
+  // the ones never fired are deleted with the stage script.
+  PendingShotList m_pendingShots;
 
  private:
   // Steps of the constructor; each false after its error.
