@@ -39,16 +39,21 @@ void Table(const std::vector<RefCountPtr<ArchiveFileEntry>>& entries, ByteBuffer
 
 std::string DisplayPath(const std::string& os_path) { return cp932::FromUtf8(os_path); }
 
+std::string ArchiveFileEntry::StoredName() const {
+  return name.empty() ? GetFileName(DisplayPath(path)) : name;
+}
+
 int32_t ArchiveFileEntry::RecordLength() const {
-  return static_cast<int32_t>(24 + directory.size() + name.size());
+  return static_cast<int32_t>(24 + directory.size() + StoredName().size());
 }
 
 void ArchiveFileEntry::WriteRecord(Writer& writer) const {
   ByteBuffer b;
   PutInt(b, static_cast<int32_t>(directory.size()));
   b.Write(directory.data(), static_cast<int32_t>(directory.size()));
-  PutInt(b, static_cast<int32_t>(name.size()));
-  b.Write(name.data(), static_cast<int32_t>(name.size()));
+  std::string stored = StoredName();
+  PutInt(b, static_cast<int32_t>(stored.size()));
+  b.Write(stored.data(), static_cast<int32_t>(stored.size()));
   PutInt(b, compression_type);
   PutInt(b, data_size);
   PutInt(b, compressed_size);
@@ -189,7 +194,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
   Output out(file, shown);
 
   int64_t table_size = 0;
-  for (const auto& e : entries_) table_size += 28 + static_cast<int64_t>(e->directory.size() + e->name.size());
+  for (const auto& e : entries_) table_size += 4 + static_cast<int64_t>(e->RecordLength());
   if (kTableStart + table_size > kLimit) Fail(text::kTooLarge, shown);
   const int32_t t = static_cast<int32_t>(table_size);
 
