@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <random>
 #include <string>
@@ -259,6 +260,9 @@ int main() {
   std::printf("Generating corpora in %s\n", root.c_str());
   Corpus large = MakeLarge(root + "/large", mib);
   Corpus small = MakeSmall(root + "/small");
+  // The corpora's buffers handed back, so that what a child allocates shows in its peak instead
+  // of reusing memory the parent freed.
+  malloc_trim(0);
   g_baseline_kib = InChild([] { return true; }).peak_kib;
   Run("large files", large, root, runs);
   Run("small files", small, root, runs);

@@ -211,12 +211,13 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
   int64_t position = kTableStart + t;
   for (auto& e : entries_) {
-    const std::string source_shown = DisplayPath(e->path);
+    // The source's name for a message, made only when one is needed.
+    auto fail_source = [&e](const char* format) { Fail(format, DisplayPath(e->path)); };
     File source(e->path);
-    if (!source.Open()) Fail(text::kOpenFailed, source_shown);
+    if (!source.Open()) fail_source(text::kOpenFailed);
     int64_t size = _SourceSize(source);
-    if (size < 0) Fail(text::kReadFailed, source_shown);
-    if (size > kLimit) Fail(text::kTooLarge, source_shown);
+    if (size < 0) fail_source(text::kReadFailed);
+    if (size > kLimit) fail_source(text::kTooLarge);
     if (position > kLimit) Fail(text::kTooLarge, shown);
     e->data_size = static_cast<int32_t>(size);
     e->data_offset = static_cast<int32_t>(position);
@@ -226,7 +227,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
       int64_t left = size;
       while (left > 0) {
         int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kChunk));
-        if (_ReadSource(source, chunk.get(), want) != want) Fail(text::kReadFailed, source_shown);
+        if (_ReadSource(source, chunk.get(), want) != want) fail_source(text::kReadFailed);
         use(chunk.get(), static_cast<size_t>(want));
         left -= want;
       }
