@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "app/run_settings.h"
 #include "app/speed_keys.h"
 #include "app/system.h"
 #include "app/w_task_manager.h"
@@ -110,7 +111,11 @@ int CBRAMBLEApp::Initialize() {
   new CTextureList(g_pDirectGraphics, 1);
   RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);
-  new CDirectInput(g_pDirectGraphics->GetWindow());
+  if (m_inputSystem != nullptr) {
+    new CDirectInput(g_pDirectGraphics->GetWindow(), std::move(m_inputSystem));
+  } else {
+    new CDirectInput(g_pDirectGraphics->GetWindow());
+  }
   new CTextTexture(g_pDirectGraphics);
   g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
   SetWScriptServices(&g_wscriptServices);
@@ -134,6 +139,7 @@ int CBRAMBLEApp::Initialize() {
   g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
   g_pTaskManager->ClearTasks(0);
   AddTitle();
+  StartPlayOfRunSettings();
   return 1;
 }
 
@@ -173,8 +179,9 @@ int CBRAMBLEApp::Frame() {
 
     if (m_running == 0) return 0;
 
-    bool drawn = fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
-                       : g_pFrameRateAuto->GetSkipCount() <= 0;
+    bool drawn = m_stepping ||
+                 (fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
+                        : g_pFrameRateAuto->GetSkipCount() <= 0);
     if (drawn) {
       if (g_pSystemSound != nullptr) g_pSystemSound->Update();
       if (g_pSTGSystem != nullptr && g_pSTGSystem->m_stageRunning == 1) g_pSTGSystem->SetViewport(0);

@@ -43,6 +43,13 @@ constexpr TaskFactoryRow kFactory[] = {
     {TASK_STAGE_CLEAR, 3, 6, nullptr},   // CSTGStageClear
 };
 
+// The pause opens from the stage-play object, the stage clear from the stage and event
+// scripts; both join when the in-play screens are built.
+constexpr TaskFactoryRow kPlayScreens[] = {
+    {TASK_PAUSE, 7, 7, nullptr},        // CSTGPause
+    {TASK_STAGE_CLEAR, 7, 6, nullptr},  // CSTGStageClear
+};
+
 // The game-world tasks ClearTasks removes by id first, in this order.
 constexpr int32_t kClearFirst[] = {TASK_PLAYER, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
                                    TASK_SPELL_BACKGROUND, TASK_ENEMY, TASK_EFFECT, TASK_HIT,
@@ -57,6 +64,7 @@ void EmptyObjectLists() {
 }  // namespace
 
 std::span<const TaskFactoryRow> TaskFactoryTable() { return kFactory; }
+std::span<const TaskFactoryRow> PlayScreenTable() { return kPlayScreens; }
 
 CWTaskManager::CWTaskManager() { g_pTaskManager = this; }
 
@@ -110,6 +118,15 @@ void CWTaskManager::ClearTasks(int mode) {
     }
     DeleteEntry(it);
   }
+}
+
+CTaskWorkSpace* CWTaskManager::MakeTask(int32_t id) {
+  for (std::span<const TaskFactoryRow> table : {TaskFactoryTable(), PlayScreenTable()}) {
+    for (const TaskFactoryRow& row : table) {
+      if (row.id == id) return row.make != nullptr ? row.make() : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 int CWTaskManager::AddTaskByType(int32_t id, int32_t) {

@@ -36,5 +36,4 @@ function(qv_folder_lib target)
 endfunction()
 
 # The whole engine, for tests and benchmarks that need more than one folder.
-set(QV_ENGINE_LIBS qv_app qv_frontend qv_stg_play qv_stg_player qv_stg_world qv_stg_host
-    qv_script qv_directx qv_base qv_platform)
+set(QV_ENGINE_LIBS qv_app qv_frontend qv_stg qv_script qv_directx qv_base qv_platform)

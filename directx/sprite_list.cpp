@@ -30,8 +30,9 @@ void CSpriteList::SetTextureName(const std::string& name) {
 CTextureData* CSpriteList::Texture() {
   CTextureList* list = m_pGraphics != nullptr ? m_pGraphics->m_pTextureList : nullptr;
   if (list == nullptr) return nullptr;
-  if (m_cachedTexture != nullptr && m_cachedList == list &&
-      m_cachedGeneration == list->GetGeneration()) {
+  // A miss is kept too: a batch whose texture is missing looks it up (and logs it) once per
+  // change of the list, not once per sprite.
+  if (m_cachedList == list && m_cachedGeneration == list->GetGeneration()) {
     return m_cachedTexture;
   }
   CTextureData* texture = list->FindTexture(m_textureName);

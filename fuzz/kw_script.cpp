@@ -38,7 +38,7 @@ const kw::builtin_entry kTable[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small enough that a copying loop stays quick; steps bound every loop and recursion.
-  kw::set_array_element_limit(kw::get_live_array_elements() + (size_t{1} << 16));
+  kw::set_array_element_limit(size_t{1} << 16);  // for each machine
   std::string text(reinterpret_cast<const char*>(data), size);
   kw::script_type_manager types;
   kw::script_engine engine(&types, text, 4, kTable);

@@ -21,6 +21,8 @@ std::vector<DialogRecord> g_records;
 int g_answer = 0;
 int g_recorded = -1;  // -1: read QVLAR_DIALOGS on first use
 DialogOwner* g_game_owner = nullptr;
+bool g_answer_shown = false;
+std::vector<DialogRecord> g_shown;
 
 int FirstButton(unsigned style) {
   switch (style & 0xF) {
@@ -32,6 +34,23 @@ int FirstButton(unsigned style) {
   }
 }
 
+// A shown box as the test hook reads it back, answered once it is on screen.
+gboolean OnMapped(GtkWidget* dialog, GdkEvent*, gpointer style) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  const char* title = gtk_window_get_title(GTK_WINDOW(dialog));
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_shown.push_back({cp932::FromUtf8(title != nullptr ? title : ""),
+                       cp932::FromUtf8(text != nullptr ? text : ""),
+                       static_cast<unsigned>(GPOINTER_TO_UINT(style))});
+  }
+  g_free(text);
+  int first = FirstButton(static_cast<unsigned>(GPOINTER_TO_UINT(style)));
+  gtk_dialog_response(GTK_DIALOG(dialog), first == kIdYes ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
+  return FALSE;
+}
+
 // Makes the dialog transient for the owner's window, so the window manager stacks it above
 // that window (in full screen too). The owner is another toolkit's window, known to GDK only as
 // a foreign X11 window. Returns the foreign window, to be released after the dialog.
@@ -41,11 +60,11 @@ GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
   const unsigned long id = owner->NativeWindowId();
   GdkDisplay* display = gtk_widget_get_display(dialog);
   if (id == 0 || !GDK_IS_X11_DISPLAY(display)) return nullptr;
-  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, id);
-  if (parent == nullptr) return nullptr;
+  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, id);
+  if (foreign == nullptr) return nullptr;
   gtk_widget_realize(dialog);
-  gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
-  return parent;
+  gdk_window_set_transient_for(gtk_widget_get_window(dialog), foreign);
+  return foreign;
 #else
   (void)dialog;
   (void)owner;
@@ -53,8 +72,9 @@ GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
 #endif
 }
 
-int ShowGtk(const DialogOwner* owner, const std::string& text, const std::string& caption,
-            unsigned style) {
+// A box above a GTK window (`parent`), or else above the owner's window.
+int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
+            const std::string& caption, unsigned style) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   switch (style & 0xF) {
     case kMbOkCancel: buttons = GTK_BUTTONS_OK_CANCEL; break;
@@ -71,19 +91,28 @@ int ShowGtk(const DialogOwner* owner, const std::string& text, const std::string
     default: break;
   }
   std::string utf8_text = cp932::ToUtf8(text);
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s",
-                                             utf8_text.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(static_cast<GtkWindow*>(parent), GTK_DIALOG_MODAL,
+                                             type, buttons, "%s", utf8_text.c_str());
   if ((style & 0xF) == kMbYesNoCancel) {
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO,
                            "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
   }
   gtk_window_set_title(GTK_WINDOW(dialog), cp932::ToUtf8(caption).c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  GdkWindow* parent = MakeTransientFor(dialog, owner);
+  gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                                 : GTK_WIN_POS_CENTER);
+  bool answer_shown;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    answer_shown = g_answer_shown;
+  }
+  if (answer_shown) {
+    g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), GUINT_TO_POINTER(style));
+  }
+  GdkWindow* foreign = parent == nullptr ? MakeTransientFor(dialog, owner) : nullptr;
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  if (parent != nullptr) g_object_unref(parent);
+  if (foreign != nullptr) g_object_unref(foreign);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   switch (response) {
     case GTK_RESPONSE_OK: return kIdOk;
@@ -93,6 +122,22 @@ int ShowGtk(const DialogOwner* owner, const std::string& text, const std::string
     default:  // closed by the window manager
       return (style & 0xF) == kMbOk ? kIdOk : (style & 0xF) == kMbYesNo ? kIdNo : kIdCancel;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int Show(void* gtk_parent, const DialogOwner* owner, const std::string& text,
+         const std::string& caption, unsigned style, bool record) {
+  if (record || DialogsAreRecorded() || !EnsureGtk()) {
+    std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
+                 cp932::ToUtf8(text).c_str());
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_records.push_back({caption, text, style, owner});
+    return g_answer != 0 ? g_answer : FirstButton(style);
+  }
+  return ShowGtk(gtk_parent, owner, text, caption, style);
 }
 
 }  // namespace
@@ -129,17 +174,30 @@ void SetRecordedDialogAnswer(int answer) {
 void SetGameWindowOwner(DialogOwner* owner) { g_game_owner = owner; }
 DialogOwner* GameWindowOwner() { return g_game_owner; }
 
+void SetShownDialogsAnswered(bool on) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_answer_shown = on;
+}
+
+std::vector<DialogRecord> ShownDialogs() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_shown;
+}
+
+void ClearShownDialogs() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_shown.clear();
+}
+
 int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
                    unsigned style) {
   if (owner == nullptr) owner = g_game_owner;
-  if (DialogsAreRecorded() || !EnsureGtk()) {
-    std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
-                 cp932::ToUtf8(text).c_str());
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_records.push_back({caption, text, style, owner});
-    return g_answer != 0 ? g_answer : FirstButton(style);
-  }
-  return ShowGtk(owner, text, caption, style);
+  return Show(nullptr, owner, text, caption, style, false);
+}
+
+int ShowMessageBoxAbove(void* gtk_parent, const std::string& text, const std::string& caption,
+                        unsigned style, bool record) {
+  return Show(gtk_parent, nullptr, text, caption, style, record);
 }
 
 }  // namespace plat

@@ -38,6 +38,18 @@ struct DialogRecord {
 int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
                    unsigned style = kMbOk);
 
+// A box above a GTK window of the widget layer (platform/ui.h; a GtkWindow*, null for none).
+// Recorded as ShowMessageBox says, and always when record is true (a headless widget layer).
+int ShowMessageBoxAbove(void* gtk_parent, const std::string& text, const std::string& caption,
+                        unsigned style, bool record);
+
+// Tests of boxes shown for real: while on, a box on screen is answered with its first button as
+// soon as it is mapped, and its caption and text, read back from the shown dialog, are kept for
+// ShownDialogs.
+void SetShownDialogsAnswered(bool on);
+std::vector<DialogRecord> ShownDialogs();
+void ClearShownDialogs();
+
 // The owner used when a caller names "the game window"; set by the game window while it exists.
 void SetGameWindowOwner(DialogOwner* owner);
 DialogOwner* GameWindowOwner();

@@ -150,6 +150,21 @@ struct code {
 //                                               other holder
 //  x_fault                                      a word the lowering could not place (never
 //                                               made by the parser): run-time error
+//  x_call_light          callee, n, wants, hops call a routine whose frame lives on the task's
+//                                               value stack (its arguments become its first
+//                                               frame slots where they stand)
+//  x_leave               result                 a frame on the value stack ends; the slot of
+//                                               the result (none: 0xFFFFFFFF) is pushed when
+//                                               the caller wants it
+//
+// Operand forms: the lowering gives x_arith_* (sub: the kind, 0 add .. 5 power) and x_cmp the
+// opcode of their operands' shape, so that the machine reads the operands without decoding
+// them: s the stack, v a variable (frame or top-level frame, by the source bits of "mode"), k
+// the constant; the fields are those of the generic form, which the machine falls back to for
+// anything but two reals. x_cmp's forms keep the test as a mask in mode bits 8-10 (bit 8 + n:
+// true when compare gives n - 1).
+//  x_arith_ss, _sv, _sk, _vv, _vk, _kv
+//  x_cmp_ss, _sv, _sk, _vv, _vk, _kv
 //
 // Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
 // its words share one line, so errors and their lines are those of the words they replace).
@@ -246,8 +261,24 @@ enum xop : uint8_t {
   x_descent_next,
   x_count_next,
   x_accumulate,
+  x_call_light,
+  x_leave,
+  x_arith_ss,
+  x_arith_sv,
+  x_arith_sk,
+  x_arith_vv,
+  x_arith_vk,
+  x_arith_kv,
+  x_cmp_ss,
+  x_cmp_sv,
+  x_cmp_sk,
+  x_cmp_vv,
+  x_cmp_vk,
+  x_cmp_kv,
 };
 
+// Jump targets are kept as distances (target index - the jumping instruction's index, as an
+// int32 in the field) once a program is lowered.
 // Back jumps, for leaving a loop by break: every instruction that jumps to a loop's head.
 inline bool is_back_jump(xop op) {
   return op == x_jump_back || op == x_step_back || op == x_ascent_next || op == x_descent_next ||
@@ -259,6 +290,7 @@ enum operand_source : uint8_t { src_stack = 0, src_local = 1, src_global = 2, sr
 constexpr uint16_t kModeStoreShift = 4;
 constexpr uint16_t kModeJumpIfFalse = 1u << 6;
 constexpr uint16_t kModeJumpIfTrue = 1u << 7;
+constexpr uint16_t kModeTestShift = 8;
 
 // Comparison of a real with 0, in the order of op_test_equal .. op_test_not_equal.
 enum test_kind : uint8_t { t_equal, t_greater, t_greater_equal, t_less, t_less_equal, t_not_equal };

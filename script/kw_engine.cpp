@@ -6,9 +6,32 @@
 
 namespace kw {
 
+builtin_scope::builtin_scope(int host_count, const builtin_entry* host_table) {
+  auto enter = [this](const builtin_entry& entry) {
+    auto b = std::make_unique<block>();
+    b->level = 0;
+    b->kind = bk_function;
+    b->name = entry.name;
+    b->arguments = entry.arguments;
+    b->func = entry.function;
+    names_[entry.name] = b.get();
+    blocks_.push_back(std::move(b));
+  };
+  const builtin_entry* core = core_builtins();
+  for (size_t i = 0; i < core_builtin_count(); ++i) enter(core[i]);
+  for (int i = 0; i < host_count; ++i) {
+    if (host_table[i].name != nullptr && host_table[i].function != nullptr) enter(host_table[i]);
+  }
+}
+
 script_engine::script_engine(script_type_manager* type_manager, const std::string& source,
                              int host_count, const builtin_entry* host_table)
-    : type_manager_(type_manager) {
+    : script_engine(type_manager, source,
+                    std::make_shared<const builtin_scope>(host_count, host_table)) {}
+
+script_engine::script_engine(script_type_manager* type_manager, const std::string& source,
+                             std::shared_ptr<const builtin_scope> scope)
+    : type_manager_(type_manager), scope_(std::move(scope)) {
   main_block_ = new_block(0, bk_plain);
   scanner lexer(source.c_str(), false);
   try {
@@ -19,7 +42,7 @@ script_engine::script_engine(script_type_manager* type_manager, const std::strin
     error_line_ = lexer.line;
     return;
   }
-  parser p(this, &lexer, host_count, host_table);
+  parser p(this, &lexer, scope_.get());
   events_ = std::move(p.events);
   error_ = p.error;
   error_message_ = p.error_message;
@@ -29,6 +52,11 @@ script_engine::script_engine(script_type_manager* type_manager, const std::strin
 }
 
 script_engine::~script_engine() = default;
+
+event_handle script_engine::find_event(const std::string& name) const {
+  auto it = events_.find(name);
+  return it == events_.end() ? event_handle() : event_handle(this, it->second);
+}
 
 block* script_engine::new_block(int32_t level, int32_t kind) {
   blocks_.push_back(std::make_unique<block>());

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/kw_code.h"
@@ -51,6 +52,52 @@ struct block {
   uint32_t param_skip = 0;      // parameter stores the calls do themselves (0 or arguments)
   std::vector<uint32_t> param_slots;  // frame slot of each parameter, first parameter first
   bool inlined = false;         // folded into its enclosing block's program
+  // A routine no task can outlive: its frame lives on the value stack of the task that calls
+  // it, with its parameters first (slot_map gives each of its own slots' frame index).
+  bool light = false;
+  std::vector<uint32_t> slot_map;
+};
+
+class script_engine;
+
+// One event of one engine, looked up once by name and then called by handle: hosts that start
+// an event every frame ("MainLoop") skip the name lookup. Empty when the script has no such
+// event; a handle is only good for machines running the engine it came from.
+class event_handle {
+ public:
+  event_handle() = default;
+  explicit operator bool() const { return event_ != nullptr; }
+  const script_engine* get_engine() const { return engine_; }
+  block* get_block() const { return event_; }
+
+ private:
+  friend class script_engine;
+  event_handle(const script_engine* engine, block* event) : engine_(engine), event_(event) {}
+  const script_engine* engine_ = nullptr;
+  block* event_ = nullptr;
+};
+
+// The outermost scope of one script kind: the core built-ins followed by a host table, entered
+// once (a later row of a name replaces an earlier one; rows without a name or a function are
+// left out). Built once per kind and shared by every compile against it, which then skips
+// entering some four hundred names; the engine it gives is the one the table itself gives.
+// Engines compiled against it keep it alive.
+class builtin_scope {
+ public:
+  builtin_scope(int host_count, const builtin_entry* host_table);
+  builtin_scope(const builtin_scope&) = delete;
+  builtin_scope& operator=(const builtin_scope&) = delete;
+
+  // The built-in's routine block entered under the name, or null.
+  block* find(const std::string& name) const {
+    auto it = names_.find(name);
+    return it != names_.end() ? it->second : nullptr;
+  }
+  size_t size() const { return names_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<block>> blocks_;
+  std::unordered_map<std::string, block*> names_;
 };
 
 class script_engine {
@@ -59,6 +106,9 @@ class script_engine {
   // result is read from get_error, get_error_message and get_error_line.
   script_engine(script_type_manager* type_manager, const std::string& source, int host_count,
                 const builtin_entry* host_table);
+  // The same against a scope built once for the table.
+  script_engine(script_type_manager* type_manager, const std::string& source,
+                std::shared_ptr<const builtin_scope> scope);
   script_engine(const script_engine&) = delete;
   script_engine& operator=(const script_engine&) = delete;
   virtual ~script_engine();
@@ -72,6 +122,8 @@ class script_engine {
   script_type_manager* get_type_manager() const { return type_manager_; }
   block* get_main_block() const { return main_block_; }
   const std::map<std::string, block*>& get_events() const { return events_; }
+  // The event of that name, or an empty handle.
+  event_handle find_event(const std::string& name) const;
   const std::vector<std::unique_ptr<block>>& get_blocks() const { return blocks_; }
   // Set when a break outside the loops of its routine may pass a task's environment: tasks then
   // keep their starter's environment alive, which such a break walks into.
@@ -79,6 +131,8 @@ class script_engine {
 
  private:
   script_type_manager* type_manager_;
+  // The built-in blocks the code calls live here.
+  std::shared_ptr<const builtin_scope> scope_;
   std::vector<std::unique_ptr<block>> blocks_;
   block* main_block_;
   std::map<std::string, block*> events_;

@@ -27,6 +27,7 @@ var_location locate(const block* b, const block* main, int32_t level, int32_t sl
   }
   if (x == nullptr || x->level != level || slot < 0) return {vs_local, 0, 0, false};
   uint32_t index = x->frame_base + static_cast<uint32_t>(slot);
+  if (x->light && static_cast<size_t>(slot) < x->slot_map.size()) index = x->slot_map[slot];
   if (hops == 0) return {vs_local, 0, index, true};
   if (x == main) return {vs_global, 0, index, true};
   return {vs_outer, static_cast<uint16_t>(hops), index, true};
@@ -34,8 +35,9 @@ var_location locate(const block* b, const block* main, int32_t level, int32_t sl
 
 // Static links from the environment running block b to the one holding the callee's enclosing
 // block; 0xFFFF stands for the top-level environment.
-uint16_t static_hops(const block* b, const block* callee) {
+uint16_t static_hops(const block* b, const block* callee, const block* main) {
   const block* target = callee->parent;
+  if (target == main) return 0xFFFF;
   uint32_t hops = 0;
   for (const block* x = b; x != nullptr; x = x->parent) {
     if (x == target) return static_cast<uint16_t>(hops);
@@ -118,11 +120,93 @@ class lowering {
     xcode end{};
     end.op = x_end;
     end.line = real_->codes.empty() ? 0 : real_->codes.back().line;
+    if (real_->light) {
+      end.op = x_leave;
+      end.a = real_->kind == bk_function && !real_->slot_map.empty() ? real_->slot_map[0] : 0xFFFFFFFFu;
+    }
     real_->program.push_back(end);
     shortcut_exits();
+    choose_forms();
+    relative_targets();
   }
 
  private:
+  // Jump targets as distances from the jumping instruction (the machine needs no program base
+  // to jump).
+  void relative_targets() {
+    std::vector<xcode>& code = prog();
+    for (size_t p = 0; p < code.size(); ++p) {
+      xcode& x = code[p];
+      uint32_t* field = nullptr;
+      switch (x.op) {
+        case x_skip_if_true:
+        case x_skip_if_false:
+        case x_jump:
+        case x_count_down:
+        case x_exit_unless_positive:
+        case x_exit_unless_negative:
+        case x_exit_unless_true:
+        case x_jump_back:
+        case x_ascent_test:
+        case x_descent_test:
+        case x_ascent_enter:
+        case x_descent_enter:
+        case x_step_back:
+        case x_ascent_next:
+        case x_descent_next:
+        case x_count_next:
+          field = &x.a;
+          break;
+        case x_break:
+        case x_return:
+          if (x.sub != 0) field = &x.a;
+          break;
+        case x_cmp:
+        case x_cmp_ss:
+        case x_cmp_sv:
+        case x_cmp_sk:
+        case x_cmp_vv:
+        case x_cmp_vk:
+        case x_cmp_kv:
+          if ((x.hops & (kModeJumpIfFalse | kModeJumpIfTrue)) != 0) field = &x.c;
+          break;
+        default:
+          break;
+      }
+      if (field != nullptr) {
+        *field = static_cast<uint32_t>(static_cast<int64_t>(*field) - static_cast<int64_t>(p));
+      }
+    }
+  }
+
+  // The operand form of each fused arithmetic and comparison (see kw_code.h).
+  void choose_forms() {
+    static const uint8_t kTestMask[] = {2, 4, 6, 1, 3, 5};  // equal .. not equal
+    for (xcode& x : prog()) {
+      const bool arith = x.op >= x_arith_add && x.op <= x_arith_power;
+      if (!arith && x.op != x_cmp) continue;
+      const uint32_t ls = x.hops & 3u;
+      const uint32_t rs = (x.hops >> 2) & 3u;
+      const bool lv = ls == src_local || ls == src_global;
+      const bool rv = rs == src_local || rs == src_global;
+      int shape = -1;  // ss, sv, sk, vv, vk, kv
+      if (ls == src_stack && rs == src_stack) shape = 0;
+      else if (ls == src_stack && rv) shape = 1;
+      else if (ls == src_stack && rs == src_constant) shape = 2;
+      else if (lv && rv) shape = 3;
+      else if (lv && rs == src_constant) shape = 4;
+      else if (ls == src_constant && rv) shape = 5;
+      if (shape < 0) continue;
+      if (arith) {
+        x.sub = static_cast<uint8_t>(x.op - x_arith_add);
+        x.op = static_cast<xop>(x_arith_ss + shape);
+      } else {
+        x.hops = static_cast<uint16_t>(x.hops | (kTestMask[x.sub % 6] << kModeTestShift));
+        x.op = static_cast<xop>(x_cmp_ss + shape);
+      }
+    }
+  }
+
   // Returns of a routine end its environment at once (the folded blocks they leave declare no
   // task, so their slots are never read again); breaks inside a loop folded into this program
   // clear the slots of the blocks they leave and jump to the loop's exit.
@@ -131,7 +215,11 @@ class lowering {
     const bool routine = real_->kind == bk_sub || real_->kind == bk_function || real_->kind == bk_task;
     for (uint32_t p = 0; p < end; ++p) {
       xcode& x = prog()[p];
-      if (x.op == x_return && routine) {
+      if (x.op == x_return && routine && real_->light) {
+        const int32_t line = x.line;
+        x = prog()[end];  // the routine's own end, in place (its line kept)
+        x.line = line;
+      } else if (x.op == x_return && routine) {
         x.sub = 1;
         x.a = end;
       } else if (x.op == x_break) {
@@ -313,7 +401,8 @@ class lowering {
     const size_t n = w.size();
     std::vector<uint32_t> pos(n + 1, here());
     std::vector<fixup> fixes;
-    bool core_element_ref = false;
+    // The element store's index! so far: 0 none, 1 the core's checks, 2 a host's index!.
+    int element_ref = 0;
     // Words some jump lands on: no fused form may swallow them.
     std::vector<uint8_t> target(n + 1, 0);
     for (size_t i = start; i < n; ++i) {
@@ -362,16 +451,16 @@ class lowering {
           break;
         case op_store_through: {
           xcode& x = emit(x_store_through, c.line);
-          if (core_element_ref) {
+          if (element_ref != 0) {
             var_location loc = locate(b, main_, c.level, c.slot);
             if (loc.valid) {
               x.sub = loc.scope;
               x.hops = loc.hops;
               x.a = loc.index;
-              x.b = 1;
+              x.b = static_cast<uint32_t>(element_ref);
             }
           }
-          core_element_ref = false;
+          element_ref = 0;
           break;
         }
         case op_break:
@@ -480,7 +569,7 @@ class lowering {
           break;
         case op_call:
         case op_call_value:
-          i = lower_call(b, base, w, i, pos, fixes, &core_element_ref);
+          i = lower_call(b, base, w, i, pos, fixes, &element_ref);
           break;
       }
     }
@@ -501,7 +590,7 @@ class lowering {
 
   // Returns the index of the last code word it consumed.
   size_t lower_call(block* b, uint32_t base, const std::vector<code>& w, size_t i,
-                    std::vector<uint32_t>& pos, std::vector<fixup>& fixes, bool* core_element_ref) {
+                    std::vector<uint32_t>& pos, std::vector<fixup>& fixes, int* element_ref) {
     const code& c = w[i];
     block* callee = c.sub;
     const uint32_t argc = static_cast<uint32_t>(std::max(c.slot, 0));
@@ -546,7 +635,7 @@ class lowering {
           x.hops = static_cast<uint16_t>((array.op == x_push_unique_local ? src_local : src_global) | (is << 2));
           x.a = array.a;
           if (is == src_constant) x.constant = position.constant; else x.b = position.a;
-          *core_element_ref = true;
+          *element_ref = 1;
           return i;
         }
       }
@@ -597,7 +686,7 @@ class lowering {
           }
           fast = x_call_native;
         }
-        if (fast == x_element_ref) *core_element_ref = true;
+        if (fast == x_element_ref) *element_ref = 1;
         if (fast != x_call_native && argc == (fast == x_negative || fast == x_not ||
                                                fast == x_successor || fast == x_predecessor
                                                    ? 1u
@@ -605,6 +694,12 @@ class lowering {
           emit(fast, c.line).fn = fn;
           return i;
         }
+      }
+      if (wants && argc == 2 && fn != core::index_write && callee->name == "index!") {
+        // A host's index!: the array and the index stay below its element handle, so that the
+        // store can put the value into the variable's array.
+        emit(x_dup_pair, c.line);
+        *element_ref = 2;
       }
       xcode& x = emit(x_call_native, c.line);
       x.fn = fn;
@@ -616,18 +711,18 @@ class lowering {
       xcode& x = emit(x_call_task, c.line);
       x.callee = callee;
       x.a = argc;
-      x.hops = static_hops(b, callee);
+      x.hops = static_hops(b, callee, main_);
       return i;
     }
     if (!wants && fold_ && foldable(b, callee, argc, w, i, pos)) {
       fold(b, base, callee, argc, w, i, fixes);
       return i;
     }
-    xcode& x = emit(x_call_script, c.line);
+    xcode& x = emit(callee->light ? x_call_light : x_call_script, c.line);
     x.callee = callee;
     x.a = argc;
     x.sub = wants ? 1 : 0;
-    x.hops = static_hops(b, callee);
+    x.hops = static_hops(b, callee, main_);
     return i;
   }
 
@@ -721,8 +816,9 @@ std::string describe_program(const block& b) {
       "arith_subtract", "arith_multiply", "arith_divide", "arith_remainder", "arith_power",
       "index2", "cmp", "move", "ascent_enter", "descent_enter", "step_back", "push_void",
       "concat_one_store", "element_ref2", "ascent_next", "descent_next", "count_next",
-      "accumulate"};
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_accumulate + 1, "one name per instruction");
+      "accumulate", "call_light", "leave", "arith_ss", "arith_sv", "arith_sk", "arith_vv",
+      "arith_vk", "arith_kv", "cmp_ss", "cmp_sv", "cmp_sk", "cmp_vv", "cmp_vk", "cmp_kv"};
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_cmp_kv + 1, "one name per instruction");
   std::string out;
   for (size_t i = 0; i < b.program.size(); ++i) {
     const xcode& x = b.program[i];
@@ -733,16 +829,92 @@ std::string describe_program(const block& b) {
   return out;
 }
 
+namespace {
+
+// The nearest enclosing block with an activation of its own.
+block* host_of(block* b) {
+  block* x = b->parent;
+  while (x != nullptr && x->inlined) x = x->parent;
+  return x;
+}
+
+// Marks the routines whose frames can live on the value stack of the task that calls them: a
+// function or sub (not an event, which the host calls) that declares no task, whose statement
+// blocks are all folded into its program and whose breaks and returns all end inside it. A
+// routine declared inside another shares the other's lightness only downwards: a routine that
+// needs an environment makes the routines around it need one too, so that the static link of
+// every environment is an environment.
+bool mark_light_routines(script_engine& engine) {
+  const std::vector<std::unique_ptr<block>>& blocks = engine.get_blocks();
+  const block* main = engine.get_main_block();
+  std::vector<const block*> events;
+  for (const auto& e : engine.get_events()) events.push_back(e.second);
+  bool any = false;
+  for (const auto& owned : blocks) {
+    block* b = owned.get();
+    b->light = false;
+    if (b->func != nullptr || b->inlined || b == main) continue;
+    if (b->kind != bk_sub && b->kind != bk_function) continue;
+    if (b->contains_task) continue;
+    if (std::find(events.begin(), events.end(), b) != events.end()) continue;
+    if (b->param_skip != static_cast<uint32_t>(b->arguments)) continue;
+    bool ok = true;
+    for (const xcode& x : b->program) {
+      if ((x.op == x_break || x.op == x_return) && x.sub == 0) ok = false;
+    }
+    b->light = ok;
+  }
+  // Any block with an environment of its own (a statement block too) makes its host heavy.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& owned : blocks) {
+      block* b = owned.get();
+      if (b->func != nullptr || b->inlined || b == main || b->light) continue;
+      block* h = host_of(b);
+      if (h != nullptr && h->light) {
+        h->light = false;
+        changed = true;
+      }
+    }
+  }
+  for (const auto& owned : blocks) {
+    block* b = owned.get();
+    b->slot_map.clear();
+    if (!b->light) continue;
+    any = true;
+    // Parameters first, where the caller's arguments stand; then the other slots in order.
+    const uint32_t n = static_cast<uint32_t>(b->slot_count);
+    b->slot_map.assign(n, 0xFFFFFFFFu);
+    uint32_t next = 0;
+    for (uint32_t s : b->param_slots) {
+      if (s < n) b->slot_map[s] = next++;
+    }
+    for (uint32_t s = 0; s < n; ++s) {
+      if (b->slot_map[s] == 0xFFFFFFFFu) b->slot_map[s] = next++;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
 void lower_programs(script_engine& engine, bool fold_blocks) {
   const block* main = engine.get_main_block();
   fold_blocks = fold_blocks && g_folding;
   // Creation order puts every block after the block its text stands in, so a block's folding and
   // frame layout are settled before the blocks inside it are lowered.
-  for (const auto& owned : engine.get_blocks()) {
-    block* b = owned.get();
-    if (b->func != nullptr || b->inlined) continue;
-    lowering(b, main, fold_blocks).run();
-  }
+  auto lower_all = [&] {
+    for (const auto& owned : engine.get_blocks()) {
+      block* b = owned.get();
+      if (b->func != nullptr || b->inlined) continue;
+      lowering(b, main, fold_blocks).run();
+    }
+  };
+  for (const auto& owned : engine.get_blocks()) owned->light = false;
+  lower_all();
+  // Which routines are light is read from the first lowering; the second then calls them and
+  // lays out their frames so (the folding decisions are the same both times).
+  if (fold_blocks && mark_light_routines(engine)) lower_all();
 }
 
 }  // namespace kw

@@ -22,6 +22,7 @@ struct script_machine::environment {
   int32_t refs;  // itself, plus every environment that holds it as parent or static link
   uint32_t depth;
   uint32_t stack_base;  // where its part of the task's value stack begins
+  uint32_t light_base;  // light frames of its task below it (made before it)
   value* vars;
   uint32_t var_capacity;
   uint32_t frame_size;
@@ -29,13 +30,32 @@ struct script_machine::environment {
   bool holds_parent;
 };
 
-// One task's value stack; the environments of the task use consecutive parts of it. Slots at or
-// above size are raw memory.
+// One call of a light routine (one no task can outlive): its variables are the first
+// frame_size slots of its part of the task's value stack, its operands the slots above them.
+struct script_machine::light_frame {
+  const xcode* program;
+  const xcode* pc;         // where it goes on, kept while it calls or its task is switched out
+  block* blk;
+  uint32_t fbase;          // its variables: the task's stack data + fbase
+  uint32_t obase;          // its operands start here
+  uint32_t depth;
+  bool result_wanted;
+  // The activation of its enclosing block: an environment, or (static_env null) the light
+  // frame of this task at static_light.
+  environment* static_env;
+  uint32_t static_light;
+};
+
+// One task's value stack; the environments and light frames of the task use consecutive parts
+// of it. Slots at or above size are raw memory. The light frames of the task, innermost last.
 struct script_machine::value_stack {
   value* data;
   uint32_t size;
   uint32_t capacity;
   value_stack* next_free;
+  light_frame* lights;
+  uint32_t nlights;
+  uint32_t light_capacity;
 };
 
 namespace {
@@ -67,20 +87,12 @@ bool apply_test(uint8_t test, double r) {
 
 // The six arithmetic operators on reals, in the order of x_arith_add .. x_arith_power.
 inline double arith_reals(uint32_t kind, double p, double q) {
-  switch (kind) {
-    case 0:
-      return p + q;
-    case 1:
-      return p - q;
-    case 2:
-      return p * q;
-    case 3:
-      return p / q;
-    case 4:
-      return std::fmod(p, q);
-    default:
-      return std::pow(p, q);
-  }
+  if (kind == 0) return p + q;
+  if (kind == 1) return p - q;
+  if (kind == 2) return p * q;
+  if (kind == 3) return p / q;
+  if (kind == 4) return std::fmod(p, q);
+  return std::pow(p, q);
 }
 
 void grow_stack(script_machine::value_stack* s, uint32_t need) {
@@ -99,7 +111,7 @@ msg limit_message(const script_limit_error& e) {
 }  // namespace
 
 script_machine::script_machine(script_engine* engine)
-    : engine_(engine), types_(engine->get_type_manager()) {}
+    : engine_(engine), types_(engine->get_type_manager()), account_(new_array_account()) {}
 
 script_machine::~script_machine() {
   for (environment* e : all_envs_) {
@@ -109,8 +121,10 @@ script_machine::~script_machine() {
   for (value_stack* s : all_stacks_) {
     for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
     std::free(s->data);
+    std::free(s->lights);
     delete s;
   }
+  release_array_account(account_);
 }
 
 bool script_machine::has_event(const std::string& event_name) const {
@@ -130,29 +144,31 @@ script_machine::value_stack* script_machine::new_stack() {
   if (s != nullptr) {
     stack_pool_ = s->next_free;
   } else {
-    s = new value_stack{nullptr, 0, 0, nullptr};
+    s = new value_stack{nullptr, 0, 0, nullptr, nullptr, 0, 0};
     all_stacks_.push_back(s);
   }
   s->size = 0;
+  s->nlights = 0;
   return s;
 }
 
 void script_machine::free_stack(value_stack* s) {
   for (uint32_t i = 0; i < s->size; ++i) s->data[i].~value();
   s->size = 0;
+  s->nlights = 0;
   s->next_free = stack_pool_;
   stack_pool_ = s;
 }
 
-__attribute__((always_inline)) inline script_machine::environment* script_machine::new_environment(block* b, environment* parent,
-                                                             environment* static_link,
-                                                             bool hold_parent) {
+__attribute__((always_inline)) inline script_machine::environment* script_machine::new_environment(
+    block* b, environment* parent, environment* static_link, bool hold_parent, uint32_t light_base,
+    uint32_t caller_depth) {
   if (live_count_ >= kMaxEnvironments) {
     raise(msg::too_many_environments);
     return nullptr;
   }
   environment* chain = (hold_parent && parent != nullptr) ? parent : static_link;
-  uint32_t depth = (chain != nullptr ? chain->depth : 0) + 1;
+  uint32_t depth = (caller_depth != 0 ? caller_depth : (chain != nullptr ? chain->depth : 0)) + 1;
   if (depth > kMaxCallDepth) {
     raise(msg::call_too_deep);
     return nullptr;
@@ -181,6 +197,7 @@ __attribute__((always_inline)) inline script_machine::environment* script_machin
   e->refs = 1;
   e->depth = depth;
   e->stack_base = 0;
+  e->light_base = light_base;
   e->frame_size = b->frame_size;
   e->result_wanted = false;
   e->holds_parent = hold_parent && parent != nullptr;
@@ -225,11 +242,16 @@ void script_machine::recycle(environment* x, environment** held) {
 }
 
 void script_machine::run() {
-  if (error_ || running_ || root_ != nullptr) return;
+  if (error_) return;
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (root_ != nullptr) return;
   line_ = -1;
   tasks_.clear();
   current_ = 0;
-  root_ = new_environment(engine_->get_main_block(), nullptr, nullptr, false);
+  root_ = new_environment(engine_->get_main_block(), nullptr, nullptr, false, 0, 0);
   if (root_ == nullptr) return;
   tasks_.push_back(task_entry{root_, new_stack()});
   halted_ = false;
@@ -238,14 +260,21 @@ void script_machine::run() {
   execute();
 }
 
-void script_machine::call(const std::string& event_name) {
-  if (error_ || running_) return;
-  auto it = engine_->get_events().find(event_name);
-  if (it == engine_->get_events().end()) return;
+void script_machine::call(const std::string& event_name) { call(engine_->find_event(event_name)); }
+
+void script_machine::call(event_handle event) {
+  if (error_) return;
+  // A built-in calling its own machine would run the machine inside one of its words.
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (!event || event.get_engine() != engine_) return;
   run();
   if (error_ || tasks_.empty()) return;
   environment* first = tasks_[0].env;
-  environment* e = new_environment(it->second, first, root_, true);
+  environment* e =
+      new_environment(event.get_block(), first, root_, true, tasks_[0].stack->nlights, 0);
   if (e == nullptr) return;
   e->stack_base = tasks_[0].stack->size;
   tasks_[0].env = e;
@@ -254,7 +283,12 @@ void script_machine::call(const std::string& event_name) {
 }
 
 void script_machine::resume() {
-  if (error_ || running_ || tasks_.empty()) return;
+  if (error_) return;
+  if (running_) {
+    raise(msg::reentrant_call);
+    return;
+  }
+  if (tasks_.empty()) return;
   repeat_call_ = false;
   halted_ = false;
   resuming_ = true;
@@ -263,10 +297,61 @@ void script_machine::resume() {
 
 namespace {
 
-// Clears the frame slots of every folded block around position pos that a break or return
+// Clears the frame slots of every folded block of b around position pos that a break or return
 // leaves; a break stops at the innermost loop body and gives its exit.
-bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+bool unwind_regions(const block* b, value* vars, uint32_t pos, bool stop_at_loop,
                     uint32_t* loop_exit);
+
+// Where an activation's enclosing block's activation is: an environment, or (env null) the light
+// frame of the task at index light.
+struct static_parent {
+  script_machine::environment* env;
+  uint32_t light;
+};
+
+}  // namespace
+
+namespace {
+
+using environment_t = script_machine::environment;
+using light_frame_t = script_machine::light_frame;
+using value_stack_t = script_machine::value_stack;
+
+// The activation hops static links away from the running one (the environment env, or the
+// light frame lf above it); 0xFFFF stands for the top level.
+static_parent find_static(environment_t* env, light_frame_t* lf, value_stack_t* stk, uint32_t hops,
+                          environment_t* root) {
+  if (hops == 0xFFFF) return {root, 0};
+  if (lf == nullptr) {
+    environment_t* e = env;
+    for (; hops > 0 && e->static_link != nullptr; --hops) e = e->static_link;
+    return {e, 0};
+  }
+  uint32_t index = static_cast<uint32_t>(lf - stk->lights);
+  for (; hops > 0; --hops) {
+    const light_frame_t& f = stk->lights[index];
+    if (f.static_env != nullptr) {
+      environment_t* e = f.static_env;
+      for (--hops; hops > 0 && e->static_link != nullptr; --hops) e = e->static_link;
+      return {e, 0};
+    }
+    index = f.static_light;
+  }
+  return {nullptr, index};
+}
+
+value* outer_vars(environment_t* env, light_frame_t* lf, value_stack_t* stk, uint32_t hops) {
+  static_parent p = find_static(env, lf, stk, hops, nullptr);
+  return p.env != nullptr ? p.env->vars : stk->data + stk->lights[p.light].fbase;
+}
+
+void grow_lights(value_stack_t* s) {
+  uint32_t cap = s->light_capacity == 0 ? 16 : s->light_capacity * 2;
+  void* p = std::realloc(s->lights, size_t{cap} * sizeof(light_frame_t));
+  if (p == nullptr) throw std::bad_alloc();
+  s->lights = static_cast<light_frame_t*>(p);
+  s->light_capacity = cap;
+}
 
 }  // namespace
 
@@ -299,17 +384,13 @@ void script_machine::execute() {
     explicit running_flag(bool& f) : flag(f) { flag = true; }
     ~running_flag() { flag = false; }
   } running(running_);
+  array_account_scope account(account_);
 
   type_data* const rt = types_->get_real_type();
   type_data* const bt = types_->get_boolean_type();
   value* const globals = root_->vars;
 
-  environment* env;
-  value_stack* stk;
-  const xcode* pc;
   value* sp;
-  value* base;
-  value* limit;
   value* frame;
   const xcode* c = nullptr;
   native_function fn = nullptr;
@@ -330,49 +411,94 @@ void script_machine::execute() {
       &&L_grow_store, &&L_grow_store, &&L_fault, &&L_arith, &&L_arith, &&L_arith, &&L_arith,
       &&L_arith, &&L_arith, &&L_index2, &&L_cmp, &&L_move, &&L_enter, &&L_enter, &&L_step_back,
       &&L_push_void, &&L_concat_one_store, &&L_element_ref2, &&L_ascent_next, &&L_descent_next,
-      &&L_count_next, &&L_accumulate};
-  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_accumulate + 1,
+      &&L_count_next, &&L_accumulate, &&L_call_light, &&L_leave, &&L_arith_ss, &&L_arith_sv,
+      &&L_arith_sk, &&L_arith_vv, &&L_arith_vk, &&L_arith_kv, &&L_cmp_ss, &&L_cmp_sv,
+      &&L_cmp_sk, &&L_cmp_vv, &&L_cmp_vk, &&L_cmp_kv};
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_cmp_kv + 1,
                 "one label per instruction");
 
-  // The running environment's state lives in locals; SAVE writes it back before anything that
-  // looks at environments or switches them, LOAD reads the current task's.
+  // The running activation's state lives in locals; SAVE writes it back before anything that
+  // looks at environments or switches them, LOAD reads the current task's. The activation is
+  // the task's innermost light frame when the task has light frames above its environment,
+  // else the environment.
+#define ACTIVATION()                                        \
+  do {                                                      \
+    if (stk_->nlights > env_->light_base) {                   \
+      lf_ = &stk_->lights[stk_->nlights - 1];                  \
+      prog_ = lf_->program;                                   \
+      c = lf_->pc;                                           \
+      frame = stk_->data + lf_->fbase;                        \
+      base_ = stk_->data + lf_->obase;                         \
+    } else {                                                \
+      lf_ = nullptr;                                         \
+      prog_ = env_->program;                                  \
+      c = prog_ + env_->ip;                                   \
+      frame = env_->vars;                                    \
+      base_ = stk_->data + env_->stack_base;                   \
+    }                                                       \
+  } while (0)
 #define LOAD()                                      \
   do {                                              \
     task_entry& t_ = tasks_[current_];              \
-    env = t_.env;                                   \
-    stk = t_.stack;                                 \
-    pc = env->program + env->ip;                    \
-    sp = stk->data + stk->size;                     \
-    base = stk->data + env->stack_base;             \
-    limit = stk->data + stk->capacity;              \
-    frame = env->vars;                              \
+    env_ = t_.env;                                   \
+    stk_ = t_.stack;                                 \
+    ACTIVATION();                                   \
+    sp = stk_->data + stk_->size;                     \
+    limit_ = stk_->data + stk_->capacity;              \
   } while (0)
-#define SAVE()                                                    \
+// The activation goes on at instruction at (c + 1 unless it is to run c again).
+#define SAVE_PC_AT(at)                                          \
+  do {                                                          \
+    if (lf_ != nullptr) {                                       \
+      lf_->pc = (at);                                           \
+    } else {                                                    \
+      env_->ip = static_cast<uint32_t>((at) - prog_);           \
+    }                                                           \
+  } while (0)
+#define SAVE_PC() SAVE_PC_AT(c + 1)
+#define SAVE_AT(at)                                               \
   do {                                                            \
-    env->ip = static_cast<uint32_t>(pc - env->program);           \
-    stk->size = static_cast<uint32_t>(sp - stk->data);            \
+    SAVE_PC_AT(at);                                               \
+    stk_->size = static_cast<uint32_t>(sp - stk_->data);          \
   } while (0)
+#define SAVE() SAVE_AT(c + 1)
 #define NEED(n)                                     \
-  if (sp - base < static_cast<ptrdiff_t>(n)) goto stack_fault
-#define ROOM(n)                                       \
-  if (limit - sp < static_cast<ptrdiff_t>(n)) {       \
-    SAVE();                                           \
-    grow_stack(stk, (n));                             \
-    sp = stk->data + stk->size;                       \
-    base = stk->data + env->stack_base;               \
-    limit = stk->data + stk->capacity;                \
+  if (sp - base_ < static_cast<ptrdiff_t>(n)) goto stack_fault
+// Growing the stack may move it: a light frame's variables move with it.
+#define ROOM(n)                                                              \
+  if (limit_ - sp < static_cast<ptrdiff_t>(n)) {                              \
+    stk_->size = static_cast<uint32_t>(sp - stk_->data);                     \
+    grow_stack(stk_, (n));                                                    \
+    sp = stk_->data + stk_->size;                                              \
+    limit_ = stk_->data + stk_->capacity;                                       \
+    if (lf_ != nullptr) {                                                     \
+      frame = stk_->data + lf_->fbase;                                         \
+      base_ = stk_->data + lf_->obase;                                          \
+    } else {                                                                 \
+      base_ = stk_->data + env_->stack_base;                                    \
+    }                                                                        \
   }
 #define POP() (--sp)->~value()
+// On to the instruction at the distance the field holds from this one.
+#define JUMP(field)                       \
+  do {                                    \
+    c += static_cast<int32_t>(field);     \
+    goto* kDispatch[c->op];               \
+  } while (0)
 #define STEP()                                                        \
-  if (step_limit_ != 0 && ++steps_ > step_limit_) goto step_limit
+  if (__builtin_expect(--step_budget_ == 0, 0)) goto step_limit
+// c is the running instruction: NEXT goes on to the one after it, DISPATCH runs c itself
+// (after LOAD, or to run a word again).
 #define NEXT()                  \
   do {                          \
-    c = pc++;                   \
+    ++c;                        \
     goto* kDispatch[c->op];     \
   } while (0)
+#define DISPATCH() goto* kDispatch[c->op]
 // The two operands of a fused word (mode bits 0-1 the left's source, 2-3 the right's: the
 // stack, the frame, the top-level frame or a constant) and how many of them are on the stack.
 #define FUSED_OPERANDS()                                                                   \
+  ROOM(2);                                                                                 \
   const uint16_t mode = c->hops;                                                           \
   const uint32_t ls = mode & 3u;                                                           \
   const uint32_t rs = (mode >> 2) & 3u;                                                    \
@@ -387,33 +513,27 @@ void script_machine::execute() {
                    : rs == src_stack ? sp - 2                                              \
                                      : sp - 1;                                             \
   const ptrdiff_t on_stack = (ls == src_stack) + (rs == src_stack);                        \
-  if (sp - base < on_stack) goto stack_fault
+  if (sp - base_ < on_stack) goto stack_fault
 // The operands not yet on the stack pushed as the unfused words would have; an unassigned
 // variable among them is the usual error.
 #define SPILL_OPERANDS()                                                                   \
   if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;            \
   if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;            \
-  if (ls != src_stack) {                                                                   \
-    ROOM(2);                                                                               \
-    new (sp++) value(*l);                                                                  \
-  }                                                                                        \
-  if (rs != src_stack) {                                                                   \
-    ROOM(1);                                                                               \
-    new (sp++) value(*r);                                                                  \
-  }
-#define OUTER_ENV(e)                                                                   \
-  environment* e = env;                                                                \
-  for (uint32_t h_ = c->hops; h_ > 0 && e->static_link != nullptr; --h_) e = e->static_link
+  if (ls != src_stack) new (sp++) value(*l);                                               \
+  if (rs != src_stack) new (sp++) value(*r);
+// The variables of the activation the given static hops away, or of the top level (vs_global)
+// or of this one (vs_local).
+#define VARS_AT(scope, hops) \
+  ((scope) == vs_local ? frame : (scope) == vs_global ? globals : outer_vars(env_, lf_, stk_, (hops)))
 
   LOAD();
-  NEXT();
+  DISPATCH();
 
 L_end: {
-  pc = c;  // an ended environment stays on its end
-  SAVE();
-  environment* ended = env;
+  SAVE_AT(c);  // an ended environment stays on its end
+  environment* ended = env_;
   if (ended->blk->kind == bk_task) {
-    free_stack(stk);
+    free_stack(stk_);
     tasks_.erase(tasks_.begin() + static_cast<ptrdiff_t>(current_));
     current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
     release_environment(ended);
@@ -422,7 +542,7 @@ L_end: {
       return;
     }
     LOAD();
-    NEXT();
+    DISPATCH();
   }
   environment* parent = ended->parent;
   if (parent == nullptr) {
@@ -430,10 +550,10 @@ L_end: {
     return;
   }
   tasks_[current_].env = parent;
-  while (stk->size > ended->stack_base) stk->data[--stk->size].~value();
+  while (stk_->size > ended->stack_base) stk_->data[--stk_->size].~value();
   if (ended->result_wanted) {
-    if (stk->size == stk->capacity) grow_stack(stk, 1);
-    value* slot = &stk->data[stk->size++];
+    if (stk_->size == stk_->capacity) grow_stack(stk_, 1);
+    value* slot = &stk_->data[stk_->size++];
     if (ended->frame_size == 0) {
       new (slot) value();
     } else if (ended->refs == 1) {
@@ -444,21 +564,20 @@ L_end: {
   }
   release_environment(ended);
   LOAD();
-  NEXT();
+  DISPATCH();
 }
 
 L_push_local: {
+  ROOM(1);
   const value& v = frame[c->a];
   if (!v.has_data()) goto unassigned;
-  ROOM(1);
   new (sp++) value(v);
   NEXT();
 }
 L_push_outer: {
-  OUTER_ENV(e);
-  const value& v = e->vars[c->a];
-  if (!v.has_data()) goto unassigned;
   ROOM(1);
+  const value& v = outer_vars(env_, lf_, stk_, c->hops)[c->a];
+  if (!v.has_data()) goto unassigned;
   new (sp++) value(v);
   NEXT();
 }
@@ -470,28 +589,22 @@ L_push_global: {
   NEXT();
 }
 L_push_unique: {
-  environment* e = env;
-  if (c->op == x_push_unique_global) {
-    e = root_;
-  } else if (c->op == x_push_unique_outer) {
-    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
-  }
-  value& v = e->vars[c->a];
+  ROOM(1);
+  value* vars = c->op == x_push_unique_local    ? frame
+                : c->op == x_push_unique_global ? globals
+                                                : outer_vars(env_, lf_, stk_, c->hops);
+  value& v = vars[c->a];
   if (!v.has_data()) goto unassigned;
   if (!make_unique_guarded(v)) goto fail_at_word;
-  ROOM(1);
   new (sp++) value(v);
   NEXT();
 }
 L_store: {
   NEED(1);
-  environment* e = env;
-  if (c->op == x_store_global) {
-    e = root_;
-  } else if (c->op == x_store_outer) {
-    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
-  }
-  value& t = e->vars[c->a];
+  value* vars = c->op == x_store_local    ? frame
+                : c->op == x_store_global ? globals
+                                          : outer_vars(env_, lf_, stk_, c->hops);
+  value& t = vars[c->a];
   if (!store_allowed(t, sp[-1])) goto type_change;
   t = std::move(sp[-1]);
   POP();
@@ -534,12 +647,11 @@ L_skip: {
   NEED(1);
   bool b = sp[-1].as_boolean();
   POP();
-  if (b == (c->op == x_skip_if_true)) pc = env->program + c->a;
+  if (b == (c->op == x_skip_if_true)) JUMP(c->a);
   NEXT();
 }
 L_jump:
-  pc = env->program + c->a;
-  NEXT();
+  JUMP(c->a);
 L_test: {
   NEED(1);
   double r = sp[-1].as_real();
@@ -552,7 +664,7 @@ L_count_down: {
   if (r > 0) {
     sp[-1].set_real(rt, r - 1);
   } else {
-    pc = env->program + c->a;
+    JUMP(c->a);
   }
   NEXT();
 }
@@ -560,80 +672,89 @@ L_exit_sign: {
   NEED(1);
   double r = sp[-1].as_real();
   POP();
-  if (c->op == x_exit_unless_positive ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+  if (c->op == x_exit_unless_positive ? !(r > 0) : !(r < 0)) JUMP(c->a);
   NEXT();
 }
 L_exit_unless_true: {
   NEED(1);
   bool b = sp[-1].as_boolean();
   POP();
-  if (!b) pc = env->program + c->a;
+  if (!b) JUMP(c->a);
   NEXT();
 }
 L_jump_back:
-  pc = env->program + c->a;
   STEP();
-  NEXT();
+  JUMP(c->a);
 L_return:
   if (c->sub != 0) {  // a return of the routine itself: straight to its end
-    c = env->program + c->a;
-    goto L_end;
+    JUMP(c->a);
   }
   goto L_walk;
 L_break:
   if (c->sub != 0) {  // a break out of a loop folded into this environment
     for (uint32_t k = c->b; k < c->c; ++k) frame[k] = value();
-    pc = env->program + c->a;
-    NEXT();
+    JUMP(c->a);
   }
 L_walk: {
+  // Light frames end their breaks and returns themselves: a walk starts in an environment.
+  if (lf_ != nullptr) goto stack_fault;
   SAVE();
-  uint32_t pos = static_cast<uint32_t>(c - env->program);
-  environment* e = env;
-  if (c->op == x_break) {
-    for (;;) {
-      uint32_t exit_at;
-      if (unwind_regions(e, pos, true, &exit_at)) {
-        e->ip = exit_at;
-        break;
+  uint32_t pos = static_cast<uint32_t>(c - prog_);
+  environment* e = env_;
+  const bool is_break = c->op == x_break;
+  for (;;) {
+    uint32_t exit_at;
+    if (unwind_regions(e->blk, e->vars, pos, is_break, &exit_at)) {
+      e->ip = exit_at;
+      break;
+    }
+    e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
+    const int32_t k = e->blk->kind;
+    environment* p = e->holds_parent ? e->parent : nullptr;
+    if (is_break && k == bk_loop) {
+      if (p != nullptr) {
+        // Leave the loop that called this body: just past its next back jump.
+        const std::vector<xcode>& pp = p->blk->program;
+        uint32_t j = p->ip;
+        while (j + 1 < pp.size() && !is_back_jump(pp[j].op)) ++j;
+        p->ip = is_back_jump(pp[j].op) ? j + 1 : j;
       }
-      e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
-      environment* p = e->holds_parent ? e->parent : nullptr;
-      if (e->blk->kind == bk_loop) {
-        if (p != nullptr) {
-          // Leave the loop that called this body: just past its next back jump.
-          const std::vector<xcode>& prog = p->blk->program;
-          uint32_t j = p->ip;
-          while (j + 1 < prog.size() && !is_back_jump(prog[j].op)) ++j;
-          p->ip = is_back_jump(prog[j].op) ? j + 1 : j;
+      break;
+    }
+    if (!is_break && (k == bk_sub || k == bk_function || k == bk_task)) break;
+    if (p == nullptr) break;
+    // The light frames between the two (a light routine called the environment, or the host
+    // called an event while one was suspended) are passed as their routines' environments
+    // would be: a break stops at a loop folded into one of them.
+    bool stopped = false;
+    if (k != bk_task) {
+      for (uint32_t i = e->light_base; i-- > p->light_base;) {
+        light_frame& f = stk_->lights[i];
+        const uint32_t fpos = static_cast<uint32_t>(f.pc - f.program) - 1;
+        if (unwind_regions(f.blk, stk_->data + f.fbase, fpos, is_break, &exit_at)) {
+          f.pc = f.program + exit_at;
+          stopped = true;
+          break;
         }
-        break;
+        f.pc = f.program + (f.blk->program.size() - 1);
+        if (!is_break) {  // light frames are routines: a return stops at the first
+          stopped = true;
+          break;
+        }
       }
-      if (p == nullptr) break;
-      pos = p->ip > 0 ? p->ip - 1 : 0;
-      e = p;
     }
-  } else {
-    for (;;) {
-      uint32_t unused;
-      unwind_regions(e, pos, false, &unused);
-      e->ip = static_cast<uint32_t>(e->blk->program.size() - 1);
-      int32_t k = e->blk->kind;
-      if (k == bk_sub || k == bk_function || k == bk_task) break;
-      environment* p = e->holds_parent ? e->parent : nullptr;
-      if (p == nullptr) break;
-      pos = p->ip > 0 ? p->ip - 1 : 0;
-      e = p;
-    }
+    if (stopped) break;
+    pos = p->ip > 0 ? p->ip - 1 : 0;
+    e = p;
   }
   LOAD();
-  NEXT();
+  DISPATCH();
 }
 L_yield:
   SAVE();
   current_ = (current_ == 0) ? tasks_.size() - 1 : current_ - 1;
   LOAD();
-  NEXT();
+  DISPATCH();
 
 L_call_native:
   fn = c->fn;
@@ -646,21 +767,18 @@ L_call: {
   NEED(argc);
   STEP();
   block* callee = c->callee;
-  environment* st = env;
-  if (c->hops == 0xFFFF) {
-    st = root_;
-  } else {
-    for (uint32_t h = c->hops; h > 0 && st->static_link != nullptr; --h) st = st->static_link;
-  }
+  const bool task = c->op == x_call_task;
+  static_parent st = find_static(env_, lf_, stk_, c->hops, root_);
+  if (st.env == nullptr) goto stack_fault;  // an environment's enclosing block has one too
   SAVE();
   line_ = c->line;
-  bool task = c->op == x_call_task;
-  environment* ne = new_environment(callee, env, st, !task || engine_->has_escaping_break());
+  environment* ne = new_environment(callee, env_, st.env, !task || engine_->has_escaping_break(),
+                                    task ? 0 : stk_->nlights, (!task && lf_ != nullptr) ? lf_->depth : 0);
   if (ne == nullptr) return;
   value* args = sp - argc;
   if (!task) {
     ne->result_wanted = c->sub != 0;
-    ne->stack_base = static_cast<uint32_t>(args - stk->data);
+    ne->stack_base = static_cast<uint32_t>(args - stk_->data);
     if (callee->param_skip == argc && argc > 0) {
       const uint32_t* slots = callee->param_slots.data();
       for (uint32_t k = 0; k < argc; ++k) ne->vars[slots[k]] = std::move(args[k]);
@@ -669,7 +787,7 @@ L_call: {
       // The first argument ends on top: the callee's parameter stores take it first.
       for (uint32_t k = 0; k < argc / 2; ++k) std::swap(args[k], args[argc - 1 - k]);
     }
-    stk->size = static_cast<uint32_t>(sp - stk->data);
+    stk_->size = static_cast<uint32_t>(sp - stk_->data);
     tasks_[current_].env = ne;
   } else {
     value_stack* ts = new_stack();
@@ -681,12 +799,83 @@ L_call: {
       ts->size = argc;
     }
     for (uint32_t k = 0; k < argc; ++k) POP();
-    stk->size = static_cast<uint32_t>(sp - stk->data);
+    stk_->size = static_cast<uint32_t>(sp - stk_->data);
     tasks_.insert(tasks_.begin() + static_cast<ptrdiff_t>(current_) + 1, task_entry{ne, ts});
     ++current_;
   }
   LOAD();
-  NEXT();
+  DISPATCH();
+}
+
+L_call_light: {
+  // The arguments stay where they stand and become the callee's first frame slots; its other
+  // slots follow, void, and its operands above them.
+  argc = c->a;
+  NEED(argc);
+  STEP();
+  block* callee = c->callee;
+  line_ = c->line;
+  if (live_count_ >= kMaxEnvironments) {
+    raise(msg::too_many_environments);
+    SAVE();
+    return;
+  }
+  const uint32_t depth = (lf_ != nullptr ? lf_->depth : env_->depth) + 1;
+  if (depth > kMaxCallDepth) {
+    raise(msg::call_too_deep);
+    SAVE();
+    return;
+  }
+  const static_parent st =
+      c->hops == 0xFFFF ? static_parent{root_, 0} : find_static(env_, lf_, stk_, c->hops, root_);
+  const uint32_t fsz = callee->frame_size;
+  if (fsz < argc) goto stack_fault;
+  ROOM(fsz - argc + 1);  // and one for the result
+  value* f = sp - argc;
+  // Mostly a slot or two: stores, not a library call (the empty asm keeps the compiler from
+  // making the loop a memset).
+  for (value* p = sp; p < f + fsz; ++p) {
+    asm("" : "+r"(p));
+    new (p) value();
+  }
+  SAVE_PC();
+  if (stk_->nlights == stk_->light_capacity) grow_lights(stk_);
+  light_frame* nf = &stk_->lights[stk_->nlights++];
+  nf->program = callee->program.data();
+  nf->pc = nf->program;
+  nf->blk = callee;
+  nf->fbase = static_cast<uint32_t>(f - stk_->data);
+  nf->obase = nf->fbase + fsz;
+  nf->depth = depth;
+  nf->result_wanted = c->sub != 0;
+  nf->static_env = st.env;
+  nf->static_light = st.light;
+  ++live_count_;
+  lf_ = nf;
+  prog_ = nf->program;
+  c = prog_;
+  frame = f;
+  base_ = f + fsz;
+  sp = base_;
+  DISPATCH();
+}
+L_leave: {
+  if (lf_ == nullptr) goto stack_fault;
+  const bool wanted = lf_->result_wanted;
+  if (wanted) {
+    if (c->a != 0xFFFFFFFFu) {
+      result = std::move(frame[c->a]);
+    } else {
+      result = value();
+    }
+  }
+  for (value* p = frame; p < sp; ++p) p->~value();
+  sp = frame;
+  --stk_->nlights;
+  --live_count_;
+  ACTIVATION();
+  if (wanted) new (sp++) value(std::move(result));  // the call kept room for it
+  DISPATCH();
 }
 
 L_negative:
@@ -743,7 +932,7 @@ L_order_test: {
     if (!call_builtin(c->fn, &result, 2, sp - 2)) return;
     r = result.as_real();
   }
-  if (c->op == x_ascent_test ? !(r > 0) : !(r < 0)) pc = env->program + c->a;
+  if (c->op == x_ascent_test ? !(r > 0) : !(r < 0)) JUMP(c->a);
   NEXT();
 }
 L_element_ref:
@@ -756,30 +945,47 @@ L_element_ref:
   NEXT();
 L_store_through: {
   if (c->b == 0) {
-    // The element handle came from a replaced index!: only the store rule applies.
+    // No variable to write into (never made by the parser): only the store rule applies.
     NEED(2);
     if (!store_allowed(sp[-2], sp[-1])) goto type_change;
     POP();
     POP();
     NEXT();
   }
-  NEED(3);
-  value& array = sp[-3];
-  uint32_t at = static_cast<uint32_t>(real_to_int32(sp[-2].as_real()));
+  const bool host_ref = c->b == 2;
+  NEED(host_ref ? 4 : 3);
+  // A host's index! leaves [array, index, element handle, value]; the core's checks leave
+  // [array, index, value].
+  value& array = sp[host_ref ? -4 : -3];
+  const value& position = sp[host_ref ? -3 : -2];
   value& v = sp[-1];
-  if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
-  if (!store_allowed(array.index_as_array(at), v)) goto type_change;
-  environment* e = env;
-  if (c->sub == vs_global) {
-    e = root_;
-  } else if (c->sub == vs_outer) {
-    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
+  uint32_t at = 0;
+  bool write = true;
+  if (host_ref) {
+    // The host's handle is the element the store rule sees. The value goes into the variable's
+    // array where that handle is its element (any scalar, or the element's own array body);
+    // a handle to anything else is a copy, and a store into a copy changes no variable.
+    const value& handle = sp[-2];
+    if (!store_allowed(handle, v)) goto type_change;
+    const double x = position.is_scalar_of(rt) ? position.real_payload() : position.as_real();
+    const int32_t i = real_to_int32(x);
+    write = array.is_array() && x == static_cast<double>(i) && i >= 0 &&
+            static_cast<uint32_t>(i) < array.length_as_array();
+    if (write) {
+      at = static_cast<uint32_t>(i);
+      const value& element = array.index_as_array(at);
+      write = !handle.is_array() || (element.is_array() && element.body() == handle.body());
+    }
+  } else {
+    at = static_cast<uint32_t>(real_to_int32(position.as_real()));
+    if (!array.is_array() || at >= array.length_as_array()) goto stack_fault;
+    if (!store_allowed(array.index_as_array(at), v)) goto type_change;
   }
-  value& target = e->vars[c->a];
+  value& target = VARS_AT(c->sub, c->hops)[c->a];
   // The element is written into the variable's array. When the right-hand side shared that
   // array (copied it somewhere, or put it inside v), the variable first gets its own copy: no
   // copy ever changes and an array never contains itself.
-  if (target.is_array() && target.body() == array.body()) {
+  if (write && target.is_array() && target.body() == array.body()) {
     if (v.is_array() && v.depth() + 1 > kMaxArrayNesting) {
       line_ = c->line;
       raise(msg::array_nesting);
@@ -790,6 +996,7 @@ L_store_through: {
     target.element_for_write(at) = std::move(v);
     target.note_element_stored(target.index_as_array(at));
   }
+  if (host_ref) POP();
   POP();
   POP();
   POP();
@@ -797,13 +1004,7 @@ L_store_through: {
 }
 L_grow_store: {
   NEED(2);
-  environment* e = env;
-  if (c->sub == vs_global) {
-    e = root_;
-  } else if (c->sub == vs_outer) {
-    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
-  }
-  value& target = e->vars[c->a];
+  value& target = VARS_AT(c->sub, c->hops)[c->a];
   // a = a ~ x: when the variable and the argument are the only holders of the array, the
   // variable lends it to the call (which then grows it in place) and gets the result back.
   if (target.is_array() && sp[-2].is_array() && target.body() == sp[-2].body() &&
@@ -821,8 +1022,6 @@ L_grow_store: {
     return;
   }
   if (!store_allowed(target, result)) {
-    ROOM(1);
-    new (sp++) value(std::move(result));
     goto type_change;
   }
   target = std::move(result);
@@ -831,14 +1030,84 @@ L_grow_store: {
 L_fault:
   goto stack_fault;
 
+// The operand forms: two reals the fast way, anything else through the generic form (which
+// reads the same fields). A variable operand is in the top-level frame when its source bits
+// say so.
+#define LEFT_VAR (((c->hops & 2u) != 0 ? globals : frame) + c->a)
+#define RIGHT_VAR (((c->hops & 8u) != 0 ? globals : frame) + c->b)
+#define ARITH_FORM(LABEL, LEFT, RIGHT, NSTACK)                                            \
+  LABEL : {                                                                               \
+    NEED(NSTACK);                                                                         \
+    const value* l = LEFT;                                                                \
+    const value* r = RIGHT;                                                               \
+    if (!l->is_scalar_of(rt) || !r->is_scalar_of(rt)) goto L_arith;                       \
+    const double x = arith_reals(c->sub, l->real_payload(), r->real_payload());           \
+    const uint32_t dst = (c->hops >> kModeStoreShift) & 3u;                               \
+    if (dst == 0) {                                                                       \
+      if (NSTACK == 0) {                                                                  \
+        ROOM(1);                                                                          \
+        new (sp++) value(rt, x);                                                          \
+      } else {                                                                            \
+        sp -= NSTACK - 1; /* reals: nothing to release */                                 \
+        sp[-1].set_real_scalar(rt, x);                                                    \
+      }                                                                                   \
+      NEXT();                                                                             \
+    }                                                                                     \
+    sp -= NSTACK;                                                                         \
+    value& t = (dst == 1 ? frame : globals)[c->c];                                        \
+    if (!t.is_scalar_of(rt) && t.has_data()) goto type_change;                            \
+    t.set_real_scalar(rt, x);                                                             \
+    NEXT();                                                                               \
+  }
+#define CMP_FORM(LABEL, LEFT, RIGHT, NSTACK)                                              \
+  LABEL : {                                                                               \
+    NEED(NSTACK);                                                                         \
+    const value* l = LEFT;                                                                \
+    const value* r = RIGHT;                                                               \
+    if (!l->is_scalar_of(rt) || !r->is_scalar_of(rt)) goto L_cmp;                         \
+    const double p = l->real_payload();                                                   \
+    const double q = r->real_payload();                                                   \
+    /* compare gives -1, 0 or 1 (0 for a NaN): bit 8 + that + 1 of mode is the test */    \
+    const uint32_t mode = c->hops;                                                        \
+    const bool b = ((mode >> (kModeTestShift + (p < q ? 0 : (p > q ? 2 : 1)))) & 1u) != 0; \
+    sp -= NSTACK;                                                                         \
+    if (mode & kModeJumpIfFalse) {                                                        \
+      if (!b) JUMP(c->c);                                                           \
+    } else if (mode & kModeJumpIfTrue) {                                                  \
+      if (b) JUMP(c->c);                                                            \
+    } else {                                                                              \
+      if (NSTACK == 0) ROOM(1);                                                           \
+      new (sp++) value(bt, b);                                                            \
+    }                                                                                     \
+    NEXT();                                                                               \
+  }
+ARITH_FORM(L_arith_ss, sp - 2, sp - 1, 2)
+ARITH_FORM(L_arith_sv, sp - 1, RIGHT_VAR, 1)
+ARITH_FORM(L_arith_sk, sp - 1, c->constant, 1)
+ARITH_FORM(L_arith_vv, LEFT_VAR, RIGHT_VAR, 0)
+ARITH_FORM(L_arith_vk, LEFT_VAR, c->constant, 0)
+ARITH_FORM(L_arith_kv, c->constant, RIGHT_VAR, 0)
+CMP_FORM(L_cmp_ss, sp - 2, sp - 1, 2)
+CMP_FORM(L_cmp_sv, sp - 1, RIGHT_VAR, 1)
+CMP_FORM(L_cmp_sk, sp - 1, c->constant, 1)
+CMP_FORM(L_cmp_vv, LEFT_VAR, RIGHT_VAR, 0)
+CMP_FORM(L_cmp_vk, LEFT_VAR, c->constant, 0)
+CMP_FORM(L_cmp_kv, c->constant, RIGHT_VAR, 0)
+#undef ARITH_FORM
+#undef CMP_FORM
+#undef LEFT_VAR
+#undef RIGHT_VAR
+
 L_arith: {
   // Operands from the stack (left only, or both), the frame, the top-level frame or a constant;
   // reals take the fast way, anything else the built-in as the unfused words would call it.
+  const uint32_t kind = (c->op >= x_arith_add && c->op <= x_arith_power)
+                            ? static_cast<uint32_t>(c->op - x_arith_add) : c->sub;
   FUSED_OPERANDS();
   if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
     double p = l->real_payload();
     double q = r->real_payload();
-    const double x = arith_reals(c->op - x_arith_add, p, q);
+    const double x = arith_reals(kind, p, q);
     sp -= on_stack;  // reals need no release
     const uint32_t dst = mode >> kModeStoreShift;
     if (dst == 0) {
@@ -851,8 +1120,6 @@ L_arith: {
       t = value(rt, x);
       NEXT();
     }
-    ROOM(1);
-    new (sp++) value(rt, x);
     goto type_change;
   }
   // The operands go onto the stack as the unfused words would have put them.
@@ -862,7 +1129,7 @@ L_arith: {
   result = value();
   line_ = c->line;
   SAVE();
-  bool ok = call_builtin(kArith[c->op - x_arith_add], &result, 2, sp - 2);
+  bool ok = call_builtin(kArith[kind], &result, 2, sp - 2);
   POP();
   POP();
   if (!ok) {
@@ -877,8 +1144,6 @@ L_arith: {
   }
   value& t = dst == 1 ? frame[c->c] : globals[c->c];
   if (!store_allowed(t, result)) {
-    ROOM(1);
-    new (sp++) value(std::move(result));
     goto type_change;
   }
   t = std::move(result);
@@ -930,9 +1195,9 @@ L_cmp: {
   }
   const bool b = apply_test(c->sub, x);
   if (mode & kModeJumpIfFalse) {
-    if (!b) pc = env->program + c->c;
+    if (!b) JUMP(c->c);
   } else if (mode & kModeJumpIfTrue) {
-    if (b) pc = env->program + c->c;
+    if (b) JUMP(c->c);
   } else {
     ROOM(1);
     new (sp++) value(bt, b);
@@ -945,8 +1210,6 @@ L_move: {
   if (!v.has_data()) goto unassigned;
   value& t = (c->hops >> kModeStoreShift) == 1 ? frame[c->c] : globals[c->c];
   if (!store_allowed(t, v)) {
-    ROOM(1);
-    new (sp++) value(v);
     goto type_change;
   }
   t = v;
@@ -965,15 +1228,9 @@ L_enter: {
     r = result.as_real();
   }
   if (c->op == x_ascent_enter) {
-    if (!(r > 0)) {
-      pc = env->program + c->a;
-      NEXT();
-    }
+    if (!(r > 0)) JUMP(c->a);
   } else {
-    if (!(r < 0)) {
-      pc = env->program + c->a;
-      NEXT();
-    }
+    if (!(r < 0)) JUMP(c->a);
     if (sp[-1].is_scalar_of(rt)) {
       sp[-1] = value(rt, sp[-1].real_payload() - 1);
     } else {
@@ -998,9 +1255,8 @@ L_step_back:
     if (!call_builtin(core::successor, &result, 1, sp - 1)) return;
     sp[-1] = std::move(result);
   }
-  pc = env->program + c->a;
   STEP();
-  NEXT();
+  JUMP(c->a);
 
 L_push_void:
   ROOM(1);
@@ -1028,13 +1284,7 @@ L_concat_one_store: {
     SAVE();
     return;
   }
-  environment* e = env;
-  if (c->sub == vs_global) {
-    e = root_;
-  } else if (c->sub == vs_outer) {
-    for (uint32_t h = c->hops; h > 0 && e->static_link != nullptr; --h) e = e->static_link;
-  }
-  value& target = e->vars[c->a];
+  value& target = VARS_AT(c->sub, c->hops)[c->a];
   if (target.is_array() && target.body() == a.body() && a.reference_count() == 2) target = value();
   try {
     if (a.reference_count() > 1) a.make_unique();
@@ -1057,6 +1307,7 @@ L_concat_one_store: {
   NEXT();
 }
 L_element_ref2: {
+  ROOM(2);
   const uint32_t as = c->hops & 3u;
   const uint32_t is = (c->hops >> 2) & 3u;
   value& a = as == src_local ? frame[c->a] : globals[c->a];
@@ -1069,7 +1320,6 @@ L_element_ref2: {
     SAVE();
     return;
   }
-  ROOM(2);
   new (sp++) value(a);
   new (sp++) value(i);
   NEXT();
@@ -1112,8 +1362,7 @@ L_descent_next: {
     }
   }
   frame[c->c] = sp[-1];
-  pc = env->program + c->a;
-  NEXT();
+  JUMP(c->a);
 }
 L_count_next: {
   NEED(1);
@@ -1121,12 +1370,13 @@ L_count_next: {
   double r = sp[-1].is_scalar_of(rt) ? sp[-1].real_payload() : sp[-1].as_real();
   if (r > 0) {
     sp[-1].set_real(rt, r - 1);
-    pc = env->program + c->a;
+    JUMP(c->a);
   }
   NEXT();
 }
 
 L_accumulate: {
+  ROOM(3);
   const uint32_t mode = c->hops;
   value& t = ((mode >> 8) & 3u) == 1 ? frame[c->c] : globals[c->c];
   if (!t.has_data()) goto unassigned;
@@ -1162,7 +1412,6 @@ L_accumulate: {
   // The words' own way: v, then the inner operation on its operands, then the outer one.
   if ((ls == src_local || ls == src_global) && !l->has_data()) goto unassigned;
   if ((rs == src_local || rs == src_global) && !r->has_data()) goto unassigned;
-  ROOM(3);
   new (sp++) value(t);
   new (sp++) value(*l);
   new (sp++) value(*r);
@@ -1186,7 +1435,6 @@ L_accumulate: {
     return;
   }
   if (!store_allowed(t, result)) {
-    new (sp++) value(std::move(result));
     goto type_change;
   }
   t = std::move(result);
@@ -1203,11 +1451,10 @@ native_call: {
   repeat_call_ = false;
   call_builtin(fn, &result, argc, sp - argc);
   if (repeat_call_) {
-    pc = c;  // the same word calls the built-in again on resume, with the same arguments
-    SAVE();
+    SAVE_AT(c);  // the same word calls the built-in again on resume, with the same arguments
     if (halted_) return;
     STEP();
-    NEXT();
+    DISPATCH();
   }
   resuming_ = false;
   for (uint32_t k = 0; k < argc; ++k) POP();
@@ -1254,23 +1501,29 @@ step_limit:
 #undef NEED
 #undef ROOM
 #undef POP
+#undef JUMP
 #undef STEP
 #undef NEXT
-#undef OUTER_ENV
+#undef DISPATCH
+#undef SAVE_AT
+#undef SAVE_PC_AT
+#undef VARS_AT
+#undef ACTIVATION
+#undef SAVE_PC
 #undef FUSED_OPERANDS
 #undef SPILL_OPERANDS
 }
 
 namespace {
 
-bool unwind_regions(script_machine::environment* e, uint32_t pos, bool stop_at_loop,
+bool unwind_regions(const block* b, value* vars, uint32_t pos, bool stop_at_loop,
                     uint32_t* loop_exit) {
-  const std::vector<inline_region>& regions = e->blk->regions;
+  const std::vector<inline_region>& regions = b->regions;
   // Regions are recorded outer first, so the innermost one around pos is met first backwards.
   for (size_t k = regions.size(); k-- > 0;) {
     const inline_region& r = regions[k];
     if (pos < r.begin || pos >= r.end) continue;
-    for (uint32_t i = 0; i < r.clear_count; ++i) e->vars[r.clear_from + i] = value();
+    for (uint32_t i = 0; i < r.clear_count; ++i) vars[r.clear_from + i] = value();
     if (stop_at_loop && r.kind == bk_loop) {
       *loop_exit = r.loop_exit;
       return true;

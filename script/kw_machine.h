@@ -9,7 +9,9 @@
 //   kw::script_machine machine(&engine);
 //   machine.set_owner(this);                              // what the built-ins reach
 //   machine.run();                                        // the top level, once
-//   machine.call("MainLoop");                             // or resume() after a suspension
+//   machine.call("Initialize");                           // or resume() after a suspension
+//   kw::event_handle main_loop = machine.find_event("MainLoop");   // once
+//   machine.call(main_loop);                              // every frame, no name lookup
 //   if (machine.get_error()) { ... get_error_message(), get_error_line() ... }
 // A built-in:
 //   kw::value* f(kw::value* result, kw::script_machine* m, int argc, kw::value* argv) {
@@ -18,7 +20,8 @@
 //     return result;
 //   }
 // Machines and engines belong to the main thread; a built-in must not call its own machine's
-// run, call or resume (they do nothing while it runs).
+// run, call or resume (while the machine runs they raise a run-time error of the script and run
+// nothing).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +52,12 @@ class script_machine {
   void run();
   // Runs the named event to its end or until the machine halts; an unknown name does nothing.
   void call(const std::string& event_name);
+  // The same by handle (find_event once, then call every frame); an empty handle, or one of
+  // another engine, does nothing.
+  void call(event_handle event);
+  event_handle find_event(const std::string& event_name) const {
+    return engine_->find_event(event_name);
+  }
   // Continues after a built-in suspended the machine.
   void resume();
   bool has_event(const std::string& event_name) const;
@@ -83,13 +92,17 @@ class script_machine {
 
   // Steps (back jumps and calls) allowed before a run-time error ends the run; 0 for no limit.
   // For tests and fuzzing: a game never sets it.
-  void set_step_limit(uint64_t steps) { step_limit_ = steps; }
+  void set_step_limit(uint64_t steps) { step_budget_ = steps == 0 ? UINT64_MAX : steps + 1; }
 
   // Introspection for tests.
   size_t get_task_count() const { return tasks_.size(); }
   size_t get_live_environment_count() const { return live_count_; }
+  // Element slots of the live arrays made while this machine ran (the array storage limit holds
+  // for each machine on its own).
+  size_t get_array_elements() const { return get_account_elements(account_); }
 
   struct environment;
+  struct light_frame;
   struct value_stack;
 
  private:
@@ -102,8 +115,10 @@ class script_machine {
   // A built-in call that turns a limit exception into the script's error; false when halted.
   bool call_builtin(native_function fn, value* result, uint32_t argc, value* argv);
   bool make_unique_guarded(value& v);
+  // caller_depth: the call depth of a light frame making it, else 0 (the depth follows the
+  // parent or static link).
   environment* new_environment(block* b, environment* parent, environment* static_link,
-                               bool hold_parent);
+                               bool hold_parent, uint32_t light_base, uint32_t caller_depth);
   void release_environment(environment* e);
   void recycle(environment* e, environment** held);
   value_stack* new_stack();
@@ -130,8 +145,18 @@ class script_machine {
   value_stack* stack_pool_ = nullptr;
   std::vector<value_stack*> all_stacks_;
   size_t live_count_ = 0;
-  uint64_t steps_ = 0;
-  uint64_t step_limit_ = 0;
+  uint64_t step_budget_ = UINT64_MAX;  // steps left before the limit, plus one
+  // The running activation while execute() runs: the current task's environment, the light
+  // frame running above it (or null), the task's stack, the running program, where its operands
+  // start and where the stack's room ends. Kept here rather than in the interpreter's locals,
+  // which then keep the hot values (instruction, stack top, frame) in registers.
+  environment* env_ = nullptr;
+  light_frame* lf_ = nullptr;
+  value_stack* stk_ = nullptr;
+  const xcode* prog_ = nullptr;
+  value* base_ = nullptr;
+  value* limit_ = nullptr;
+  array_account* account_;
 };
 
 // A named constant for a built-in table: a built-in of no arguments that returns the real n

@@ -53,6 +53,7 @@ constexpr message_row kMessages[] = {
     {msg::stack_fault, "スクリプトの実行位置が壊れました"},
     {msg::array_storage, "配列に使うメモリが多すぎます"},
     {msg::array_nesting, "配列の入れ子が深すぎます"},
+    {msg::reentrant_call, "実行中のスクリプトを組み込み関数から呼び出そうとしました"},
     {msg::predecessor_type, "この型の値にpredecessorは使えません"},
     {msg::successor_type, "この型の値にsuccessorは使えません"},
     {msg::type_mismatch, "型が一致しません"},

@@ -49,6 +49,7 @@ enum class msg {
   stack_fault,
   array_storage,
   array_nesting,
+  reentrant_call,
   // core built-ins
   predecessor_type,
   successor_type,

@@ -16,15 +16,9 @@ struct nesting_guard {
   parser& p_;
 };
 
-parser::parser(script_engine* engine, scanner* lexer, int host_count,
-               const builtin_entry* host_table)
-    : engine_(engine), lex_(lexer) {
+parser::parser(script_engine* engine, scanner* lexer, const builtin_scope* builtins)
+    : engine_(engine), lex_(lexer), builtins_(builtins) {
   scopes_.push_back(scope{{}, bk_plain});
-  const builtin_entry* core = core_builtins();
-  for (size_t i = 0; i < core_builtin_count(); ++i) add_builtin(core[i]);
-  for (int i = 0; i < host_count; ++i) {
-    if (host_table[i].name != nullptr && host_table[i].function != nullptr) add_builtin(host_table[i]);
-  }
   try {
     block* top = engine_->get_main_block();
     declare_scope_names(top, 0, {}, false);
@@ -42,21 +36,22 @@ parser::parser(script_engine* engine, scanner* lexer, int host_count,
   }
 }
 
-void parser::add_builtin(const builtin_entry& entry) {
-  block* b = engine_->new_block(0, bk_function);
-  b->name = entry.name;
-  b->arguments = entry.arguments;
-  b->func = entry.function;
-  scopes_.front().names[entry.name] = symbol{0, b, -1};
-  registered_[entry.name] = b;
-}
-
 symbol* parser::lookup(const std::string& name) {
   for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
     auto found = it->names.find(name);
     if (found != it->names.end()) return &found->second;
   }
+  if (block* b = builtins_->find(name)) {
+    builtin_hit_ = symbol{0, b, -1};
+    return &builtin_hit_;
+  }
   return nullptr;
+}
+
+bool parser::outermost_has(const scope& sc, const std::string& name) const {
+  if (sc.names.count(name) != 0) return true;
+  // The built-ins share the script's outermost scope: a routine there may not take their names.
+  return &sc == &scopes_.front() && builtins_->find(name) != nullptr;
 }
 
 symbol* parser::lookup_result() {
@@ -91,7 +86,7 @@ void parser::declare_scope_names(block* owner, int32_t level,
                                 k == token_kind::key_sub || k == token_kind::key_task)) {
         s.scan_token();
         if (s.kind != token_kind::identifier) continue;
-        if (sc.names.count(s.word) != 0) throw parser_error(text(msg::duplicate_routine));
+        if (outermost_has(sc, s.word)) throw parser_error(text(msg::duplicate_routine));
         int32_t kind = (k == token_kind::key_function) ? bk_function
                        : (k == token_kind::key_task)   ? bk_task
                                                        : bk_sub;
@@ -126,7 +121,7 @@ void parser::declare_scope_names(block* owner, int32_t level,
       } else if (depth == 0 && (k == token_kind::key_let || k == token_kind::key_real)) {
         s.scan_token();
         if (s.kind != token_kind::identifier) continue;
-        if (s.word == "result" && sc.names.count(s.word) != 0)
+        if (s.word == "result" && outermost_has(sc, s.word))
           throw parser_error(text(msg::duplicate_variable));
         sc.names[s.word] = symbol{level, nullptr, slot++};
       }
@@ -161,10 +156,7 @@ void parser::emit_operator(block* b, const char* routine, int argument_count) {
     auto found = it->names.find(routine);
     if (found != it->names.end() && found->second.sub != nullptr) target = found->second.sub;
   }
-  if (target == nullptr) {
-    auto found = registered_.find(routine);
-    if (found != registered_.end()) target = found->second;
-  }
+  if (target == nullptr) target = builtins_->find(routine);
   if (target == nullptr || target->kind != bk_function || target->arguments != argument_count)
     throw parser_error(text(msg::operator_overridden));
   emit(b, op_call_value, 0, argument_count, target);

@@ -32,8 +32,9 @@ constexpr int kMaxNesting = 256;
 
 class parser {
  public:
-  // Runs the whole compilation. Never throws; read the error fields and the event map.
-  parser(script_engine* engine, scanner* lexer, int host_count, const builtin_entry* host_table);
+  // Runs the whole compilation against the kind's built-in scope. Never throws; read the error
+  // fields and the event map.
+  parser(script_engine* engine, scanner* lexer, const builtin_scope* builtins);
 
   bool error = false;
   std::string error_message;
@@ -45,7 +46,6 @@ class parser {
   bool stray_break_in_routine = false;
   bool has_task = false;
 
-  void add_builtin(const builtin_entry& entry);
   symbol* lookup(const std::string& name);
   symbol* lookup_result();
   void declare_scope_names(block* owner, int32_t level, const std::vector<std::string>& parameters,
@@ -83,15 +83,21 @@ class parser {
   void compile_ascent_descent(block* b, bool ascent);
   void note_break();
 
+  // A name of the script's outermost scope that is taken already, its own or a built-in's.
+  bool outermost_has(const scope& sc, const std::string& name) const;
+
   script_engine* engine_;
   scanner* lex_;
+  // The built-ins: the names below the script's outermost scope. A declaration of the script's
+  // top level hides a built-in of its name.
+  const builtin_scope* builtins_;
+  // scopes_.front() is the script's top level.
   std::vector<scope> scopes_;
+  // Filled by lookup for a built-in found below the script's scopes.
+  symbol builtin_hit_{0, nullptr, -1};
   // Blocks made by the pre-pass, keyed by the position of the routine's name in the text (the
   // definition finds its block there even when a later declaration hid the name).
   std::unordered_map<const char*, block*> routine_at_;
-  // The block registered last under each built-in name: operators fall back to it when a
-  // variable of the script hides the routine's name.
-  std::unordered_map<std::string, block*> registered_;
   int depth_ = 0;
 };
 

@@ -42,15 +42,42 @@ size_t g_element_limit = kDefaultArrayElementLimit;
 // Capacities double from 4, so no request passes 2^31 elements (uint32 counts stay exact).
 constexpr size_t kElementLimitCeiling = size_t{1} << 31;
 
-value* grow_storage(value* old, uint32_t old_capacity, uint32_t new_capacity) {
+}  // namespace
+
+struct array_account {
+  size_t live;
+  int64_t holds;  // its maker, plus one per body that counts against it
+};
+
+namespace {
+
+// Values made outside every machine (compiled constants, host code) count here; never freed.
+array_account g_host_account{0, 1};
+array_account* g_current_account = &g_host_account;
+
+void hold(array_account* a) { ++a->holds; }
+void drop(array_account* a) {
+  if (--a->holds == 0) delete a;
+}
+
+value* grow_storage(array_account* account, value* old, uint32_t old_capacity, uint32_t new_capacity) {
   size_t delta = size_t{new_capacity} - old_capacity;
-  if (new_capacity > kElementLimitCeiling || g_live_elements + delta > g_element_limit)
+  if (new_capacity > kElementLimitCeiling || account->live + delta > g_element_limit)
     throw script_limit_error(script_limit_error::array_storage);
   // Handles are trivially relocatable (a tag and a payload), so the storage moves with realloc.
   void* p = std::realloc(old, size_t{new_capacity} * sizeof(value));
   if (p == nullptr) throw script_limit_error(script_limit_error::array_storage);
+  account->live += delta;
   g_live_elements += delta;
   return static_cast<value*>(p);
+}
+
+void release_storage(value_body* b) {
+  std::free(b->elements);
+  b->account->live -= b->capacity;
+  g_live_elements -= b->capacity;
+  b->elements = nullptr;
+  b->capacity = 0;
 }
 
 uint32_t grown_capacity(uint32_t capacity, uint32_t needed) {
@@ -64,6 +91,8 @@ value_body* new_body(type_data* t) {
   auto* b = static_cast<value_body*>(std::malloc(sizeof(value_body)));
   if (b == nullptr) throw std::bad_alloc();
   b->type = t;
+  b->account = g_current_account;
+  hold(b->account);
   b->reference_count = 1;
   b->length = 0;
   b->capacity = 0;
@@ -89,14 +118,23 @@ void set_array_element_limit(size_t elements) {
 size_t get_array_element_limit() { return g_element_limit; }
 size_t get_live_array_elements() { return g_live_elements; }
 
+array_account* new_array_account() { return new array_account{0, 1}; }
+void release_array_account(array_account* account) { drop(account); }
+size_t get_account_elements(const array_account* account) { return account->live; }
+
+array_account_scope::array_account_scope(array_account* account) : previous_(g_current_account) {
+  g_current_account = account;
+}
+array_account_scope::~array_account_scope() { g_current_account = previous_; }
+
 // ---- value ------------------------------------------------------------------------------------
 
 void value::free_body(value_body* body) noexcept {
   if (body->holds_arrays) {
     for (uint32_t i = 0; i < body->length; ++i) body->elements[i].~value();
   }
-  std::free(body->elements);
-  g_live_elements -= body->capacity;
+  release_storage(body);
+  drop(body->account);
   std::free(body);
 }
 
@@ -118,8 +156,9 @@ void value::become_empty_array(type_data* t, uint32_t reserve) {
   value_body* b = new_body(t);
   if (reserve > 0) {
     try {
-      b->elements = grow_storage(nullptr, 0, reserve);
+      b->elements = grow_storage(b->account, nullptr, 0, reserve);
     } catch (...) {
+      drop(b->account);
       std::free(b);
       throw;
     }
@@ -135,8 +174,9 @@ void value::copy_body() {
   value_body* b = new_body(src->type);
   if (src->length > 0) {
     try {
-      b->elements = grow_storage(nullptr, 0, src->length);
+      b->elements = grow_storage(b->account, nullptr, 0, src->length);
     } catch (...) {
+      drop(b->account);
       std::free(b);
       throw;
     }
@@ -175,7 +215,7 @@ void value::set_char(type_data* t, char16_t ch) {
 void value::reserve_elements(uint32_t n) {
   if (n <= body_->capacity) return;
   uint32_t cap = grown_capacity(body_->capacity, n);
-  body_->elements = grow_storage(body_->elements, body_->capacity, cap);
+  body_->elements = grow_storage(body_->account, body_->elements, body_->capacity, cap);
   body_->capacity = cap;
 }
 
@@ -248,13 +288,12 @@ void value::assign_content(const value& source) {
   value_body* b = body_;
   value_body* s = src.body_;
   value* fresh = nullptr;
-  if (s->length > 0) fresh = grow_storage(nullptr, 0, s->length);
+  if (s->length > 0) fresh = grow_storage(b->account, nullptr, 0, s->length);
   for (uint32_t i = 0; i < s->length; ++i) new (&fresh[i]) value(s->elements[i]);
   if (b->holds_arrays) {
     for (uint32_t i = 0; i < b->length; ++i) b->elements[i].~value();
   }
-  std::free(b->elements);
-  g_live_elements -= b->capacity;
+  release_storage(b);
   b->elements = fresh;
   b->capacity = s->length;
   b->length = s->length;

@@ -72,10 +72,33 @@ constexpr uint32_t kMaxArrayNesting = 256;
 // Element slots of all live arrays together (16 bytes each): a script that doubles an array in a
 // loop hits this long before the machine runs out of memory. Tests and fuzzing lower it.
 constexpr size_t kDefaultArrayElementLimit = size_t{1} << 26;
+// The limit holds for each machine on its own: every array body counts against the account that
+// was current when it was made (a machine's while it runs, else the host's), for as long as the
+// body lives, so one machine's arrays never use up another's room.
 void set_array_element_limit(size_t elements);
 size_t get_array_element_limit();
-// Element slots currently allocated by live arrays (their capacities), for tests and benchmarks.
+// Element slots currently allocated by all live arrays (their capacities), for tests and
+// benchmarks.
 size_t get_live_array_elements();
+
+// The element storage of the arrays made while it was current. It lives while its maker or any
+// array it counts holds it.
+struct array_account;
+array_account* new_array_account();
+void release_array_account(array_account* account);  // the maker's hold
+size_t get_account_elements(const array_account* account);
+// Makes the account current until the scope ends (scopes nest: a built-in of one machine may run
+// another).
+class array_account_scope {
+ public:
+  explicit array_account_scope(array_account* account);
+  ~array_account_scope();
+  array_account_scope(const array_account_scope&) = delete;
+  array_account_scope& operator=(const array_account_scope&) = delete;
+
+ private:
+  array_account* previous_;
+};
 
 class value;
 
@@ -83,6 +106,7 @@ class value;
 // behaves exactly like a handle to a private body: every change goes through copy on write.
 struct value_body {
   type_data* type;
+  array_account* account;  // what its element storage counts against
   int32_t reference_count;
   uint32_t length;
   uint32_t capacity;  // 0, then 4, then doubled on each growth
@@ -151,6 +175,15 @@ class value {
     if (tag_ == kArrayTag && body_->reference_count > 1) copy_body();
   }
   void set_real(type_data* t, double real);
+  // The same for a handle that holds no array (void or a scalar): nothing to release.
+  void set_real_scalar(type_data* t, double real) {
+    tag_ = reinterpret_cast<uintptr_t>(t);
+    real_ = real;
+  }
+  void set_boolean_scalar(type_data* t, bool b) {
+    tag_ = reinterpret_cast<uintptr_t>(t);
+    bits_ = b ? 1 : 0;
+  }
   void set_boolean(type_data* t, bool b);
   void set_char(type_data* t, char16_t ch);
   void append(type_data* array_type, const value& element);

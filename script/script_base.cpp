@@ -18,17 +18,12 @@ constexpr int32_t kMaxVariables = 1 << (4 * kMarkerBitsPerByte);
 // Bytes of the source line shown in the error box.
 constexpr size_t kExcerptLength = 126;
 
-// At most kExcerptLength bytes from the position, without a double-byte character cut at the end.
+// The first kExcerptLength bytes from the position (fewer where the text ends). A double-byte
+// character the cut splits keeps its lead byte; the box's conversion shows it as one unknown
+// character.
 std::string Excerpt(const std::string& text, size_t position) {
-  std::string out;
-  size_t p = position;
-  while (p < text.size() && out.size() < kExcerptLength) {
-    size_t unit = CScriptBase::UnitLength(text, p);
-    if (out.size() + unit > kExcerptLength) break;
-    out.append(text, p, unit);
-    p += unit;
-  }
-  return out;
+  if (position >= text.size()) return std::string();
+  return text.substr(position, kExcerptLength);
 }
 
 }  // namespace

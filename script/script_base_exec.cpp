@@ -280,7 +280,13 @@ int CScriptBase::RunUserFunction(const FunctionRecord& function, size_t& positio
   const size_t bodyStart = function.bodyStart;
   const size_t bodyEnd = function.bodyEnd;
   std::vector<std::string> arguments;
-  if (!CollectArguments(position, end, &arguments)) return 0;
+  // Without parentheses ("F;") the body runs with its parameters as they are.
+  size_t p = position;
+  while (p < end && (prepared_[p] == ' ' || prepared_[p] == '\t' || prepared_[p] == '\n' ||
+                     prepared_[p] == '\r')) {
+    ++p;
+  }
+  if ((p < end && prepared_[p] == '(') && !CollectArguments(position, end, &arguments)) return 0;
   // Surplus arguments are not evaluated; missing ones leave their parameters as they are.
   const size_t n = std::min(arguments.size(), parameters.size());
   for (size_t i = 0; i < n; ++i) {

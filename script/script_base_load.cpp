@@ -144,7 +144,12 @@ int CScriptBase::DeclareVariables() {
     if (token != "real") continue;
     size_t nameStart = 0;
     const size_t r = ReadToken(text_, q, end, &name, &nameStart);
-    if (r == kNoPosition || name.empty() || name == "\"" || IsMarkerAt(text_, nameStart)) {
+    // A name starts as the statement interpreter's names do (a letter, "$", "@" or "_"):
+    // "real 5" would otherwise make 5 a variable that replaces that number everywhere.
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    const bool isName = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                        first == '$' || first == '@' || first == '_';
+    if (r == kNoPosition || !isName || IsMarkerAt(text_, nameStart)) {
       ShowError(cp932::Lit(WScriptText::kDeclaration), start, TextKind::kSource);
       return 0;
     }

@@ -116,23 +116,63 @@ TEST(KwHostile, ComparingHugeSharedTreesIsBounded) {
   EXPECT_EQ(o.line, 3);
 }
 
-kw::value* reenter(kw::value* result, kw::script_machine* m, int, kw::value*) {
-  m->call("E");  // refused while the machine runs
-  m->resume();
-  m->run();
+kw::value* reenter(kw::value* result, kw::script_machine* m, int, kw::value* argv) {
+  switch (static_cast<int>(argv[0].as_real())) {
+    case 0:
+      m->call("E");
+      break;
+    case 1:
+      m->call(m->find_event("E"));
+      break;
+    case 2:
+      m->resume();
+      break;
+    default:
+      m->run();
+      break;
+  }
   *result = kw::value(m->get_type_manager()->get_real_type(), 1.0);
   return result;
 }
 
-TEST(KwHostile, BuiltinsCannotReenterTheirMachine) {
-  const kw::builtin_entry table[] = {{"reenter", reenter, 0}};
+TEST(KwHostile, ABuiltinCallingItsOwnMachineIsAnErrorOfTheScript) {
+  const kw::builtin_entry table[] = {{"reenter", reenter, 1}};
   kw::script_type_manager types;
-  kw::script_engine engine(&types, "let n = 0; @E { n = n + reenter(); }", 1, table);
-  kw::script_machine m(&engine);
-  m.call("E");
-  m.call("E");
-  EXPECT_FALSE(m.get_error());
-  EXPECT_EQ(m.get_task_count(), 1u);
+  // reenter(0) calls an event by name, 1 by handle, 2 resumes, 3 runs the top level.
+  for (int how = 0; how < 4; ++how) {
+    kw::script_engine engine(
+        &types, "let n = 0;\n@E {\n n = n + reenter(" + std::to_string(how) + "); }", 1, table);
+    ASSERT_FALSE(engine.get_error());
+    kw::script_machine m(&engine);
+    m.call("E");
+    EXPECT_TRUE(m.get_error()) << how;
+    EXPECT_EQ(kw_test::utf8(m.get_error_message()), "実行中のスクリプトを組み込み関数から呼び出そうとしました")
+        << how;
+    EXPECT_EQ(m.get_error_line(), 3) << how;
+    EXPECT_EQ(m.get_task_count(), 1u) << how;
+  }
+}
+
+// The script fills an array of 40000 reals: storage for 65536 elements.
+TEST(KwHostile, TheArrayStorageLimitHoldsForEachMachineOnItsOwn) {
+  const size_t old = kw::get_array_element_limit();
+  kw::set_array_element_limit(70000);
+  kw::script_type_manager types;
+  kw::script_engine fill(&types, "let a = []; loop(40000) { a = a ~ [1.5]; }", 0, nullptr);
+  kw::script_engine twice(&types, "let a = []; loop(40000) { a = a ~ [1.5]; }\nlet b = a; b[0] = 2;", 0,
+                          nullptr);
+  kw::script_machine first(&fill), second(&fill), third(&twice);
+  first.run();
+  second.run();  // the first machine's array still lives
+  third.run();   // the copy made by b[0] = 2 passes this machine's limit
+  EXPECT_FALSE(first.get_error()) << kw_test::utf8(first.get_error_message());
+  EXPECT_FALSE(second.get_error()) << kw_test::utf8(second.get_error_message());
+  EXPECT_EQ(first.get_array_elements(), 65536u);
+  EXPECT_EQ(second.get_array_elements(), 65536u);
+  EXPECT_TRUE(third.get_error());
+  EXPECT_EQ(kw_test::utf8(third.get_error_message()), "配列に使うメモリが多すぎます");
+  EXPECT_EQ(third.get_error_line(), 2);
+  kw::set_array_element_limit(old);
 }
 
 }  // namespace

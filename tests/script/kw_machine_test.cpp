@@ -7,7 +7,9 @@
 
 #include "kw_test_support.h"
 #include "platform/cp932.h"
+#include "script/kw_core_builtins.h"
 #include "script/kw_engine.h"
+#include "script/kw_lower.h"
 #include "script/kw_machine.h"
 
 namespace {
@@ -122,6 +124,24 @@ TEST_F(KwMachine, EventsSeeTheGlobalsAndMachinesDoNotShareThem) {
   EXPECT_EQ(a.get_owner(), &p1);
 }
 
+TEST_F(KwMachine, EventsCalledByHandleRunAsCalledByName) {
+  auto e = compile("let n = 0; print(\"top\"); @MainLoop { n++; print(n); }");
+  auto other = compile("@MainLoop { print(\"other\"); }");
+  probe p;
+  kw::script_machine m(e.get());
+  m.set_owner(&p);
+  kw::event_handle main_loop = m.find_event("MainLoop");
+  ASSERT_TRUE(main_loop);
+  EXPECT_FALSE(m.find_event("Missing"));
+  m.call(main_loop);  // the first call runs the top level first
+  m.call("MainLoop");
+  m.call(main_loop);
+  m.call(kw::event_handle());           // empty: nothing
+  m.call(other->find_event("MainLoop"));  // another engine's event: nothing
+  EXPECT_EQ(p.printed, (std::vector<std::string>{"top", "1.000000", "2.000000", "3.000000"}));
+  EXPECT_FALSE(m.get_error());
+}
+
 TEST_F(KwMachine, TopLevelRunsOnceAndCallRunsItFirst) {
   auto e = compile("print(\"top\"); @E { print(\"e\"); }");
   probe p;
@@ -206,3 +226,106 @@ TEST(KwMachineFolding, StatementBlocksRunInTheirRoutinesEnvironment) {
 }
 
 }  // namespace
+
+// Every core routine the program lowering gives a fast way, replaced by a host entry that counts
+// its calls and then does the core's work: the count shows the host entry runs wherever the
+// script uses the operation, fused forms included.
+struct replaced_routine {
+  const char* name;
+  kw::native_function core;
+  int arguments;
+  const char* source;
+  const char* printed;  // every print, each followed by a space
+  int calls;
+};
+
+kw::native_function g_replaced_core = nullptr;
+int g_replaced_calls = 0;
+
+kw::value* counting_routine(kw::value* result, kw::script_machine* m, int argc, kw::value* argv) {
+  ++g_replaced_calls;
+  return g_replaced_core(result, m, argc, argv);
+}
+
+class KwReplacedRoutines : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { kw::set_block_folding(GetParam()); }
+  void TearDown() override { kw::set_block_folding(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Folding, KwReplacedRoutines, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Folded" : "OwnEnvironments"; });
+
+TEST_P(KwReplacedRoutines, AHostEntryReplacingAFastPathedRoutineIsWhatRuns) {
+  namespace core = kw::core;
+  const replaced_routine rows[] = {
+      {"add", core::add, 2,
+       "let s = 0; let a = [1, 2]; ascent(i in 0 .. 2) { s = s + a[i]; } let t = 1; t = t + 2;"
+       "t += 3; s = s + t * 1; print(s);",
+       "9.000000", 5},
+      {"subtract", core::subtract, 2,
+       "let s = 10; let a = [1, 2]; ascent(i in 0 .. 2) { s = s - a[i]; } let t = 1; t = t - 2;"
+       "t -= 3; s = s - t * 1; print(s);",
+       "11.000000", 5},
+      {"multiply", core::multiply, 2,
+       "let s = 1; let a = [2, 3]; ascent(i in 0 .. 2) { s = s * a[i]; } let t = 2; t = t * 2;"
+       "t *= 3; s = s + t * 1; print(s);",
+       "18.000000", 5},
+      {"divide", core::divide, 2,
+       "let s = 64; let a = [2, 4]; ascent(i in 0 .. 2) { s = s / a[i]; } let t = 8; t = t / 2;"
+       "t /= 2; s = s + t / 1; print(s);",
+       "10.000000", 5},
+      {"remainder", core::remainder, 2,
+       "let s = 100; let a = [7, 4]; ascent(i in 0 .. 2) { s = s % a[i]; } let t = 9; t = t % 5;"
+       "t %= 3; s = s + t % 5; print(s);",
+       "3.000000", 5},
+      {"power", core::power, 2,
+       "let s = 2; let a = [2, 1]; ascent(i in 0 .. 2) { s = s ^ a[i]; } let t = 2; t = t ^ 2;"
+       "t ^= 2; s = s + t ^ 1; print(s);",
+       "20.000000", 5},
+      {"index", core::index, 2,
+       "let a = [4, 5]; let s = 0; ascent(i in 0 .. 2) { s = s + a[i]; } let k = 1;"
+       "print(a[k] + a[0]); s += a[1]; print(s);",
+       "9.000000 14.000000", 5},
+      {"index!", core::index_write, 2,
+       "let a = [1, 2]; let i = 1; a[i] = 5; a[0] = a[i] * 2; let m = [[1], [2]]; m[1] = [7];"
+       "let b = a; b[1] = 0; print(a); print(m); print(b);",
+       "[10.000000,5.000000] [[1.000000],[7.000000]] [10.000000,0.000000]", 4},
+      {"compare", core::compare, 2,
+       "let n = 0; while (n < 3) { n++; } ascent(i in 0 .. 2) { } descent(j in 0 .. 2) { }"
+       "if (n == 3) { print(n); } print(compare(1, 2) < 0);",
+       "3.000000 true", 13},
+      {"successor", core::successor, 1,
+       "let n = 0; n++; ascent(i in 0 .. 3) { n = n + i; } print(n);", "4.000000", 4},
+      {"predecessor", core::predecessor, 1,
+       "let n = 5; n--; descent(i in 0 .. 3) { n = n + i; } print(n);", "7.000000", 4},
+      {"append", core::append, 2, "let a = []; a = a ~ [1]; let b = [2, 3]; print(a ~ b);",
+       "[1.000000,2.000000,3.000000]", 3},
+      {"concatenate", core::concatenate, 2,
+       "let a = []; ascent(i in 0 .. 3) { a = a ~ [i]; } let s = \"x\"; s = s ~ \"y\"; print(a);"
+       "print(s ~ \"!\");",
+       "[0.000000,1.000000,2.000000] xy!", 5},
+      {"negative", core::negative, 1, "let x = 2; print(-x); x = -x * 3; print(x);",
+       "-2.000000 -6.000000", 2},
+      {"not", core::logical_not, 1, "let b = true; print(!b); b = !b; print(!!b);", "false false", 4},
+  };
+  kw::script_type_manager types;
+  for (const replaced_routine& r : rows) {
+    SCOPED_TRACE(r.name);
+    const kw::builtin_entry table[] = {{r.name, counting_routine, r.arguments},
+                                       {"print", probe_print, 1}};
+    kw::script_engine engine(&types, r.source, 2, table);
+    ASSERT_FALSE(engine.get_error()) << kw_test::utf8(engine.get_error_message());
+    g_replaced_core = r.core;
+    g_replaced_calls = 0;
+    probe p;
+    kw::script_machine m(&engine);
+    m.set_owner(&p);
+    m.run();
+    EXPECT_FALSE(m.get_error()) << kw_test::utf8(m.get_error_message());
+    std::string printed;
+    for (const std::string& s : p.printed) printed += (printed.empty() ? "" : " ") + s;
+    EXPECT_EQ(printed, r.printed);
+    EXPECT_EQ(g_replaced_calls, r.calls);
+  }
+}

@@ -172,6 +172,9 @@ const ScriptCase kScripts[] = {
      "@Initialize { Set(1, 2); Record(r); Set(3); Record(r); Set(4, 5, undefined); Record(r);\n"
      " Record(a); }",
      0, "I:12 I:32 I:45 I:4", ""},
+    {"a function called without parentheses runs with its parameters as they are",
+     "real r;\nfunction F(real a) { r = r + a + 1; }\n@Initialize { F; F(5); F ; Record(r); }", 0,
+     "I:13", ""},
     {"a function's End or break does not stop its caller",
      "real r;\nfunction F(real a) { r = a; End; r = 99; }\nsub S { break; }\n"
      "@Initialize { F(7); S; Record(r); }",
@@ -226,6 +229,8 @@ const ScriptCase kScripts[] = {
     {"unclosed comment", "@Initialize { } /* open", 0, "",
      "コメントアウトの対応がとれていません。\n↓\n/* open\n～～～"},
     {"real without a name", "@Initialize { real ; }", 0, "", "変数宣言が不正です"},
+    {"real followed by a number", "real 5;\n@Initialize { Record(5); }", 0, "", "変数宣言が不正です"},
+    {"real followed by a fraction", "@Initialize { real .5; }", 0, "", "変数宣言が不正です"},
     {"error line counts the lines of block comments",
      "/*\n\n*/ @Initialize {\n Nope; }", 0, "", "未定義部分(Nope)があります。\n(変数宣言の前後に「;」を忘れている部分がありませんか？)(4行目)"},
     {"recursion too deep", "sub S { S; }\n@Initialize { S; Record(1); }", 0, "", "入れ子が深すぎます。"},
@@ -295,6 +300,28 @@ TEST(WScriptScript, DeepParenthesesGiveAnErrorNotACrash) {
   const Outcome out = RunScript("real x; @Initialize { x = " + expression + "; Record(x); }", 0);
   ASSERT_FALSE(out.dialogs.empty());
   EXPECT_EQ(FirstBox(out).rfind("入れ子が深すぎます。", 0), 0u);
+}
+
+TEST(WScriptScript, TheErrorBoxShowsTheFirst126BytesOfTheLine) {
+  // The line is 6 + 119 bytes of ASCII, then a double-byte character whose lead byte is byte 126.
+  const std::string line = " Foo; " + std::string(119, 'a') + cp932::FromUtf8("ボス") + " }";
+  plat::ClearRecordedDialogs();
+  Host host;
+  host.SetScriptName("test.txt");
+  host.Reset();
+  const std::string text = "@Initialize {\n" + line;
+  ASSERT_EQ(host.LoadFromMemory(text.data(), text.size()), 1);
+  host.RunInitialize(0);
+  const std::vector<plat::DialogRecord> boxes = plat::RecordedDialogs();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& box = boxes[0].text;
+  const std::string tail = "\n" + cp932::FromUtf8("～～～");
+  const size_t arrow = box.find(cp932::FromUtf8("↓\n"));
+  ASSERT_NE(arrow, std::string::npos);
+  const size_t from = arrow + cp932::FromUtf8("↓\n").size();
+  ASSERT_GE(box.size(), from + tail.size());
+  EXPECT_EQ(box.substr(from, box.size() - from - tail.size()), line.substr(0, 126));
+  EXPECT_EQ(box.substr(box.size() - tail.size()), tail);
 }
 
 TEST(WScriptScript, DuplicateFunctionKeepsTheFirst) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the engine's own system images into this folder (run once; the outputs are committed):
-the digit font, the system sheet with the bars, icons and rings the game draws from it, the
-menu background and the system text sheet. RGBA PNGs written with zlib alone.
+the digit font, the system sheet with the bars, icons and rings the game draws from it, and the
+system text sheet. RGBA PNGs written with zlib alone. (The menu background, img\\Menu01.png, is
+drawn by make_game_img.py with the game's other pictures.)
 """
 import math
 import os
@@ -163,17 +164,6 @@ def system_sheet():
     img.save('System.png')
 
 
-def menu_background():
-    # Never pure opaque black: that colour is the transparent key of every system image.
-    img = Image(640, 480)
-    for y in range(480):
-        for x in range(640):
-            base = lerp((24, 28, 72), (6, 8, 24), y / 479)
-            grid = (x % 32 == 0) or (y % 32 == 0)
-            img.set(x, y, (base[0] + 18 * grid, base[1] + 18 * grid, base[2] + 28 * grid, 255))
-    img.save('Menu01.png')
-
-
 def system_text():
     img = Image(128, 32)
     for i, ch in enumerate('SYSTEM'):
@@ -184,5 +174,4 @@ def system_text():
 if __name__ == '__main__':
     font()
     system_sheet()
-    menu_background()
     system_text()

@@ -1,0 +1,150 @@
+// The stage-play object as the script host, the game world and the player see it: the state of
+// one play that they read and change directly, and the operations they call on it. CSTGSystem
+// (stg/play) is its one implementation; while a play runs g_pSTGSystem points at it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/mersenne_twister.h"
+#include "base/player_info.h"
+#include "base/task.h"
+#include "script/kw_value.h"
+#include "stg/host/common_data.h"
+#include "stg/host/compiled_script_cache.h"
+
+class CSTGPlayerBase;
+
+class CSTGPlayState : public CTaskWorkSpace {
+ public:
+  CSTGPlayState() = default;
+  CSTGPlayState(const CSTGPlayState&) = delete;
+  CSTGPlayState& operator=(const CSTGPlayState&) = delete;
+
+  // The score: with the rate system on, n times the rate is added (in floating point, then
+  // truncated); else n. Capped at 1999999999 from above only.
+  virtual void AddScoreByRate(int32_t n) = 0;
+  // Only with the rate system on: rate + delta, clamped to 1.0 .. the maximum rate.
+  virtual void AddRate(float delta) = 0;
+  virtual void AddGrazeCount(int32_t n) = 0;
+  virtual void SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,
+                            int32_t initial_lives) = 0;
+
+  // Resource kinds of RegisterResource and RemoveDebugResource.
+  static constexpr int32_t kResourceTexture = 0;
+  static constexpr int32_t kResourceSound = 1;
+  static constexpr int32_t kResourceScript = 2;
+  // Records a loaded resource of the play (freed with it) and lists it in the debug window.
+  virtual void RegisterResource(int32_t kind, const std::string& path) = 0;
+  // Takes that path's row off the debug window; nothing without one.
+  virtual void RemoveDebugResource(int32_t kind, const std::string& path) = 0;
+  // A line on the debug window's log page; 0 and nothing without a debug window.
+  virtual int WriteDebugLog(const std::string& text) = 0;
+  // A row of the debug window's info page: a label and a text, or a real printed with "%f".
+  virtual void SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) = 0;
+  virtual void SetDebugInfoValue(int32_t row, const std::string& label, double value) = 0;
+  // Shows the debug window, creating it first when there is none.
+  virtual void CreateDebugWindow() = 0;
+  // Ends the play at its next frame, after a message box with the text and caption.
+  virtual void RaiseFatalError(const std::string& text, const std::string& caption) = 0;
+
+  // Mode 0: the viewport becomes the play area; mode 1: the whole back buffer; others: nothing.
+  virtual void SetViewport(int mode) = 0;
+
+  // The played script's path, relative to the application folder (its entry name when it lies
+  // in the script archive).
+  virtual std::string GetMainScriptPath() const = 0;
+  virtual PlayerInfoRecord GetPlayerInfo() const = 0;
+  // The archive holding the played script, relative to the application folder; empty for a
+  // loose file.
+  virtual std::string GetScriptArchivePath() const = 0;
+  // An archive a script registered during the play; unregistered when the play ends.
+  virtual void AddArchivePath(const std::string& path) = 0;
+
+  // The rate while the rate system is on, else 1.0.
+  double GetRateFactor() const { return m_rateSystemOn != 0 ? m_rate : 1.0; }
+  int32_t GetPlayerKind() const { return m_playerInfo.playerKind; }
+
+  // The replay copy of common data: kept while no replay plays back (the area must exist), and
+  // read back from the replay file while one does (false outside playback, for a replay file
+  // that cannot be read or has no common data, for a missing area or a damaged record).
+  void KeepCommonDataForReplay(const std::string& area_name);
+  bool LoadCommonDataFromReplay(const std::string& area_name);
+
+  // The play field in screen pixels; never changed after construction.
+  int32_t m_playLeft = 32;
+  int32_t m_playTop = 16;
+  int32_t m_playWidth = 384;
+  int32_t m_playHeight = 448;
+  // 1 from a stage's start to its end: the frame draws inside the play area meanwhile.
+  int32_t m_stageRunning = 0;
+
+  // The value types of every script compiled during the play.
+  kw::script_type_manager m_scriptTypeManager;
+  // The shared compiled scripts of the play, by file path.
+  CompiledScriptCache m_compiledScripts;
+  // The play's common data.
+  CommonDataAreaList m_commonData;
+  // The play's own generator (prand, prand_int, psrand); seeded 0 at construction and at every
+  // stage start. The game generator is another one (GameRandom).
+  MersenneTwister m_playRandom{0};
+
+  // The chosen player; its kind is 0, 1, 10 or 11 for a built-in player, else a player script.
+  PlayerInfoRecord m_playerInfo;
+  // The player task found at the last stage start, or null.
+  CSTGPlayerBase* m_playerTask = nullptr;
+
+  int64_t m_score = 0;
+  int32_t m_grazeCount = 0;
+  int32_t m_pointCount = 0;
+  // Shown beside the point count when 0 or more; capped at 9999 every frame.
+  int32_t m_normPoint = -1;
+  float m_rate = 1.0f;
+  float m_maxRate = 10.0f;
+  // The rate-score system (SetRateScoreSystemEnable): off, the rate stays 1.0.
+  uint8_t m_rateSystemOn = 1;
+  // The heads-up display's status panel (SetDefaultStatusVisible).
+  uint8_t m_statusVisible = 1;
+
+  int32_t m_missCount = 0;
+  int32_t m_missCountInSpell = 0;
+  int32_t m_bombCount = 0;
+  int32_t m_bombCountInSpell = 0;
+  int32_t m_continued = 0;
+  int32_t m_allowedContinues = 256;
+  int32_t m_initialLives = 5;
+  int32_t m_debugKeysAllowed = 1;
+  int32_t m_usedDebugKey = 0;
+  // 1 while a boss's spell card can still pay its bonus.
+  int32_t m_spellBonusPending = 0;
+  // 1 while the boss's position marker shows under the play field.
+  int32_t m_enemyMarker = 0;
+  // The running dialogue event's language: 1 the older one, 2 the compiling one; 0 none.
+  int32_t m_eventKind = 0;
+  // The played script's "#ScriptVersion": 1 the older language, 2 the compiling one.
+  int32_t m_scriptVersion = 0;
+  // Set when the stage start made the default stage background.
+  int32_t m_defaultSpellBackground = 0;
+
+  // 1 while the play's input is recorded for a replay.
+  int32_t m_recording = 0;
+  // 1 while the play is a replay playing back, from the file m_replayFilePath.
+  int32_t m_replaying = 0;
+  std::string m_replayFilePath;
+  // A retry asked for (performed by the play's after-frame pass), and one under way (enemies
+  // and the player script then skip "Finalize").
+  int32_t m_retryRequested = 0;
+  int32_t m_retryInProgress = 0;
+
+  // The system millisecond clock when the stage started (GetTime measures from it).
+  uint32_t m_stageStartTime = 0;
+
+  // Archives added by scripts during the play.
+  std::vector<std::string> m_archiveList;
+};
+
+// The stage-play object while a play runs (set by its constructor, cleared by its destructor),
+// else null.
+extern CSTGPlayState* g_pSTGSystem;
+inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }

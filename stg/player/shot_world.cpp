@@ -1,0 +1,31 @@
+#include "stg/player/shot_world.h"
+
+namespace {
+
+ShotBonusItemSink g_itemSink = nullptr;
+void* g_itemContext = nullptr;
+ShotEnemyLookup g_enemyLookup = nullptr;
+void* g_enemyContext = nullptr;
+
+}  // namespace
+
+void SetShotBonusItemSink(ShotBonusItemSink sink, void* context) {
+  g_itemSink = sink;
+  g_itemContext = context;
+}
+
+void SetShotEnemyLookup(ShotEnemyLookup lookup, void* context) {
+  g_enemyLookup = lookup;
+  g_enemyContext = context;
+}
+
+// The item manager and the enemy manager's lookup by id come with the items and the enemies;
+// until then a play has neither bonus items nor enemy positions to give.
+void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
+  if (g_itemSink != nullptr) g_itemSink(g_itemContext, x, y, value);
+}
+
+bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y) {
+  if (g_enemyLookup != nullptr) return g_enemyLookup(g_enemyContext, enemy_id, x, y);
+  return false;
+}

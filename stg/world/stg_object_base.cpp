@@ -1,0 +1,21 @@
+#include "stg/world/stg_object_base.h"
+
+#include <cmath>
+
+#include "base/task_id.h"
+#include "base/task_manager.h"
+
+double CSTGObjectBase::ComputeAngleToPlayer() const {
+  const CTaskWorkSpace* task =
+      g_pTaskManager != nullptr ? g_pTaskManager->GetTask(TASK_PLAYER) : nullptr;
+  const auto* player = dynamic_cast<const CSTGObjectBase*>(task);
+  if (player == nullptr) return 90.0;
+  // Kept: extended precision from the float positions, and degrees through 180 and then 1 / 3.14
+  // (not 180 / pi): scripts and replays see exactly these angles.
+  long double a = std::atan2(static_cast<long double>(player->m_y) - static_cast<long double>(m_y),
+                             static_cast<long double>(player->m_x) - static_cast<long double>(m_x));
+  long double deg = a * 180.0L * static_cast<long double>(1.0 / 3.14);
+  if (deg >= 360.0L) deg -= 360.0L;
+  if (deg < 0.0L) deg += 360.0L;
+  return static_cast<double>(deg);
+}
