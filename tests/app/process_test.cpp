@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "private_display.h"
+#include "platform/private_display.h"
 
 namespace {
 
