@@ -60,11 +60,11 @@ GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
   const unsigned long id = owner->NativeWindowId();
   GdkDisplay* display = gtk_widget_get_display(dialog);
   if (id == 0 || !GDK_IS_X11_DISPLAY(display)) return nullptr;
-  GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, id);
-  if (foreign == nullptr) return nullptr;
+  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, id);
+  if (parent == nullptr) return nullptr;
   gtk_widget_realize(dialog);
-  gdk_window_set_transient_for(gtk_widget_get_window(dialog), foreign);
-  return foreign;
+  gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
+  return parent;
 #else
   (void)dialog;
   (void)owner;
@@ -72,8 +72,9 @@ GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
 #endif
 }
 
-// A box above a GTK window (`parent`), or else above the owner's window.
-int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
+// A box on screen: above the GTK window `gtk_parent` of the widget layer when there is one, else
+// above the owner's window.
+int ShowGtk(void* gtk_parent, const DialogOwner* owner, const std::string& text,
             const std::string& caption, unsigned style) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   switch (style & 0xF) {
@@ -91,7 +92,7 @@ int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
     default: break;
   }
   std::string utf8_text = cp932::ToUtf8(text);
-  GtkWidget* dialog = gtk_message_dialog_new(static_cast<GtkWindow*>(parent), GTK_DIALOG_MODAL,
+  GtkWidget* dialog = gtk_message_dialog_new(static_cast<GtkWindow*>(gtk_parent), GTK_DIALOG_MODAL,
                                              type, buttons, "%s", utf8_text.c_str());
   if ((style & 0xF) == kMbYesNoCancel) {
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO,
@@ -99,8 +100,9 @@ int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
   }
   gtk_window_set_title(GTK_WINDOW(dialog), cp932::ToUtf8(caption).c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                 : GTK_WIN_POS_CENTER);
+  gtk_window_set_position(GTK_WINDOW(dialog), gtk_parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                                     : GTK_WIN_POS_CENTER);
+  GdkWindow* parent = gtk_parent == nullptr ? MakeTransientFor(dialog, owner) : nullptr;
   bool answer_shown;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -109,10 +111,9 @@ int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
   if (answer_shown) {
     g_signal_connect(dialog, "map-event", G_CALLBACK(OnMapped), GUINT_TO_POINTER(style));
   }
-  GdkWindow* foreign = parent == nullptr ? MakeTransientFor(dialog, owner) : nullptr;
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-  if (foreign != nullptr) g_object_unref(foreign);
+  if (parent != nullptr) g_object_unref(parent);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   switch (response) {
     case GTK_RESPONSE_OK: return kIdOk;
@@ -122,22 +123,6 @@ int ShowGtk(void* parent, const DialogOwner* owner, const std::string& text,
     default:  // closed by the window manager
       return (style & 0xF) == kMbOk ? kIdOk : (style & 0xF) == kMbYesNo ? kIdNo : kIdCancel;
   }
-}
-
-}  // namespace
-
-namespace {
-
-int Show(void* gtk_parent, const DialogOwner* owner, const std::string& text,
-         const std::string& caption, unsigned style, bool record) {
-  if (record || DialogsAreRecorded() || !EnsureGtk()) {
-    std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
-                 cp932::ToUtf8(text).c_str());
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_records.push_back({caption, text, style, owner});
-    return g_answer != 0 ? g_answer : FirstButton(style);
-  }
-  return ShowGtk(gtk_parent, owner, text, caption, style);
 }
 
 }  // namespace
@@ -188,6 +173,22 @@ void ClearShownDialogs() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_shown.clear();
 }
+
+namespace {
+
+int Show(void* gtk_parent, const DialogOwner* owner, const std::string& text,
+         const std::string& caption, unsigned style, bool record) {
+  if (record || DialogsAreRecorded() || !EnsureGtk()) {
+    std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
+                 cp932::ToUtf8(text).c_str());
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_records.push_back({caption, text, style, owner});
+    return g_answer != 0 ? g_answer : FirstButton(style);
+  }
+  return ShowGtk(gtk_parent, owner, text, caption, style);
+}
+
+}  // namespace
 
 int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
                    unsigned style) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/file_loader.h"
+#include "base/file_name.h"
 #include "base/text_util.h"
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
@@ -149,6 +150,12 @@ kw::event_handle CSTGScriptKWBase::FindEvent(const std::string& name) const {
 
 bool CSTGScriptKWBase::HasEvent(const std::string& name) const {
   return m_machine != nullptr && m_machine->has_event(name);
+}
+
+std::string CSTGScriptKWBase::GetScriptDirectory() const {
+  std::string folder = GetFileDirectory(m_scriptPath);
+  const size_t cut = plat::AppDirectory().size();
+  return folder.size() > cut ? folder.substr(cut) : std::string();
 }
 
 void CSTGScriptKWBase::SetTexture(const std::string& name) {

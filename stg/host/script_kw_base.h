@@ -70,6 +70,10 @@ class CSTGScriptKWBase {
   bool HasEvent(const std::string& name) const;
 
   std::string GetScriptPath() const { return m_scriptPath; }
+  // What every kind's GetCurrentScriptDirectory gives: the drive and folder of the script path
+  // (ending in a backslash) less as many leading bytes as the application folder has, so a
+  // script under it gets its folder relative to it.
+  std::string GetScriptDirectory() const;
 
   // The drawing state's texture: the loaded texture of that name, or none when no texture of
   // that name is loaded (the texture list logs it). Looked up again at every use, so a texture
@@ -95,7 +99,8 @@ class CSTGScriptKWBase {
   std::unique_ptr<kw::script_machine> m_machine;
   // Line feeds of the file text before the first line of the block: added to every error line.
   int32_t m_lineOffset = 0;
-  // The script file's path (the caption of the error boxes).
+  // The script file's path: the application folder followed by the path below it (the caption
+  // of the error boxes, the base of ".\" names).
   std::string m_scriptPath;
   // The path the compiled script is kept under in the compiled-script cache (the enemy's key).
   std::string m_sharedPath;

@@ -1,9 +1,10 @@
-// The effect-object built-ins: setting up a script's effect object by its id. An id that names
-// no effect object (an enemy, a bullet, a built-in effect, nothing) changes nothing and gives
-// false.
+// The effect-object built-ins: setting up a script's effect object by its id, and a spell
+// object's bomb areas. An id that names no such object (an enemy, a bullet, a built-in effect,
+// nothing) changes nothing and gives false.
 #include "base/real_to_int.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/world/collision_resolver.h"
 #include "stg/world/obj_effect.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -78,6 +79,29 @@ value* SetVertexColor(value* r, kw::script_machine* m, int, value* a) {
   return Boolean(r, m, o != nullptr);
 }
 
+// A spell object's bomb areas last the frame they are laid in (the resolver empties its lists
+// every frame); the owner is the object, the side the spell card's.
+CSTGObjSpell* FindSpell(const value& id) { return dynamic_cast<CSTGObjSpell*>(Find(id)); }
+
+value* SetIntersectionCircle(value* r, kw::script_machine* m, int, value* a) {
+  CSTGObjSpell* o = FindSpell(a[0]);
+  if (o != nullptr && g_pSTGTaskHit != nullptr) {
+    g_pSTGTaskHit->AddBombCircle(F(a[1]), F(a[2]), F(a[3]), CSTGTaskHit::kSideSpell,
+                                 a[4].as_real(), a[5].as_boolean() ? 1 : 0, o->m_taskId);
+  }
+  return Boolean(r, m, o != nullptr);
+}
+// The width is passed as it stands: it is the touching distance from the line.
+value* SetIntersectionLine(value* r, kw::script_machine* m, int, value* a) {
+  CSTGObjSpell* o = FindSpell(a[0]);
+  if (o != nullptr && g_pSTGTaskHit != nullptr) {
+    g_pSTGTaskHit->AddBombSegment(F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
+                                  CSTGTaskHit::kSideSpell, a[6].as_real(),
+                                  a[7].as_boolean() ? 1 : 0, o->m_taskId);
+  }
+  return Boolean(r, m, o != nullptr);
+}
+
 const BuiltinBinding kRows[] = {
     {"ObjEffect_SetTexture", K("sp en pl sh st"), &SetTexture},
     {"ObjEffect_SetRenderState", K("sp en pl sh st"), &SetRenderState},
@@ -90,6 +114,9 @@ const BuiltinBinding kRows[] = {
     {"ObjEffect_SetVertexXY", K("sp en pl sh st"), &SetVertexXY},
     {"ObjEffect_SetVertexUV", K("sp en pl sh st"), &SetVertexUV},
     {"ObjEffect_SetVertexColor", K("sp en pl sh st"), &SetVertexColor},
+    // Kept: the scripts' spelling.
+    {"ObjSpell_SetIntersecrionCircle", K("sp"), &SetIntersectionCircle},
+    {"ObjSpell_SetIntersecrionLine", K("sp"), &SetIntersectionLine},
 };
 
 }  // namespace

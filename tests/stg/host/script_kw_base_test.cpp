@@ -166,6 +166,18 @@ TEST_F(ScriptHostTest, NoEffectManagerNothingDeleted) {
   SUCCEED();
 }
 
+TEST_F(ScriptHostTest, TheScriptsFolderBelowTheApplicationFolder) {
+  struct Case {
+    const char* path;
+    const char* folder;
+  } cases[] = {{"script\\x\\main.txt", "script\\x\\"}, {"main.txt", ""},
+               {"script\\表\\a.txt", "script\\表\\"}};  // 表 ends in the byte 0x5C
+  for (const Case& c : cases) {
+    Host h(Kind::kPlayer, c.path, "x");
+    EXPECT_EQ(U(h.GetScriptDirectory()), c.folder) << c.path;
+  }
+}
+
 TEST_F(ScriptHostTest, CountLinesStepsOverDoubleByteCharacters) {
   Host h(Kind::kShot, "a.txt", "x");
   h.m_text = std::make_shared<const std::string>("a\n\x81\x0A\nb\n");

@@ -9,6 +9,7 @@
 #include "platform/temp_folder.h"
 #include "stg/host/script_effects.h"
 #include "stg/support/host_support.h"
+#include "stg/support/recording_collision_resolver.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
@@ -117,6 +118,38 @@ TEST_F(ObjEffectTest, BuiltInsFindOnlyEffectObjects) {
   EXPECT_TRUE(c.Call(Kind::kShot, "ObjEffect_SetTexture", {c.Real(id), c.Text("tex256")}).as_boolean());
   EXPECT_TRUE(call("ObjEffect_SetVertexUV", {static_cast<double>(id), 0, 31.9, 0}));
   EXPECT_EQ(object->GetVertices()[0].u, 31.0f / 256.0f);
+}
+
+// Only a spell object lays bomb areas, for this frame, owned by itself.
+TEST_F(ObjEffectTest, SpellObjectsLayBombAreas) {
+  CSTGTaskEffect fx;
+  stg_fakes::RecordingCollisionResolver hit;
+  stg_test::Caller c;
+  int32_t effect = fx.AddEffect(new CSTGObjEffect, 0);
+  int32_t spell = fx.AddEffect(new CSTGObjSpell, 0);
+  auto call = [&](const char* name, int32_t id, std::vector<double> args, bool flag) {
+    std::vector<kw::value> v{c.Real(id)};
+    for (double a : args) v.push_back(c.Real(a));
+    v.push_back(kw::value(stg_test::Host::Types().get_boolean_type(), flag));
+    return c.Call(Kind::kSpell, name, v).as_boolean();
+  };
+  EXPECT_FALSE(call("ObjSpell_SetIntersecrionCircle", effect, {1, 2, 3, 4}, true));
+  EXPECT_TRUE(hit.calls.empty());
+  EXPECT_TRUE(call("ObjSpell_SetIntersecrionCircle", spell, {10, 20, 30, 2.5}, true));
+  EXPECT_TRUE(call("ObjSpell_SetIntersecrionLine", spell, {1, 2, 3, 4, 8, 0.5}, false));
+  ASSERT_EQ(hit.calls.size(), 2u);
+  const stg_fakes::HitCall& circle = hit.calls[0];
+  EXPECT_EQ(circle.kind, stg_fakes::HitCall::kBombCircle);
+  EXPECT_EQ(circle.r, 30.0f);
+  EXPECT_EQ(circle.side, 2);
+  EXPECT_EQ(circle.damage, 2.5);
+  EXPECT_EQ(circle.flag, 1);
+  EXPECT_EQ(circle.owner, spell);
+  const stg_fakes::HitCall& line = hit.calls[1];
+  EXPECT_EQ(line.kind, stg_fakes::HitCall::kBombSegment);
+  EXPECT_EQ(line.x2, 3.0f);
+  EXPECT_EQ(line.r, 8.0f);  // the width as it stands
+  EXPECT_EQ(line.flag, 0);
 }
 
 // A host's script makes effect objects through the kinds' shared Obj_Create; they go with it,
