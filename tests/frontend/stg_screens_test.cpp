@@ -207,7 +207,7 @@ TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEnds
   Frame();
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
   EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
-  EXPECT_NE(tasks->GetTask(TASK_STAGE_TOP), nullptr);
+  EXPECT_NE(tasks->GetTask(TASK_SPELL_BACKGROUND), nullptr);  // not among the removed
   Idle(58);
   ASSERT_NE(Clear(), nullptr);
   Idle(1);
