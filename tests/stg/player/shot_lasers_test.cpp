@@ -6,6 +6,8 @@
 
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_fixture.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace shot_test {
 namespace {
@@ -157,6 +159,25 @@ TEST_F(LaserTest, AnOrbitingLaserLagsOneStepAndKeepsTheLastPositionOfItsOwner) {
     EXPECT_NEAR(at[i].first, want[i].first, 1e-4);
     EXPECT_NEAR(at[i].second, want[i].second, 1e-4);
   }
+}
+
+TEST_F(LaserTest, AnOrbitingLaserFindsItsOwnerInTheEnemyManager) {
+  SetShotEnemyLookup(nullptr, nullptr);
+  CSTGTaskEnemy enemy_manager;
+  auto* enemy = new CSTGEnemyBase;
+  enemy->m_x = 150;
+  enemy->m_y = 50;
+  ASSERT_EQ(enemy_manager.AddInitialisedEnemy(enemy, false, false), 1);
+  int32_t id = enemy->m_taskId;
+  auto* l = new CSTGLaser202(id, 0, 0, 30, 16, 0x10000, -65535, 0);
+  l->SetLaserDataB(0, 0, 20, 0, 90, 0, 0, 0);
+  EXPECT_NEAR(l->m_x, 150, 1e-4);
+  EXPECT_NEAR(l->m_y, 70, 1e-4);
+  Fire(l, kOwnerEnemy, id);
+  enemy->m_x = 250;
+  Frame();
+  EXPECT_NEAR(l->m_x, 250, 1e-4);
+  shots.reset();  // before the enemies, as a stage's end removes them
 }
 
 TEST_F(LaserTest, TwoChangesOfOneTimedLaserInTheSameFrameApplyInOrder) {
