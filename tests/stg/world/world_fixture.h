@@ -136,3 +136,65 @@ class WorldFixture : public ::testing::Test {
 };
 
 }  // namespace world_test
+
+#include "stg/world/enemy_script_kw.h"
+
+namespace world_test {
+
+// Enemy scripts written into the application folder and played frame by frame.
+class EnemyScriptFixture : public WorldFixture {
+ protected:
+  // The file below the application folder (UTF-8 path with '/', text UTF-8).
+  std::string Write(const std::string& relative, const std::string& utf8_text) {
+    app.Write(relative, cp932::FromUtf8(utf8_text));
+    std::string windows = relative;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return app.In(windows);
+  }
+  EnemyCreateInfo Info(const std::string& path, float x = 100, float y = 100) {
+    EnemyCreateInfo info;
+    info.scriptPath = path;
+    info.x = x;
+    info.y = y;
+    return info;
+  }
+  CSTGEnemyScriptKW* Enemy(const std::string& path, float x = 100, float y = 100) {
+    auto* e = new CSTGEnemyScriptKW(Info(path, x, y));
+    EXPECT_EQ(enemies->AddEnemy(e), 1);
+    return e;
+  }
+  CSTGEnemyScriptKW* Boss(const std::string& path, float x = 100, float y = 100) {
+    auto* e = new CSTGEnemyScriptKW(Info(path, x, y));
+    EXPECT_EQ(enemies->AddBoss(e), 1);
+    return e;
+  }
+  // One frame in the play's order: enemies, shots, then the collision pass.
+  void Frame() {
+    enemies->Work();
+    shots->Work();
+    hit->Work();
+    hit->AfterFrame();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // A value a script stored with SetCommonData(key, v), as a real (NaN when none).
+  double Data(const std::string& key) const {
+    const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(cp932::FromUtf8(key));
+    return v != nullptr ? v->as_real() : std::nan("");
+  }
+  bool HasData(const std::string& key) const {
+    return play->m_commonData.GetDefaultArea().FindValue(cp932::FromUtf8(key)) != nullptr;
+  }
+  // The boxes since the last call, as UTF-8 "caption|text".
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const plat::DialogRecord& r : plat::RecordedDialogs()) {
+      out.push_back(cp932::ToUtf8(r.caption) + "|" + cp932::ToUtf8(r.text));
+    }
+    plat::ClearRecordedDialogs();
+    return out;
+  }
+};
+
+}  // namespace world_test
