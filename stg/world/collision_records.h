@@ -80,6 +80,13 @@ struct HitRecordLists {
   };
   std::vector<EnemyHitLink> enemyHits;
   ShotRecordIndex shotIndex;
+  // The enemy bullets as the erasing bomb areas see them, gathered once a pass (positions side
+  // by side, so that testing every bullet against an area is a plain loop), and which of them
+  // the area touches.
+  std::vector<float> shotX;
+  std::vector<float> shotY;
+  std::vector<CSTGShotBase*> shotPointers;
+  std::vector<uint8_t> shotTouched;
 
   bool HasEnemyHit(const HitRecord& r, int32_t enemy) const;
   void AddEnemyHit(HitRecord& r, int32_t enemy);

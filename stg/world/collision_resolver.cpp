@@ -1,6 +1,8 @@
 #include "stg/world/collision_resolver.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
@@ -310,20 +312,66 @@ void CSTGTaskHit::BodiesAgainstAttacks(double graze_radius) {
 
 void CSTGTaskHit::BombsAgainstEnemyShots() {
   if (g_pSTGTaskShot == nullptr) return;
+  bool erasing = false;
+  for (const HitRecord& k : m_records.bombs) erasing = erasing || k.erasing != 0;
+  if (!erasing) return;
+  // Damage changes no position and adds no shot, so the bullets are gathered once; one whose
+  // life is gone takes no more damage, so it is left out (and dropped once an area spends it).
+  std::vector<float>& xs = m_records.shotX;
+  std::vector<float>& ys = m_records.shotY;
+  std::vector<CSTGShotBase*>& ptrs = m_records.shotPointers;
+  std::vector<uint8_t>& touched = m_records.shotTouched;
+  xs.clear();
+  ys.clear();
+  ptrs.clear();
+  for (size_t i = 0; i < g_pSTGTaskShot->GetShotListSize(); ++i) {
+    CSTGShotBase* s = g_pSTGTaskShot->GetShotAt(i);
+    if (s == nullptr || s->m_ownerKind != kOwnerEnemy || s->m_life <= 0) continue;
+    xs.push_back(s->m_x);
+    ys.push_back(s->m_y);
+    ptrs.push_back(s);
+  }
+  const size_t n = ptrs.size();
+  // Padded to whole words for the scan below.
+  touched.assign((n + 7) & ~size_t{7}, 0);
   for (const HitRecord& k : m_records.bombs) {
     if (k.erasing == 0) continue;
-    const float reach = k.r + kBombCircleEraseMargin;
-    for (size_t i = 0; i < g_pSTGTaskShot->GetShotListSize(); ++i) {
-      CSTGShotBase* s = g_pSTGTaskShot->GetShotAt(i);
-      if (s == nullptr || s->m_ownerKind != kOwnerEnemy) continue;
-      bool touch = false;
-      if (k.shape == HitRecord::kCircle) {
-        touch = SquaredDistance(s->m_x, s->m_y, k.x, k.y) < reach * reach;
-      } else if (k.shape == HitRecord::kSegment) {
-        const SegmentDistances d = Distances(k, s->m_x, s->m_y);
-        touch = d.d1 <= d.length && d.d2 <= d.length && d.w < k.halfWidth + kBombBeamEraseMargin;
+    const float* __restrict x = xs.data();
+    const float* __restrict y = ys.data();
+    uint8_t* __restrict t = touched.data();
+    if (k.shape == HitRecord::kCircle) {
+      const float reach = k.r + kBombCircleEraseMargin;
+      const float reach2 = reach * reach;
+      const float kx = k.x;
+      const float ky = k.y;
+      for (size_t j = 0; j < n; ++j) {
+        const float dx = x[j] - kx;
+        const float dy = y[j] - ky;
+        t[j] = dx * dx + dy * dy < reach2 ? 1 : 0;
       }
-      if (touch) s->Damage(kBombEraseDamage, true);
+    } else if (k.shape == HitRecord::kSegment) {
+      for (size_t j = 0; j < n; ++j) {
+        const SegmentDistances d = Distances(k, x[j], y[j]);
+        t[j] = d.d1 <= d.length && d.d2 <= d.length && d.w < k.halfWidth + kBombBeamEraseMargin;
+      }
+    } else {
+      continue;
+    }
+    // In the shot list's order, area after area; eight flags are looked at together.
+    for (size_t w = 0; w < n; w += 8) {
+      uint64_t word;
+      std::memcpy(&word, t + w, sizeof word);
+      if (word == 0) continue;
+      for (size_t j = w; j < w + 8 && j < n; ++j) {
+        if (t[j] == 0 || ptrs[j] == nullptr) continue;
+        ptrs[j]->Damage(kBombEraseDamage, true);
+        if (ptrs[j]->m_life <= 0) {
+          // Spent: no later area can damage it; it is kept out of their tests.
+          ptrs[j] = nullptr;
+          xs[j] = std::numeric_limits<float>::infinity();
+          ys[j] = std::numeric_limits<float>::infinity();
+        }
+      }
     }
   }
 }
