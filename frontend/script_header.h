@@ -11,7 +11,8 @@
 #include "base/player_info.h"
 #include "base/script_entry.h"
 #include "base/script_index.h"
-#include "stg/host/script_path.h"  // ResolveRelativePath and ReplaceAll, which the readers share
+// ResolveRelativePath and ReplaceAll: the one form the script hosts use too.
+#include "stg/host/script_path.h"
 
 // The longest header value kept: the readers always took values into a 64 KiB buffer, so a
 // longer one is cut here rather than run past it.

@@ -196,6 +196,7 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   play->m_recording = 0;
   play->m_retryRequested = 1;
   tasks->AddTask(new playtest::NoteTask("player"), TASK_PLAYER, 1, 3);
+  playtest::Log().clear();
   play->AfterFrame();
 
   EXPECT_EQ(play->m_score, 0);
@@ -225,6 +226,7 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   EXPECT_EQ(play->GetReplayIdentity(), "qv_lar010va.txtA");
   // The old player went before the new stage began.
   EXPECT_EQ(playtest::Log().front(), "player.dtor");
+  EXPECT_EQ(playtest::Log()[1], "slow 0 0");
 }
 
 TEST_F(STGSystemTest, AFatalErrorEndsThePlayAtTheNextWork) {
