@@ -4,14 +4,17 @@
 #include <exception>
 #include <string>
 
+#include "app/run_settings.h"
 #include "app/speed_keys.h"
 #include "app/system.h"
 #include "app/w_task_manager.h"
 #include "app/wscript_directx_services.h"
 #include "base/config.h"
 #include "base/error_log.h"
+#include "base/file_loader.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
+#include "base/text_util.h"
 #include "directx/camera.h"
 #include "directx/direct_audio.h"
 #include "directx/direct_graphics.h"
@@ -26,6 +29,7 @@
 #include "platform/dik_codes.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/img_decode.h"
 #include "platform/message_box.h"
 #include "script/wscript_services.h"
 #include "stg/play/stg_system.h"
@@ -41,6 +45,9 @@ constexpr const char* kRateTitle = "クイルベイン～%s～[Work：%.2ffps、
 constexpr const char* kArchive = "qv_lar.dat";
 constexpr const char* kReplayFolder = "replay";
 constexpr const char* kErrorCaption = "error";
+// The window icon, our own image (loose beside the engine or in qv_lar.dat).
+constexpr const char* kIcon = "img\\qv_lar_icon.png";
+constexpr const char* kNoIcon = "アイコンを読み込めません[%s]";
 }  // namespace texts
 
 constexpr int kTargetFps = 60;
@@ -66,6 +73,18 @@ std::string FormatRateTitle(float work_fps, float draw_fps) {
 // texture manager while the application runs.
 WScriptDirectXServices g_wscriptServices;
 
+// The window goes without an icon when the image is missing or damaged.
+bool LoadIcon(const std::string& app_directory, img::Image* icon) {
+  FileLoader file;
+  std::string error;
+  if (file.Load(app_directory + texts::kIcon) == 1 &&
+      img::Decode(file.GetReadPointer(), file.GetSize(), icon, &error)) {
+    return true;
+  }
+  LogLine(FillText(texts::kNoIcon, {texts::kIcon}));
+  return false;
+}
+
 void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
@@ -80,8 +99,10 @@ int CBRAMBLEApp::Initialize() {
 
   new CDirectGraphics;  // each service's constructor sets its global pointer
   g_pDirectGraphics->BindActiveFlag(&m_active);
+  img::Image icon;
+  const bool has_icon = LoadIcon(m_appDirectory, &icon);
   if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, gfx::kBackBufferWidth,
-                                    gfx::kBackBufferHeight) == 0) {
+                                    gfx::kBackBufferHeight, has_icon ? &icon : nullptr) == 0) {
     return 0;
   }
 
@@ -90,7 +111,11 @@ int CBRAMBLEApp::Initialize() {
   new CTextureList(g_pDirectGraphics, 1);
   RegisterMusicLayer();  // MIDI files go to the synthesizer, the one MIDI output port
   new CSystemSound(g_pDirectGraphics->GetWindow(), 1);
-  new CDirectInput(g_pDirectGraphics->GetWindow());
+  if (m_inputSystem != nullptr) {
+    new CDirectInput(g_pDirectGraphics->GetWindow(), std::move(m_inputSystem));
+  } else {
+    new CDirectInput(g_pDirectGraphics->GetWindow());
+  }
   new CTextTexture(g_pDirectGraphics);
   g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
   SetWScriptServices(&g_wscriptServices);
@@ -114,6 +139,7 @@ int CBRAMBLEApp::Initialize() {
   g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
   g_pTaskManager->ClearTasks(0);
   AddTitle();
+  StartPlayOfRunSettings();
   return 1;
 }
 
@@ -153,8 +179,9 @@ int CBRAMBLEApp::Frame() {
 
     if (m_running == 0) return 0;
 
-    bool drawn = fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
-                       : g_pFrameRateAuto->GetSkipCount() <= 0;
+    bool drawn = m_stepping ||
+                 (fixed ? !(g_pFrameRate->IsWorkSkipFrame() || g_pFrameRate->IsDrawSkipFrame())
+                        : g_pFrameRateAuto->GetSkipCount() <= 0);
     if (drawn) {
       if (g_pSystemSound != nullptr) g_pSystemSound->Update();
       if (g_pSTGSystem != nullptr && g_pSTGSystem->m_stageRunning == 1) g_pSTGSystem->SetViewport(0);

@@ -7,6 +7,7 @@
 
 #include "app/game_app_base.h"
 #include "app/keyboard_state.h"
+#include "platform/input_system.h"
 
 class CBRAMBLEApp : public CGameAppBase {
  public:
@@ -23,8 +24,12 @@ class CBRAMBLEApp : public CGameAppBase {
   // The key states the frame reads: the input object's, or a scripted one in tests.
   IFrameKeyboard& Keyboard() { return *m_keys; }
   void SetKeyboard(IFrameKeyboard* keys) { m_keys = keys != nullptr ? keys : m_ownKeys.get(); }
+  // The devices the input object reads (before Initialize; a scripted keyboard for headless
+  // plays); the system's when none is given.
+  void SetInputSystem(std::unique_ptr<inp::InputSystem> system) { m_inputSystem = std::move(system); }
 
  private:
+  std::unique_ptr<inp::InputSystem> m_inputSystem;
   int32_t m_frameCount = 0;
   std::unique_ptr<IFrameKeyboard> m_ownKeys;
   IFrameKeyboard* m_keys;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/app_running.h"
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
@@ -34,10 +35,21 @@ constexpr uint32_t kInactiveSleepMs = 10;
 CGameAppBase::CGameAppBase() : m_clock(&plat::ProcessClock()), m_pRandom(new MersenneTwister(0)) {
   g_pApp = this;
   SetGameRandom(m_pRandom);
+  SetApplicationRunningFlag(&m_running);
+}
+
+void CGameAppBase::EnableStepping() {
+  if (m_stepping) return;
+  m_steppingClock = std::make_unique<plat::SteppingClock>();
+  m_stepping = true;
+  m_clock = m_steppingClock.get();
+  plat::SetProcessClock(m_steppingClock.get());
 }
 
 CGameAppBase::~CGameAppBase() {
+  if (m_stepping) plat::SetProcessClock(nullptr);
   if (IsGameRandom(m_pRandom)) SetGameRandom(nullptr);
+  if (g_pApp == this) SetApplicationRunningFlag(nullptr);
   delete m_pRandom;
   LogLine(cp932::Lit(texts::kEnding));
   delete m_pError;
@@ -78,7 +90,7 @@ int CGameAppBase::Run() {
       if (event.kind == plat::Event::kMessage) CWindowBase::DispatchMessage(event.message);
       continue;
     }
-    if (m_active == 0) {
+    if (m_active == 0 && !m_stepping) {
       m_clock->SleepMs(kInactiveSleepMs);
       continue;
     }
@@ -89,7 +101,9 @@ int CGameAppBase::Run() {
   return 1;
 }
 
-void CGameAppBase::AddArchiveFile(const std::string& name) { GetArchiveList().Add(name); }
+int CGameAppBase::AddArchiveFile(const std::string& name) {
+  return GetArchiveList().Add(name) ? 1 : 0;
+}
 
 void CGameAppBase::RemoveArchiveFile(const std::string& name) { GetArchiveList().Remove(name); }
 

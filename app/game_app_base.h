@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -35,12 +36,21 @@ class CGameAppBase {
   double GetRandom(double low, double high);
   int32_t GetRandomInt(int32_t low, int32_t high);
   void SetRandomSeed(uint32_t seed);
-  void AddArchiveFile(const std::string& name);
+  // Counted (base/archive_list.h): 1 when the caller now holds the archive and owes one
+  // RemoveArchiveFile, 0 when it was refused.
+  int AddArchiveFile(const std::string& name);
   void RemoveArchiveFile(const std::string& name);
 
   // The clock the loop sleeps on and the controllers pace by (tests use a fake one).
   plat::Clock& GetClock() const { return *m_clock; }
   void SetClock(plat::Clock& clock) { m_clock = &clock; }
+
+  // A stepped run (tests, benchmarks, headless plays; before Start): the loop and everything
+  // that reads the time run on a clock that only the loop's own sleeps move, each returning at
+  // once, so frames follow each other as fast as they can while the game sees a steady 60 a
+  // second. Frames run whether or not the window has the focus, and every frame is drawn.
+  void EnableStepping();
+  bool IsStepping() const { return m_stepping; }
 
   // 1 while the loop is to go on.
   int32_t m_running = 0;
@@ -54,6 +64,8 @@ class CGameAppBase {
   // The log object, from Start to the destructor.
   CError* m_pError = nullptr;
   MersenneTwister* m_pRandom;
+  bool m_stepping = false;
+  std::unique_ptr<plat::SteppingClock> m_steppingClock;
 };
 
 // The application object while it exists (set by its constructor).

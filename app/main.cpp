@@ -1,5 +1,6 @@
 // Program entry of the engine.
 #include "app/bramble_app.h"
+#include "app/run_settings.h"
 #include "platform/single_instance.h"
 
 int main() {
@@ -7,6 +8,7 @@ int main() {
   plat::SingleInstance instance("qv_lar_mutex");
   if (!instance.Acquired()) return 0;
   auto* app = new CBRAMBLEApp;
+  ApplyRunSettings(*app);
   app->Start();
   app->Run();
   delete app;

@@ -18,6 +18,7 @@ class CWTaskManager : public CGameTaskManager {
   void Render() override;
   void ClearTasks(int mode) override;
   int AddTaskByType(int32_t id, int32_t unused) override;
+  CTaskWorkSpace* MakeTask(int32_t id) override;
 
   // Draw priorities of the game's Render pass: one more than the plain manager's, for the
   // stage script's overlay.
@@ -33,3 +34,6 @@ struct TaskFactoryRow {
   CTaskWorkSpace* (*make)();
 };
 std::span<const TaskFactoryRow> TaskFactoryTable();
+// The screens the play adds with priorities of its own (MakeTask only; AddTaskByType does not
+// know them). Their priorities here are the ones they are added with.
+std::span<const TaskFactoryRow> PlayScreenTable();

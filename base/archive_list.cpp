@@ -19,10 +19,14 @@ constexpr const char* kNameClash =
 
 }  // namespace
 
-void CArchiveList::Add(const std::string& name) {
-  if (std::find(names_.begin(), names_.end(), name) != names_.end()) return;
+bool CArchiveList::Add(const std::string& name) {
+  auto known = std::find(names_.begin(), names_.end(), name);
+  if (known != names_.end()) {
+    ++holds_[static_cast<size_t>(known - names_.begin())];
+    return true;
+  }
   CPackFile archive;
-  if (!archive.Open(plat::AppDirectory() + name)) return;
+  if (!archive.Open(plat::AppDirectory() + name)) return false;
   const std::vector<std::string> new_names = archive.GetEntryNames();
   if (!new_names.empty()) {
     // Each registered archive's names, read once (the check compares every pair).
@@ -39,16 +43,28 @@ void CArchiveList::Add(const std::string& name) {
           if (rn != n) continue;
           std::string text = FillText(texts::kNameClash, {name, name, n, names_[i], rn});
           plat::ShowMessageBox(nullptr, text, cp932::Lit(texts::kCaptionError), plat::kMbOk);
-          return;
+          return false;
         }
       }
     }
   }
   names_.push_back(name);
+  holds_.push_back(1);
+  return true;
 }
 
 void CArchiveList::Remove(const std::string& name) {
-  names_.erase(std::remove(names_.begin(), names_.end(), name), names_.end());
+  auto known = std::find(names_.begin(), names_.end(), name);
+  if (known == names_.end()) return;
+  const size_t i = static_cast<size_t>(known - names_.begin());
+  if (--holds_[i] > 0) return;
+  names_.erase(known);
+  holds_.erase(holds_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+int CArchiveList::Holds(const std::string& name) const {
+  auto known = std::find(names_.begin(), names_.end(), name);
+  return known == names_.end() ? 0 : holds_[static_cast<size_t>(known - names_.begin())];
 }
 
 CArchiveList& GetArchiveList() {

@@ -30,8 +30,9 @@ void CSpriteList::SetTextureName(const std::string& name) {
 CTextureData* CSpriteList::Texture() {
   CTextureList* list = m_pGraphics != nullptr ? m_pGraphics->m_pTextureList : nullptr;
   if (list == nullptr) return nullptr;
-  if (m_cachedTexture != nullptr && m_cachedList == list &&
-      m_cachedGeneration == list->GetGeneration()) {
+  // A miss is kept too: a batch whose texture is missing looks it up (and logs it) once per
+  // change of the list, not once per sprite.
+  if (m_cachedList == list && m_cachedGeneration == list->GetGeneration()) {
     return m_cachedTexture;
   }
   CTextureData* texture = list->FindTexture(m_textureName);
@@ -78,7 +79,7 @@ void CSpriteList::AppendSprite(const SpriteRecord& record) {
   }
   m_writePosition += kVerticesPerSprite;
   ++m_spriteCount;
-  m_last = record;
+  if (&record != &m_last) m_last = record;
 }
 
 int CSpriteList::AddRect(int32_t src_left, int32_t src_top, int32_t src_right,
@@ -105,10 +106,17 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
   if (texture == nullptr) return 0;
   int32_t half_w = (src_right - src_left) / 2;
   int32_t half_h = (src_bottom - src_top) / 2;
-  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
-  SpriteRecord record;
-  TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
-                static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
+  // Built where the last record is kept: one copy less for every sprite of a batch.
+  SpriteRecord& record = m_last;
+  if (angle1 == 0.0f && angle2 == 0.0f) {
+    TurnedQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
+               static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
+               angle3, x, y, record.corner);
+  } else {
+    dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
+    TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
+                  static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
+  }
   Fill(&record, record.corner, {src_left, src_top, src_right, src_bottom}, *texture, diffuse,
        specular);
   AppendSprite(record);
@@ -123,11 +131,18 @@ int CSpriteList::AddSpriteRect(int32_t src_left, int32_t src_top, int32_t src_ri
                                uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
-  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
-  SpriteRecord record;
-  TransformQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
-                static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, m,
-                record.corner);
+  // Built where the last record is kept: one copy less for every sprite of a batch.
+  SpriteRecord& record = m_last;
+  if (angle1 == 0.0f && angle2 == 0.0f) {
+    TurnedQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
+               static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, scale_x,
+               scale_y, angle3, x, y, record.corner);
+  } else {
+    dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
+    TransformQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
+                  static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, m,
+                  record.corner);
+  }
   Fill(&record, record.corner, {src_left, src_top, src_right, src_bottom}, *texture, diffuse,
        specular);
   AppendSprite(record);

@@ -11,6 +11,8 @@
 #include "base/player_info.h"
 #include "base/script_entry.h"
 #include "base/script_index.h"
+// ResolveRelativePath and ReplaceAll: the one form the script hosts use too.
+#include "stg/host/script_path.h"
 
 // The longest header value kept: the readers always took values into a 64 KiB buffer, so a
 // longer one is cut here rather than run past it.
@@ -37,17 +39,9 @@ bool ReadScriptHeader(std::string_view text, ScriptEntry& entry);
 bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_path,
                       PlayerInfoRecord& record);
 
-// A path with ".\" in it is relative to the base path's folder: that folder (drive included)
-// followed by what comes after the first ".\"; any other path is returned as it is.
-std::string ResolveRelativePath(const std::string& base_path, const std::string& path);
-
 // The folder part of a folder path: the text before its last "\" (double-byte characters are
 // stepped over whole); empty when there is no "\" (the parent of "script").
 std::string GetParentFolder(const std::string& folder);
-
-// The C library's atoi over the start of a text, without its undefined overflow: leading blanks,
-// a sign, digits; 0 when there are none; beyond int32 it stays at the limit.
-int32_t TextToInt(std::string_view text);
 
 // An entry and the script index's record of it, field for field (the folder flag of an entry
 // from the index is 0; the list index is the list's to set).

@@ -23,6 +23,19 @@ Clock& ProcessClock();
 // Replaces the process clock; null puts the system clock back.
 void SetProcessClock(Clock* clock);
 
+// The clock of a stepped run: time moves only by the sleeps, each of which returns at once. The
+// loop then runs as fast as it can while everything that reads the clock sees a steady 60
+// frames a second, the same on every run.
+class SteppingClock : public Clock {
+ public:
+  explicit SteppingClock(uint32_t start_ms = 0) : now_(start_ms) {}
+  uint32_t NowMs() override { return now_; }
+  void SleepMs(uint32_t ms) override { now_ += ms; }
+
+ private:
+  uint32_t now_;
+};
+
 // Test double: time moves only when told to or when something sleeps; every sleep is kept.
 class FakeClock : public Clock {
  public:

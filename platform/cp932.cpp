@@ -78,6 +78,17 @@ std::string FromUtf8(std::string_view utf8) {
   return conv.Run(utf8, "?", Utf8SequenceLength);
 }
 
+bool FromUtf8Exact(std::string_view utf8, std::string* out) {
+  thread_local Converter conv("CP932", "UTF-8");
+  bool exact = true;
+  std::string converted = conv.Run(utf8, "?", [&](const unsigned char* p, size_t left) {
+    exact = false;
+    return Utf8SequenceLength(p, left);
+  });
+  if (exact && out != nullptr) *out = std::move(converted);
+  return exact;
+}
+
 const std::string& Lit(const char* utf8_literal) {
   static std::mutex mutex;
   static std::unordered_map<const char*, std::string> cache;

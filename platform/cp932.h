@@ -19,6 +19,10 @@ std::string ToUtf8(std::string_view text);
 // sequence, becomes '?'; never throws.
 std::string FromUtf8(std::string_view utf8);
 
+// UTF-8 to code page 932 only when every character has a code page 932 form and the UTF-8 is
+// well formed; false (out untouched) otherwise.
+bool FromUtf8Exact(std::string_view utf8, std::string* out);
+
 // A system text written in the source as a UTF-8 literal, as code page 932 bytes. Converted once
 // per literal and kept for the life of the program; use it for the fixed texts of each module's
 // text table.

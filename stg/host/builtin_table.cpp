@@ -146,5 +146,5 @@ std::vector<std::string> UnboundBuiltins(STGScriptKind kind) {
 std::vector<std::string> BuiltinBindingProblems() { return GetBindings().problems; }
 
 std::string UnboundBuiltinMessage(const std::string& name) {
-  return FormatString(cp932::Lit(texts::kUnbound).c_str(), name.c_str());
+  return FillText(texts::kUnbound, {name});
 }

@@ -66,6 +66,12 @@ class CSTGPlayState : public CTaskWorkSpace {
   double GetRateFactor() const { return m_rateSystemOn != 0 ? m_rate : 1.0; }
   int32_t GetPlayerKind() const { return m_playerInfo.playerKind; }
 
+  // The replay copy of common data: kept while no replay plays back (the area must exist), and
+  // read back from the replay file while one does (false outside playback, for a replay file
+  // that cannot be read or has no common data, for a missing area or a damaged record).
+  void KeepCommonDataForReplay(const std::string& area_name);
+  bool LoadCommonDataFromReplay(const std::string& area_name);
+
   // The play field in screen pixels; never changed after construction.
   int32_t m_playLeft = 32;
   int32_t m_playTop = 16;

@@ -1,33 +1,224 @@
 #include "stg/play/stg_system.h"
 
-#include "directx/direct_graphics.h"
-#include "platform/message_box.h"
+#include <cmath>
+#include <cstring>
 
-CSTGSystem::CSTGSystem() { g_pSTGSystem = this; }
+#include "base/archive_list.h"
+#include "base/config.h"
+#include "base/frame_rate.h"
+#include "base/system_task.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "directx/camera.h"
+#include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
+#include "directx/direct_sound.h"
+#include "directx/text_texture.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/clock.h"
+#include "platform/cp932.h"
+#include "platform/dik_codes.h"
+#include "platform/message_box.h"
+#include "stg/play/debug_window.h"
+#include "stg/play/stg_play_texts.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace texts = stg_play_texts;
+
+namespace {
+
+constexpr uint32_t kColorKey = 0xFF000000;
+constexpr int32_t kLabelSize = 24;
+constexpr int32_t kPlayLevelSize = 20;
+constexpr int kGothicFace = 1;
+constexpr int32_t kDefaultTargetFps = 60;
+
+// The virtual keys a replay records, in the order they are marked.
+constexpr int32_t kRecordedKeys[] = {VK_LEFT, VK_RIGHT, VK_UP,      VK_DOWN, VK_DECIDE,
+                                     VK_SHOT, VK_BOMB,  VK_SLOWMOVE, VK_SKIP, VK_USER};
+
+// The labels' own colours, then the text service's default for everything drawn after them.
+void SetLabelColours() {
+  if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 64, 255, 255, 255);
+}
+void SetDefaultTextColours() {
+  if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
+}
+
+// A text rendered into a texture of the list under `name` (a name already taken keeps its
+// texture).
+void AddTextTexture(const std::string& name, const std::string& text, int32_t size, int weight) {
+  if (g_pTextTexture == nullptr || g_pTextureList == nullptr) return;
+  CTextureData* texture = g_pTextTexture->CreateTexture(text, size, kGothicFace, weight, 0, 0);
+  if (g_pTextureList->AddTexture(name, texture) == 0) delete texture;
+}
+
+bool PauseScreenExists() {
+  return g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_PAUSE) != nullptr;
+}
+
+KeyState VirtualKeyState(int32_t id) {
+  return g_pDirectInput != nullptr ? g_pDirectInput->GetVirtualKeyState(id) : KEY_FREE;
+}
+KeyState KeyboardKey(int32_t code) {
+  return g_pDirectInput != nullptr ? g_pDirectInput->GetKeyboardKeyState(code) : KEY_FREE;
+}
+
+}  // namespace
+
+uint32_t CSTGSystem::TimerMs() { return plat::ProcessClock().NowMs(); }
+
+CSTGSystem::CSTGSystem() {
+  g_pSTGSystem = this;
+  if (g_pCamera3D != nullptr) {
+    g_pCamera3D->SetFocusPoint(0.0f, 0.0f, 0.0f);
+    g_pCamera3D->SetEyeAngles(800.0f, 90.0f, 45.0f);
+  }
+  if (g_pTextureList != nullptr) {
+    g_pTextureList->LoadTexture(texts::kFrameImage, kColorKey, gfx::kFmtA8R8G8B8);
+    g_pTextureList->LoadTexture(texts::kMagicCircleImage, kColorKey, gfx::kFmtA8R8G8B8);
+  }
+  SetLabelColours();
+  for (const char* label : texts::kLabels) AddTextTexture(label, label, kLabelSize, 0);
+  SetDefaultTextColours();
+}
 
 CSTGSystem::~CSTGSystem() {
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   if (g_pSTGSystem == this) g_pSTGSystem = nullptr;
+  if (g_pDirectInput != nullptr) {
+    g_pDirectInput->ClearPlayback();
+    g_pDirectInput->ClearRecording();
+  }
+  ClearCompiledScripts();
+  for (ReplayStageRecord& record : m_stageRecords) {
+    if (record.present != 0) record.ReleaseBuffers();
+  }
+  if (g_pTextureList != nullptr) {
+    g_pTextureList->DeleteTexture(texts::kFrameImage);
+    g_pTextureList->DeleteTexture(texts::kMagicCircleImage);
+    for (const char* label : texts::kLabels) g_pTextureList->DeleteTexture(label);
+    g_pTextureList->DeleteTexture(texts::kPlayLevelTexture);
+  }
+  m_pDebugWindow.reset();
+  // Only the holds this play took are given back: the engine's own qv_lar.dat stays
+  // registered whatever a script or player named.
+  if (m_holdsScriptArchive) GetArchiveList().Remove(m_scriptArchivePath);
+  for (const std::string& path : m_archiveList) GetArchiveList().Remove(path);
+  DeleteResources();
+  if (g_pDirectSound != nullptr) g_pDirectSound->DeleteSound(m_bgmPath);
+  // The player select (or the replay reader) took this hold and handed it to the play.
+  if (!m_playerInfo.archivePath.empty()) GetArchiveList().Remove(m_playerInfo.archivePath);
+  if (g_pFrameRate != nullptr && g_pFrameRate->GetWorkSkip() != 0) g_pFrameRate->SetWorkSkip(0);
+  if (g_pFrameRateAuto != nullptr && g_pFrameRateAuto->GetTargetFps() != kDefaultTargetFps) {
+    g_pFrameRateAuto->SetTargetFps(kDefaultTargetFps);
+  }
+}
+
+void CSTGSystem::Work() {
+  if (m_fatalError == 1) {
+    // Ends the play: this object is deleted inside the call.
+    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    return;
+  }
+  if (m_rateSystemOn == 0) m_rate = 1.0f;
+  if (!PauseScreenExists()) {
+    if (AppConfig().drawInterval >= 0) {
+      if (g_pFrameRate != nullptr && g_pFrameRate->GetTargetFps() > 0 &&
+          m_stageFrameCount % g_pFrameRate->GetTargetFps() == 0) {
+        m_fpsSamples.push_back(g_pFrameRate->GetFps());
+      }
+    } else if (g_pFrameRateAuto != nullptr && g_pFrameRateAuto->GetTargetFps() > 0 &&
+               m_stageFrameCount % g_pFrameRateAuto->GetTargetFps() == 0) {
+      m_fpsSamples.push_back(g_pFrameRateAuto->GetWorkFps());
+    }
+    ++m_stageFrameCount;
+  }
+  if (m_normPoint > kNormPointCap) m_normPoint = kNormPointCap;
+  ++m_frameCount;
+}
+
+void CSTGSystem::AfterFrame() {
+  const bool paused = PauseScreenExists();
+  if (!paused) ++m_afterFrameCount;
+  if (m_afterFrameCount > kPauseThreshold && VirtualKeyState(VK_PAUSE) == KEY_PULL && !paused &&
+      g_pTaskManager != nullptr) {
+    if (CTaskWorkSpace* pause = g_pTaskManager->MakeTask(TASK_PAUSE)) {
+      g_pTaskManager->AddTask(pause, TASK_PAUSE, 7, 7);
+    }
+    m_afterFrameCount = 0;
+  }
+  if (m_replaying == 1) return;
+  const bool key = KeyboardKey(inp::dik::kBack) == KEY_PULL && m_afterFrameCount > kRetryThreshold;
+  if (key || m_retryRequested == 1) Retry();
+}
+
+void CSTGSystem::Retry() {
+  m_retryRequested = 1;
+  m_retryInProgress = 1;
+  for (ReplayStageRecord& record : m_stageRecords) {
+    if (record.present == 0) continue;
+    record.ReleaseBuffers();
+    record.keyDataSize = 0;
+    record.fpsSampleCount = 0;
+  }
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->ClearResources();
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  ClearCompiledScripts();
+  if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(TASK_PLAYER);
+  m_playerTask = nullptr;
+  StartRecording();
+  m_normPoint = -1;
+  m_stageIndex = 0;
+  m_score = 0;
+  m_rate = 1.0f;
+  m_maxRate = 10.0f;
+  m_grazeCount = 0;
+  m_pointCount = 0;
+  StartStage();
+  m_missCount = 0;
+  m_bombCount = 0;
+  m_retryRequested = 0;
+  m_bossSteps.m_currentIndex = 0;
+  m_bossSteps.m_highestGroup = 0;
+  m_afterFrameCount = 0;
+  m_usedDebugKey = 0;
+  if (g_pFrameRate != nullptr) g_pFrameRate->ResetSkip();
+  if (g_pFrameRateAuto != nullptr) g_pFrameRateAuto->ResetSkip();
 }
 
 void CSTGSystem::AddScoreByRate(int32_t n) {
-  if (m_rateSystemOn != 0) {
-    double sum = static_cast<double>(n) * m_rate + static_cast<double>(m_score);
-    // Beyond the cap (or not a number) the result is the cap; far below it there is no bound
-    // to keep, only a conversion to keep defined.
-    if (!(sum < 1999999999.0)) sum = 1999999999.0;
-    if (sum < -9.0e18) sum = -9.0e18;
-    m_score = static_cast<int64_t>(sum);
+  if (m_rateSystemOn == 0) {
+    // Wraps like the 64-bit sum it is, before the cap.
+    m_score = static_cast<int64_t>(static_cast<uint64_t>(m_score) + static_cast<uint64_t>(n));
   } else {
-    m_score += n;
+    // In double: the rate comes from scripts and replays, and a product that is no finite
+    // number leaves the score alone instead of converting garbage.
+    const double sum = static_cast<double>(n) * static_cast<double>(m_rate) +
+                       static_cast<double>(m_score);
+    if (!std::isfinite(sum)) return;
+    if (sum >= static_cast<double>(kScoreCap)) {
+      m_score = kScoreCap;
+    } else if (sum <= -9223372036854775808.0) {
+      m_score = INT64_MIN;
+    } else {
+      m_score = static_cast<int64_t>(sum);
+    }
   }
-  if (m_score > 1999999999) m_score = 1999999999;
+  if (m_score > kScoreCap) m_score = kScoreCap;
 }
 
 void CSTGSystem::AddRate(float delta) {
   if (m_rateSystemOn == 0) return;
   m_rate += delta;
-  if (m_rate < 1.0f) m_rate = 1.0f;
   if (m_rate > m_maxRate) m_rate = m_maxRate;
+  if (m_rate < 1.0f) m_rate = 1.0f;
 }
 
 void CSTGSystem::AddGrazeCount(int32_t n) {
@@ -41,19 +232,6 @@ void CSTGSystem::SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_contin
   m_initialLives = initial_lives;
 }
 
-// The debug window does not exist yet: its forwarders do nothing.
-void CSTGSystem::RegisterResource(int32_t, const std::string&) {}
-void CSTGSystem::RemoveDebugResource(int32_t, const std::string&) {}
-int CSTGSystem::WriteDebugLog(const std::string&) { return 0; }
-void CSTGSystem::SetDebugInfoText(int32_t, const std::string&, const std::string&) {}
-void CSTGSystem::SetDebugInfoValue(int32_t, const std::string&, double) {}
-void CSTGSystem::CreateDebugWindow() {}
-
-void CSTGSystem::RaiseFatalError(const std::string& text, const std::string& caption) {
-  m_fatalError = 1;
-  plat::ShowMessageBox(plat::GameWindowOwner(), text, caption);
-}
-
 void CSTGSystem::SetViewport(int mode) {
   if (g_pDirectGraphics == nullptr) return;
   if (mode == 0) {
@@ -61,4 +239,95 @@ void CSTGSystem::SetViewport(int mode) {
   } else if (mode == 1) {
     g_pDirectGraphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
   }
+}
+
+void CSTGSystem::RaiseFatalError(const std::string& text, const std::string& caption) {
+  m_fatalError = 1;
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, caption, plat::kMbOk);
+}
+
+void CSTGSystem::SetScriptArchivePath(const std::string& path) {
+  if (m_holdsScriptArchive) GetArchiveList().Remove(m_scriptArchivePath);
+  m_scriptArchivePath = path;
+  m_holdsScriptArchive = GetArchiveList().Add(path);
+}
+
+void CSTGSystem::RegisterResource(int32_t kind, const std::string& path) {
+  m_resources.push_back(STGResource{kind, path});
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->AddResource(kind, path);
+}
+
+void CSTGSystem::DeleteResources() {
+  for (const STGResource& r : m_resources) {
+    if (r.kind == STGResource::kTexture && g_pTextureList != nullptr) {
+      g_pTextureList->DeleteTexture(r.path);
+    } else if (r.kind == STGResource::kSound && g_pDirectSound != nullptr) {
+      g_pDirectSound->DeleteSound(r.path);
+    }
+  }
+}
+
+void CSTGSystem::SetPlayLevelText(const std::string& text) {
+  SetLabelColours();
+  if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(texts::kPlayLevelTexture);
+  AddTextTexture(texts::kPlayLevelTexture, text, kPlayLevelSize, 1);
+  SetDefaultTextColours();
+}
+
+void CSTGSystem::SetReplayIdentity(const std::string& script_path, const std::string& title) {
+  std::string identity = texts::kReplayIdentityPrefix;
+  identity += GetFileNamePart(script_path);
+  identity += title;
+  // Cut where the header's field ends; the replay lists build their text the same way.
+  if (identity.size() > kReplayIdentityBytes) identity.resize(kReplayIdentityBytes);
+  const size_t nul = identity.find('\0');
+  if (nul != std::string::npos) identity.resize(nul);
+  m_replayIdentity = identity;
+}
+
+void CSTGSystem::SetStageBackground(const StageBackgroundSetting& setting) {
+  m_background = setting;
+  m_defaultSpellBackground = 0;
+}
+
+void CSTGSystem::SetStagesPresent(const int32_t present[kStageCount]) {
+  for (int i = 0; i < kStageCount; ++i) m_stagePresent[i] = present[i];
+}
+
+void CSTGSystem::StartRecording() {
+  m_recording = 1;
+  if (g_pDirectInput == nullptr) return;
+  g_pDirectInput->StartRecording();
+  for (int32_t id : kRecordedKeys) g_pDirectInput->SetRecordKey(id);
+}
+
+void CSTGSystem::StartPlayback() {
+  m_replaying = 1;
+  if (g_pDirectInput != nullptr) g_pDirectInput->StartPlayback();
+}
+
+void CSTGSystem::ClearCompiledScripts() { m_compiledScripts.clear(); }
+
+void CSTGSystem::CreateDebugWindow() {
+  if (m_pDebugWindow != nullptr) {
+    m_pDebugWindow->Show();
+    return;
+  }
+  m_pDebugWindow = std::make_unique<CSTGDebugWindow>(m_resources);
+}
+
+int CSTGSystem::WriteDebugLog(const std::string& text) {
+  return m_pDebugWindow != nullptr ? m_pDebugWindow->WriteLog(text) : 0;
+}
+
+void CSTGSystem::SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoText(row, label, text);
+}
+
+void CSTGSystem::SetDebugInfoValue(int32_t row, const std::string& label, double value) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoValue(row, label, value);
+}
+
+void CSTGSystem::RemoveDebugResource(int32_t kind, const std::string& path) {
+  if (m_pDebugWindow != nullptr) m_pDebugWindow->RemoveResource(kind, path);
 }

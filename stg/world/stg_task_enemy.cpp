@@ -1,11 +1,177 @@
 #include "stg/world/stg_task_enemy.h"
 
+#include <algorithm>
+
+#include "directx/text_texture.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/enemy_script_kw.h"
+
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
 CSTGTaskEnemy::CSTGTaskEnemy() { g_pSTGTaskEnemy = this; }
 
 CSTGTaskEnemy::~CSTGTaskEnemy() {
+  *m_alive = false;
+  m_closing = true;
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  // The leaving enemies' last events may make enemies; those are refused, so one pass empties
+  // every slot.
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] != nullptr) Destroy(i);
+  }
   if (g_pSTGTaskEnemy == this) g_pSTGTaskEnemy = nullptr;
 }
 
-int CSTGTaskEnemy::DeleteAllEnemies() { return 1; }
+void CSTGTaskEnemy::Work() {
+  // An enemy added during the walk into a higher slot works in this frame, into a lower one in
+  // the next: kept, it decides the timing of scripts that make enemies.
+  const std::shared_ptr<bool> alive = m_alive;
+  for (int i = 0; i < kSlotCount; ++i) {
+    CSTGEnemyBase* enemy = m_slots[i];
+    if (enemy == nullptr) continue;
+    enemy->Work();
+    if (!*alive) return;  // the play ended under the enemy's Work: nothing here is left
+  }
+}
+
+void CSTGTaskEnemy::Render() {
+  const std::shared_ptr<bool> alive = m_alive;
+  for (int i = 0; i < kSlotCount; ++i) {
+    CSTGEnemyBase* enemy = m_slots[i];
+    if (enemy == nullptr) continue;
+    enemy->Render();
+    if (!*alive) return;
+  }
+  if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
+}
+
+int CSTGTaskEnemy::FirstEmptySlot() const {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] == nullptr) return i;
+  }
+  return -1;
+}
+
+int32_t CSTGTaskEnemy::TakeChildId() {
+  // Two live enemies never share an id: ids still held are passed over. A free slot means at
+  // most 255 enemies live, so one of the 256 child ids is always free.
+  for (int tries = 0; tries < kIdTableSize; ++tries) {
+    const int32_t id = m_nextChildId;
+    m_nextChildId = m_nextChildId + 1 >= kIdTableSize ? 1 : m_nextChildId + 1;
+    if (GetEnemy(id) == nullptr) return id;
+  }
+  return m_nextChildId;
+}
+
+int CSTGTaskEnemy::AddInitialisedEnemy(CSTGEnemyBase* enemy, bool boss, bool enter_boss) {
+  if (m_closing) return 0;
+  const int slot = FirstEmptySlot();
+  if (slot < 0) return 0;
+  const int32_t id = boss ? 0 : TakeChildId();
+  enemy->m_taskId = id;
+  m_slots[slot] = enemy;
+  if (!boss || enter_boss) m_idTable[id] = enemy;
+  return 1;
+}
+
+int CSTGTaskEnemy::AddEnemy(CSTGEnemyScriptKW* enemy) {
+  // The id is taken before the enemy initialises: a child its "Initialize" makes gets the next.
+  if (AddInitialisedEnemy(enemy, false, false) == 0) return 0;
+  enemy->Initialize();
+  return 1;
+}
+
+int CSTGTaskEnemy::AddBoss(CSTGEnemyScriptKW* enemy) {
+  if (AddInitialisedEnemy(enemy, true, false) == 0) return 0;
+  enemy->Initialize();
+  return 1;
+}
+
+void CSTGTaskEnemy::Destroy(int slot) {
+  CSTGEnemyBase* enemy = m_slots[slot];
+  m_slots[slot] = nullptr;
+  const int32_t id = enemy->m_taskId;
+  if (id >= 0 && id < kIdTableSize && m_idTable[id] == enemy) m_idTable[id] = nullptr;
+  delete enemy;
+}
+
+int CSTGTaskEnemy::DeleteEnemyById(int32_t id) {
+  const int slot = FindSlotIndex(id);
+  if (slot < 0) return 0;
+  Destroy(slot);
+  return 1;
+}
+
+int CSTGTaskEnemy::DeleteEnemy(CSTGEnemyBase* enemy) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] == enemy && enemy != nullptr) {
+      Destroy(i);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CSTGTaskEnemy::DeleteAllEnemies() {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] != nullptr) Destroy(i);
+  }
+  return 1;
+}
+
+int CSTGTaskEnemy::DeleteAllChildren() {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] != nullptr && m_slots[i]->m_taskId != 0) Destroy(i);
+  }
+  return 1;
+}
+
+int CSTGTaskEnemy::SetLifeZeroToAll() {
+  for (CSTGEnemyBase* enemy : m_slots) {
+    if (enemy != nullptr) enemy->m_life = 0.0;
+  }
+  return 1;
+}
+
+int CSTGTaskEnemy::SetLifeZeroToAllWithoutBoss() {
+  for (CSTGEnemyBase* enemy : m_slots) {
+    if (enemy != nullptr && enemy->m_taskId != 0) enemy->m_life = 0.0;
+  }
+  return 1;
+}
+
+int CSTGTaskEnemy::FindSlotIndex(int32_t id) const {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (m_slots[i] != nullptr && m_slots[i]->m_taskId == id) return i;
+  }
+  return -1;
+}
+
+CSTGEnemyBase* CSTGTaskEnemy::GetEnemy(int32_t id) const {
+  const int slot = FindSlotIndex(id);
+  return slot < 0 ? nullptr : m_slots[slot];
+}
+
+CSTGEnemyBase* CSTGTaskEnemy::GetIdTableEntry(int32_t id) const {
+  return id >= 0 && id <= kLastObjectId ? m_idTable[id] : nullptr;
+}
+
+int CSTGTaskEnemy::CountEnemies() const {
+  return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(),
+                                        [](const CSTGEnemyBase* e) { return e != nullptr; }));
+}
+
+void CSTGTaskEnemy::BeginEnum() {
+  m_enum.clear();
+  for (const CSTGEnemyBase* enemy : m_slots) {
+    if (enemy != nullptr) m_enum.push_back(enemy->m_taskId);
+  }
+}
+
+int32_t CSTGTaskEnemy::GetEnumId(int32_t index) const {
+  if (m_enum.empty()) return -1;
+  if (index < 0) index = 0;
+  if (index >= GetEnumCount()) index = GetEnumCount() - 1;
+  return m_enum[index];
+}

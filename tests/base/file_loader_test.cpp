@@ -102,9 +102,9 @@ TEST_F(GameFolder, RegistrationRefusesClashingEntryNamesWithTheMessage) {
   std::filesystem::create_directory(dir_.OsPathOf("folder.dat"));
 
   CArchiveList& list = GetArchiveList();
-  list.Add("qv_lar.dat");
-  list.Add("qv_lar.dat");  // already there: nothing
-  list.Add("user.dat");
+  EXPECT_TRUE(list.Add("qv_lar.dat"));
+  EXPECT_TRUE(list.Add("qv_lar.dat"));  // already there: one more hold, listed once
+  EXPECT_FALSE(list.Add("user.dat"));
   ASSERT_EQ(plat::RecordedDialogs().size(), 1u);
   const plat::DialogRecord box = plat::RecordedDialogs()[0];
   EXPECT_EQ(box.caption, "error");
@@ -124,10 +124,18 @@ TEST_F(GameFolder, RegistrationRefusesClashingEntryNamesWithTheMessage) {
   ASSERT_EQ(f.Load(App("img\\FONT.png")), 1);
   EXPECT_EQ(Loaded(f), "1");
 
-  list.Add("plain.txt");
+  // Holds are counted: a name leaves with its last hold, so one owner's remove never takes
+  // another owner's archive away.
+  EXPECT_TRUE(list.Add("plain.txt"));
   list.Remove("plain.txt");
-  list.Remove("Case.dat");  // exact names only
+  EXPECT_EQ(list.Holds("plain.txt"), 1);
+  list.Remove("plain.txt");
+  list.Remove("plain.txt");  // no longer registered: nothing
+  list.Remove("Case.dat");   // exact names only
+  list.Remove("qv_lar.dat");
   EXPECT_EQ(list.Names(), (std::vector<std::string>{"qv_lar.dat", "case.dat"}));
+  list.Remove("qv_lar.dat");
+  EXPECT_EQ(list.Names(), (std::vector<std::string>{"case.dat"}));
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The script host base: what every game object driven by a KW script keeps (its texts and path,
+// the compiled script and its machine, the line offset of the compiled block in its file, the
+// ended flag, the drawing state of the kinds' drawing built-ins and the effect objects its script
+// made) and the pieces every such host shares: line counting, the include directives, the two
+// error boxes and the clean-up. It is the second base of the enemy, event, player, shot, stage
+// and spell-card hosts; the derived host decides when to compile, run events and stop.
+//
+// A host's machine has the host's CSTGScriptKWBase as its owner, so every built-in reaches its
+// host as CSTGScriptKWBase::FromMachine(machine) and the kind's own ones cast on from there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/kw_engine.h"
+#include "script/kw_machine.h"
+
+class CTextureData;
+
+class CSTGScriptKWBase {
+ public:
+  CSTGScriptKWBase() = default;
+  // Deletes the effect objects the script still owns (in creation order) while the effect
+  // manager exists. The machine goes before the engine, the texts last.
+  virtual ~CSTGScriptKWBase();
+  CSTGScriptKWBase(const CSTGScriptKWBase&) = delete;
+  CSTGScriptKWBase& operator=(const CSTGScriptKWBase&) = delete;
+
+  static CSTGScriptKWBase* FromMachine(kw::script_machine* machine) {
+    return static_cast<CSTGScriptKWBase*>(machine->get_owner());
+  }
+  template <typename Host>
+  static Host* HostFromMachine(kw::script_machine* machine) {
+    return static_cast<Host*>(FromMachine(machine));
+  }
+
+  // Line feeds (0x0A) of the file text from its first byte through the byte at `position`; the
+  // trail byte of a double-byte character is never one. Hosts set the line offset with it (the
+  // count up to the opening brace of the block they compile).
+  int32_t CountLines(size_t position) const;
+
+  // The text with every directive `keyword` ("#include_script" or "#include_function")
+  // replaced by the text of the file it names, each file once; "" after an error box (the host
+  // then treats its script as failed). A name holding ".\" is taken in the folder of the script
+  // path, any other in the application folder; names leading out of the application folder
+  // are refused like missing files.
+  std::string ExpandIncludeFunction(const char* text, size_t length, const std::string& keyword);
+  std::string ExpandIncludeFunction(const std::string& text, const std::string& keyword) {
+    return ExpandIncludeFunction(text.data(), text.size(), keyword);
+  }
+
+  // The box of the engine's compile error; the caller then sets the ended flag.
+  void ShowCompileError();
+  // The box of the machine's run-time error; sets the ended flag. The box's answer.
+  int ShowRuntimeError();
+
+  // Makes the machine for the engine, owned by this host, and runs the script's top level. A
+  // compile error or a run-time error of the top level shows its box, ends the script and gives
+  // false (no machine after a compile error).
+  bool StartScript();
+  // Calls the event unless the script has ended; a run-time error shows its box and ends the
+  // script. False when the script has ended (before or by this call).
+  bool CallEvent(const std::string& name);
+  // The same by handle, for the events a host calls every frame (FindEvent once, after
+  // StartScript); an empty handle does nothing.
+  bool CallEvent(kw::event_handle event);
+  kw::event_handle FindEvent(const std::string& name) const;
+  bool HasEvent(const std::string& name) const;
+
+  std::string GetScriptPath() const { return m_scriptPath; }
+  // What every kind's GetCurrentScriptDirectory gives: the drive and folder of the script path
+  // (ending in a backslash) less as many leading bytes as the application folder has, so a
+  // script under it gets its folder relative to it.
+  std::string GetScriptDirectory() const;
+
+  // The drawing state's texture: the loaded texture of that name, or none when no texture of
+  // that name is loaded (the texture list logs it). Looked up again at every use, so a texture
+  // the script deleted is never drawn from.
+  void SetTexture(const std::string& name);
+  CTextureData* GetTexture() const;
+  const std::string& GetTextureName() const { return m_textureName; }
+
+  // The effect objects the script made (ids in creation order): Obj_Create adds, Obj_Delete
+  // takes the first equal id off.
+  void AddOwnedEffect(int32_t id) { m_ownedEffects.push_back(id); }
+  void RemoveOwnedEffect(int32_t id);
+  const std::vector<int32_t>& GetOwnedEffects() const { return m_ownedEffects; }
+
+  // The host's whole file text after its "#include_script" expansion (line counts are taken in
+  // it) and the compiled block after its "#include_function" expansion (error excerpts are taken
+  // from it). Shared: a child host or a cached block keeps them alive.
+  std::shared_ptr<const std::string> m_text;
+  std::shared_ptr<const std::string> m_source;
+  // The compiled script, shared with the compiled-script cache and the other hosts of the block.
+  std::shared_ptr<kw::script_engine> m_engine;
+  // This host's machine; none after a failed compile.
+  std::unique_ptr<kw::script_machine> m_machine;
+  // Line feeds of the file text before the first line of the block: added to every error line.
+  int32_t m_lineOffset = 0;
+  // The script file's path: the application folder followed by the path below it (the caption
+  // of the error boxes, the base of ".\" names).
+  std::string m_scriptPath;
+  // The path the compiled script is kept under in the compiled-script cache (the enemy's key).
+  std::string m_sharedPath;
+  // 1 once an error box was shown: no further event runs, not even "Finalize".
+  int32_t m_ended = 0;
+
+  // The drawing state of the kinds' drawing built-ins (hosts that draw set these when built).
+  int32_t m_alpha = 255;
+  int32_t m_red = 255;
+  int32_t m_green = 255;
+  int32_t m_blue = 255;
+  float m_angleX = 0.0f;
+  float m_angleY = 0.0f;
+  float m_angleZ = 0.0f;
+  float m_scaleX = 1.0f;
+  float m_scaleY = 1.0f;
+
+ private:
+  // Shows the error box of a message and a line of the compiled block; the box's answer.
+  int ShowErrorBox(const std::string& message, int32_t line);
+
+  std::string m_textureName;  // empty: none
+  std::vector<int32_t> m_ownedEffects;
+};
+
+// The error box's text and caption for a message at line `line` of `source` (1-based), as the
+// host shows them; each is cut to 255 bytes.
+struct ScriptErrorText {
+  std::string caption;
+  std::string text;
+};
+ScriptErrorText FormatScriptError(const std::string& script_path, const std::string& source,
+                                  int32_t line_offset, const std::string& message, int32_t line);
+
+// Limits of the include expansion against hostile texts: distinct files one expansion includes,
+// and the size of its result. Far above any game's needs; beyond them the directive is refused.
+constexpr size_t kMaxIncludedFiles = 1000;
+constexpr size_t kMaxExpandedText = 64u << 20;

@@ -1,0 +1,255 @@
+#include "stg/play/play_start.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/file.h"
+#include "base/pack_file.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "base/text_util.h"
+#include "platform/app_dir.h"
+#include "platform/cp932.h"
+#include "platform/message_box.h"
+#include "stg/play/stg_system.h"
+
+namespace {
+
+namespace texts {
+const char* const kCaption = "ScriptError";
+const char* const kStepNotFound = "Scriptファイル\n%s\nが見つかりません";
+const char* const kNoSetLife = "SetLifeが見つかりません\n%s";
+const char* const kScriptPath = "#ScriptPath";
+const char* const kNextStep = "#ScriptNextStep";
+const char* const kEndOfSteps = "#EndScriptPathData";
+const char* const kBackGround = "#BackGround";
+}  // namespace texts
+
+// The bracket values of headers were always read into fixed buffers of this size.
+constexpr size_t kMaxArgumentBytes = 255;
+
+void Box(const char* format, const std::string& path) {
+  std::string text = cp932::Lit(format);
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(texts::kCaption), plat::kMbOk);
+}
+
+// The drive and folder of a path: up to its last separator, a 0x5C trail byte never taken for
+// one.
+std::string FolderOf(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      cut = i + 1;
+    }
+  }
+  return path.substr(0, cut);
+}
+
+// A value with ".\" is relative to `folder` (the part after the first ".\" appended to it).
+bool DotRelative(const std::string& value, const std::string& folder, std::string& out) {
+  const size_t dot = value.find(".\\");
+  if (dot == std::string::npos) return false;
+  out = folder + value.substr(dot + 2);
+  return true;
+}
+
+// Steps one character on (two bytes for a double-byte one), never past the end.
+const char* StepCharacter(const char* p, const char* end) {
+  if (p >= end) return end;
+  if (cp932::IsLeadByte(static_cast<unsigned char>(*p)) && p + 1 < end) return p + 2;
+  return p + 1;
+}
+
+// The text up to its first NUL.
+std::string CText(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+bool ReadLooseFile(const std::string& path, std::string& text) {
+  CFile file;
+  if (file.Open(path) != 1) return false;
+  std::string bytes(file.GetSize(), '\0');
+  if (file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return false;
+  text = CText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool ReadArchiveEntry(const std::string& archive_path, const std::string& name, std::string& text) {
+  CPackFile archive;
+  if (archive.Open(archive_path) != 1 || archive.LoadEntry(name) != 1) return false;
+  text = CText(archive.GetEntryData(), archive.GetEntrySize());
+  return true;
+}
+
+// The life of a boss step: the integer in the "(...)" after its "SetLife" (looked for after
+// "enemy_script_main" when the text has that word). False when the text has no "SetLife".
+// Kept: the word is not the enemy block's own name, so in most scripts the first "SetLife"
+// anywhere counts.
+bool FindStepLife(const std::string& text, int32_t& life) {
+  size_t from = text.find("enemy_script_main");
+  if (from == std::string::npos) from = 0;
+  const size_t at = text.find("SetLife", from);
+  if (at == std::string::npos) return false;
+  std::string argument;
+  const char* begin = text.c_str() + at;
+  if (ExtractBracketText(argument, begin, "(", ")", text.c_str() + text.size()) == nullptr) {
+    argument.clear();
+  }
+  if (argument.size() > kMaxArgumentBytes) argument.resize(kMaxArgumentBytes);
+  life = ParseLeadingInt(argument);
+  return true;
+}
+
+}  // namespace
+
+int32_t ParseLeadingInt(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t{1} << 31) v = int64_t{1} << 31;  // saturated: a C atoi would be undefined
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+double ParseLeadingReal(const std::string& text) {
+  // The engine never sets a process locale, so strtod reads as the "C" locale does.
+  return std::strtod(text.c_str(), nullptr);
+}
+
+bool ReadScriptText(const ScriptEntry& entry, std::string& text) {
+  const std::string path = plat::AppDirectory() + entry.path;
+  if (entry.inArchive == 1) return ReadArchiveEntry(path, entry.entryName, text);
+  return ReadLooseFile(path, text);
+}
+
+bool ReadPluralSteps(const ScriptEntry& entry, const std::string& text, BossStepList& steps) {
+  const size_t start = text.find(texts::kScriptPath);
+  // A plural script without steps plays none.
+  if (start == std::string::npos) return true;
+  const std::string folder = FolderOf(plat::AppDirectory() + entry.path);
+  const char* p = text.c_str() + start;
+  const char* end = text.c_str() + text.size();
+  int32_t group = 0;
+  std::string word;
+  while (p < end) {
+    const char* after = ReadNextWord(word, p, end);
+    if (after == nullptr) break;
+    if (word == texts::kScriptPath) {
+      std::string value;
+      ExtractBracketText(value, after, "[", "]", end);
+      std::string step_path;
+      if (!DotRelative(value, folder, step_path)) step_path = plat::AppDirectory() + value;
+      std::string step_text;
+      const bool found = entry.inArchive == 1
+                             ? ReadArchiveEntry(plat::AppDirectory() + entry.path, step_path, step_text)
+                             : ReadLooseFile(step_path, step_text);
+      if (!found) {
+        Box(texts::kStepNotFound, step_path);
+        return false;
+      }
+      int32_t life = 0;
+      if (!FindStepLife(step_text, life)) {
+        Box(texts::kNoSetLife, step_path);
+        return false;
+      }
+      steps.AddStep(group, life, step_path);
+      p = after;
+    } else if (word == texts::kNextStep) {
+      ++group;
+      p = after;
+    } else if (word == texts::kEndOfSteps) {
+      break;
+    } else {
+      p = StepCharacter(after, end);
+    }
+  }
+  return true;
+}
+
+StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std::string& text) {
+  StageBackgroundSetting setting;
+  const size_t at = text.find(texts::kBackGround);
+  if (at == std::string::npos) return setting;
+  std::string value;
+  if (ExtractBracketText(value, text.c_str() + at, "[", "]", text.c_str() + text.size()) == nullptr) {
+    return setting;
+  }
+  if (value.size() > kMaxArgumentBytes) value.resize(kMaxArgumentBytes);
+  const char* p = value.c_str();
+  const char* end = p + value.size();
+  std::string word;
+  p = ReadNextWord(word, p, end);
+  if (word == "Default") {
+    setting.Set(StageBackgroundSetting::kDefault, "", 0.0f, 0.0f);
+  } else if (word == "IceMountain") {
+    setting.Set(StageBackgroundSetting::kIceMountain, "", 0.0f, 0.0f);
+  } else if (word == "User") {
+    std::string words[3];
+    int found = 0;
+    while (p != nullptr && p < end && found < 3) {
+      p = ReadNextWord(word, p, end);
+      if (word.empty()) {
+        p = p != nullptr ? StepCharacter(p, end) : nullptr;
+        continue;
+      }
+      words[found++] = word;
+    }
+    std::string image = words[0];
+    DotRelative(words[0], FolderOf(entry.path), image);
+    setting.Set(StageBackgroundSetting::kUser, image,
+                static_cast<float>(ParseLeadingReal(words[1])),
+                static_cast<float>(ParseLeadingReal(words[2])));
+  }
+  return setting;
+}
+
+CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player) {
+  CGameTaskManager* tasks = g_pTaskManager;
+  if (tasks == nullptr) return nullptr;
+  auto* play = new CSTGSystem;
+  if (tasks->AddTask(play, TASK_STG_SYSTEM, 0, 7) == 0) return nullptr;
+  const bool archived = entry.inArchive == 1;
+  if (archived) play->SetScriptArchivePath(entry.path);
+  const std::string& script = archived ? entry.entryName : entry.path;
+  play->SetMainScriptPath(script);
+  play->SetPlayLevelText(entry.playLevel);
+
+  std::string text;
+  const bool has_text = ReadScriptText(entry, text);
+  if (entry.type == 0) {
+    play->m_bossSteps.AddStep(0, 0, plat::AppDirectory() + script);
+  } else if (entry.type == 1) {
+    if (!ReadPluralSteps(entry, has_text ? text : std::string(), play->m_bossSteps)) {
+      tasks->DeleteTask(TASK_STG_SYSTEM);
+      return nullptr;
+    }
+  } else if (entry.type == 2) {
+    play->m_stagePlay = 1;
+  }
+  play->m_bossSteps.m_currentIndex = 0;
+
+  play->SetReplayIdentity(script, entry.title);
+  const int32_t present[CSTGSystem::kStageCount] = {1, 0, 0, 0, 0, 0, 0};
+  play->SetStagesPresent(present);
+  play->SetPlayerInfo(player);
+  play->SetStageBackground(ReadBackgroundSetting(entry, has_text ? text : std::string()));
+  play->SetBgmPath(entry.bgm);
+  play->StartRecording();
+  play->StartStage();
+  play->m_scriptVersion = entry.scriptVersion;
+  return play;
+}

@@ -1,0 +1,133 @@
+// The shot base: what every bullet and laser has (identity and owner, life, damage, fade, graze
+// and item flags, kill time, delay, graphic, animation and spin state), the operations through
+// which the shot manager, the collision resolver and the script built-ins act on any shot, and
+// the shared rules: damage, turning into bonus items and the rows of hit circles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "directx/sprite_quad.h"
+#include "stg/player/shot_math.h"
+#include "stg/world/stg_object_base.h"
+
+class CSTGTaskHit;
+struct ShotDataEntry;
+
+// The lives each kind starts with.
+constexpr int32_t kShotLifeBullet = 5;
+constexpr int32_t kShotLifeResistant = 0x1000000;
+constexpr int32_t kShotLifeSinuate = 0x10000;
+// Shot object ids: 257 .. 0x9FFFF; -1 while unregistered.
+constexpr int32_t kShotNoId = -1;
+// The graphic id of no graphic.
+constexpr int32_t kShotNoGraphic = -65536;
+// Frames of a fade and the fade steps per frame.
+constexpr int32_t kShotFadeFrames = 60;
+constexpr int32_t kShotFadeStep = 4;
+
+class CSTGShotBase : public CSTGObjectBase {
+ public:
+  CSTGShotBase();
+  // Leaves the play first when it has not (its id slot, its attack records).
+  ~CSTGShotBase() override;
+  CSTGShotBase(const CSTGShotBase&) = delete;
+  CSTGShotBase& operator=(const CSTGShotBase&) = delete;
+
+  // The graphic rectangle on the built-in additive list, 1.5 times its size, turned by angle +
+  // 90, grey of the draw alpha.
+  void Render() override;
+
+  virtual void SetKillTime(int32_t frames) { m_killTime = frames; }
+  // Life -= n (nothing when it is gone already); when that uses it up, a bonus item (100 with
+  // the fixed bonus, else the graze bonus) if the to-item flag is set, and the shot vanishes at
+  // its next check.
+  virtual void Damage(int32_t n, bool fixed_bonus);
+  // Life 0, a bonus item of the graze bonus if the to-item flag is set, gone at the next check.
+  virtual void ToItem();
+  // 1 when the check deleted the shot (its Work then returns at once), else 0. The base's form
+  // is never run: the kinds that call the check have their own.
+  virtual int32_t CheckDelete() { return 0; }
+  // What happens at once when the shot leaves the play (its memory is freed later, by the
+  // manager's sweep): the id slot is emptied and no collision record names it any longer.
+  // Kinds that must do more then (a script's "Finalize") extend it.
+  virtual void Retire();
+
+  // A hit (1) or a graze (0) from the collision resolver: life -= n, graze flag 0, touched.
+  void TakeHit(int32_t n) {
+    m_life = ShotWrapAdd(m_life, -n);
+    m_grazeFlag = 0;
+    m_hitFlag = 1;
+  }
+
+  // The bullet's body as a row of attack circles along its flight (enemy bullets only when the
+  // player is near).
+  void RegisterHitCircles(float x, float y, const SourceRect& rect, float angle,
+                          int32_t owner_kind, int32_t id);
+  // The same row for a player-side shot, with its damage.
+  void RegisterDamageCircles(float x, float y, const SourceRect& rect, float angle,
+                             double damage, int32_t id);
+
+  // Registration with the resolver that names this shot; the resolver is remembered so that
+  // leaving the play forgets exactly the records that may exist.
+  void AddAttackCircle(float x, float y, float r, int32_t side, int32_t flag);
+  void AddAttackCircleWithDamage(float x, float y, float r, double damage, int32_t flag);
+  void AddAttackSegment(float x1, float y1, float x2, float y2, float width, int32_t side,
+                        double damage, int32_t flag);
+
+  int32_t GetObjectId() const { return m_taskId; }
+  bool IsEnemyShot() const { return m_ownerKind == kOwnerEnemy; }
+  bool IsRetired() const { return m_retired; }
+
+  // The bonus of a shot turned into an item: (graze count / 40 + 30) x 10.
+  static int32_t GrazeBonus();
+
+  int32_t m_frameCounter = 0;
+  int32_t m_ownerKind = kOwnerEnemy;
+  SourceRect m_graphicRect;
+  int32_t m_life = kShotLifeBullet;
+  double m_damage = 1.0;
+  int32_t m_fading = 0;
+  int32_t m_grazeFlag = 1;
+  int32_t m_toItem = 1;
+  int32_t m_drawAlpha = 255;
+  int32_t m_fadeCounter = 0;
+  // Frames left; every negative value means never.
+  int32_t m_killTime = -1;
+  int32_t m_delay = 0;
+  int32_t m_ownerId = 0;
+  int32_t m_graphicId = kShotNoGraphic;
+  int32_t m_animationCounter = 0;
+  int32_t m_animationIndex = 0;
+  double m_spinAngle = 0.0;
+  double m_spinSpeed = 0.0;
+  // The user or player shot-data entry of the graphic; null for a built-in graphic.
+  const ShotDataEntry* m_shotData = nullptr;
+
+ protected:
+  // Deletes the shot from its own Work or check: it leaves the play now, and its memory stays
+  // until the manager's sweep, so the caller may still read its fields before returning.
+  void DeleteSelf();
+  // The fade of every variant: draw alpha down by step, one more frame; true when it ends.
+  bool StepFade(int32_t step);
+  // Starts the fade when life is used up (every variant but the timed lasers).
+  void StartFadeIfSpent(int32_t first_counter);
+  // The invisible fade after Damage or ToItem: gone at the next check.
+  void VanishAtNextCheck();
+  // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame
+  // while the angle stays.
+  void Move();
+  const ShotDirection& Direction();
+
+ private:
+  friend class CSTGTaskShot;
+  // The shot's entry in the manager's list; npos while unregistered.
+  size_t m_listIndex = static_cast<size_t>(-1);
+  bool m_retired = false;
+  // The resolver and its record generation of this shot's latest attack record.
+  const CSTGTaskHit* m_recordResolver = nullptr;
+  uint64_t m_recordGeneration = 0;
+  // cos and sin of m_cachedAngle.
+  float m_cachedAngle = 0.0f;
+  ShotDirection m_cachedDirection;
+};

@@ -1,0 +1,79 @@
+// The default stage file the engine ships in qv_lar.dat: found by the stage script, and run
+// with stand-ins for the boss built-ins it calls, so its order of calls is pinned.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "play_fixture.h"
+#include "script/kw_engine.h"
+#include "script/kw_machine.h"
+#include "stg/play/stage_script.h"
+
+namespace {
+
+// What the stand-ins saw, and the boss's presence they report.
+struct World {
+  std::vector<std::string> calls;
+  bool boss = false;
+};
+World g_world;
+
+kw::value* CreateBoss(kw::value* result, kw::script_machine*, int, kw::value*) {
+  g_world.calls.push_back("create boss");
+  g_world.boss = true;
+  return result;
+}
+kw::value* IsBossExisting(kw::value* result, kw::script_machine* m, int, kw::value*) {
+  *result = kw::value(m->get_type_manager()->get_boolean_type(), g_world.boss);
+  return result;
+}
+kw::value* Clear(kw::value* result, kw::script_machine*, int, kw::value*) {
+  g_world.calls.push_back("clear");
+  return result;
+}
+const kw::builtin_entry kStandIns[] = {
+    {"CreateEnemyBossFromSingleScriptFile", CreateBoss, 0},
+    {"IsBossExisting", IsBossExisting, 0},
+    {"Clear", Clear, 0},
+};
+
+class DefaultStage : public playtest::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    plat::SetAppDirectory(QV_TEST_GAME_DIR);
+    ASSERT_TRUE(GetArchiveList().Add("qv_lar.dat"));
+    play = AddPlay();
+  }
+  CSTGSystem* play = nullptr;
+};
+
+TEST_F(DefaultStage, StartsTheBossInMainLoopAndClearsASecondAfterTheLastBoss) {
+  CSTGStageScriptKW stage("");
+  ASSERT_FALSE(stage.HasError());
+  EXPECT_TRUE(Dialogs().empty());
+
+  kw::builtin_list table;
+  table.add(kStandIns);
+  kw::script_engine engine(&play->m_scriptTypeManager, stage.GetMainBlock(), table.count(),
+                           table.data());
+  ASSERT_FALSE(engine.get_error()) << engine.get_error_message();
+  kw::script_machine machine(&engine);
+  g_world = World{};
+  machine.run();
+  machine.call("Initialize");
+  EXPECT_TRUE(g_world.calls.empty());  // the script version is not known before the stage
+
+  machine.call("MainLoop");
+  EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss"}));
+  for (int i = 0; i < 300; ++i) machine.call("MainLoop");  // the bosses step on themselves
+  g_world.boss = false;
+  for (int i = 0; i < 59; ++i) machine.call("MainLoop");
+  EXPECT_EQ(g_world.calls.size(), 1u);
+  machine.call("MainLoop");
+  EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss", "clear"}));
+  EXPECT_FALSE(machine.get_error()) << machine.get_error_message();
+}
+
+}  // namespace

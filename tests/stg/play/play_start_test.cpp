@@ -1,0 +1,190 @@
+// The start of a play from a listed script: the hand-over to the stage-play object, the boss
+// steps of plural scripts, the "#BackGround" header and the undone start.
+#include "stg/play/play_start.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/pack_writer.h"
+#include "play_fixture.h"
+
+namespace {
+
+using playtest::Log;
+using playtest::TaskRow;
+
+class ListTask : public CTaskWorkSpace {
+ public:
+  void Suspend() override { Log().push_back("list.suspend"); }
+};
+
+ScriptEntry Entry(int32_t type, const std::string& path) {
+  ScriptEntry e;
+  e.type = type;
+  e.scriptVersion = 2;
+  e.path = path;
+  e.title = "Title";
+  e.playLevel = "Normal";
+  e.bgm = "bgm\\bgm.wav";
+  return e;
+}
+
+class PlayStart : public playtest::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    app.Write("stage/stage0.txt", "script_stage_main { }");
+    tasks->AddTask(new ListTask, TASK_SELECT_SCRIPT_LIST, 7, 3);
+  }
+  CSTGSystem* Play() { return static_cast<CSTGSystem*>(tasks->GetTask(TASK_STG_SYSTEM)); }
+};
+
+TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
+  app.Write("script/a.txt", "#Quillvane[Single]\n#BackGround[IceMountain]\nscript_enemy_main { }");
+  PlayerInfoRecord player;
+  player.scriptPath = "SORAN";
+  player.playerKind = 1;
+  CSTGSystem* play = StartPlay(Entry(0, "script\\a.txt"), player);
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play, Play());
+  EXPECT_EQ(play->GetMainScriptPath(), "script\\a.txt");
+  ASSERT_EQ(play->m_bossSteps.StepCount(), 1);
+  EXPECT_EQ(play->m_bossSteps.Steps()[0].path, app.In("script\\a.txt"));
+  EXPECT_EQ(play->m_bossSteps.m_currentIndex, 0);
+  EXPECT_EQ(play->m_stagePlay, 0);
+  EXPECT_EQ(play->GetReplayIdentity(), "qv_lar010va.txtTitle");
+  EXPECT_EQ(play->m_stagePresent[0], 1);
+  EXPECT_EQ(play->GetPlayerInfo(), player);
+  EXPECT_EQ(play->m_background.kind, StageBackgroundSetting::kIceMountain);
+  EXPECT_EQ(play->GetBgmPath(), "bgm\\bgm.wav");
+  EXPECT_EQ(play->m_recording, 1);
+  EXPECT_EQ(play->m_stageRunning, 1);
+  EXPECT_EQ(play->m_scriptVersion, 2);
+  // The list is the detail screen's to suspend.
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "list.suspend"), 0);
+  EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},
+                                                 {TASK_SELECT_SCRIPT_LIST, 7, 3},
+                                                 {TASK_STG_SYSTEM, 0, 7},
+                                                 {TASK_STAGE_SCRIPT, 4, 8},
+                                                 {TASK_ENEMY, 2, 2},
+                                                 {TASK_SHOT, 3, 4},
+                                                 {TASK_HIT, 5, 5},
+                                                 {TASK_EFFECT, 3, 3}}));
+  EXPECT_TRUE(Dialogs().empty());
+}
+
+TEST_F(PlayStart, AStageScriptIsItsOwnStage) {
+  app.Write("script/s.txt", "#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }");
+  CSTGSystem* play = StartPlay(Entry(2, "script\\s.txt"), PlayerInfoRecord{});
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->m_stagePlay, 1);
+  EXPECT_EQ(play->m_bossSteps.StepCount(), 0);
+  EXPECT_EQ(play->m_compiledScripts.count(app.In("script\\s.txt")), 1u);
+}
+
+TEST_F(PlayStart, APluralScriptsStepsComeInGroupsWithTheirLives) {
+  app.Write("script/p/plural.txt",
+            "#Quillvane[Plural]\n#ScriptPathData\n"
+            "#ScriptPath[.\\a.txt]\n#ScriptPath[script\\b.txt]\n#ScriptNextStep\n"
+            "#ScriptPath[.\\c.txt]\n#EndScriptPathData\n#ScriptPath[.\\never.txt]\n");
+  app.Write("script/p/a.txt", "SetLife(1); enemy_script_main { SetLife(3000); }");
+  // Kept: the word looked for is not the enemy block's name; without "(" after it the
+  // "(...)" that follows anywhere is read.
+  app.Write("script/b.txt", "script_enemy_main { SetLife; } Other(12)");
+  app.Write("script/p/c.txt", "SetLife ( 500 )");
+  CSTGSystem* play = StartPlay(Entry(1, "script\\p\\plural.txt"), PlayerInfoRecord{});
+  ASSERT_NE(play, nullptr);
+  const std::vector<BossStep>& steps = play->m_bossSteps.Steps();
+  ASSERT_EQ(steps.size(), 3u);
+  struct Want {
+    int32_t group, life;
+    const char* path;
+  } want[] = {{0, 3000, "script\\p\\a.txt"}, {0, 12, "script\\b.txt"}, {1, 500, "script\\p\\c.txt"}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(steps[i].group, want[i].group) << i;
+    EXPECT_EQ(steps[i].life, want[i].life) << i;
+    EXPECT_EQ(steps[i].path, app.In(want[i].path)) << i;
+    EXPECT_EQ(steps[i].index, static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(play->m_bossSteps.m_currentIndex, 0);
+}
+
+TEST_F(PlayStart, APluralScriptInAnArchiveReadsItsStepsFromThatArchive) {
+  app.Write("script/pack.dat",
+            packtest::Build({{"plural.txt", "#ScriptPathData\n#ScriptPath[.\\x\\a.txt]\n#EndScriptPathData"},
+                             {"a.txt", "SetLife(777)"}}));
+  ScriptEntry e = Entry(1, "script\\pack.dat");
+  e.inArchive = 1;
+  e.entryName = "plural.txt";
+  CSTGSystem* play = StartPlay(e, PlayerInfoRecord{});
+  ASSERT_NE(play, nullptr);
+  ASSERT_EQ(play->m_bossSteps.StepCount(), 1);
+  EXPECT_EQ(play->m_bossSteps.Steps()[0].life, 777);
+  EXPECT_EQ(play->GetMainScriptPath(), "plural.txt");
+  EXPECT_EQ(play->GetScriptArchivePath(), "script\\pack.dat");
+  EXPECT_EQ(GetArchiveList().Holds("script\\pack.dat"), 1);
+}
+
+TEST_F(PlayStart, AMissingStepOrLifeUndoesTheStart) {
+  struct Case {
+    const char* step_text;  // null: the step file is missing
+    const char* box;
+  } cases[] = {{nullptr, "Scriptファイル\n%s\nが見つかりません"}, {"script_enemy_main { }", "SetLifeが見つかりません\n%s"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    plat::ClearRecordedDialogs();
+    app.Write("script/plural.txt", "#ScriptPathData\n#ScriptPath[script\\step.txt]\n#EndScriptPathData");
+    std::filesystem::remove(app.OsPathOf("script/step.txt"));
+    if (c.step_text != nullptr) app.Write("script/step.txt", c.step_text);
+    EXPECT_EQ(StartPlay(Entry(1, "script\\plural.txt"), PlayerInfoRecord{}), nullptr);
+    ASSERT_EQ(Dialogs().size(), 1u);
+    std::string text = cp932::FromUtf8(c.box);
+    text.replace(text.find("%s"), 2, app.In("script\\step.txt"));
+    EXPECT_EQ(Dialogs()[0].text, text);
+    EXPECT_EQ(Dialogs()[0].caption, "ScriptError");
+    EXPECT_EQ(g_pSTGSystem, nullptr);
+    EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
+  }
+}
+
+TEST_F(PlayStart, TheBackGroundHeader) {
+  struct Case {
+    const char* text;
+    int32_t kind;
+    const char* path;
+    float a, b;
+  } cases[] = {
+      {"#BackGround[User .\\bg.png 1.5 2]", 256, "script\\a\\bg.png", 1.5f, 2.0f},
+      {"#BackGround[User, img\\bg.png, -0.5]", 256, "img\\bg.png", -0.5f, 0.0f},
+      {"#BackGround[Default]", 0, "", 0.0f, 0.0f},
+      {"#BackGround[IceMountain]", 1, "", 0.0f, 0.0f},
+      {"#BackGround[Sky]", 0, "", 0.0f, 0.0f},
+      {"no header", 0, "", 0.0f, 0.0f},
+      {"#BackGround[User", 0, "", 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    StageBackgroundSetting s = ReadBackgroundSetting(Entry(0, "script\\a\\s.txt"), c.text);
+    EXPECT_EQ(s.kind, c.kind);
+    EXPECT_EQ(s.imagePath, c.path);
+    EXPECT_EQ(s.firstValue, c.a);
+    EXPECT_EQ(s.secondValue, c.b);
+  }
+}
+
+TEST(PlayStartParsing, LeadingNumbersAsTheCLibraryReadsThem) {
+  struct Case {
+    const char* text;
+    int32_t i;
+    double r;
+  } cases[] = {{"3000", 3000, 3000.0},    {" -12x", -12, -12.0},        {"", 0, 0.0},
+               {"abc", 0, 0.0},           {"1.5", 1, 1.5},              {"+7", 7, 7.0},
+               {"99999999999", INT32_MAX, 99999999999.0}, {"-99999999999", INT32_MIN, -99999999999.0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseLeadingInt(c.text), c.i) << c.text;
+    EXPECT_EQ(ParseLeadingReal(c.text), c.r) << c.text;
+  }
+}
+
+}  // namespace
