@@ -22,7 +22,7 @@ void SetShotEnemyLookup(ShotEnemyLookup lookup, void* context) {
   g_enemyContext = context;
 }
 
-// The item manager comes with the items; until then a play has no bonus items to give.
+// The item manager comes with the items; until then shots leave no bonus items.
 void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
   if (g_itemSink != nullptr) g_itemSink(g_itemContext, x, y, value);
 }
