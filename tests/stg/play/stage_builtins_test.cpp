@@ -211,4 +211,25 @@ TEST_F(StageBuiltins, ShotsOfNoEnemyAndThePlayRules) {
   EXPECT_NE(boxes[0].find("AddShotに同一のIDが与えられました"), std::string::npos);
 }
 
+// The enemy queries of a stage with no enemy: the play field's centre x and 240, no snapshot,
+// no enemy of any id (a boolean false), no main enemy.
+TEST_F(StageBuiltins, EnemyQueriesWithoutEnemies) {
+  Stage(R"(SetCommonData("x", GetEnemyX);
+           SetCommonData("y", GetEnemyY);
+           EnumEnemyBegin;
+           SetCommonData("id", EnumEnemyGetID(0));
+           SetCommonData("info", GetEnemyInfo(0, ENEMY_X));
+           SetCommonData("boss", IsBossExisting);)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  auto data = [&](const char* key) { return play->m_commonData.GetDefaultArea().FindValue(key); };
+  ASSERT_NE(data("x"), nullptr);
+  EXPECT_EQ(data("x")->as_real(), 224.0);
+  EXPECT_EQ(data("y")->as_real(), 240.0);
+  EXPECT_EQ(data("id")->as_real(), -1.0);
+  EXPECT_EQ(data("info")->get_type()->get_kind(), kw::type_data::tk_boolean);
+  EXPECT_FALSE(data("info")->as_boolean());
+  EXPECT_FALSE(data("boss")->as_boolean());
+}
+
 }  // namespace
