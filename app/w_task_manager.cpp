@@ -11,6 +11,7 @@
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_task_effect.h"
+#include "stg/world/items.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -26,8 +27,8 @@ CTaskWorkSpace* Make() {
   return new T;
 }
 
-// Kept in the table's order; the classes of the replay screens, the collision resolver, the
-// items and the continue and stage-clear screens join when they are built.
+// Kept in the table's order; the classes of the replay screens, the collision resolver and
+// the continue and stage-clear screens join when they are built.
 constexpr TaskFactoryRow kFactory[] = {
     {TASK_SYSTEM, 3, 7, &Make<CSystem>},
     {TASK_REPLAY_SAVE, 3, 3, nullptr},         // CBReplaySave
@@ -38,7 +39,7 @@ constexpr TaskFactoryRow kFactory[] = {
     {TASK_SHOT, 3, 4, &Make<CSTGTaskShot>},
     {TASK_HIT, 5, 5, nullptr},  // CSTGTaskHit
     {TASK_EFFECT, 3, 3, &Make<CSTGTaskEffect>},
-    {TASK_ITEM, 4, 3, nullptr},          // CSTGItemManager
+    {TASK_ITEM, 4, 3, &Make<CSTGItemManager>},
     {TASK_CONTINUE, 3, 5, nullptr},      // CSTGContinue
     {TASK_STAGE_CLEAR, 3, 6, nullptr},   // CSTGStageClear
 };

@@ -32,7 +32,6 @@ const char* const kScriptVersion = "#ScriptVersion";
 const char* const kMenu = "#Menu";
 const char* const kReplayName = "#ReplayName";
 const char* const kDefaultBgm = "bgm\\bgm.wav";
-const char* const kHere = ".\\";
 
 // The text as the readers see it: up to its first NUL byte.
 std::string_view AsCString(std::string_view text) {
@@ -111,26 +110,6 @@ bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_pa
     record.replayName = name;
   }
   return true;
-}
-
-std::string ResolveRelativePath(const std::string& base_path, const std::string& path) {
-  const size_t at = path.find(kHere);
-  if (at == std::string::npos) return path;
-  return GetFileDirectory(base_path) + path.substr(at + 2);
-}
-
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement) {
-  if (pattern.empty()) return text;
-  std::string out;
-  size_t from = 0;
-  for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, from)) {
-    out.append(text, from, at - from);
-    out += replacement;
-    from = at + pattern.size();
-  }
-  out.append(text, from, std::string::npos);
-  return out;
 }
 
 std::string GetParentFolder(const std::string& folder) {

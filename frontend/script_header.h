@@ -11,6 +11,7 @@
 #include "base/player_info.h"
 #include "base/script_entry.h"
 #include "base/script_index.h"
+#include "stg/host/script_path.h"
 
 // The longest header value kept: the readers always took values into a 64 KiB buffer, so a
 // longer one is cut here rather than run past it.
@@ -37,14 +38,7 @@ bool ReadScriptHeader(std::string_view text, ScriptEntry& entry);
 bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_path,
                       PlayerInfoRecord& record);
 
-// A path with ".\" in it is relative to the base path's folder: that folder (drive included)
-// followed by what comes after the first ".\"; any other path is returned as it is.
-std::string ResolveRelativePath(const std::string& base_path, const std::string& path);
-
-// The text with every occurrence of the pattern, found from left to right without overlapping,
-// replaced; an empty pattern replaces nothing.
-std::string ReplaceAll(const std::string& text, const std::string& pattern,
-                       const std::string& replacement);
+// ResolveRelativePath and ReplaceAll are the script hosts' (stg/host/script_path.h).
 
 // The folder part of a folder path: the text before its last "\" (double-byte characters are
 // stepped over whole); empty when there is no "\" (the parent of "script").

@@ -1,7 +1,9 @@
 // Where the stage-play object meets the classes of the game world it creates and reads: the
 // stage backgrounds, the players, the boss and the shot count. A class not in this build
-// leaves its slot empty (no background task, no player task) and reads as absent.
+// leaves its slot empty (no background task) and reads as absent.
 #include "stg/play/stg_system.h"
+#include "stg/player/player_builtin.h"
+#include "stg/player/player_script.h"
 
 CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background) {
   if (script_draws_background == 0 && m_background.kind == StageBackgroundSetting::kDefault) {
@@ -10,21 +12,49 @@ CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background)
   return nullptr;
 }
 
-CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return nullptr; }
+CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return ::MakeBuiltInPlayer(kind); }
 
-CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) { return nullptr; }
+CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) {
+  return new CSTGPlayerScriptKW(path);
+}
 
-CSTGPlayerBase* CSTGSystem::PlayerOf(CTaskWorkSpace* task) const { return nullptr; }
+CSTGPlayerBase* CSTGSystem::PlayerOf(CTaskWorkSpace* task) const {
+  return dynamic_cast<CSTGPlayerBase*>(task);
+}
 
-void CSTGSystem::ResetPlayerForStage() {}
+void CSTGSystem::ResetPlayerForStage() {
+  if (m_playerTask != nullptr) m_playerTask->StageReset();
+}
 
-bool CSTGSystem::ReadPlayerStock(int32_t& lives, double& bombs) const { return false; }
+bool CSTGSystem::ReadPlayerStock(int32_t& lives, double& bombs) const {
+  if (m_playerTask == nullptr) return false;
+  lives = m_playerTask->m_lives;
+  bombs = m_playerTask->m_bombs;
+  return true;
+}
 
-void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {}
+void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {
+  if (m_playerTask == nullptr) return;
+  m_playerTask->m_lives = lives;
+  m_playerTask->m_bombs = static_cast<float>(bombs);
+}
 
-std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const { return std::nullopt; }
+std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const {
+  if (m_playerTask == nullptr) return std::nullopt;
+  const CSTGPlayerBase& p = *m_playerTask;
+  HudPlayer h;
+  h.x = p.m_x;
+  h.lives = p.m_lives;
+  h.bombs = p.m_bombs;
+  h.bombForbidden = p.m_bombForbidden;
+  h.lifeImage = p.m_lifeImagePath;
+  h.lifeRect[0] = p.m_lifeImageRect.left;
+  h.lifeRect[1] = p.m_lifeImageRect.top;
+  h.lifeRect[2] = p.m_lifeImageRect.right;
+  h.lifeRect[3] = p.m_lifeImageRect.bottom;
+  return h;
+}
 
 std::optional<HudBoss> CSTGSystem::ReadHudBoss() const { return std::nullopt; }
 
 int32_t CSTGSystem::LiveShotCount() const { return 0; }
-

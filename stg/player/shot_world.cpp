@@ -1,5 +1,7 @@
 #include "stg/player/shot_world.h"
 
+#include "stg/world/items.h"
+
 namespace {
 
 ShotBonusItemSink g_itemSink = nullptr;
@@ -19,11 +21,16 @@ void SetShotEnemyLookup(ShotEnemyLookup lookup, void* context) {
   g_enemyContext = context;
 }
 
-// The item manager and the enemy manager's lookup by id come with the items and the enemies;
-// until then a play has neither bonus items nor enemy positions to give.
 void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
-  if (g_itemSink != nullptr) g_itemSink(g_itemContext, x, y, value);
+  if (g_itemSink != nullptr) {
+    g_itemSink(g_itemContext, x, y, value);
+    return;
+  }
+  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->AddItem(new CSTGItem_Bonus(x, y, value));
 }
+
+// The enemy manager's lookup by id comes with the enemies; until then a play has no enemy
+// positions to give.
 
 bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y) {
   if (g_enemyLookup != nullptr) return g_enemyLookup(g_enemyContext, enemy_id, x, y);

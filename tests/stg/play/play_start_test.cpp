@@ -66,7 +66,9 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
                                                  {TASK_STAGE_SCRIPT, 4, 8},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
-                                                 {TASK_EFFECT, 3, 3}}));
+                                                 {TASK_ITEM, 4, 3},
+                                                 {TASK_EFFECT, 3, 3},
+                                                 {TASK_PLAYER, 1, 3}}));
   EXPECT_TRUE(Dialogs().empty());
 }
 
