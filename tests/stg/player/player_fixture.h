@@ -251,7 +251,11 @@ class PlayerPlay : public ::testing::Test {
   // One frame with exactly these keys down: the input update, the Work pass and the
   // after-frame pass, as the loop runs them.
   void Frame(const std::set<uint8_t>& down = {}) {
-    if (hit != nullptr && g_pTaskManager->GetTask(TASK_HIT) == hit) hit->ForgetLast();
+    // A retry's stage start replaces the play's tasks, the resolver's slot among them.
+    if (tasks->GetTask(TASK_STG_SYSTEM) != nullptr && tasks->GetTask(TASK_HIT) == nullptr) {
+      AddResolver();
+    }
+    if (hit != nullptr && tasks->GetTask(TASK_HIT) == hit) hit->ForgetLast();
     for (uint8_t code : tracked_) keys->SetKey(code, down.count(code) != 0 || held_.count(code) != 0);
     g_pDirectInput->Update();
     tasks->Work();
