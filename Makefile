@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAK
 # Without a display, run under a private X server (Mesa's software GL renders there).
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1024x768x24")
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run stowbox test bench clean
 
 all: build
 
@@ -23,6 +23,10 @@ build: deps configure
 
 run: build
 	$(XRUN) $(BUILD)/game/qv_lar
+
+stowbox: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target Stowbox
+	$(XRUN) $(BUILD)/stowbox/Stowbox
 
 test: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)

@@ -11,8 +11,10 @@
 #include "app/wscript_directx_services.h"
 #include "base/config.h"
 #include "base/error_log.h"
+#include "base/file_loader.h"
 #include "base/frame_rate.h"
 #include "base/task_id.h"
+#include "base/text_util.h"
 #include "directx/camera.h"
 #include "directx/direct_audio.h"
 #include "directx/direct_graphics.h"
@@ -27,6 +29,7 @@
 #include "platform/dik_codes.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/img_decode.h"
 #include "platform/message_box.h"
 #include "script/wscript_services.h"
 #include "stg/play/stg_system.h"
@@ -42,6 +45,9 @@ constexpr const char* kRateTitle = "クイルベイン～%s～[Work：%.2ffps、
 constexpr const char* kArchive = "qv_lar.dat";
 constexpr const char* kReplayFolder = "replay";
 constexpr const char* kErrorCaption = "error";
+// The window icon, our own image (loose beside the engine or in qv_lar.dat).
+constexpr const char* kIcon = "img\\qv_lar_icon.png";
+constexpr const char* kNoIcon = "アイコンを読み込めません[%s]";
 }  // namespace texts
 
 constexpr int kTargetFps = 60;
@@ -67,6 +73,18 @@ std::string FormatRateTitle(float work_fps, float draw_fps) {
 // texture manager while the application runs.
 WScriptDirectXServices g_wscriptServices;
 
+// The window goes without an icon when the image is missing or damaged.
+bool LoadIcon(const std::string& app_directory, img::Image* icon) {
+  FileLoader file;
+  std::string error;
+  if (file.Load(app_directory + texts::kIcon) == 1 &&
+      img::Decode(file.GetReadPointer(), file.GetSize(), icon, &error)) {
+    return true;
+  }
+  LogLine(FillText(texts::kNoIcon, {texts::kIcon}));
+  return false;
+}
+
 void AddTitle() { g_pTaskManager->AddTask(new CTitle, TASK_TITLE, 3, 3); }
 
 }  // namespace
@@ -81,8 +99,10 @@ int CBRAMBLEApp::Initialize() {
 
   new CDirectGraphics;  // each service's constructor sets its global pointer
   g_pDirectGraphics->BindActiveFlag(&m_active);
+  img::Image icon;
+  const bool has_icon = LoadIcon(m_appDirectory, &icon);
   if (g_pDirectGraphics->Initialize(FormatTitle(), AppConfig().windowMode, gfx::kBackBufferWidth,
-                                    gfx::kBackBufferHeight) == 0) {
+                                    gfx::kBackBufferHeight, has_icon ? &icon : nullptr) == 0) {
     return 0;
   }
 

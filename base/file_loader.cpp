@@ -44,17 +44,29 @@ void FileLoader::Take(const uint8_t* data, uint32_t size) {
 int FileLoader::Load(const std::string& path) {
   Reset();
   CFile file;
-  if (file.Open(path)) {
-    uint32_t size = file.GetSize();
-    std::vector<uint8_t> bytes(size);
-    if (file.Read(bytes.data(), size) != size) {
-      LogLine(FormatString(cp932::Lit(texts::kFileUnreadable).c_str(), path.c_str()));
-      return 0;
-    }
-    Take(bytes.data(), size);
-    return 1;
-  }
+  if (file.Open(path)) return ReadWhole(file, path);
+  return LoadFromArchives(path);
+}
 
+int FileLoader::LoadFile(const std::string& path) {
+  Reset();
+  CFile file;
+  return file.Open(path) ? ReadWhole(file, path) : 0;
+}
+
+int FileLoader::ReadWhole(CFile& file, const std::string& path) {
+  uint32_t size = file.GetSize();
+  std::vector<uint8_t> bytes(size);
+  if (file.Read(bytes.data(), size) != size) {
+    LogLine(FormatString(cp932::Lit(texts::kFileUnreadable).c_str(), path.c_str()));
+    return 0;
+  }
+  Take(bytes.data(), size);
+  return 1;
+}
+
+int FileLoader::LoadFromArchives(const std::string& path) {
+  Reset();
   for (const std::string& name : GetArchiveList().Names()) {
     std::string archive_path = plat::AppDirectory() + name;
     CPackFile archive;

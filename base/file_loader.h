@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CFile;
 class FileLoader {
  public:
   FileLoader();
@@ -18,6 +19,9 @@ class FileLoader {
   // file, a damaged archive entry: a later archive is then not tried, so what loads never
   // depends on damage). Failures other than "not found" are logged.
   int Load(const std::string& path);
+  // Load's two places alone: the file on disk, and the archives (by the path's file name).
+  int LoadFile(const std::string& path);
+  int LoadFromArchives(const std::string& path);
 
   // The bytes, from the read pointer to the end pointer. One NUL byte follows the end pointer
   // (not counted in the size), so text readers may treat the data as a C string.
@@ -32,6 +36,7 @@ class FileLoader {
 
  private:
   void Reset();
+  int ReadWhole(CFile& file, const std::string& path);
   void Take(const uint8_t* data, uint32_t size);
 
   std::vector<uint8_t> buffer_;

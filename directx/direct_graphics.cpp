@@ -30,6 +30,12 @@ constexpr const char* kHal = "3DHAL";
 constexpr const char* kRenderWindowed = "WindowModeでの3D描画";
 constexpr const char* kMaxTextureWidth = "MaxTextureWidth=%d";
 constexpr const char* kMaxTextureHeight = "MaxTextureHeight=%d";
+constexpr const char* kMaxTextureBlendStages = "MaxTextureBlendStages=%d";
+constexpr const char* kMaxSimultaneousTextures = "MaxSimultaneousTextures=%d";
+constexpr const char* kMaxStreams = "MaxStreams=%d";
+constexpr const char* kMaxActiveLights = "MaxActiveLights=%d";
+constexpr const char* kMaxUserClipPlanes = "MaxUserClipPlanes=%d";
+constexpr const char* kMaxVertexBlendMatrices = "MaxVertexBlendMatrices=%d";
 constexpr const char* kTextureTooSmall = "Texture最大サイズ不足でゲームを実行できません";
 constexpr const char* kTextureTooSmallBox = "Texture最大サイズ不足でゲームを実行できません。";
 constexpr const char* kRestored = "CDirectGraphics Restored";
@@ -42,6 +48,72 @@ constexpr const char* kCapsNo = "×";
 }  // namespace texts
 
 void Log(const char* utf8) { LogLine(cp932::Lit(utf8)); }
+
+// The capability report's lines that have a meaning on GL, in the report's order: a heading
+// (feature 0) is logged as it stands, a capability as its mark and its text. Left out are the
+// questions about memory pools, execute buffers, patches and gamma ramps, which GL does not
+// ask.
+struct CapLine {
+  uint64_t feature;
+  const char* text;
+};
+constexpr CapLine kCapLines[] = {
+    {0, "■デバイスの能力(DevCaps)■"},
+    {gfx::kCapHardwareRasterization, "Sceneのラスタ化用のHAL"},
+    {gfx::kCapHardwareRasterization, "T&L"},
+    {gfx::kCapHardwareRasterization, "T&L ラスタ化、シェーディングHAL"},
+    {0, "■プリミティブの能力(PrimitiveMiscCaps)■"},
+    {gfx::kCapClipTransformed, "トランスフォーム後の頂点プリミティブをクリップ"},
+    {gfx::kCapColorWriteEnable, "D3DPMISCCAPS_COLORWRITEENABLE"},
+    {gfx::kCapCullCcw, "反時計回りのカリング"},
+    {gfx::kCapCullCw, "時計回りのカリング"},
+    {gfx::kCapMaskZ, "ピクセル処理における深度バッファの変更の有効/無効の切り替え"},
+    {0, "■ラスタ描画能力(RasterCaps)■"},
+    {gfx::kCapAnisotropy, "異方性フィルタリング"},
+    {gfx::kCapAntialiasEdges, "オブジェクトの輪郭線を凸状にするアンチエイリアス線の描画"},
+    {gfx::kCapColorPerspective, "色のパースペクティブ補正の補間"},
+    {gfx::kCapDither, "ディザリングを使用して良質な色を再現"},
+    {gfx::kCapFogRange, "範囲ベースのフォグのサポート"},
+    {gfx::kCapFogTable,
+     "ピクセルの深さを指すフォグ値を含む参照テーブルと照合して、フォグ値を算出"},
+    {gfx::kCapFogVertex, "ライティング処理の際にフォグ値を計算し、ラスタ化の際にフォグ値を補間"},
+    {gfx::kCapZBias, "バイアス調整のサポート"},
+    {0, "■シェーディング処理能力(ShadeCaps)■"},
+    {gfx::kCapAlphaGouraudBlend,
+     "グーローブレンドによる透明化 (D3DSHADEMODE 列挙型の D3DSHADE_GOURAUD ステート) に対するアルファ成分をサポート"},
+    {gfx::kCapColorGouraudRgb, "RGB カラーモデルでカラーグーローシェーディングをサポート"},
+    {gfx::kCapFogGouraud, "グーロー シェーディング モードでフォグをサポート"},
+    {gfx::kCapSpecularGouraudRgb,
+     "RGB カラーモデルのグーロー シェーディングにおいてスペキュラ ハイライトをサポート"},
+    {0, "■テクスチャマッピング能力(TextureCaps)■"},
+    {gfx::kCapTextureAlpha, "テクスチャピクセルにおいてアルファがサポート"},
+    {gfx::kCapAlphaPalette, "テクスチャ パレットからアルファを描画"},
+    {gfx::kCapCubeMap, "キューブ テクスチャをサポート"},
+    {gfx::kCapMipCubeMap, "ミップマップ化キューブテクスチャをサポート"},
+    {gfx::kCapMipMap, "ミップマップ化テクスチャをサポート"},
+    {gfx::kCapMipVolumeMap, "ミップマップ化ボリュームテクスチャをサポート"},
+    {0, "■テクスチャフィルタリング能力(TextureFilterCaps)■"},
+    {gfx::kCapMagFlatCubic, "テクスチャを拡大する平面 3 次フィルタリングをサポート"},
+    {gfx::kCapMagAnisotropic, "テクスチャを拡大する異方性フィルタリングをサポート"},
+    {gfx::kCapMagLinear, "テクスチャを拡大するバイリニア補間フィルタリングをサポート"},
+    {gfx::kCapMagPoint, "テクスチャを拡大するポイントサンプルフィルタリングをサポート"},
+    {gfx::kCapMinAnisotropic, "テクスチャを縮小する異方性フィルタリングをサポート"},
+    {gfx::kCapMinLinear, "テクスチャを縮小するバイリニア補間フィルタリングをサポート"},
+    {gfx::kCapMinPoint, "テクスチャを縮小するポイントサンプルフィルタリングをサポート"},
+    {0, "■線描画プリミティブの能力(LineCaps)■"},
+    {gfx::kCapLineAlphaCompare, "アルファテスト比較をサポート"},
+    {gfx::kCapLineBlend, "ソースブレンディングをサポート"},
+    {gfx::kCapLineFog, "フォグをサポート"},
+    {gfx::kCapLineTexture, "テクスチャマッピングをサポート"},
+    {gfx::kCapLineZTest, "Z バッファ比較をサポート"},
+    {0, "■頂点の処理能力(VertexProcessingCaps)■"},
+    {gfx::kCapDirectionalLights, "ディレクショナルライトをサポート"},
+    {gfx::kCapLocalViewer, "ローカルビューアをサポート"},
+    {gfx::kCapMaterialSource, "選択可能な頂点カラーソースをサポート"},
+    {gfx::kCapPositionalLights, "局部ライト(ポイントライト、スポットライトなど)をサポート"},
+    {gfx::kCapTexGen, "テクスチャ座標を生成できる"},
+    {gfx::kCapTweening, "頂点トゥイーニングをサポート"},
+};
 
 // The creation attempts, tried in order until one succeeds.
 struct CreationAttempt {
@@ -98,7 +170,7 @@ CDirectGraphics::~CDirectGraphics() {
 }
 
 int CDirectGraphics::Initialize(const std::string& title, int screen_mode, int width,
-                                int height) {
+                                int height, const img::Image* icon) {
   m_screenMode = screen_mode;
   m_width = width;
   m_height = height;
@@ -114,6 +186,8 @@ int CDirectGraphics::Initialize(const std::string& title, int screen_mode, int w
   CreateStruct create{this};
   StaticWindowProc(m_window->Id(), plat::kWmCreate, 0, reinterpret_cast<intptr_t>(&create));
   plat::SetGameWindowOwner(m_window.get());
+  if (icon != nullptr) m_window->SetIcon(icon->pixels.data(), icon->width, icon->height);
+  ApplyMaximizedSize();
   m_window->Center();
 
   Log(texts::kInitializing);
@@ -184,15 +258,31 @@ int CDirectGraphics::CheckDeviceCaps() {
                            texts::kCaption, plat::kMbOk);
     }
   }
-  // The GL device answers few of the old capability questions; what it has is reported.
   LogCapability(caps.type == gfx::kDeviceHal, texts::kHal);
   LogCapability(caps.render_windowed, texts::kRenderWindowed);
   if (!caps.renderer.empty()) LogLine(caps.vendor + " / " + caps.renderer + " / " + caps.version);
-  char line[64];
-  std::snprintf(line, sizeof line, texts::kMaxTextureWidth, caps.max_texture_width);
-  LogLine(line);
-  std::snprintf(line, sizeof line, texts::kMaxTextureHeight, caps.max_texture_height);
-  LogLine(line);
+  for (const CapLine& c : kCapLines) {
+    if (c.feature == 0) {
+      Log(c.text);
+    } else {
+      LogCapability((caps.features & c.feature) != 0, c.text);
+    }
+  }
+  const std::pair<const char*, int> numbers[] = {
+      {texts::kMaxTextureWidth, caps.max_texture_width},
+      {texts::kMaxTextureHeight, caps.max_texture_height},
+      {texts::kMaxTextureBlendStages, caps.max_texture_blend_stages},
+      {texts::kMaxSimultaneousTextures, caps.max_simultaneous_textures},
+      {texts::kMaxStreams, caps.max_streams},
+      {texts::kMaxActiveLights, caps.max_active_lights},
+      {texts::kMaxUserClipPlanes, caps.max_user_clip_planes},
+      {texts::kMaxVertexBlendMatrices, caps.max_vertex_blend_matrices},
+  };
+  for (const auto& [format, value] : numbers) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, value);
+    LogLine(line);
+  }
   if (caps.max_texture_width >= kMinTextureWidth && caps.max_texture_height >= kMinTextureHeight) {
     return 1;
   }
@@ -258,6 +348,7 @@ int CDirectGraphics::ToggleScreenMode() {
   } else {
     m_device->Reset(m_presentWindowed);
     m_window->SetFullScreen(false);
+    ApplyMaximizedSize();  // the window may have come back on another display
     m_window->Show();
     m_window->Center();
     Log(texts::kToWindow);
@@ -406,7 +497,14 @@ int CDirectGraphics::OnGetMinMaxInfo(uintptr_t, intptr_t lparam) {
   auto* info = reinterpret_cast<MinMaxInfo*>(lparam);
   if (info == nullptr) return 0;
   int cx = 0, cy = 0;
-  if (m_window != nullptr) m_window->GetDesktopSize(&cx, &cy);
+  if (m_window != nullptr) m_window->GetWorkAreaSize(&cx, &cy);
   MaxWindowSize(cx, cy, &info->max_width, &info->max_height);
   return 0;
+}
+
+void CDirectGraphics::ApplyMaximizedSize() {
+  if (m_window == nullptr) return;
+  MinMaxInfo info;
+  StaticWindowProc(m_window->Id(), plat::kWmGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+  m_window->SetMaximizedSize(info.max_width, info.max_height);
 }

@@ -12,6 +12,7 @@
 #include "base/window_base.h"
 #include "platform/dxm.h"
 #include "platform/gfx_device.h"
+#include "platform/img_decode.h"
 #include "platform/window.h"
 
 class CCamera3D;
@@ -29,9 +30,10 @@ class CDirectGraphics : public CWindowBase {
   ~CDirectGraphics() override;
 
   // Opens the window (title in code page 932; screen mode 1 full screen, 0 window) with a
-  // client area of width x height and creates the device. 1, or 0 with the log lines (and in
-  // window mode the message boxes) of the failed step.
-  int Initialize(const std::string& title, int screen_mode, int width, int height);
+  // client area of width x height and the icon (none when null) and creates the device. 1, or 0
+  // with the log lines (and in window mode the message boxes) of the failed step.
+  int Initialize(const std::string& title, int screen_mode, int width, int height,
+                 const img::Image* icon = nullptr);
 
   gfx::Device* GetDevice() const { return m_device.get(); }
   plat::GameWindow* GetWindow() const { return m_window.get(); }
@@ -114,6 +116,9 @@ class CDirectGraphics : public CWindowBase {
 
  private:
   int CreateDevice(bool full_screen);
+  // Asks the window's own handler for its maximised size (the message the window system sends
+  // before it maximises a window) and gives it to the window.
+  void ApplyMaximizedSize();
   int CheckDeviceCaps();
   int LogCapability(bool flag, const char* text_utf8);
   void SaveBackBuffer();

@@ -192,16 +192,18 @@ int AudioDataOgg::OpenVorbis() {
   }
   auto info = vorbis_->GetInfo();
   const double bytes =
-      info ? std::ceil(vorbis_->TimeTotal() * static_cast<double>(info->rate) * info->channels * 2) : 0;
-  // The stream's length (PCM + 46) must fit its 32-bit fields.
-  if (!info || (info->channels != 1 && info->channels != 2) || info->rate <= 0 ||
+      info ? std::ceil(vorbis_->TimeTotal() * static_cast<double>(info->rate) * info->output_channels * 2)
+           : 0;
+  // The stream's length (PCM + 46) must fit its 32-bit fields. A file of more than two
+  // channels is read mixed down to stereo (output_channels).
+  if (!info || info->output_channels < 1 || info->rate <= 0 ||
       info->rate > INT_MAX || !(bytes > 0 && bytes < 4294967295.0 - 46)) {
     vorbis_->Clear();
     vorbis_.reset();
     return 0;
   }
   pcmLength_ = static_cast<uint32_t>(bytes);
-  format_ = snd::PcmFormat::Pcm(info->channels, static_cast<int>(info->rate), 16);
+  format_ = snd::PcmFormat::Pcm(info->output_channels, static_cast<int>(info->rate), 16);
   header_.riffSize = pcmLength_ + 38;
   FillWaveFormat18(format_, header_.format);
   header_.dataSize = pcmLength_;

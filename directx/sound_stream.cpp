@@ -294,15 +294,14 @@ int SoundDataOggStream::OpenVorbis() {
   cb.tell = &OggMemoryTell;
   if (!vorbis_.Open(this, cb)) return 0;
   auto info = vorbis_.GetInfo();
-  // More than two channels cannot go into a buffer; such a file is refused like a broken one.
-  if (!info || (info->channels != 1 && info->channels != 2) || info->rate <= 0 ||
-      info->rate > INT_MAX) {
+  // A file of more than two channels is read mixed down to stereo (output_channels).
+  if (!info || info->output_channels < 1 || info->rate <= 0 || info->rate > INT_MAX) {
     vorbis_.Clear();
     return 0;
   }
-  double bytes = std::ceil(vorbis_.TimeTotal() * info->rate * info->channels * 2);
+  double bytes = std::ceil(vorbis_.TimeTotal() * info->rate * info->output_channels * 2);
   pcmLength_ = bytes > 0 && bytes < 4294967295.0 ? static_cast<uint32_t>(bytes) : 0;
-  format_ = snd::PcmFormat::Pcm(info->channels, static_cast<int>(info->rate), 16);
+  format_ = snd::PcmFormat::Pcm(info->output_channels, static_cast<int>(info->rate), 16);
   return 1;
 }
 

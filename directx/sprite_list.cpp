@@ -106,10 +106,16 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
   if (texture == nullptr) return 0;
   int32_t half_w = (src_right - src_left) / 2;
   int32_t half_h = (src_bottom - src_top) / 2;
-  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
   SpriteRecord record;
-  TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
-                static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
+  if (angle1 == 0.0f && angle2 == 0.0f) {
+    TurnedQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
+               static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
+               angle3, x, y, record.corner);
+  } else {
+    dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
+    TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
+                  static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
+  }
   Fill(&record, record.corner, {src_left, src_top, src_right, src_bottom}, *texture, diffuse,
        specular);
   AppendSprite(record);
@@ -124,11 +130,17 @@ int CSpriteList::AddSpriteRect(int32_t src_left, int32_t src_top, int32_t src_ri
                                uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
-  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
   SpriteRecord record;
-  TransformQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
-                static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, m,
-                record.corner);
+  if (angle1 == 0.0f && angle2 == 0.0f) {
+    TurnedQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
+               static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, scale_x,
+               scale_y, angle3, x, y, record.corner);
+  } else {
+    dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
+    TransformQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
+                  static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, m,
+                  record.corner);
+  }
   Fill(&record, record.corner, {src_left, src_top, src_right, src_bottom}, *texture, diffuse,
        specular);
   AppendSprite(record);

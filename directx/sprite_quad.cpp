@@ -64,6 +64,22 @@ void TransformQuad(float left, float top, float right, float bottom, float z,
   out[3] = Transform(right, bottom, z, m);
 }
 
+void TurnedQuad(float left, float top, float right, float bottom, float z, float sx, float sy,
+                float angle3, float x, float y, dxm::Vec4 out[4]) {
+  float cr, sr;
+  CosSin(angle3 * kSpriteDegToRad, &cr, &sr);
+  // SpriteTransform's rows with yaw and pitch 0; the terms it adds beyond these are zeros.
+  const float m00 = sx * cr, m01 = sx * sr;
+  const float m10 = sy * -sr, m11 = sy * cr;
+  auto corner = [&](float px, float py) {
+    return dxm::Vec4{px * m00 + py * m10 + x, px * m01 + py * m11 + y, z, 1.0f};
+  };
+  out[0] = corner(left, top);
+  out[1] = corner(right, top);
+  out[2] = corner(left, bottom);
+  out[3] = corner(right, bottom);
+}
+
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]) {
   float l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
   if (width > 0) {

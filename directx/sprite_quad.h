@@ -24,5 +24,11 @@ dxm::Matrix SpriteTransform(float sx, float sy, float sz, float angle1, float an
 void TransformQuad(float left, float top, float right, float bottom, float z,
                    const dxm::Matrix& m, dxm::Vec4 out[4]);
 
+// The same four corners for the common sprite that turns about the screen's axis alone (the
+// first two angles 0, no depth scaling): the products of SpriteTransform and TransformQuad
+// without the ones the zero angles make, so the same numbers, for a batch of thousands.
+void TurnedQuad(float left, float top, float right, float bottom, float z, float sx, float sy,
+                float angle3, float x, float y, dxm::Vec4 out[4]);
+
 // u = x / width, v = y / height per corner; 0 for a texture of no size.
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]);

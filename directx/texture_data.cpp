@@ -48,9 +48,22 @@ gfx::Device* CTextureData::Device() const {
 
 int CTextureData::LoadFromFile(const std::string& path, uint32_t color_key, gfx::Format format) {
   m_name = path;
-  FileLoader loader;
-  if (loader.Load(plat::AppDirectory() + path) == 0) return 0;
-  if (LoadFromMemory(path, loader.GetReadPointer(), loader.GetSize(), color_key, format) == 0) {
+  FileLoader loose;
+  if (loose.LoadFile(plat::AppDirectory() + path) == 1 &&
+      LoadFromMemory(path, loose.GetReadPointer(), loose.GetSize(), color_key, format) == 1) {
+    LogLine(FormatString(cp932::Lit(texts::kLoaded).c_str(), path.c_str(), m_width, m_height));
+    return 1;
+  }
+  // A loose file that is there but gives no image does not hide the archives' copy.
+  return LoadFromArchives(path, color_key, format);
+}
+
+int CTextureData::LoadFromArchives(const std::string& path, uint32_t color_key,
+                                   gfx::Format format) {
+  m_name = path;
+  FileLoader packed;
+  if (packed.LoadFromArchives(plat::AppDirectory() + GetFileNamePart(path)) == 0) return 0;
+  if (LoadFromMemory(path, packed.GetReadPointer(), packed.GetSize(), color_key, format) == 0) {
     return 0;
   }
   LogLine(FormatString(cp932::Lit(texts::kLoaded).c_str(), path.c_str(), m_width, m_height));

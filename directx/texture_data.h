@@ -21,11 +21,15 @@ class CTextureData {
   CTextureData(const CTextureData&) = delete;
   CTextureData& operator=(const CTextureData&) = delete;
 
-  // Loads an image file (application folder + path, else the registered archives by file
-  // name) under the name = path. Pixels exactly equal to the colour key become transparent
-  // black. 1, or 0 when the file is nowhere or cannot be decoded (then logged) or the device
-  // refuses its size; the texture is then left without an image.
+  // Loads an image file under the name = path: the file in the application folder + path, and
+  // when that is missing, unreadable or does not decode, the entry of its file name in the
+  // registered archives (LoadFromArchives). Pixels exactly equal to the colour key become
+  // transparent black. 1, or 0 when neither gives an image (a copy that does not decode is
+  // logged) or the device refuses its size; the texture is then left without an image.
   int LoadFromFile(const std::string& path, uint32_t color_key, gfx::Format format);
+  // The archives' part of LoadFromFile: the first registered archive with an entry of the
+  // path's file name decides.
+  int LoadFromArchives(const std::string& path, uint32_t color_key, gfx::Format format);
   // The same from an image file already in memory, without the log line of a success.
   int LoadFromMemory(const std::string& name, const uint8_t* data, size_t size,
                      uint32_t color_key, gfx::Format format);

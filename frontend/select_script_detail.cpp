@@ -11,7 +11,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
-#include "frontend/play_start.h"
+#include "frontend/play_starter.h"
 #include "frontend/screen_common.h"
 #include "frontend/select_player.h"
 #include "frontend/select_script_list.h"
@@ -189,8 +189,6 @@ void CSelectScriptB::StartPlay(int32_t index) {
     UndoStart();
     return;
   }
-  // The list sleeps through the play without its textures.
-  if (CTaskWorkSpace* list = g_pTaskManager->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
   StartSceneFade(kPlayFadeFrames);
   g_pTaskManager->SetDrawEnable(TASK_SELECT_SCRIPT_LIST, 0);
   m_frameCounter = 0;

@@ -65,11 +65,65 @@ struct DeviceParams {
   bool hardware_vertex_processing = true;
 };
 
+// What a device does of the old fixed-function capabilities that still mean something on GL,
+// one bit each (Caps::features).
+enum CapFeature : uint64_t {
+  kCapHardwareRasterization = 1ull << 0,  // the renderer is no software one
+  kCapClipTransformed = 1ull << 1,        // pre-transformed vertices clipped
+  kCapColorWriteEnable = 1ull << 2,
+  kCapCullCcw = 1ull << 3,
+  kCapCullCw = 1ull << 4,
+  kCapMaskZ = 1ull << 5,
+  kCapAnisotropy = 1ull << 6,
+  kCapAntialiasEdges = 1ull << 7,
+  kCapColorPerspective = 1ull << 8,
+  kCapDither = 1ull << 9,
+  kCapFogRange = 1ull << 10,
+  kCapFogTable = 1ull << 11,
+  kCapFogVertex = 1ull << 12,
+  kCapZBias = 1ull << 13,
+  kCapAlphaGouraudBlend = 1ull << 14,
+  kCapColorGouraudRgb = 1ull << 15,
+  kCapFogGouraud = 1ull << 16,
+  kCapSpecularGouraudRgb = 1ull << 17,
+  kCapTextureAlpha = 1ull << 18,
+  kCapAlphaPalette = 1ull << 19,
+  kCapCubeMap = 1ull << 20,
+  kCapMipCubeMap = 1ull << 21,
+  kCapMipMap = 1ull << 22,
+  kCapMipVolumeMap = 1ull << 23,
+  kCapMagFlatCubic = 1ull << 24,
+  kCapMagAnisotropic = 1ull << 25,
+  kCapMagLinear = 1ull << 26,
+  kCapMagPoint = 1ull << 27,
+  kCapMinAnisotropic = 1ull << 28,
+  kCapMinLinear = 1ull << 29,
+  kCapMinPoint = 1ull << 30,
+  kCapLineAlphaCompare = 1ull << 31,
+  kCapLineBlend = 1ull << 32,
+  kCapLineFog = 1ull << 33,
+  kCapLineTexture = 1ull << 34,
+  kCapLineZTest = 1ull << 35,
+  kCapDirectionalLights = 1ull << 36,
+  kCapLocalViewer = 1ull << 37,
+  kCapMaterialSource = 1ull << 38,  // the vertex colour as a material source
+  kCapPositionalLights = 1ull << 39,
+  kCapTexGen = 1ull << 40,
+  kCapTweening = 1ull << 41,
+};
+
 struct Caps {
   DeviceType type = kDeviceHal;
   bool render_windowed = true;
   int max_texture_width = 0;
   int max_texture_height = 0;
+  uint64_t features = 0;  // CapFeature bits
+  int max_texture_blend_stages = 0;
+  int max_simultaneous_textures = 0;
+  int max_streams = 0;
+  int max_active_lights = 0;
+  int max_user_clip_planes = 0;
+  int max_vertex_blend_matrices = 0;
   std::string vendor, renderer, version;
 };
 

@@ -12,6 +12,14 @@
 namespace gfx {
 namespace {
 
+// Mesa's and the other software rasterizers name themselves in GL_RENDERER.
+bool IsSoftwareRenderer(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR"}) {
+    if (renderer.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Vertex kinds as the shader knows them.
 enum VertexKind : int { kScreenKind = 0, kWorldKind = 1, kMeshKind = 2 };
 
@@ -643,6 +651,20 @@ Caps GlDevice::GetCaps() {
   caps.vendor = str(GL_VENDOR);
   caps.renderer = str(GL_RENDERER);
   caps.version = str(GL_VERSION);
+  // What the shaders here implement: one texture stage, one directional light, linear fog per
+  // vertex from the eye depth, alpha test, culling, depth writes, point and linear filters; no
+  // mip levels, cube maps, palettes, anisotropy or clip planes.
+  caps.features = kCapClipTransformed | kCapCullCcw | kCapCullCw | kCapMaskZ |
+                  kCapColorPerspective | kCapFogVertex | kCapAlphaGouraudBlend |
+                  kCapColorGouraudRgb | kCapFogGouraud | kCapTextureAlpha | kCapMagLinear |
+                  kCapMagPoint | kCapMinLinear | kCapMinPoint | kCapLineAlphaCompare |
+                  kCapLineBlend | kCapLineFog | kCapLineTexture | kCapLineZTest |
+                  kCapDirectionalLights | kCapMaterialSource;
+  if (!IsSoftwareRenderer(caps.renderer)) caps.features |= kCapHardwareRasterization;
+  caps.max_texture_blend_stages = 1;
+  caps.max_simultaneous_textures = 1;
+  caps.max_streams = 1;
+  caps.max_active_lights = 1;
   return caps;
 }
 

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <mutex>
 
 #include "platform/cp932.h"
 #include "platform/gtk_host.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace {
@@ -47,7 +51,31 @@ gboolean OnMapped(GtkWidget* dialog, GdkEvent*, gpointer style) {
   return FALSE;
 }
 
-int ShowGtk(void* parent, const std::string& text, const std::string& caption, unsigned style) {
+// Makes the dialog transient for the owner's window, so the window manager stacks it above
+// that window (in full screen too). The owner is another toolkit's window, known to GDK only as
+// a foreign X11 window. Returns the foreign window, to be released after the dialog.
+GdkWindow* MakeTransientFor(GtkWidget* dialog, const DialogOwner* owner) {
+#ifdef GDK_WINDOWING_X11
+  if (owner == nullptr) return nullptr;
+  const unsigned long id = owner->NativeWindowId();
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  if (id == 0 || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+  GdkWindow* parent = gdk_x11_window_foreign_new_for_display(display, id);
+  if (parent == nullptr) return nullptr;
+  gtk_widget_realize(dialog);
+  gdk_window_set_transient_for(gtk_widget_get_window(dialog), parent);
+  return parent;
+#else
+  (void)dialog;
+  (void)owner;
+  return nullptr;
+#endif
+}
+
+// A box on screen: above the GTK window `gtk_parent` of the widget layer when there is one, else
+// above the owner's window.
+int ShowGtk(void* gtk_parent, const DialogOwner* owner, const std::string& text,
+            const std::string& caption, unsigned style) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   switch (style & 0xF) {
     case kMbOkCancel: buttons = GTK_BUTTONS_OK_CANCEL; break;
@@ -64,7 +92,7 @@ int ShowGtk(void* parent, const std::string& text, const std::string& caption, u
     default: break;
   }
   std::string utf8_text = cp932::ToUtf8(text);
-  GtkWidget* dialog = gtk_message_dialog_new(static_cast<GtkWindow*>(parent), GTK_DIALOG_MODAL,
+  GtkWidget* dialog = gtk_message_dialog_new(static_cast<GtkWindow*>(gtk_parent), GTK_DIALOG_MODAL,
                                              type, buttons, "%s", utf8_text.c_str());
   if ((style & 0xF) == kMbYesNoCancel) {
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Yes", GTK_RESPONSE_YES, "_No", GTK_RESPONSE_NO,
@@ -72,8 +100,9 @@ int ShowGtk(void* parent, const std::string& text, const std::string& caption, u
   }
   gtk_window_set_title(GTK_WINDOW(dialog), cp932::ToUtf8(caption).c_str());
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
-                                                                 : GTK_WIN_POS_CENTER);
+  gtk_window_set_position(GTK_WINDOW(dialog), gtk_parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT
+                                                                     : GTK_WIN_POS_CENTER);
+  GdkWindow* parent = gtk_parent == nullptr ? MakeTransientFor(dialog, owner) : nullptr;
   bool answer_shown;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -84,6 +113,7 @@ int ShowGtk(void* parent, const std::string& text, const std::string& caption, u
   }
   int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+  if (parent != nullptr) g_object_unref(parent);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   switch (response) {
     case GTK_RESPONSE_OK: return kIdOk;
@@ -144,22 +174,31 @@ void ClearShownDialogs() {
   g_shown.clear();
 }
 
-int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
-                   unsigned style) {
-  (void)owner;  // every box is kept above the game window; GTK cannot parent to it directly
-  return ShowMessageBoxAbove(nullptr, text, caption, style, false);
-}
+namespace {
 
-int ShowMessageBoxAbove(void* gtk_parent, const std::string& text, const std::string& caption,
-                        unsigned style, bool record) {
+int Show(void* gtk_parent, const DialogOwner* owner, const std::string& text,
+         const std::string& caption, unsigned style, bool record) {
   if (record || DialogsAreRecorded() || !EnsureGtk()) {
     std::fprintf(stderr, "[dialog] %s: %s\n", cp932::ToUtf8(caption).c_str(),
                  cp932::ToUtf8(text).c_str());
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_records.push_back({caption, text, style});
+    g_records.push_back({caption, text, style, owner});
     return g_answer != 0 ? g_answer : FirstButton(style);
   }
-  return ShowGtk(gtk_parent, text, caption, style);
+  return ShowGtk(gtk_parent, owner, text, caption, style);
+}
+
+}  // namespace
+
+int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
+                   unsigned style) {
+  if (owner == nullptr) owner = g_game_owner;
+  return Show(nullptr, owner, text, caption, style, false);
+}
+
+int ShowMessageBoxAbove(void* gtk_parent, const std::string& text, const std::string& caption,
+                        unsigned style, bool record) {
+  return Show(gtk_parent, nullptr, text, caption, style, record);
 }
 
 }  // namespace plat

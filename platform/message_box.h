@@ -29,9 +29,12 @@ struct DialogRecord {
   std::string caption;  // code page 932
   std::string text;     // code page 932
   unsigned style = 0;
+  const DialogOwner* owner = nullptr;  // the window the box belonged to
 };
 
-// Shows a box and returns the button pressed.
+// Shows a box and returns the button pressed. The box belongs to `owner`, or, when that is null,
+// to the game window while there is one: the window system keeps it above its owner, so a box
+// is never hidden behind the game in full screen.
 int ShowMessageBox(DialogOwner* owner, const std::string& text, const std::string& caption,
                    unsigned style = kMbOk);
 

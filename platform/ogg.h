@@ -23,9 +23,14 @@ struct Callbacks {
 };
 
 struct Info {
-  int channels = 0;
+  int channels = 0;         // in the file
+  int output_channels = 0;  // what Read gives: 1 or 2
   long rate = 0;
 };
+
+// The most channels Read gives; a file with more is mixed down to stereo as it is read (the
+// sound buffers take one or two).
+constexpr int kMaxOutputChannels = 2;
 
 class VorbisFile {
  public:
@@ -45,8 +50,9 @@ class VorbisFile {
   double TimeTell() const;
   bool TimeSeek(double seconds);
   bool PcmSeek(int64_t sample);
-  // Decodes up to `bytes` bytes of signed 16-bit little-endian PCM: the bytes written, 0 at the
-  // end of the stream, negative on a decoding error.
+  // Decodes up to `bytes` bytes of signed 16-bit little-endian PCM with the info's output
+  // channels: the bytes written (whole frames), 0 at the end of the stream, negative on a
+  // decoding error.
   long Read(char* dst, int bytes);
 
  private:

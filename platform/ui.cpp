@@ -193,23 +193,29 @@ bool HasPending() {
 }
 
 Pumped DispatchOne() {
-  if (g_gtk && gtk_events_pending()) {
-    gtk_main_iteration_do(FALSE);
-    return Pumped::kDispatched;
-  }
+  // GTK's events and the posted closures take turns, so that neither can starve the other.
+  static bool gtk_went_last = false;
   Queue& q = TheQueue();
+  bool gtk_waiting = g_gtk && gtk_events_pending();
   std::function<void()> fn;
   {
     std::lock_guard<std::mutex> lock(q.mutex);
-    if (q.closures.empty()) {
+    if (!q.closures.empty() && (gtk_went_last || !gtk_waiting)) {
+      fn = std::move(q.closures.front());
+      q.closures.pop_front();
+    } else if (!gtk_waiting) {
       if (!q.quit) return Pumped::kNothing;
       q.quit = false;
       return Pumped::kQuit;
     }
-    fn = std::move(q.closures.front());
-    q.closures.pop_front();
   }
-  fn();
+  if (fn) {
+    gtk_went_last = false;
+    fn();
+    return Pumped::kDispatched;
+  }
+  gtk_went_last = true;
+  gtk_main_iteration_do(FALSE);
   return Pumped::kDispatched;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <algorithm>
 #include <vector>
 
@@ -29,7 +30,10 @@ std::unique_ptr<GameWindow> GameWindow::Create(const std::string& title_cp932, i
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  Uint32 flags = SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  // Resizable, so that the window system offers to maximise it; the limits below keep it
+  // between its own size and the maximised size its owner sets.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE |
+                 (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
   SDL_Window* w = SDL_CreateWindow(cp932::ToUtf8(title_cp932).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (w == nullptr) {
@@ -37,6 +41,9 @@ std::unique_ptr<GameWindow> GameWindow::Create(const std::string& title_cp932, i
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  SDL_SetWindowMinimumSize(w, width, height);
+  // SDL starts text input for every new window; the game reads keys, never composed text.
+  SDL_StopTextInput();
   std::unique_ptr<GameWindow> gw(new GameWindow);
   gw->window_ = w;
   gw->id_ = SDL_GetWindowID(w);
@@ -57,10 +64,43 @@ void GameWindow::SetTitle(const std::string& title_cp932) {
   SDL_SetWindowTitle(Sdl(window_), cp932::ToUtf8(title_cp932).c_str());
 }
 
+unsigned long GameWindow::NativeWindowId() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(Sdl(window_), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<unsigned long>(info.info.x11.window);
+}
+
 std::string GameWindow::TitleUtf8() const { return SDL_GetWindowTitle(Sdl(window_)); }
 
+void GameWindow::SetMaximizedSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  max_width_ = width;
+  max_height_ = height;
+  if (!IsFullScreen()) SDL_SetWindowMaximumSize(Sdl(window_), width, height);
+}
+
+void GameWindow::GetMaximizedSize(int* width, int* height) const {
+  SDL_GetWindowMaximumSize(Sdl(window_), width, height);
+}
+
+void GameWindow::SetIcon(const uint32_t* argb, int width, int height) {
+  if (argb == nullptr || width <= 0 || height <= 0) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(Sdl(window_), icon);
+  SDL_FreeSurface(icon);
+}
+
 void GameWindow::SetFullScreen(bool on) {
+  // Full screen takes the whole display, which a maximised-size limit would cut to 4:3; the
+  // limit comes back with the window.
+  int dw = 0, dh = 0;
+  GetDesktopSize(&dw, &dh);
+  if (on && dw > 0 && dh > 0) SDL_SetWindowMaximumSize(Sdl(window_), dw, dh);
   SDL_SetWindowFullscreen(Sdl(window_), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!on && max_width_ > 0) SDL_SetWindowMaximumSize(Sdl(window_), max_width_, max_height_);
 }
 
 bool GameWindow::IsFullScreen() const {
@@ -101,6 +141,17 @@ void GameWindow::GetDesktopSize(int* width, int* height) const {
   }
   *width = mode.w;
   *height = mode.h;
+}
+
+void GameWindow::GetWorkAreaSize(int* width, int* height) const {
+  SDL_Rect area{};
+  int display = SDL_GetWindowDisplayIndex(Sdl(window_));
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) {
+    GetDesktopSize(width, height);
+    return;
+  }
+  *width = area.w;
+  *height = area.h;
 }
 
 int GameWindow::DisplayRefreshRate() const {

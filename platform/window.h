@@ -13,15 +13,21 @@ using WindowId = uint32_t;
 
 // A window that message boxes can belong to (they stay above it, also in full screen).
 class DialogOwner {
+ public:
+  // The window system's id of the window (an X11 window); 0 when it has none.
+  virtual unsigned long NativeWindowId() const = 0;
+
  protected:
   ~DialogOwner() = default;
 };
 
-class GameWindow : public DialogOwner {
+class GameWindow final : public DialogOwner {
  public:
   // Creates the window with a client area of width x height pixels, centred on the desktop,
   // titled with a code page 932 text. Tests create it hidden. Null, with the reason in *error,
-  // when the display refuses.
+  // when the display refuses. The window can be maximised (SetMaximizedSize) but never made
+  // smaller than this size, and takes no text input: with an input method active, keys would
+  // otherwise go to the input method instead of reaching the game.
   static std::unique_ptr<GameWindow> Create(const std::string& title_cp932, int width, int height,
                                             bool visible, std::string* error);
   ~GameWindow();
@@ -31,10 +37,16 @@ class GameWindow : public DialogOwner {
   WindowId Id() const { return id_; }
   // The SDL window, for the other platform modules (the GL device); never used above platform/.
   void* NativeHandle() const { return window_; }
+  unsigned long NativeWindowId() const override;
 
   void SetTitle(const std::string& title_cp932);
   std::string TitleUtf8() const;
 
+  // The largest client size the window takes (maximised); the device letterboxes to 4:3.
+  void SetMaximizedSize(int width, int height);
+  void GetMaximizedSize(int* width, int* height) const;
+  // The window's icon, from 32-bit ARGB pixels, row by row from the top.
+  void SetIcon(const uint32_t* argb, int width, int height);
   // Full screen takes the whole desktop at its own resolution; the device letterboxes to 4:3.
   void SetFullScreen(bool on);
   bool IsFullScreen() const;
@@ -50,6 +62,8 @@ class GameWindow : public DialogOwner {
   void GetDrawableSize(int* width, int* height) const;
   // The size of the display the window is on (the area full screen takes).
   void GetDesktopSize(int* width, int* height) const;
+  // The part of that display a window may fill (without the panels of the desktop).
+  void GetWorkAreaSize(int* width, int* height) const;
   // The refresh rate of the display the window is on; 0 when unknown.
   int DisplayRefreshRate() const;
 
@@ -64,6 +78,7 @@ class GameWindow : public DialogOwner {
   void* window_ = nullptr;  // SDL_Window
   WindowId id_ = 0;
   bool destroyed_ = false;
+  int max_width_ = 0, max_height_ = 0;  // the maximised size outside full screen
 };
 
 // The window of an id while its object exists, else null.

@@ -86,13 +86,21 @@ bool apply_test(uint8_t test, double r) {
 }
 
 // The six arithmetic operators on reals, in the order of x_arith_add .. x_arith_power.
-inline double arith_reals(uint32_t kind, double p, double q) {
+__attribute__((always_inline)) inline double arith_reals(uint32_t kind, double p, double q) {
   if (kind == 0) return p + q;
   if (kind == 1) return p - q;
   if (kind == 2) return p * q;
   if (kind == 3) return p / q;
   if (kind == 4) return std::fmod(p, q);
   return std::pow(p, q);
+}
+
+// A real that is a whole number in [0, length): index's and index!'s checks passed.
+inline bool whole_index(double d, uint32_t length, uint32_t* index) {
+  if (!(d >= 0.0 && d < static_cast<double>(length))) return false;
+  const uint32_t i = static_cast<uint32_t>(d);
+  *index = i;
+  return static_cast<double>(i) == d;
 }
 
 void grow_stack(script_machine::value_stack* s, uint32_t need) {
@@ -660,12 +668,15 @@ L_test: {
 }
 L_count_down: {
   NEED(1);
-  double r = sp[-1].is_scalar_of(rt) ? sp[-1].real_payload() : sp[-1].as_real();
-  if (r > 0) {
-    sp[-1].set_real(rt, r - 1);
-  } else {
-    JUMP(c->a);
+  if (sp[-1].is_scalar_of(rt)) {
+    const double r = sp[-1].real_payload();
+    if (!(r > 0)) JUMP(c->a);
+    sp[-1].set_real_scalar(rt, r - 1);
+    NEXT();
   }
+  const double r = sp[-1].as_real();
+  if (!(r > 0)) JUMP(c->a);
+  sp[-1].set_real(rt, r - 1);
   NEXT();
 }
 L_exit_sign: {
@@ -1150,22 +1161,18 @@ L_arith: {
   NEXT();
 }
 L_index2: {
-  FUSED_OPERANDS();
-  if (l->is_array() && r->is_scalar_of(rt)) {
-    double x = r->real_payload();
-    int32_t i = real_to_int32(x);
-    if (x == static_cast<double>(i) && i >= 0 && static_cast<uint32_t>(i) < l->length_as_array()) {
-      result = l->index_as_array(static_cast<uint32_t>(i));
-      if (on_stack == 0) {
-        ROOM(1);
-        new (sp++) value(std::move(result));
-      } else {
-        sp -= on_stack;
-        sp->~value();  // the array (an index real needs no release)
-        new (sp++) value(std::move(result));
-      }
-      NEXT();
+  FUSED_OPERANDS();  // room for the result too
+  uint32_t i;
+  if (l->is_array() && r->is_scalar_of(rt) && whole_index(r->real_payload(), l->length_as_array(), &i)) {
+    if (on_stack == 0) {
+      new (sp++) value(l->index_as_array(i));
+    } else {
+      value e = l->index_as_array(i);
+      sp -= on_stack;
+      sp->~value();  // the array (an index real needs no release)
+      new (sp++) value(std::move(e));
     }
+    NEXT();
   }
   SPILL_OPERANDS();
   fn = core::index;
@@ -1310,15 +1317,18 @@ L_element_ref2: {
   ROOM(2);
   const uint32_t as = c->hops & 3u;
   const uint32_t is = (c->hops >> 2) & 3u;
-  value& a = as == src_local ? frame[c->a] : globals[c->a];
+  value& a = (as == src_global ? globals : frame)[c->a];
   if (!a.has_data()) goto unassigned;
-  if (!make_unique_guarded(a)) goto fail_at_word;
-  const value& i = is == src_local ? frame[c->b] : is == src_global ? globals[c->b] : *c->constant;
+  if (a.is_array() && a.reference_count() > 1 && !make_unique_guarded(a)) goto fail_at_word;
+  const value& i = is == src_constant ? *c->constant : (is == src_global ? globals : frame)[c->b];
   if (!i.has_data()) goto unassigned;
-  line_ = c->line;
-  if (!core::check_index_write(this, a, i)) {
-    SAVE();
-    return;
+  uint32_t at;
+  if (!a.is_array() || !i.is_scalar_of(rt) || !whole_index(i.real_payload(), a.length_as_array(), &at)) {
+    line_ = c->line;
+    if (!core::check_index_write(this, a, i)) {
+      SAVE();
+      return;
+    }
   }
   new (sp++) value(a);
   new (sp++) value(i);
@@ -1328,6 +1338,29 @@ L_element_ref2: {
 L_ascent_next:
 L_descent_next: {
   NEED(2);
+  if (sp[-1].is_scalar_of(rt) && sp[-2].is_scalar_of(rt)) {
+    // Real bounds: the counter is stepped, tested and copied into the loop variable in place
+    // (compare of two reals is 1 exactly when the first is the greater).
+    STEP();
+    double x = sp[-1].real_payload();
+    const double bound = sp[-2].real_payload();
+    if (c->op == x_ascent_next) {
+      x += 1;
+      sp[-1].set_real_scalar(rt, x);
+      if (!(bound > x)) NEXT();  // the loop is over: on past the back edge
+    } else {
+      if (!(bound < x)) NEXT();
+      x -= 1;
+      sp[-1].set_real_scalar(rt, x);
+    }
+    value& v = frame[c->c];
+    if (v.is_array()) {
+      v = value(rt, x);
+    } else {
+      v.set_real_scalar(rt, x);
+    }
+    JUMP(c->a);
+  }
   if (c->op == x_ascent_next) {
     if (sp[-1].is_scalar_of(rt)) {
       sp[-1] = value(rt, sp[-1].real_payload() + 1);
@@ -1367,12 +1400,16 @@ L_descent_next: {
 L_count_next: {
   NEED(1);
   STEP();
-  double r = sp[-1].is_scalar_of(rt) ? sp[-1].real_payload() : sp[-1].as_real();
-  if (r > 0) {
-    sp[-1].set_real(rt, r - 1);
+  if (sp[-1].is_scalar_of(rt)) {
+    const double r = sp[-1].real_payload();
+    if (!(r > 0)) NEXT();
+    sp[-1].set_real_scalar(rt, r - 1);
     JUMP(c->a);
   }
-  NEXT();
+  const double r = sp[-1].as_real();
+  if (!(r > 0)) NEXT();
+  sp[-1].set_real(rt, r - 1);
+  JUMP(c->a);
 }
 
 L_accumulate: {
@@ -1383,29 +1420,22 @@ L_accumulate: {
   const uint32_t ls = mode & 3u;
   const uint32_t rs = (mode >> 2) & 3u;
   const uint32_t inner = (mode >> 4) & 7u;
-  const value* l = ls == src_local ? frame + c->a : ls == src_global ? globals + c->a : c->constant;
-  const value* r = rs == src_local ? frame + c->b : rs == src_global ? globals + c->b : c->constant;
+  const value* l = ls == src_constant ? c->constant : (ls == src_global ? globals : frame) + c->a;
+  const value* r = rs == src_constant ? c->constant : (rs == src_global ? globals : frame) + c->b;
   if (t.is_scalar_of(rt)) {
-    double x;
-    bool fast = false;
     if (inner == 6) {
-      if (l->is_array() && r->is_scalar_of(rt)) {
-        double d = r->real_payload();
-        int32_t i = real_to_int32(d);
-        if (d == static_cast<double>(i) && i >= 0 && static_cast<uint32_t>(i) < l->length_as_array()) {
-          const value& e = l->index_as_array(static_cast<uint32_t>(i));
-          if (e.is_scalar_of(rt)) {
-            x = e.real_payload();
-            fast = true;
-          }
+      uint32_t i;
+      if (l->is_array() && r->is_scalar_of(rt) &&
+          whole_index(r->real_payload(), l->length_as_array(), &i)) {
+        const value& e = l->index_as_array(i);
+        if (e.is_scalar_of(rt)) {
+          t.set_real_scalar(rt, arith_reals(c->sub, t.real_payload(), e.real_payload()));
+          NEXT();
         }
       }
     } else if (l->is_scalar_of(rt) && r->is_scalar_of(rt)) {
-      x = arith_reals(inner, l->real_payload(), r->real_payload());
-      fast = true;
-    }
-    if (fast) {
-      t = value(rt, arith_reals(c->sub, t.real_payload(), x));
+      const double x = arith_reals(inner, l->real_payload(), r->real_payload());
+      t.set_real_scalar(rt, arith_reals(c->sub, t.real_payload(), x));
       NEXT();
     }
   }

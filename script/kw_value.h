@@ -102,6 +102,9 @@ class array_account_scope {
 
 class value;
 
+// The handle's few instructions belong inline wherever handles move, the interpreter's loop too.
+#define KW_INLINE __attribute__((always_inline)) inline
+
 // Shared body of an array value. Scalars (real, char, boolean) live inside their handle, which
 // behaves exactly like a handle to a private body: every change goes through copy on write.
 struct value_body {
@@ -130,14 +133,14 @@ class value {
   // A fresh empty array of the given array type.
   static value new_array(type_data* array_type, uint32_t reserve = 0);
 
-  value(const value& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
+  KW_INLINE value(const value& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
     if (tag_ == kArrayTag) ++body_->reference_count;
   }
-  value(value&& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
+  KW_INLINE value(value&& other) noexcept : tag_(other.tag_), bits_(other.bits_) {
     other.tag_ = 0;
     other.bits_ = 0;
   }
-  value& operator=(const value& other) noexcept {
+  KW_INLINE value& operator=(const value& other) noexcept {
     // The source gains its reference before the old body is released: self-assignment is safe.
     if (other.tag_ == kArrayTag) ++other.body_->reference_count;
     release();
@@ -145,7 +148,7 @@ class value {
     bits_ = other.bits_;
     return *this;
   }
-  value& operator=(value&& other) noexcept {
+  KW_INLINE value& operator=(value&& other) noexcept {
     if (this != &other) {
       release();
       tag_ = other.tag_;
@@ -155,7 +158,7 @@ class value {
     }
     return *this;
   }
-  ~value() { release(); }
+  KW_INLINE ~value() { release(); }
 
   // False for the void value (no body).
   bool has_data() const { return tag_ != 0; }
@@ -225,7 +228,7 @@ class value {
 
  private:
   static constexpr uintptr_t kArrayTag = 1;
-  void release() noexcept {
+  KW_INLINE void release() noexcept {
     if (tag_ == kArrayTag && --body_->reference_count == 0) free_body(body_);
   }
   static void free_body(value_body* body) noexcept;

@@ -168,7 +168,7 @@ void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, 
   CSTGTaskHit* hit = g_pSTGTaskHit;
   if (hit == nullptr) return;
   if (owner_kind == kOwnerEnemy && !hit->IsNearPlayer(RealToInt(x), RealToInt(y), r)) return;
-  ShotDirection d = ShotDirectionOf(angle);
+  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
@@ -186,7 +186,7 @@ void CSTGShotBase::RegisterDamageCircles(float x, float y, const SourceRect& rec
   int32_t n = 0, g = 0;
   if (!RowOf(rect, &n, &g)) return;
   int32_t r = m_ownerKind == kOwnerPlayer ? g / 2 : g;
-  ShotDirection d = ShotDirectionOf(angle);
+  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;

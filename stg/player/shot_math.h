@@ -47,7 +47,10 @@ struct ShotDirection {
 };
 inline ShotDirection ShotDirectionOf(float degrees) {
   double a = static_cast<double>(ShotRadians(degrees));
-  return {std::cos(a), std::sin(a)};
+  ShotDirection d;
+  // One call for both: the C library's sincos gives exactly its sin and cos.
+  ::sincos(a, &d.s, &d.c);
+  return d;
 }
 
 // v + d x k, computed in double and stored as float.

@@ -1,6 +1,7 @@
 // The application on a real window (under Xvfb): start-up, shut-down and the message loop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/bramble_app.h"
@@ -48,6 +49,23 @@ class LifecycleTest : public ::testing::Test {
   PrivateDisplay::Use use{display};
 };
 
+// "width, height" of the window's icon as the X server holds it; "" for none.
+std::string WindowIconSize(const plat::GameWindow& window) {
+  const std::string command = "xprop -id " + std::to_string(window.NativeWindowId()) +
+                              " -f _NET_WM_ICON 32c ' = $0, $1' _NET_WM_ICON 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) out += line;
+    pclose(p);
+  }
+  const size_t at = out.find(" = ");
+  if (at == std::string::npos) return "";
+  out = out.substr(at + 3);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
 bool HasLine(const std::vector<std::string>& lines, const char* utf8) {
   return std::find(lines.begin(), lines.end(), cp932::Lit(utf8)) != lines.end();
 }
@@ -76,6 +94,7 @@ TEST_F(LifecycleTest, InitializeBuildsTheServicesAndFinalizeTakesThemDownInOrder
   window->GetClientSize(&w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+  EXPECT_EQ(WindowIconSize(*window), "32, 32");  // the engine's own icon, from qv_lar.dat
   EXPECT_EQ(GetArchiveList().Names(), (std::vector<std::string>{"qv_lar.dat"}));
   EXPECT_NE(g_pDirectInput, nullptr);
   ASSERT_NE(g_pFrameRate, nullptr);

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <zlib.h>
+
+#include "platform/zlib_stream.h"
 
 namespace packtest {
 
@@ -15,11 +16,8 @@ inline std::string Le32(uint32_t v) {
 }
 
 inline std::string Zlib(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uLong>(data.size()), 9);
-  out.resize(size);
+  std::string out;
+  plat::DeflateZlib(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 9, &out);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics_fixture.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/gfx_recording_device.h"
 
 namespace {
 
@@ -187,6 +188,82 @@ TEST_F(Graphics, TheMaximisedWindowKeepsFourByThree) {
     CDirectGraphics::MaxWindowSize(r.cx, r.cy, &w, &h);
     EXPECT_EQ(w, r.w) << r.cx;
     EXPECT_EQ(h, r.h) << r.cx;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The window asks its own handler for the maximised size, as the window system asks before it
+// maximises a window: at creation and when the window comes back from full screen.
+class AskedGraphics : public CDirectGraphics {
+ public:
+  int OnGetMinMaxInfo(uintptr_t wparam, intptr_t lparam) override {
+    ++asked;
+    auto* info = reinterpret_cast<MinMaxInfo*>(lparam);
+    info->max_width = 800 + asked;
+    info->max_height = 600;
+    return 0;
+  }
+  int asked = 0;
+};
+
+TEST_F(Graphics, TheWindowTakesTheMaximisedSizeItsHandlerGives) {
+  CDirectGraphics::SetDeviceFactory([](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
+    return std::unique_ptr<gfx::Device>(std::make_unique<gfx::RecordingDevice>(p));
+  });
+  auto asked = std::make_unique<AskedGraphics>();
+  ASSERT_EQ(asked->Initialize("gfx", 0, 640, 480), 1);
+  int w = 0, h = 0;
+  asked->GetWindow()->GetMaximizedSize(&w, &h);
+  EXPECT_EQ(asked->asked, 1);
+  EXPECT_EQ(w, 801);
+  EXPECT_EQ(h, 600);
+  asked->ToggleScreenMode();
+  asked->ToggleScreenMode();
+  asked->GetWindow()->GetMaximizedSize(&w, &h);
+  EXPECT_EQ(asked->asked, 2);
+  EXPECT_EQ(w, 802);
+  asked.reset();
+
+  // The engine's own handler: the largest 4:3 size of the display's work area.
+  ASSERT_EQ(StartRecording(), 1);
+  int cx = 0, cy = 0, mw = 0, mh = 0;
+  graphics->GetWindow()->GetWorkAreaSize(&cx, &cy);
+  CDirectGraphics::MaxWindowSize(cx, cy, &mw, &mh);
+  graphics->GetWindow()->GetMaximizedSize(&w, &h);
+  EXPECT_EQ(w, mw);
+  EXPECT_EQ(h, mh);
+}
+
+// The capability report: the lines that mean something on GL, each with the device's answer.
+TEST_F(Graphics, TheCapabilityReportGivesTheDevicesAnswers) {
+  ASSERT_EQ(StartRecording(0, nullptr, [](gfx::RecordingDevice& d) {
+              d.caps.features = gfx::kCapMipMap | gfx::kCapHardwareRasterization;
+              d.caps.max_active_lights = 3;
+            }),
+            1);
+  for (const char* line : {"○3DHAL", "■デバイスの能力(DevCaps)■", "○Sceneのラスタ化用のHAL",
+                           "○T&L", "■テクスチャマッピング能力(TextureCaps)■",
+                           "○ミップマップ化テクスチャをサポート", "×キューブ テクスチャをサポート",
+                           "×頂点トゥイーニングをサポート", "MaxActiveLights=3",
+                           "MaxVertexBlendMatrices=0"}) {
+    EXPECT_TRUE(Logged(line)) << line;
+  }
+  // Questions GL does not ask are left out.
+  EXPECT_FALSE(Logged("×フルスクリーン モードでのダイナミック ガンマ ランプ調整のサポート"));
+  EXPECT_FALSE(Logged("×5次ベジェ、Bスプライン"));
+  graphics.reset();
+
+  // The GL device answers for what its shaders do.
+  StartGl();
+  for (const char* line : {"○テクスチャを拡大するポイントサンプルフィルタリングをサポート",
+                           "○テクスチャを縮小するバイリニア補間フィルタリングをサポート",
+                           "×ミップマップ化テクスチャをサポート", "○ディレクショナルライトをサポート",
+                           "×局部ライト(ポイントライト、スポットライトなど)をサポート",
+                           "MaxActiveLights=1"}) {
+    EXPECT_TRUE(Logged(line)) << line;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "directx/music_test_support.h"
+#include "platform/vorbis_writer.h"
 
 namespace {
 
@@ -137,6 +138,24 @@ TEST_F(MusicMp3OggTest, OggPlaysOnceForItsLengthAndIsRefusedWhilePlaying) {
   EXPECT_EQ(ogg_->Play(1, 0, 0, 0), 1);  // ended: it plays again, from its start
   out = Render(kRate / 2);
   EXPECT_NEAR(Frequency(out, kRate / 10, kRate * 4 / 10), ToneOfStep(0), 15);
+}
+
+// A 5.1 piece plays mixed down to stereo: its centre channel is heard on both sides.
+TEST_F(MusicMp3OggTest, ASixChannelOggPlaysMixedDownToStereo) {
+  const std::string file = vorbistest::Tones(6, 0x02, kRate, kRate);
+  folder_.Write("bgm/six.ogg", soundtest::Bytes(file.begin(), file.end()));
+  ASSERT_EQ(audio_->LoadAudio("bgm\\six.ogg"), 1);
+  auto* six = dynamic_cast<AudioDataOgg*>(audio_->FindAudio("six"));
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(six->GetPcmLength(), static_cast<uint32_t>(kRate) * 4);
+  ASSERT_EQ(six->Play(1, 0, 0, 0), 1);
+  auto out = Render(kRate / 2);
+  EXPECT_GT(Peak(out, kRate / 10, kRate / 2), 2000);
+  int right = 0;
+  for (size_t f = kRate / 10; f < static_cast<size_t>(kRate / 2); ++f) {
+    right = std::max(right, std::abs(static_cast<int>(out[2 * f + 1])));
+  }
+  EXPECT_GT(right, 2000);
 }
 
 TEST_F(MusicMp3OggTest, RepeatsPlayTheDataAgain) {

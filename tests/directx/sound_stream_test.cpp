@@ -7,6 +7,7 @@
 #include "directx/sound_mp3_stream.h"
 #include "platform/mp3.h"
 #include "platform/ogg.h"
+#include "platform/vorbis_writer.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -193,6 +194,26 @@ TEST_F(OggStreamTest, APlayWhileItPlaysIsIgnoredAndAStopRewinds) {
   ds_->PlaySound("a", -1, 0, 0);
   out = Render(*ds_, 2 * 100);
   for (size_t i = 0; i < 100; ++i) ASSERT_EQ(At(out, i), ref_[i]);
+}
+
+// A 5.1 file plays mixed down to stereo: its tone in the front left channel is heard on the
+// left only.
+TEST_F(SoundTest, ASixChannelOggStreamPlaysMixedDownToStereo) {
+  const std::string file = vorbistest::Tones(6, 0x01, 44100, 44100);
+  folder_.Write("six.ogg", Bytes(file.begin(), file.end()));
+  ASSERT_EQ(ds_->LoadSound("six.ogg"), 1);
+  auto* six = dynamic_cast<SoundDataOggStream*>(ds_->FindSound("six"));
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(six->GetPcmLength(), 44100u * 4);  // one second of stereo
+  ds_->PlaySound("six", 1, 0, 0);
+  auto out = Render(*ds_, kSecond / 2);
+  int left = 0, right = 0;
+  for (size_t f = kSecond / 10; f < kSecond / 2; ++f) {
+    left = std::max(left, std::abs(static_cast<int>(out[2 * f])));
+    right = std::max(right, std::abs(static_cast<int>(out[2 * f + 1])));
+  }
+  EXPECT_GT(left, 3000);
+  EXPECT_LT(right, 300);
 }
 
 TEST_F(OggStreamTest, TheMemorySeekRefusesPositionsOutsideTheCopy) {

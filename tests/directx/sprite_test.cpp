@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "directx/sprite_list.h"
+#include "directx/sprite_quad.h"
 #include "directx/texture_data.h"
 #include "graphics_fixture.h"
 
@@ -189,3 +190,27 @@ TEST_F(Sprites, AWorldQuadDrawsUnlitAndLeavesItsTransform) {
 }
 
 }  // namespace
+
+TEST(SpriteQuad, AQuadTurnedAboutTheScreensAxisAloneHasTheGeneralTransformsNumbers) {
+  const float kValues[] = {0.0f, 1.0f, -1.0f, 0.5f, 3.25f, -17.75f, 90.0f, 123.456f, 359.9f};
+  int compared = 0;
+  for (float angle : kValues) {
+    for (float scale : kValues) {
+      for (float pos : kValues) {
+        dxm::Matrix m = SpriteTransform(scale, 1.5f, 0.0f, 0.0f, 0.0f, angle, pos, 2 * pos, 0.5f);
+        dxm::Vec4 general[4], turned[4];
+        TransformQuad(-9, -7, 9, 7, 0.5f, m, general);
+        TurnedQuad(-9, -7, 9, 7, 0.5f, scale, 1.5f, angle, pos, 2 * pos, turned);
+        for (int k = 0; k < 4; ++k) {
+          // Equal as numbers (a zero may differ in its sign only).
+          ASSERT_EQ(turned[k].x, general[k].x) << angle << " " << scale << " " << pos << " " << k;
+          ASSERT_EQ(turned[k].y, general[k].y);
+          ASSERT_EQ(turned[k].z, general[k].z);
+          ASSERT_EQ(turned[k].w, general[k].w);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 9 * 9 * 9 * 4);
+}

@@ -2,6 +2,9 @@
 // archives, refused images, the colour key, render targets and their selection and clearing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "base/archive_list.h"
 #include "base/pack_writer.h"
 #include "directx/texture_data.h"
@@ -73,6 +76,55 @@ TEST_F(Textures, ImagesComeFromTheArchivesByFileNameWhateverTheFolder) {
   EXPECT_EQ(list->FindTexture("any\\folder\\shot.png")->GetWidth(), 8);
   ASSERT_EQ(list->LoadTexture("img\\only.png", 0xFF000000, gfx::kFmtA8R8G8B8), 1);
   EXPECT_EQ(list->FindTexture("img\\only.png")->GetWidth(), 2);
+}
+
+// The loose file first; one that is there but gives no image (cut short, not an image, not a
+// regular file) leaves the way to the archives' copy open. The first archive holding the file
+// name decides.
+TEST_F(Textures, ALooseFileThatGivesNoImageFallsBackToTheArchives) {
+  const std::string cut = imgtest::SolidPng(8, 8, 0xFFFFFFFFu).substr(0, 40);
+  const std::string wide = imgtest::SolidPng(16, 2, 0xFFFF0000u);
+  const std::string small = imgtest::SolidPng(2, 2, 0xFF00FF00u);
+  struct Row {
+    const char* what;
+    const char* loose;  // null: no loose file; "/": a folder of that name
+    std::string first, second;  // the entry in each archive ("": none)
+    int width;  // 0: nothing loads
+  } rows[] = {
+      {"loose good", "good", wide, "", 4},
+      {"loose cut short", "cut", wide, "", 16},
+      {"loose not an image", "text", "", wide, 16},
+      {"loose is a folder", "/", wide, "", 16},
+      {"no copy decodes", "cut", "not an image", "", 0},
+      {"the first archive decides", nullptr, "not an image", small, 0},
+      {"only the second holds it", "cut", "", small, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TempFolder folder;
+    plat::SetAppDirectory(folder.Os());
+    GetArchiveList().Clear();
+    const std::string loose = r.loose == nullptr ? "" : r.loose;
+    if (loose == "good") folder.Write("img/t.png", imgtest::SolidPng(4, 4, 0xFFFFFFFFu));
+    if (loose == "cut") folder.Write("img/t.png", cut);
+    if (loose == "text") folder.Write("img/t.png", "plain text");
+    if (loose == "/") std::filesystem::create_directories(folder.OsPathOf("img/t.png"));
+    std::vector<packtest::Entry> a, b;
+    a.push_back({"other.png", small});
+    if (!r.first.empty()) a.push_back({"t.png", r.first});
+    if (!r.second.empty()) b.push_back({"t.png", r.second});
+    folder.Write("a.dat", packtest::Build(a));
+    folder.Write("b.dat", packtest::Build(b.empty() ? a : b));
+    GetArchiveList().Add("a.dat");
+    if (!b.empty()) GetArchiveList().Add("b.dat");
+    const std::string name = "img\\t.png";
+    EXPECT_EQ(list->LoadTexture(name, 0xFF000000, gfx::kFmtA8R8G8B8), r.width > 0 ? 1 : 0);
+    CTextureData* t = list->LookupTexture(name);
+    EXPECT_EQ(t != nullptr ? t->GetWidth() : 0, r.width);
+    list->DeleteTexture(name);
+  }
+  GetArchiveList().Clear();
+  plat::SetAppDirectory(dir_.Os());
 }
 
 TEST_F(Textures, ADamagedImageIsRefusedNotLoadedEmpty) {

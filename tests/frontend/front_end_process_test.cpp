@@ -1,6 +1,6 @@
 // The real engine under a private X server, walked through its screens with keys: the title,
-// the list of single scripts with the sample boss, its detail, the player select, and back to
-// the title's Quit, which ends the program cleanly. HOME screenshots taken on the way show each
+// the list of all scripts, the ring to the list of single scripts with the sample boss, its
+// detail, the player select, and back to the title's Quit, which ends the program cleanly. HOME screenshots taken on the way show each
 // screen's texts in their places.
 //
 // Every key is held until a screenshot taken meanwhile has been written, so the engine has
@@ -132,14 +132,21 @@ class EngineRun {
   // frames ran since the keys before; then a second one after the release, so the next HOME is
   // a push again. The first picture is returned.
   Shot Snap(const std::string& with = "") {
+    // After one screenshot never came, none is waited for any more: the test ends at its next
+    // check instead of waiting out every later step.
+    if (failed_) return {};
     const std::string first = Path(shots_++);
     Down(with + " Home");
-    Wait(first);
+    const bool taken = Wait(first);
     Up(with + " Home");
-    Shot shot{ReadFile(first)};
+    if (!taken) {
+      failed_ = true;
+      return {};
+    }
+    Shot shot{taken ? ReadFile(first) : std::string()};
     const std::string second = Path(shots_++);
     Down("Home");
-    Wait(second);
+    failed_ = !Wait(second);
     Up("Home");
     return shot;
   }
@@ -164,17 +171,27 @@ class EngineRun {
     std::snprintf(buf, sizeof buf, "/snapshot/snapshot%03da.bmp", n);
     return app_dir_ + buf;
   }
-  void Wait(const std::string& path) {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (!std::filesystem::exists(path) && Running() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(10ms);
+  // Waits for a screenshot; a HOME the window never got is sent again now and then. False
+  // when none came.
+  bool Wait(const std::string& path) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(path)) return true;
+        if (!Running()) return false;
+        std::this_thread::sleep_for(10ms);
+      }
+      Up("Home");
+      Down("Home");
     }
+    return false;
   }
   std::string display_, app_dir_, err_file_, window_;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
   int shots_ = 0;
+  bool failed_ = false;
 };
 
 class FrontEndProcessTest : public ::testing::Test {
@@ -204,37 +221,59 @@ class FrontEndProcessTest : public ::testing::Test {
 
 // Text of a screen in its region: at least this many bright pixels.
 constexpr int kInk = 20;
+// The title picture's logo, where no other screen draws anything bright.
+struct Box {
+  int l, t, r, b;
+};
+constexpr Box kLogo = {220, 35, 520, 90};
+// The end of the lists' heading "ファイルを選択してください(Single：1/1)", which the heading of
+// the list of all scripts does not reach.
+constexpr Box kNameEnd = {396, 8, 430, 30};
 
-TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
+TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectAndQuit) {
   EngineRun engine(display->Name(), app_dir, runtime, root + "/engine.err");
   ASSERT_TRUE(engine.FindWindow()) << engine.Err();
 
-  // The title: its first item, highlighted, and the description under the menu (once the
-  // items have slid in).
+  // The title: its picture (the logo), its first item, highlighted, and the description under
+  // the menu (once the items have slid in).
   Shot title = engine.Snap();
   for (int i = 0; i < 20 && title.Bright(36, 154, 90, 184) <= kInk; ++i) title = engine.Snap();
+  ASSERT_FALSE(title.bmp.empty()) << "no screenshot of the title\n" << engine.Err();
+  EXPECT_GT(title.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk);
   EXPECT_GT(title.Bright(36, 154, 90, 184), kInk);
   EXPECT_GT(title.Bright(48, 372, 200, 386), kInk);
-  EXPECT_EQ(title.Bright(32, 8, 400, 30), 0);
 
-  // Single: the list's heading, the sample boss's item and the detail's name text.
-  engine.Press("Down");
+  // All: the list's heading, the sample boss's item and the detail's name text.
   engine.Press("z");
+  Shot all = engine.Snap();
+  for (int i = 0; i < 20 && all.Bright(32, 8, 400, 30) <= kInk; ++i) all = engine.Snap();
+  ASSERT_GT(all.Bright(32, 8, 400, 30), kInk) << "the list never showed";
+  EXPECT_EQ(all.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), 0);
+  EXPECT_EQ(all.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), 0);
+
+  // Skip with right: the list of single scripts (its heading, with the longer name, reaches
+  // further right), with the sample boss. (Arrows held through a screenshot on a busy machine repeat, so the
+  // title's own Single row is not reached by an arrow here.)
+  engine.Snap("Control_L Right");
   Shot shown = engine.Snap();
-  for (int i = 0; i < 20 && shown.Bright(32, 8, 400, 30) <= kInk; ++i) shown = engine.Snap();
-  EXPECT_GT(shown.Bright(32, 8, 400, 30), kInk);
+  for (int i = 0; i < 20 && shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b) <= kInk;
+       ++i) {
+    shown = engine.Snap();
+  }
+  EXPECT_GT(shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), kInk);
   EXPECT_GT(shown.Bright(32, 48, 200, 66), kInk);
   EXPECT_GT(shown.Bright(16, 256, 200, 274), kInk);
 
   // Decide: the detail takes the keys and offers "通常Play".
   Shot detail = engine.Press("z");
+  ASSERT_FALSE(detail.bmp.empty());
   EXPECT_GT(detail.Bright(24, 256, 120, 274), kInk);
 
   // Decide again: the player select with its heading and its first players.
   engine.Press("z");
   Shot players = engine.Snap();
   for (int i = 0; i < 20 && players.Bright(280, 40, 500, 58) <= kInk; ++i) players = engine.Snap();
-  EXPECT_GT(players.Bright(280, 40, 500, 58), kInk);
+  ASSERT_GT(players.Bright(280, 40, 500, 58), kInk) << "the player select never showed";
   EXPECT_GT(players.Bright(32, 8, 400, 30), kInk);
 
   // Cancel back to the detail, to the list, to the title; Quit from there.
@@ -242,9 +281,11 @@ TEST_F(FrontEndProcessTest, TitleSingleListDetailPlayerSelectAndQuit) {
   engine.Press("x", 3);
   engine.Press("Escape", 3);
   Shot back = engine.Snap();
-  for (int i = 0; i < 20 && back.Bright(36, 154, 90, 184) <= kInk; ++i) back = engine.Snap();
-  EXPECT_EQ(back.Bright(32, 8, 400, 30), 0);
-  engine.Press("Escape", 3);  // the cursor goes to Quit
+  for (int i = 0; i < 20 && back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b) <= kInk; ++i) {
+    back = engine.Snap();
+  }
+  ASSERT_GT(back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk) << "the title never came back";
+  ASSERT_FALSE(engine.Press("Escape", 3).bmp.empty());  // the cursor goes to Quit
   engine.Down("z");
   EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
   const std::string err = engine.Err();

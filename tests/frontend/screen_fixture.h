@@ -13,7 +13,7 @@
 #include "base/script_entry.h"
 #include "base/task_id.h"
 #include "fake_services.h"
-#include "frontend/play_start.h"
+#include "frontend/play_starter.h"
 #include "frontend/title.h"
 #include "menu_fixture.h"
 #include "platform/app_dir.h"
@@ -38,6 +38,10 @@ class ScreenFixture : public MenuFixture {
     tasks->AddTask(system, TASK_SYSTEM, 3, 7);
     SetPlayStarter([this](const ScriptEntry& e, const std::string* replay) {
       starts.push_back({e, replay != nullptr, replay != nullptr ? *replay : std::string()});
+      // As the play start does: the list sleeps through the play without its textures.
+      if (start_succeeds) {
+        if (CTaskWorkSpace* list = tasks->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
+      }
       return start_succeeds;
     });
     plat::ClearRecordedDialogs();

@@ -101,7 +101,9 @@ TEST(Paths, TheProgramsFolderEndsWithASeparatorAndItsNameHasNoExtension) {
   std::string dir = nexo::GetModuleDirectory();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
-  EXPECT_EQ(nexo::GetModuleName(), "test_tools");
+  std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  ASSERT_EQ(program.find('.'), std::string::npos);
+  EXPECT_EQ(nexo::GetModuleName(), program);
   EXPECT_TRUE(std::filesystem::exists(dir + nexo::GetModuleName()));
 }
 

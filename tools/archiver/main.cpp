@@ -1,6 +1,7 @@
 // Stowbox: packs files and folders into an "ArchiveFile" archive. Creates the logger, the
 // window and the application in that order, runs the loop, and deletes them in the reverse
 // order, the logger last so that everything can log to its end.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -12,8 +13,16 @@
 #include "tools/archiver/texts.h"
 #include "tools/nexo/texts.h"
 
+namespace {
+void OnEndRequest(int) { EApplication::end_requested = true; }
+}  // namespace
+
 int main() {
   int status = 0;
+  struct sigaction end_request = {};
+  end_request.sa_handler = OnEndRequest;
+  sigemptyset(&end_request.sa_mask);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &end_request, nullptr);
   try {
     ELogger::CreateInstance();
     // The platform's controls before the first window.

@@ -125,28 +125,83 @@ bool ZipCompressor::Compress(ByteBuffer& input, ByteBuffer& output) {
   return true;
 }
 
+namespace {
+
+// Writes to the archive through one buffer, so that many small entries do not each cost a
+// system call; a failed write reports the archive's path.
+class Output {
+ public:
+  Output(AtomicFile& file, const std::string& shown) : file_(file), shown_(shown) {
+    buffer_.reserve(kBufferSize);
+  }
+  void Put(const void* data, size_t n) {
+    if (buffer_.size() + n > kBufferSize) Flush();
+    if (n >= kBufferSize) {
+      if (!file_.WriteAll(data, static_cast<int64_t>(n))) Fail(text::kWriteFailed, shown_);
+      return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), p, p + n);
+  }
+  void Put(const ByteBuffer& b) {
+    if (b.GetSize() > 0) Put(b.GetPointer(0), static_cast<size_t>(b.GetSize()));
+  }
+  void Zeros(size_t n) {
+    static const uint8_t kZeros[4096] = {};
+    while (n > 0) {
+      size_t k = std::min(n, sizeof kZeros);
+      Put(kZeros, k);
+      n -= k;
+    }
+  }
+  void SeekTo(int64_t position) {
+    Flush();
+    if (file_.Seek(position, File::kBegin) != position) Fail(text::kWriteFailed, shown_);
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (!file_.WriteAll(buffer_.data(), static_cast<int64_t>(buffer_.size()))) Fail(text::kWriteFailed, shown_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 20;
+  AtomicFile& file_;
+  const std::string& shown_;
+  std::vector<uint8_t> buffer_;
+};
+
+void PutHead(Output& out, int32_t count, uint8_t flag, int32_t table_length) {
+  ByteBuffer b;
+  b.Write(kArchiveHeader, 11);
+  PutInt(b, count);
+  b.Write(&flag, 1);
+  PutInt(b, table_length);
+  out.Put(b);
+}
+
+}  // namespace
+
 bool Stowbox::CreateArchiveFile(const std::string& path) {
   const std::string shown = DisplayPath(path);
-  AtomicFile out(path);
-  if (!out.Create()) Fail(text::kCreateFailed, shown);
+  AtomicFile file(path);
+  if (!file.Create()) Fail(text::kCreateFailed, shown);
+  Output out(file, shown);
 
   int64_t table_size = 0;
   for (const auto& e : entries_) table_size += 28 + static_cast<int64_t>(e->directory.size() + e->name.size());
   if (kTableStart + table_size > kLimit) Fail(text::kTooLarge, shown);
   const int32_t t = static_cast<int32_t>(table_size);
 
-  // The header and the provisional table, its numbers still 0, in one write.
+  // The header, flag 0 and length 0, and the provisional table with its numbers still 0.
+  PutHead(out, static_cast<int32_t>(entries_.size()), 0, 0);
   for (auto& e : entries_) {
     e->data_size = e->compressed_size = e->data_offset = 0;
+    ByteBuffer record;
+    PutInt(record, e->RecordLength());
+    e->WriteRecord(record);
+    out.Put(record);
   }
-  ByteBuffer head;
-  head.Write(kArchiveHeader, 11);
-  PutInt(head, static_cast<int32_t>(entries_.size()));
-  uint8_t flag = 0;
-  head.Write(&flag, 1);
-  PutInt(head, 0);
-  Table(entries_, head);
-  if (!out.WriteAll(head.GetPointer(0), head.GetSize())) Fail(text::kWriteFailed, shown);
 
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
   int64_t position = kTableStart + t;
@@ -172,9 +227,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
       }
     };
     if (e->compression_type == 0) {
-      read_all([&](const uint8_t* data, size_t n) {
-        if (!out.WriteAll(data, static_cast<int64_t>(n))) Fail(text::kWriteFailed, shown);
-      });
+      read_all([&](const uint8_t* data, size_t n) { out.Put(data, n); });
       position += size;
     } else if (e->compression_type == 1) {
       ZipCompressor zip;
@@ -182,7 +235,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
       ZipCompressor::Sink sink = [&](const uint8_t* data, size_t n) {
         produced += static_cast<int64_t>(n);
         if (position + produced > kLimit) Fail(text::kTooLarge, shown);
-        if (!out.WriteAll(data, static_cast<int64_t>(n))) Fail(text::kWriteFailed, shown);
+        out.Put(data, n);
       };
       read_all([&](const uint8_t* data, size_t n) { zip.Feed(data, n, sink); });
       zip.Finish(sink);
@@ -193,33 +246,32 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
     source.Close();
   }
 
-  // The final table, with sizes and offsets, over the provisional one.
+  // The final table, with sizes and offsets, over the provisional one; sized once, exactly.
   ByteBuffer table;
+  table.SetSize(t);
+  table.Seek(0);
   Table(entries_, table);
-  ByteBuffer fixed;
-  fixed.Write(&flag, 1);
-  PutInt(fixed, 0);
-  if (t > 0) fixed.Write(table.GetPointer(0), t);
-  if (out.Seek(15, File::kBegin) != 15 || !out.WriteAll(fixed.GetPointer(0), fixed.GetSize())) {
-    Fail(text::kWriteFailed, shown);
-  }
+  out.SeekTo(15);
+  uint8_t flag = 0;
+  out.Put(&flag, 1);
+  out.Put("\0\0\0\0", 4);
+  out.Put(table);
   // Kept only when strictly shorter; a compression that fails leaves the raw table, which is
   // just as valid.
   ZipCompressor zip;
   ByteBuffer packed;
   if (zip.Compress(table, packed) && packed.GetSize() < t) {
-    ByteBuffer b;
+    out.SeekTo(15);
     flag = 1;
-    b.Write(&flag, 1);
-    PutInt(b, packed.GetSize());
-    b.Write(packed.GetPointer(0), packed.GetSize());
-    std::vector<uint8_t> zeros(static_cast<size_t>(t - packed.GetSize()), 0);
-    b.Write(zeros.data(), static_cast<int32_t>(zeros.size()));
-    if (out.Seek(15, File::kBegin) != 15 || !out.WriteAll(b.GetPointer(0), b.GetSize())) {
-      Fail(text::kWriteFailed, shown);
-    }
+    out.Put(&flag, 1);
+    ByteBuffer length;
+    PutInt(length, packed.GetSize());
+    out.Put(length);
+    out.Put(packed);
+    out.Zeros(static_cast<size_t>(t - packed.GetSize()));
   }
-  if (!out.Commit()) Fail(text::kWriteFailed, shown);
+  out.Flush();
+  if (!file.Commit()) Fail(text::kWriteFailed, shown);
   return true;
 }
 

@@ -233,7 +233,11 @@ int CompareValues(ScriptMachine* m, const V& a, const V& b) {
   m->RaiseError(cp932::Lit(text::kCompareTypes));
   return 0;
 }
+// An error of the arguments themselves gives void; one inside arrays counts as 0 and the
+// comparison goes on.
 V* Compare(V* r, ScriptMachine* m, int32_t, const V* a) {
+  if (a[0].GetType() != a[1].GetType()) return Error(r, m, text::kCompareTypes);
+  if (a[0].IsVoid()) return Error(r, m, text::kVoidOperand);
   int c = CompareValues(m, a[0], a[1]);
   return Real(r, m, c);
 }

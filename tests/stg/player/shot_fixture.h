@@ -28,6 +28,7 @@
 #include "stg/player/stg_task_shot.h"
 #include "stg/support/recording_collision_resolver.h"
 #include "stg/support/stg_fakes.h"
+#include "stg/world/stg_object_base.h"
 
 namespace shot_test {
 
