@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/gfx_recording_device.h"
 
 #include "player_fixture.h"
 #include "stg/player/player_builtin.h"
@@ -351,6 +357,83 @@ TEST_F(BuiltInPlayer, AStageStartResetsTheFirstTypesBombsOnly) {
     EXPECT_EQ(p->m_options[0].spin, 0.0f);
     EXPECT_EQ(p->m_shotCounter, -1);
     g_pSystem->EndScene(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing on the recording device: the body's row by direction, the hit marker, the
+// options and the ring, and nothing while the player is missing.
+class BuiltInPlayerDrawing : public BuiltInPlayer {
+ protected:
+  void SetUp() override {
+    BuiltInPlayer::SetUp();
+    CDirectGraphics::SetDeviceFactory([this](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
+      auto d = std::make_unique<gfx::RecordingDevice>(p);
+      device = d.get();
+      return std::unique_ptr<gfx::Device>(std::move(d));
+    });
+    graphics = std::make_unique<CDirectGraphics>();
+    ASSERT_EQ(graphics->Initialize("player", 0, 640, 480), 1);
+    textures = std::make_unique<CTextureList>(graphics.get(), 0);
+    for (const char* name : {"img\\STG_Player01.png", "img\\System.png"}) {
+      auto* t = new CTextureData(graphics.get());
+      ASSERT_EQ(t->CreateTexture(512, 512, gfx::kFmtA8R8G8B8), 1);
+      ASSERT_EQ(textures->AddTexture(name, t), 1);
+    }
+  }
+  void TearDown() override {
+    BuiltInPlayer::TearDown();
+    textures.reset();
+    graphics.reset();
+    CDirectGraphics::SetDeviceFactory(nullptr);
+  }
+  // The draws of one Render: texture v of the first corner and whether it was additive.
+  struct Draw {
+    float u, v;
+    float x;
+  };
+  std::vector<Draw> RenderDraws(CSTGPlayerBase* p) {
+    device->ClearLog();
+    p->Render();
+    std::vector<Draw> out;
+    for (const auto& d : device->draws) {
+      if (!d.screen.empty()) out.push_back({d.screen[0].u, d.screen[0].v, d.screen[0].x});
+    }
+    return out;
+  }
+
+  gfx::RecordingDevice* device = nullptr;
+  std::unique_ptr<CDirectGraphics> graphics;
+  std::unique_ptr<CTextureList> textures;
+};
+
+TEST_F(BuiltInPlayerDrawing, TheBodysRowFollowsTheDirectionAndNothingShowsWhileMissing) {
+  CSTGBuiltInPlayer* p = StartKind(kPlayerSoranA);
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    std::set<uint8_t> keys;
+    int32_t row;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{player_test::kLeft}, 1}, Case{{kRight}, 2}}) {
+    SCOPED_TRACE(c.row);
+    Frame(c.keys);
+    p->m_invincibility = 30;
+    std::vector<Draw> d = RenderDraws(p);
+    // The body, the hit marker, two options and the ring.
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_FLOAT_EQ(d[0].v, (48.0f * c.row + 1.0f) / 512.0f);
+    EXPECT_FLOAT_EQ(d[1].u, 4.0f / 512.0f);    // the marker's cell (4, 91)
+    EXPECT_FLOAT_EQ(d[2].v, 162.0f / 512.0f);  // an option's cell
+    EXPECT_FLOAT_EQ(d[4].v, 384.0f / 512.0f);  // the ring's cell
+  }
+  p->m_invincibility = 0;
+  EXPECT_EQ(RenderDraws(p).size(), 4u);  // no ring
+  for (int32_t state : {PLAYER_NO_LIVES, PLAYER_RESPAWN, PLAYER_BORDER}) {
+    p->SetState(state);
+    EXPECT_TRUE(RenderDraws(p).empty()) << state;
   }
 }
 
