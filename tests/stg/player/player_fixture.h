@@ -1,6 +1,7 @@
 // What the player tests stand on: a play started the way the script detail screen starts one
-// (the stage-play object, the stage start with its managers and the player task), the
-// application's task manager and system task, keys set per frame on a fake keyboard, a
+// (the stage-play object, the stage start with its managers and the player task), a game task
+// manager and a system task of the play's own (stg/support/play_tasks.h), keys set per frame on
+// a fake keyboard, a
 // collision resolver that records what the player and the shots register and settles the
 // player's side (hits and grazes of enemy circles), and a recording stand-in for the effects the
 // player reaches (border, explosions, bombs, cut-ins, sounds).
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/system.h"
-#include "app/w_task_manager.h"
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
@@ -37,6 +36,7 @@
 #include "stg/player/player_world.h"
 #include "stg/player/shot_base.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/support/play_tasks.h"
 #include "stg/support/recording_collision_resolver.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_effect_base.h"
@@ -62,12 +62,13 @@ class NoteTask : public CTaskWorkSpace {
   std::string name;
 };
 
-// The continue screen is a stand-in here.
-class TaskManager : public CWTaskManager {
+// The game task manager of the tests: the continue screen is a stand-in.
+class TaskManager : public stg_fakes::PlayTaskManager {
  public:
-  CTaskWorkSpace* MakeTask(int32_t id) override {
-    if (id == TASK_CONTINUE) return new NoteTask("continue");
-    return CWTaskManager::MakeTask(id);
+  TaskManager() {
+    make_screen = [](int32_t id) -> CTaskWorkSpace* {
+      return id == TASK_CONTINUE ? new NoteTask("continue") : nullptr;
+    };
   }
 };
 
@@ -201,7 +202,7 @@ class PlayerPlay : public ::testing::Test {
     g_pFrameRate = new CFrameRate(clock);
     g_pFrameRateAuto = new CFrameRateAuto(clock);
     tasks = new TaskManager;
-    tasks->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
+    tasks->AddTask(new stg_fakes::SystemTask, TASK_SYSTEM, 3, 7);
     SetPlayerWorld(&world);
     app.Write("stage/stage0.txt", "script_stage_main { }");
     app.Write("script/s.txt", "#Quillvane[Single]\n#ScriptVersion[2]\nscript_enemy_main { }");
