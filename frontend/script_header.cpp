@@ -32,6 +32,7 @@ const char* const kScriptVersion = "#ScriptVersion";
 const char* const kMenu = "#Menu";
 const char* const kReplayName = "#ReplayName";
 const char* const kDefaultBgm = "bgm\\bgm.wav";
+const char* const kHere = ".\\";
 
 // The text as the readers see it: up to its first NUL byte.
 std::string_view AsCString(std::string_view text) {
@@ -111,6 +112,7 @@ bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_pa
   }
   return true;
 }
+
 
 std::string GetParentFolder(const std::string& folder) {
   size_t last = std::string::npos;

@@ -11,6 +11,7 @@
 #include "base/player_info.h"
 #include "base/script_entry.h"
 #include "base/script_index.h"
+// ResolveRelativePath and ReplaceAll: the one form the script hosts use too.
 #include "stg/host/script_path.h"
 
 // The longest header value kept: the readers always took values into a 64 KiB buffer, so a
@@ -37,8 +38,6 @@ bool ReadScriptHeader(std::string_view text, ScriptEntry& entry);
 // a text without the player marker.
 bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_path,
                       PlayerInfoRecord& record);
-
-// ResolveRelativePath and ReplaceAll are the script hosts' (stg/host/script_path.h).
 
 // The folder part of a folder path: the text before its last "\" (double-byte characters are
 // stepped over whole); empty when there is no "\" (the parent of "script").

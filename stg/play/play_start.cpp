@@ -248,7 +248,6 @@ CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player) 
   play->SetPlayerInfo(player);
   play->SetStageBackground(ReadBackgroundSetting(entry, has_text ? text : std::string()));
   play->SetBgmPath(entry.bgm);
-  if (CTaskWorkSpace* list = tasks->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
   play->StartRecording();
   play->StartStage();
   play->m_scriptVersion = entry.scriptVersion;

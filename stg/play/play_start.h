@@ -26,8 +26,8 @@ StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std
 bool ReadScriptText(const ScriptEntry& entry, std::string& text);
 
 // Starts a recorded play of the entry (type 0 single, 1 plural, 2 stage) with the player: the
-// stage-play object is added as task 1001, set up, the script list (task 6) suspended, and the
-// first stage started. Null when the start was undone (a plural script's step missing or
+// stage-play object is added as task 1001, set up, and the first stage started. The caller
+// suspends the script list (task 6) around it. Null when the start was undone (a plural script's step missing or
 // without "SetLife": the box has been shown and task 1001 is gone again).
 CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player);
 

@@ -2,34 +2,39 @@
 
 #include <cstring>
 
+#include "base/app_running.h"
 #include "base/pack_file.h"
 #include "base/system_task.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "base/text_util.h"
 #include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
+#include "directx/direct_sound.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
+#include "platform/dik_codes.h"
 #include "platform/message_box.h"
+#include "stg/host/builtin_table.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace texts = stg_play_texts;
 
 namespace {
 
-// The tasks a cleared stage stops, in this order.
+// The tasks a cleared stage stops, in this order (collisions, effects and events go on).
 constexpr int32_t kStoppedByClear[] = {TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY,
                                        TASK_SHOT,             TASK_ITEM,   TASK_STAGE_SCRIPT};
+// What the debug key takes of every enemy's maximum life.
+constexpr float kDebugKeyShare = 0.1f;
+
+const std::string kEmpty;
 
 void Box(const std::string& text, const char* caption) {
   plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(caption), plat::kMbOk);
-}
-
-std::string Fill(const char* format, const std::string& value) {
-  const std::string& f = cp932::Lit(format);
-  const size_t at = f.find("%s");
-  return at == std::string::npos ? f : f.substr(0, at) + value + f.substr(at + 2);
 }
 
 // The next word of the text from `p` (see ReadNextWord); null at the end.
@@ -42,8 +47,8 @@ const char* StepOne(const char* p, const char* end) { return p < end ? p + 1 : e
 
 }  // namespace
 
-CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
-    : m_scriptPath(path), m_resourcePath(path) {
+CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(path) {
+  m_scriptPath = path;
   if (g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->m_nearPlane = 10.0;
     g_pDirectGraphics->m_farPlane = 1500.0;
@@ -53,22 +58,50 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
     file_name = plat::AppDirectory() + texts::kDefaultStageFolder +
                 FormatString(texts::kDefaultStageName, 0);
   }
-  if (!ReadFile(file_name) || !FindMainBlock() || !RegisterScriptBlocks()) return;
+  if (!ReadFile(file_name) || !FindMainBlock() || !RegisterScriptBlocks() || !Compile()) return;
+
+  if (STGSystem() != nullptr && g_pDirectSound != nullptr) {
+    const std::string bgm = STGSystem()->GetBgmPath();
+    g_pDirectSound->LoadSound(bgm);
+    g_pDirectSound->PlaySound(bgm, -1, 0.0, 0.0);
+  }
+  // The machine's owner is this host: the stage built-ins reach it through the machine.
+  if (!StartScript() || !CallEvent("Initialize")) return;
+  m_mainLoop = FindEvent("MainLoop");
+
+  if (HasEvent("BackGround")) m_backgroundEvent = 1;
+  if (HasEvent("DrawBottomObject") || HasEvent("DrawTopObject")) {
+    if (STGSystem() != nullptr) STGSystem()->AddStageLayers(HasEvent("DrawBottomObject"), HasEvent("DrawTopObject"));
+  }
   if (g_pSTGSystem != nullptr) {
     g_pSTGSystem->RegisterResource(CSTGPlayState::kResourceScript, m_resourcePath);
   }
 }
 
-CSTGStageScriptKW::~CSTGStageScriptKW() = default;
+CSTGStageScriptKW::~CSTGStageScriptKW() {
+  if (m_ended == 0 && ApplicationRunning()) CallEvent("Finalize");
+  if (m_mainCompiled && g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  if (g_pSTGSystem != nullptr) {
+    if (g_pDirectSound != nullptr && STGSystem() != nullptr) {
+      g_pDirectSound->DeleteSound(STGSystem()->GetBgmPath());
+    }
+    if (g_pTaskManager != nullptr) {
+      g_pTaskManager->DeleteTask(TASK_STAGE_BOTTOM);
+      g_pTaskManager->DeleteTask(TASK_STAGE_TOP);
+    }
+  }
+}
+
+const std::string& CSTGStageScriptKW::GetMainBlock() const {
+  return m_source != nullptr ? *m_source : kEmpty;
+}
 
 bool CSTGStageScriptKW::ReadFile(const std::string& file_name) {
+  std::string raw;
   CFile file;
   if (file.Open(file_name) == 1) {
-    std::string text(file.GetSize(), '\0');
-    if (file.Read(text.data(), static_cast<uint32_t>(text.size())) != text.size()) {
-      text.clear();
-    }
-    m_source = text;
+    raw.assign(file.GetSize(), '\0');
+    if (file.Read(raw.data(), static_cast<uint32_t>(raw.size())) != raw.size()) raw.clear();
   } else {
     const bool stage_play = STGSystem() != nullptr && STGSystem()->m_stagePlay == 1;
     const std::string archive_path =
@@ -76,22 +109,29 @@ bool CSTGStageScriptKW::ReadFile(const std::string& file_name) {
         (stage_play ? STGSystem()->GetScriptArchivePath() : std::string(texts::kDefaultArchive));
     CPackFile archive;
     if (archive.Open(archive_path) != 1 || archive.LoadEntry(file_name) != 1) {
-      Box(Fill(texts::kFileNotFound, m_scriptPath), texts::kCaptionScriptError);
+      Box(FillText(texts::kFileNotFound, {m_scriptPath}), texts::kCaptionScriptError);
       Fail();
       return false;
     }
     // Errors and the cache name the archive.
     m_scriptPath = archive_path;
-    m_source.assign(reinterpret_cast<const char*>(archive.GetEntryData()), archive.GetEntrySize());
+    raw.assign(reinterpret_cast<const char*>(archive.GetEntryData()), archive.GetEntrySize());
   }
   // The text ends at its first NUL, as a C string would.
-  m_source.resize(std::strlen(m_source.c_str()));
+  raw.resize(std::strlen(raw.c_str()));
+  std::string expanded = ExpandIncludeFunction(raw, "#include_script");
+  if (expanded.empty()) {
+    // The expansion showed its own box (an empty file has nothing to play either).
+    Fail();
+    return false;
+  }
+  m_text = std::make_shared<const std::string>(std::move(expanded));
   return true;
 }
 
 bool CSTGStageScriptKW::FindMainBlock() {
-  const char* text = m_source.c_str();
-  const char* end = text + m_source.size();
+  const char* text = m_text->c_str();
+  const char* end = text + m_text->size();
   std::string word;
   const char* p = text;
   while ((p = NextWord(word, p, end)) != nullptr) {
@@ -109,8 +149,13 @@ bool CSTGStageScriptKW::FindMainBlock() {
     Fail();
     return false;
   }
-  m_mainBlock = block;
-  m_lineOffset = CountLines(std::strchr(p, '{'));
+  std::string expanded = ExpandIncludeFunction(block, "#include_function");
+  if (expanded.empty() && !block.empty()) {
+    Fail();
+    return false;
+  }
+  m_source = std::make_shared<const std::string>(std::move(expanded));
+  m_lineOffset = CountLines(static_cast<size_t>(std::strchr(p, '{') - text));
   return true;
 }
 
@@ -120,9 +165,9 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
   // Registered earlier in the play: those blocks stay in use.
   if (cache.count(m_scriptPath) != 0) return true;
 
-  const std::string copy = m_source;
-  const char* text = copy.c_str();
-  const char* end = text + copy.size();
+  const std::string& source = *m_text;
+  const char* text = source.c_str();
+  const char* end = text + source.size();
   ScriptBlockMap blocks;
   std::string word;
   const char* p = text;
@@ -140,21 +185,31 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
     const char* after_name = NextWord(name, p, end);
     if (after_name == nullptr) after_name = end;
     if (blocks.count(name) != 0) {
-      Box(Fill(texts::kDuplicateBlock, name), texts::kCaptionEnemyScriptError);
+      Box(FillText(texts::kDuplicateBlock, {name}), texts::kCaptionEnemyScriptError);
       Fail();
       return false;
     }
     std::string body;
     const char* after_block = ExtractBracketText(body, after_name, "{", "}", end);
     if (after_block == nullptr) {
-      Box(Fill(texts::kBlockUnmatched, name), texts::kCaptionScriptError);
+      Box(FillText(texts::kBlockUnmatched, {name}), texts::kCaptionScriptError);
+      Fail();
+      return false;
+    }
+    std::string expanded = ExpandIncludeFunction(body, "#include_function");
+    if (expanded.empty() && !body.empty()) {
       Fail();
       return false;
     }
     ScriptBlock block;
     block.kind = kind;
-    block.text = std::make_shared<const std::string>(body);
-    block.lineOffset = CountLines(std::strchr(after_name, '{') - text + m_source.c_str());
+    block.text = std::make_shared<const std::string>(std::move(expanded));
+    block.lineOffset = CountLines(static_cast<size_t>(std::strchr(after_name, '{') - text));
+    if (kind == ScriptBlock::kShot) {
+      block.engine = CompileForKind(STGScriptKind::kShot, &g_pSTGSystem->m_scriptTypeManager, *block.text);
+    } else if (kind == ScriptBlock::kEnemy) {
+      block.engine = CompileForKind(STGScriptKind::kEnemy, &g_pSTGSystem->m_scriptTypeManager, *block.text);
+    }
     blocks[name] = std::move(block);
     p = after_block;
   }
@@ -162,27 +217,63 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
   return true;
 }
 
-int32_t CSTGStageScriptKW::CountLines(const char* position) const {
-  const char* text = m_source.c_str();
-  if (position == nullptr || position < text || position > text + m_source.size()) return 0;
-  int32_t lines = 0;
-  for (const char* c = text; c < position; ++c) {
-    if (*c == '\n') ++lines;
+bool CSTGStageScriptKW::Compile() {
+  kw::script_type_manager types_of_no_play;
+  kw::script_type_manager* types =
+      g_pSTGSystem != nullptr ? &g_pSTGSystem->m_scriptTypeManager : &types_of_no_play;
+  m_engine = CompileForKind(STGScriptKind::kStage, types, *m_source);
+  m_mainCompiled = true;
+  if (m_engine->get_error()) {
+    ShowCompileError();
+    Fail();
+    return false;
   }
-  return lines;
+  return true;
 }
 
 void CSTGStageScriptKW::Work() {
-  if (m_error == 1) {
+  if (m_ended != 0) {
     // Ends the play: this task is deleted inside the call.
     if (g_pSystem != nullptr) g_pSystem->EndScene(1);
     return;
   }
-  if (m_clear == 1 && g_pTaskManager != nullptr) {
-    for (int32_t id : kStoppedByClear) g_pTaskManager->SetWorkEnable(id, 0);
-    if (CTaskWorkSpace* clear = g_pTaskManager->MakeTask(TASK_STAGE_CLEAR)) {
-      g_pTaskManager->AddTask(clear, TASK_STAGE_CLEAR, 7, 6);
-    }
+  if (m_clear == 0 && !CallEvent(m_mainLoop)) {
+    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
     return;
+  }
+  if (m_clear == 1) {
+    StartStageClear();
+    return;
+  }
+  CSTGSystem* play = STGSystem();
+  if (play != nullptr && play->m_debugKeysAllowed == 1 && play->m_replaying == 0 &&
+      g_pDirectInput != nullptr && g_pDirectInput->GetKeyboardKeyState(inp::dik::kH) == KEY_PULL) {
+    play->m_recording = 0;
+    play->m_usedDebugKey = 1;
+    UseDebugKey();
+  }
+}
+
+void CSTGStageScriptKW::StartStageClear() {
+  CGameTaskManager* tasks = g_pTaskManager;
+  if (tasks == nullptr) return;
+  for (int32_t id : kStoppedByClear) tasks->SetWorkEnable(id, 0);
+  if (CTaskWorkSpace* clear = tasks->MakeTask(TASK_STAGE_CLEAR)) {
+    tasks->AddTask(clear, TASK_STAGE_CLEAR, 7, 6);
+    return;
+  }
+  // A build without the stage-clear screen ends the stage as that screen does with its effect
+  // off: the stage ends cleared and the play goes back to the lists.
+  if (STGSystem() != nullptr) STGSystem()->EndStage(1);
+  if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+}
+
+void CSTGStageScriptKW::UseDebugKey() {
+  if (g_pSTGTaskEnemy == nullptr) return;
+  for (int i = 0; i < CSTGTaskEnemy::kSlotCount; ++i) {
+    CSTGEnemyBase* enemy = g_pSTGTaskEnemy->GetSlot(i);
+    if (enemy == nullptr) continue;
+    enemy->m_life -= enemy->m_maxLife * static_cast<double>(kDebugKeyShare);
+    if (enemy->m_life < 0.0) enemy->m_life = 0.0;
   }
 }

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "base/task.h"
+#include "stg/host/script_kw_base.h"
+#include "stg/player/pending_shot.h"
 
-class CSTGStageScriptKW : public CTaskWorkSpace {
+class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
  public:
   // `path`: the stage script's full path, or empty for the default stage file. Every failure is
-  // reported once in a box and leaves the error flag set; the play then ends at the first Work.
+  // reported once in a box and leaves the error flag set (the host's ended flag); the play then
+  // ends at the first Work.
   explicit CSTGStageScriptKW(const std::string& path);
   ~CSTGStageScriptKW() override;
 
@@ -24,30 +27,34 @@ class CSTGStageScriptKW : public CTaskWorkSpace {
   bool RegisterScriptBlocks();
 
   bool HasBackgroundEvent() const { return m_backgroundEvent != 0; }
-  bool HasError() const { return m_error != 0; }
-  const std::string& GetScriptPath() const { return m_scriptPath; }
-  const std::string& GetMainBlock() const { return m_mainBlock; }
+  bool HasError() const { return m_ended != 0; }
+  // The main block as compiled ("#include_function" expanded).
+  const std::string& GetMainBlock() const;
   int32_t GetLineOffset() const { return m_lineOffset; }
-
-  // The line feeds from the start of the source text to `position` in it.
-  int32_t CountLines(const char* position) const;
 
   // Set by the built-ins Clear and ClearStage.
   int32_t m_clear = 0;
   // The built-in SetClearFrameEffectEnable; the stage-clear screen reads it.
   uint8_t m_clearFrameEffect = 1;
+  // SetGraphicRect's source rectangle of the script's own drawing.
+  int32_t m_rectLeft = 0, m_rectTop = 0, m_rectRight = 0, m_rectBottom = 0;
+  // Bullets and lasers made by CreateShotA, CreateLaserA and CreateLaserC and not yet fired;
+  // the ones never fired are deleted with the stage script.
+  PendingShotList m_pendingShots;
 
  private:
   // Steps of the constructor; each false after its error.
   bool ReadFile(const std::string& file_name);
   bool FindMainBlock();
-  void Fail() { m_error = 1; }
+  bool Compile();
+  void Fail() { m_ended = 1; }
+  // The stage is cleared: its tasks stop and the stage-clear screen takes over.
+  void StartStageClear();
+  // The stage's debug key: every enemy loses a tenth of its maximum life.
+  void UseDebugKey();
 
-  std::string m_scriptPath;
   std::string m_resourcePath;
-  std::string m_source;     // the file's text, "#include_script" expanded
-  std::string m_mainBlock;  // script_stage_main's text, "#include_function" expanded
-  int32_t m_lineOffset = 0;
   int32_t m_backgroundEvent = 0;
-  int32_t m_error = 0;
+  bool m_mainCompiled = false;
+  kw::event_handle m_mainLoop;
 };

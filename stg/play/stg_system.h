@@ -96,6 +96,9 @@ class CSTGSystem : public CSTGPlayState {
   // 1 when no stage at or after the next index is present (the play is over).
   int EndStage(int32_t result);
   void CreateStageBackground(int32_t script_draws_background);
+  // The stage script's layers below and above the game objects (tasks 1005 and 1004), which
+  // run its "DrawBottomObject" and "DrawTopObject".
+  void AddStageLayers(bool bottom, bool top);
 
   // Empties the compiled-script cache; blocks still running stay alive with their objects.
   void ClearCompiledScripts();

@@ -2,8 +2,12 @@
 // stage backgrounds, the players, the boss and the shot count. A class not in this build
 // leaves its slot empty (no background task) and reads as absent.
 #include "stg/play/stg_system.h"
+
 #include "stg/player/player_builtin.h"
 #include "stg/player/player_script.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
 
 CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background) {
   if (script_draws_background == 0 && m_background.kind == StageBackgroundSetting::kDefault) {
@@ -11,6 +15,8 @@ CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background)
   }
   return nullptr;
 }
+
+void CSTGSystem::AddStageLayers(bool bottom, bool top) {}
 
 CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return ::MakeBuiltInPlayer(kind); }
 
@@ -55,6 +61,16 @@ std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const {
   return h;
 }
 
-std::optional<HudBoss> CSTGSystem::ReadHudBoss() const { return std::nullopt; }
+std::optional<HudBoss> CSTGSystem::ReadHudBoss() const {
+  const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
+  if (boss == nullptr) return std::nullopt;
+  HudBoss b;
+  b.x = boss->m_x;
+  b.life = boss->m_life;
+  b.lastSpell = boss->m_lastSpell;
+  return b;
+}
 
-int32_t CSTGSystem::LiveShotCount() const { return 0; }
+int32_t CSTGSystem::LiveShotCount() const {
+  return g_pSTGTaskShot != nullptr ? static_cast<int32_t>(g_pSTGTaskShot->CountShots()) : 0;
+}

@@ -1,7 +1,8 @@
-// The services a play runs on, without a display: a fixture folder as the application folder,
-// recorded dialogs, the game task manager with the system task, an input object on fake
-// devices and both frame-rate controllers on a fake clock. The task manager keeps the tasks'
-// order and makes stand-ins for the in-play screens, so tests read what a play created.
+// The services a play runs on, without a display and without the application: a fixture
+// folder as the application folder, recorded dialogs, a game task manager with a task factory
+// for the game-world managers and a system task of its own, an input object on fake devices and
+// both frame-rate controllers on a fake clock. The task manager keeps the tasks' order and makes
+// stand-ins for the in-play screens, so tests read what a play created.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +13,13 @@
 #include <tuple>
 #include <vector>
 
-#include "app/system.h"
-#include "app/w_task_manager.h"
 #include "base/archive_list.h"
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
+#include "base/system_task.h"
 #include "base/task_id.h"
+#include "base/task_manager.h"
 #include "directx/direct_input.h"
 #include "platform/app_dir.h"
 #include "platform/clock.h"
@@ -27,6 +28,10 @@
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/items.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace playtest {
 
@@ -52,8 +57,16 @@ inline std::ostream& operator<<(std::ostream& o, const TaskRow& r) {
   return o << "{" << r.id << ", " << r.work << ", " << r.draw << "}";
 }
 
-class TaskManager : public CWTaskManager {
+// The game task manager as the play sees it: the scene clear and the factory of the managers
+// this build has, with the application's rules, plus stand-ins for the in-play screens.
+class TaskManager : public CGameTaskManager {
  public:
+  TaskManager() { g_pTaskManager = this; }
+  ~TaskManager() override {
+    EmptyObjectLists();
+    DeleteAllTasks();
+    if (g_pTaskManager == this) g_pTaskManager = nullptr;
+  }
   // Live tasks in list order with their priorities.
   std::vector<TaskRow> Rows() const {
     std::vector<TaskRow> rows;
@@ -62,14 +75,106 @@ class TaskManager : public CWTaskManager {
     }
     return rows;
   }
-  // The in-play screens of the front end are stand-ins here.
+  void ClearTasks(int mode) override {
+    EmptyObjectLists();
+    for (int32_t id : {TASK_PLAYER, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND,
+                       TASK_ENEMY, TASK_EFFECT, TASK_HIT, TASK_ITEM, TASK_SHOT}) {
+      DeleteTask(id);
+    }
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+      CTaskWorkSpace* t = *it;
+      if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
+      if (mode == 1 &&
+          (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
+        continue;
+      }
+      DeleteEntry(it);
+    }
+  }
+  int AddTaskByType(int32_t id, int32_t) override {
+    if (GetTask(id) != nullptr) return 0;
+    switch (id) {
+      case TASK_ENEMY:
+        return AddTask(new CSTGTaskEnemy, id, 2, 2);
+      case TASK_SHOT:
+        return AddTask(new CSTGTaskShot, id, 3, 4);
+      case TASK_ITEM:
+        return AddTask(new CSTGItemManager, id, 4, 3);
+      case TASK_EFFECT:
+        return AddTask(new CSTGTaskEffect, id, 3, 3);
+      default:
+        return 0;
+    }
+  }
   CTaskWorkSpace* MakeTask(int32_t id) override {
-    if (id == TASK_PAUSE || id == TASK_STAGE_CLEAR) {
+    if (make_screens && (id == TASK_PAUSE || id == TASK_STAGE_CLEAR)) {
       Log().push_back("make " + std::to_string(id));
       return new NoteTask(std::to_string(id));
     }
-    return CWTaskManager::MakeTask(id);
+    return nullptr;
   }
+  bool make_screens = true;
+
+ private:
+  static void EmptyObjectLists() {
+    if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
+    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+    if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  }
+};
+
+// The system task's side the play uses: slow motion, the scene end and the saved selection;
+// the number drawer notes its calls.
+class SystemTask : public CSystemTask {
+ public:
+  SystemTask() { g_pSystem = this; }
+  ~SystemTask() override {
+    if (g_pSystem == this) g_pSystem = nullptr;
+  }
+  int SetSlow(int index, int level) override {
+    Log().push_back("slow " + std::to_string(index) + " " + std::to_string(level));
+    return 1;
+  }
+  bool IsSlowSkipFrame() override { return false; }
+  void DrawNumber(float x, float y, int64_t value, int32_t size, int32_t digits, int32_t redraw,
+                  uint32_t) override {
+    numbers.push_back({x, y, value, size, digits, redraw});
+  }
+  void EndScene(int mode) override {
+    Log().push_back("endscene " + std::to_string(mode));
+    if (g_pTaskManager == nullptr) return;
+    g_pTaskManager->ClearTasks(mode);
+    if (mode == 1) {
+      g_pTaskManager->SetDrawEnable(TASK_SELECT_SCRIPT_LIST, 1);
+      g_pTaskManager->SetWorkEnable(TASK_SELECT_SCRIPT_LIST, 1);
+      g_pTaskManager->SetDrawEnable(TASK_SELECT_SCRIPT_DETAIL, 1);
+    }
+  }
+  std::string GetPlayerList() const override { return "SORAN,TELVIA,"; }
+  SavedSelection& GetSavedSelection() override { return selection; }
+  const OptionRecord& GetOptionRecord() const override { return option; }
+  int LoadScriptIndex() override { return 0; }
+  const ScriptIndexEntry* FindScriptIndex(const ScriptIndexEntry&, ScriptIndexList&) override {
+    return nullptr;
+  }
+  int AddScriptIndex(const ScriptIndexEntry&) override { return 1; }
+  int SaveScriptIndex() override { return 1; }
+  bool RequestSnapShot(const std::string&, int32_t, int32_t, int32_t, int32_t) override {
+    return false;
+  }
+  void QueueKeySnapShots() override {}
+  void SaveQueuedSnapShots() override {}
+  void ClearSnapShots() override {}
+  bool HasQueuedSnapShots() const override { return false; }
+
+  struct Number {
+    float x, y;
+    int64_t value;
+    int32_t size, digits, redraw;
+  };
+  std::vector<Number> numbers;
+  SavedSelection selection;
+  OptionRecord option{};
 };
 
 class PlayFixture : public ::testing::Test {
@@ -91,8 +196,7 @@ class PlayFixture : public ::testing::Test {
     g_pFrameRate = new CFrameRate(clock);
     g_pFrameRateAuto = new CFrameRateAuto(clock);
     tasks = new TaskManager;
-    g_pTaskManager = tasks;
-    tasks->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
+    tasks->AddTask(new SystemTask, TASK_SYSTEM, 3, 7);
   }
   void TearDown() override {
     delete g_pTaskManager;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/pack_writer.h"
 #include "play_fixture.h"
 
@@ -59,7 +61,8 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
   EXPECT_EQ(play->m_recording, 1);
   EXPECT_EQ(play->m_stageRunning, 1);
   EXPECT_EQ(play->m_scriptVersion, 2);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"list.suspend"}));
+  // The list is the detail screen's to suspend.
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "list.suspend"), 0);
   EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},
                                                  {TASK_SELECT_SCRIPT_LIST, 7, 3},
                                                  {TASK_STG_SYSTEM, 0, 7},

@@ -95,28 +95,28 @@ TEST_F(StageScript, NamedBlocksWithTheirLinesGoToTheCacheOnce) {
 }
 
 TEST_F(StageScript, TheDefaultStageFileComesFromTheEnginesArchiveUnlessItLiesLoose) {
-  app.Write("qv_lar.dat", packtest::Build({{"stage0.txt", "script_stage_main { packed }"}}));
+  app.Write("qv_lar.dat", packtest::Build({{"stage0.txt", "script_stage_main { let packed; }"}}));
   {
     CSTGStageScriptKW script("");
     ASSERT_FALSE(script.HasError());
-    EXPECT_EQ(script.GetMainBlock(), " packed ");
+    EXPECT_EQ(script.GetMainBlock(), " let packed; ");
     // Errors and the cache name the archive.
     EXPECT_EQ(script.GetScriptPath(), app.In("qv_lar.dat"));
   }
-  app.Write("stage/stage0.txt", "script_stage_main { loose }");
+  app.Write("stage/stage0.txt", "script_stage_main { let loose; }");
   CSTGStageScriptKW script("");
-  EXPECT_EQ(script.GetMainBlock(), " loose ");
+  EXPECT_EQ(script.GetMainBlock(), " let loose; ");
   EXPECT_EQ(script.GetScriptPath(), "");
   EXPECT_TRUE(Dialogs().empty());
 }
 
 TEST_F(StageScript, AStageScriptInAnArchiveIsReadFromThePlayedArchive) {
-  app.Write("script/pack.dat", packtest::Build({{"stage.txt", "script_stage_main { archived }"}}));
+  app.Write("script/pack.dat", packtest::Build({{"stage.txt", "script_stage_main { let archived; }"}}));
   play->m_stagePlay = 1;
   play->SetScriptArchivePath("script\\pack.dat");
   CSTGStageScriptKW script(app.In("stage.txt"));
   ASSERT_FALSE(script.HasError());
-  EXPECT_EQ(script.GetMainBlock(), " archived ");
+  EXPECT_EQ(script.GetMainBlock(), " let archived; ");
   EXPECT_EQ(script.GetScriptPath(), app.In("script\\pack.dat"));
 }
 

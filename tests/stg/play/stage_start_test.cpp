@@ -30,9 +30,10 @@ TEST_F(StageStart, RemovesThePreviousAttemptThenBuildsTheStageInOrder) {
   }
   Log().clear();
   play->StartStage();
+  // Then both slow-motion sources end.
   EXPECT_EQ(Log(), (std::vector<std::string>{"1012.dtor", "1009.dtor", "1002.dtor", "1003.dtor",
                                              "1007.dtor", "1011.dtor", "1010.dtor", "1013.dtor",
-                                             "1008.dtor"}));
+                                             "1008.dtor", "slow 0 0", "slow 1 0"}));
   // The stage script first; then the managers the factory has classes for, in the factory
   // order enemies, shots, collisions, items, effects; then the player (kind 0 by default).
   EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},

@@ -195,7 +195,10 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   play->m_debugKeysAllowed = 0;
   play->m_recording = 0;
   play->m_retryRequested = 1;
+  // The stage start made a built-in player; one that notes its end stands in its place.
+  tasks->DeleteTask(TASK_PLAYER);
   tasks->AddTask(new playtest::NoteTask("player"), TASK_PLAYER, 1, 3);
+  playtest::Log().clear();
   play->AfterFrame();
 
   EXPECT_EQ(play->m_score, 0);
@@ -225,6 +228,7 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   EXPECT_EQ(play->GetReplayIdentity(), "qv_lar010va.txtA");
   // The old player went before the new stage began.
   EXPECT_EQ(playtest::Log().front(), "player.dtor");
+  EXPECT_EQ(playtest::Log()[1], "slow 0 0");
 }
 
 TEST_F(STGSystemTest, AFatalErrorEndsThePlayAtTheNextWork) {

@@ -1,5 +1,5 @@
-// The heads-up display drawn on the real GL device and read back; absurd lives and bombs
-// counted on the recording device.
+// The heads-up display drawn with the system task's number drawer on the real GL device and read
+// back; absurd lives and bombs counted on the recording device.
 #include "stg/play/hud.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,48 @@
+// The stage kind's built-ins that act on the stage script's clear and the stage result.
+#include "script/kw_machine.h"
+#include "stg/host/builtin_table.h"
+#include "stg/play/stage_script.h"
+#include "stg/play/stg_system.h"
+
+namespace {
+
+using kw::value;
+
+CSTGStageScriptKW* Host(kw::script_machine* m) {
+  return CSTGScriptKWBase::HostFromMachine<CSTGStageScriptKW>(m);
+}
+
+value* Void(value* r) {
+  *r = value();
+  return r;
+}
+
+// Clear and ClearStage: the stage script starts the stage-clear screen at the end of this
+// frame's Work, and "MainLoop" is not called again.
+value* Clear(value* r, kw::script_machine* m, int, value*) {
+  Host(m)->m_clear = 1;
+  return Void(r);
+}
+
+value* SetClearFrameEffectEnable(value* r, kw::script_machine* m, int, value* a) {
+  Host(m)->m_clearFrameEffect = a[0].as_boolean() ? 1 : 0;
+  return Void(r);
+}
+
+// True once a stage of the play ended cleared.
+value* IsClear(value* r, kw::script_machine* m, int, value*) {
+  const bool cleared = STGSystem() != nullptr && STGSystem()->m_stageResult == 1;
+  *r = value(m->get_type_manager()->get_boolean_type(), cleared);
+  return r;
+}
+
+const BuiltinBinding kRows[] = {
+    {"Clear", K("st"), &Clear},
+    {"ClearStage", K("st"), &Clear},
+    {"SetClearFrameEffectEnable", K("st"), &SetClearFrameEffectEnable},
+    {"IsClear", K("st"), &IsClear},
+};
+
+}  // namespace
+
+extern const BuiltinBindingList kStageClearBuiltins = QV_BINDING_LIST(kRows);
