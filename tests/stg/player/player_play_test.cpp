@@ -11,6 +11,7 @@
 #include "directx/direct_graphics.h"
 #include "directx/texture_list.h"
 #include "platform/gfx_recording_device.h"
+#include "platform/input_scripted.h"
 #include "player_fixture.h"
 #include "stg/player/player_builtin.h"
 #include "stg/player/player_script.h"
@@ -98,8 +99,44 @@ class PlayerPlays : public player_test::PlayerPlay {
     return k;
   }
 
+  // The keys of KeysAt for `frames` frames as a key script, read by the scripted input system
+  // that headless runs use (a new input object, so its frames count from 0 again).
+  static std::vector<inp::ScriptedKey> KeyScript(int frames) {
+    std::vector<inp::ScriptedKey> script;
+    for (uint8_t code : {kLeft, kRight, kUp, kDown, kShot, kSlow, kBomb}) {
+      int first = -1;
+      for (int f = 0; f <= frames; ++f) {
+        const bool down = f < frames && KeysAt(f).count(code) != 0;
+        if (down && first < 0) first = f;
+        if (!down && first >= 0) {
+          script.push_back({first, f - 1, code});
+          first = -1;
+        }
+      }
+    }
+    return script;
+  }
+  void UseKeyScript(int frames) {
+    delete g_pDirectInput;
+    g_pDirectInput = new CDirectInput(nullptr, inp::CreateScriptedInputSystem(KeyScript(frames)));
+    AddEngineVirtualKeys(*g_pDirectInput, KeyConfigRecord{});
+  }
+  // Back to the keys the frames set.
+  void UseFakeKeys() {
+    delete g_pDirectInput;
+    auto system = std::make_unique<inp::FakeInputSystem>();
+    keys = system->state();
+    g_pDirectInput = new CDirectInput(nullptr, std::move(system));
+    AddEngineVirtualKeys(*g_pDirectInput, KeyConfigRecord{});
+  }
+
   PlayRun Play(const PlayerInfoRecord& record, int frames, bool draw) {
     PlayRun r;
+    if (scripted_) {
+      UseKeyScript(frames);
+    } else {
+      UseFakeKeys();
+    }
     CSTGPlayerBase* p = Start(record);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return r;
@@ -112,7 +149,7 @@ class PlayerPlays : public player_test::PlayerPlay {
         g_pSTGTaskShot->RegisterShot(new CSTGShot301(p->m_x + offset, p->m_y - 120, 4, 90, -65535, 0, 5),
                                      kOwnerEnemy, 1);
       }
-      Frame(KeysAt(f));
+      Frame(scripted_ ? std::set<uint8_t>{} : KeysAt(f));
       if (draw) tasks->Render();
       if (tasks->GetTask(TASK_CONTINUE) != nullptr) {
         r.continued = true;
@@ -146,6 +183,7 @@ class PlayerPlays : public player_test::PlayerPlay {
 
   std::unique_ptr<CDirectGraphics> graphics;
   std::unique_ptr<CTextureList> textures;
+  bool scripted_ = false;
 };
 
 PlayerInfoRecord Record(int32_t kind, const std::string& script = "") {
@@ -175,6 +213,20 @@ TEST_F(PlayerPlays, EachPlayerMovesShootsGrazesIsHitAndPlaysTheSameTwice) {
     EXPECT_GE(first.misses, 1);
     const PlayRun second = Play(record, 700, false);
     EXPECT_EQ(second.digests, first.digests);
+  }
+}
+
+// The same plays from a key script read below the virtual keys, as a headless run reads it.
+TEST_F(PlayerPlays, AKeyScriptPlaysAsTheKeysDo) {
+  WriteSample();
+  for (const PlayerInfoRecord& record :
+       {Record(kPlayerSoranB), Record(-1, "player\\sample\\sample.txt")}) {
+    SCOPED_TRACE(record.playerKind);
+    const PlayRun keys = Play(record, 500, false);
+    scripted_ = true;
+    const PlayRun script = Play(record, 500, false);
+    scripted_ = false;
+    EXPECT_EQ(script.digests, keys.digests);
   }
 }
 
