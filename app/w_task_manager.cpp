@@ -5,13 +5,17 @@
 #include "app/system.h"
 #include "base/task_id.h"
 #include "directx/direct_graphics.h"
+#include "frontend/stg_continue.h"
+#include "frontend/stg_pause.h"
+#include "frontend/stg_stage_clear.h"
 #include "frontend/title.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
-#include "stg/world/stg_task_effect.h"
+#include "stg/world/collision_resolver.h"
 #include "stg/world/items.h"
+#include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -27,8 +31,7 @@ CTaskWorkSpace* Make() {
   return new T;
 }
 
-// Kept in the table's order; the classes of the replay screens, the collision resolver and
-// the continue and stage-clear screens join when they are built.
+// Kept in the table's order; the classes of the replay screens join when they are built.
 constexpr TaskFactoryRow kFactory[] = {
     {TASK_SYSTEM, 3, 7, &Make<CSystem>},
     {TASK_REPLAY_SAVE, 3, 3, nullptr},         // CBReplaySave
@@ -37,18 +40,18 @@ constexpr TaskFactoryRow kFactory[] = {
     {TASK_STG_SYSTEM, 0, 7, &Make<CSTGSystem>},
     {TASK_ENEMY, 2, 2, &Make<CSTGTaskEnemy>},
     {TASK_SHOT, 3, 4, &Make<CSTGTaskShot>},
-    {TASK_HIT, 5, 5, nullptr},  // CSTGTaskHit
+    {TASK_HIT, 5, 5, &Make<CSTGTaskHit>},
     {TASK_EFFECT, 3, 3, &Make<CSTGTaskEffect>},
     {TASK_ITEM, 4, 3, &Make<CSTGItemManager>},
-    {TASK_CONTINUE, 3, 5, nullptr},      // CSTGContinue
-    {TASK_STAGE_CLEAR, 3, 6, nullptr},   // CSTGStageClear
+    {TASK_CONTINUE, 3, 5, &Make<CSTGContinue>},
+    {TASK_STAGE_CLEAR, 3, 6, &Make<CSTGStageClear>},
 };
 
 // The pause opens from the stage-play object, the stage clear from the stage and event
-// scripts; both join when the in-play screens are built.
+// scripts.
 constexpr TaskFactoryRow kPlayScreens[] = {
-    {TASK_PAUSE, 7, 7, nullptr},        // CSTGPause
-    {TASK_STAGE_CLEAR, 7, 6, nullptr},  // CSTGStageClear
+    {TASK_PAUSE, 7, 7, &Make<CSTGPause>},
+    {TASK_STAGE_CLEAR, 7, 6, &Make<CSTGStageClear>},
 };
 
 // The game-world tasks ClearTasks removes by id first, in this order.

@@ -23,11 +23,6 @@ constexpr int kScreenHeight = 480;
 constexpr int kEffectWorkPriority = 0;
 constexpr int kEffectDrawPriority = 7;
 
-bool Registered(const std::string& name) {
-  const std::vector<std::string>& names = GetArchiveList().Names();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 void SetColouring(int bottom_red, int bottom_green, int bottom_blue) {
@@ -67,9 +62,7 @@ void StartSceneFade(int frames) {
 }
 
 ArchiveHold::ArchiveHold(const std::string& name) : name_(name) {
-  if (name.empty() || Registered(name)) return;
-  GetArchiveList().Add(name);
-  held_ = Registered(name);
+  if (!name.empty()) held_ = GetArchiveList().Add(name);
 }
 
 ArchiveHold::~ArchiveHold() { Release(); }

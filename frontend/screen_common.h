@@ -41,9 +41,9 @@ void ResetPacing();
 // frames as the full-screen effect task.
 void StartSceneFade(int frames);
 
-// A registration of an archive held by one owner: the registration is given back when the hold
-// ends, and only when the add took a hold (so a screen never takes away an archive that another
-// owner registered).
+// One hold on a registered archive (registrations are counted): given back when the hold ends,
+// and only when the add took one, so a screen never takes away an archive that another owner
+// registered.
 class ArchiveHold {
  public:
   ArchiveHold() = default;

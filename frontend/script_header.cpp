@@ -1,11 +1,11 @@
 #include "frontend/script_header.h"
 
 #include <cstring>
-#include <limits>
 
 #include "base/file_name.h"
 #include "base/text_util.h"
 #include "platform/cp932.h"
+#include "stg/play/play_start.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ bool ReadScriptHeader(std::string_view text, ScriptEntry& entry) {
   if (ReadHeaderValue(text, kBgm, entry.bgm)) entry.bgm = ResolveRelativePath(entry.path, entry.bgm);
   entry.scriptVersion = 1;
   std::string version;
-  if (ReadHeaderValue(text, kScriptVersion, version)) entry.scriptVersion = TextToInt(version);
+  if (ReadHeaderValue(text, kScriptVersion, version)) entry.scriptVersion = ParseLeadingInt(version);
   entry.folder = 0;
   return true;
 }
@@ -113,7 +113,6 @@ bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_pa
   return true;
 }
 
-
 std::string GetParentFolder(const std::string& folder) {
   size_t last = std::string::npos;
   for (size_t i = 0; i < folder.size(); ++i) {
@@ -124,22 +123,6 @@ std::string GetParentFolder(const std::string& folder) {
     if (folder[i] == '\\') last = i;
   }
   return last == std::string::npos ? std::string() : folder.substr(0, last);
-}
-
-int32_t TextToInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > kLimit) value = kLimit;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
 }
 
 ScriptIndexEntry ToIndexEntry(const ScriptEntry& entry) {

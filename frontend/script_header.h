@@ -43,10 +43,6 @@ bool ReadPlayerHeader(std::string_view text, const std::string& chosen_script_pa
 // stepped over whole); empty when there is no "\" (the parent of "script").
 std::string GetParentFolder(const std::string& folder);
 
-// The C library's atoi over the start of a text, without its undefined overflow: leading blanks,
-// a sign, digits; 0 when there are none; beyond int32 it stays at the limit.
-int32_t TextToInt(std::string_view text);
-
 // An entry and the script index's record of it, field for field (the folder flag of an entry
 // from the index is 0; the list index is the list's to set).
 ScriptIndexEntry ToIndexEntry(const ScriptEntry& entry);

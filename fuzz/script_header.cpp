@@ -1,4 +1,4 @@
-// fuzz-libs: qv_frontend qv_base qv_platform
+// fuzz-libs: qv_frontend qv_stg qv_base qv_platform
 // The front end's header readers on arbitrary file text: the script and player headers read
 // from a block of exactly the text's size (no terminator in reach), and the path helpers.
 #include <cstddef>
@@ -23,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string s(text);
   GetParentFolder(s);
   ResolveRelativePath(s, s);
-  TextToInt(text);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "stg/player/shot_world.h"
 
+#include "stg/world/enemy_base.h"
 #include "stg/world/items.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -29,10 +31,12 @@ void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
   if (g_pSTGItemManager != nullptr) g_pSTGItemManager->AddItem(new CSTGItem_Bonus(x, y, value));
 }
 
-// The enemy manager's lookup by id comes with the enemies; until then a play has no enemy
-// positions to give.
-
 bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y) {
   if (g_enemyLookup != nullptr) return g_enemyLookup(g_enemyContext, enemy_id, x, y);
-  return false;
+  const CSTGEnemyBase* enemy =
+      g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetEnemy(enemy_id) : nullptr;
+  if (enemy == nullptr) return false;
+  *x = enemy->m_x;
+  *y = enemy->m_y;
+  return true;
 }

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/private_display.h"
+#include "platform/private_display.h"
 
 namespace {
 

@@ -128,16 +128,6 @@ TEST(ScriptPaths, RelativePathsAndParentFolders) {
   EXPECT_EQ(GetParentFolder(J("ソ")), "");
 }
 
-TEST(ScriptPaths, TextToIntReadsLikeAtoiWithoutOverflowing) {
-  struct Case {
-    const char* text;
-    int32_t value;
-  } cases[] = {{"", 0},        {"x", 0},        {"12", 12},          {" -7z", -7},
-               {"+3", 3},      {"\t\n42", 42},  {"-99999999999", -2147483647 - 1},
-               {"2147483647", 2147483647}};
-  for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
-}
-
 TEST(ScriptPaths, AnEntryAndItsIndexRecordCarryTheSameFields) {
   ScriptEntry entry;
   entry.type = 1;

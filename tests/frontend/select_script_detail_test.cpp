@@ -8,6 +8,7 @@
 #include "directx/screen_effect.h"
 #include "frontend/select_player.h"
 #include "frontend/select_script_list.h"
+#include "platform/cp932.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -146,6 +147,39 @@ TEST_F(DetailTest, AStartThatFailsGivesTheKeysBackToTheListWithEveryCounterAsBef
   EXPECT_EQ(detail->m_startFlag, 0);
   EXPECT_EQ(ListTask()->m_workEnable, 1);
   EXPECT_EQ(ListTask()->m_drawEnable, 1);
+}
+
+TEST_F(DetailTest, APluralScriptWithAMissingStepIsReportedAndItsStartUndone) {
+  Script("script/p/plural.txt",
+         "#Quillvane[Plural] #Title[Steps] #Player[SORAN]\n#ScriptPathData\n"
+         "#ScriptPath[.\\one.txt]\n#ScriptNextStep\n#ScriptPath[.\\gone.txt]\n"
+         "#EndScriptPathData\n");
+  Script("script/p/one.txt", "#Quillvane script_enemy_main { @Initialize { SetLife(3000); } }");
+  SetPlayStarter(nullptr);  // the real play start
+  system->saved.chosenPlayerList = "SORAN";
+  tasks->AddTask(new CSelectScriptA_All(1), TASK_SELECT_SCRIPT_LIST, 3, 3);
+  Idle(6);
+  Press({kDecide});
+  auto* detail = Task<CSelectScriptB>(TASK_SELECT_SCRIPT_DETAIL);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->m_entry.title, "Steps");
+  Idle(5);
+  Press({kSkip, kDecide});
+  Idle(3);
+  const auto boxes = plat::RecordedDialogs();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "ScriptError");
+  EXPECT_EQ(boxes[0].text, cp932::FromUtf8("Scriptファイル\n") + app.In("script\\p\\gone.txt") +
+                               cp932::FromUtf8("\nが見つかりません"));
+  EXPECT_EQ(tasks->GetTask(TASK_STG_SYSTEM), nullptr);
+  ASSERT_EQ(Task<CSelectScriptB>(TASK_SELECT_SCRIPT_DETAIL), detail);
+  EXPECT_EQ(detail->m_workEnable, 0);
+  EXPECT_EQ(detail->m_drawEnable, 1);
+  EXPECT_EQ(ListTask()->m_workEnable, 1);
+  EXPECT_EQ(ListTask()->m_drawEnable, 1);
+  // The list was not put to sleep: its items still have their textures.
+  const MenuItem& item = Task<CSelectScriptA_Base>(TASK_SELECT_SCRIPT_LIST)->m_items[0];
+  EXPECT_NE(list->LookupTexture(item.textureName), nullptr);
 }
 
 TEST_F(DetailTest, ThePreviewDimsWhileTheDetailHasTheKeysAndIsNotShownForTheRandomPick) {

@@ -1,0 +1,98 @@
+#include "frontend/stg_screen_common.h"
+
+#include "base/real_to_int.h"
+#include "base/system_task.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "frontend/screen_common.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+constexpr int kPictureWidth = 1024, kPictureHeight = 512;
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+// The frame image is redrawn in this many frames after a screen over the play changed it.
+constexpr int32_t kFrameRedrawFrames = 5;
+
+}  // namespace
+
+void FrozenPicture::Capture(const char* name) {
+  m_name = name;
+  if (g_pTextureList == nullptr) return;
+  m_made = g_pTextureList->CreateRenderTarget(m_name, kPictureWidth, kPictureHeight) == 1;
+  if (m_made && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetSceneRenderTarget(m_name);
+}
+
+bool FrozenPicture::Exists() const {
+  return m_made && g_pTextureList != nullptr && g_pTextureList->LookupTexture(m_name) != nullptr;
+}
+
+void FrozenPicture::Draw(float dim) const {
+  if (!m_made || g_pTextureList == nullptr) return;
+  CTextureData* picture = g_pTextureList->LookupTexture(m_name);
+  if (picture == nullptr) return;
+  const uint32_t level =
+      static_cast<uint32_t>(RealToInt(static_cast<double>(dim * 255.0f))) & 0xFFu;
+  picture->DrawSprite(0, 0, kScreenWidth, kScreenHeight, kScreenWidth / 2.0f,
+                      kScreenHeight / 2.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                      0xFF000000u | level * 0x010101u, kNoSecondColour);
+}
+
+void FrozenPicture::Release() {
+  if (m_made && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_name);
+  m_made = false;
+}
+
+void TaskEnableSteps::Stop(std::initializer_list<int32_t> ids) {
+  if (g_pTaskManager == nullptr) return;
+  for (int32_t id : ids) {
+    if (g_pTaskManager->SetWorkEnable(id, 0) == 1) m_stopped.push_back(id);
+  }
+}
+
+void TaskEnableSteps::Hide(std::initializer_list<int32_t> ids) {
+  if (g_pTaskManager == nullptr) return;
+  for (int32_t id : ids) {
+    if (g_pTaskManager->SetDrawEnable(id, 0) == 1) m_hidden.push_back(id);
+  }
+}
+
+void TaskEnableSteps::RestartAll() {
+  if (g_pTaskManager != nullptr) {
+    for (int32_t id : m_stopped) g_pTaskManager->SetWorkEnable(id, 1);
+  }
+  m_stopped.clear();
+}
+
+void TaskEnableSteps::ShowAll() {
+  if (g_pTaskManager != nullptr) {
+    for (int32_t id : m_hidden) g_pTaskManager->SetDrawEnable(id, 1);
+  }
+  m_hidden.clear();
+}
+
+void TaskEnableSteps::Forget() {
+  m_stopped.clear();
+  m_hidden.clear();
+}
+
+void RedrawFrameSoon() {
+  if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetFrameRedrawCount(kFrameRedrawFrames);
+}
+
+void DeleteAllPlayObjects() {
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+}
+
+void AskToSaveReplay() {
+  if (g_pTaskManager != nullptr && g_pTaskManager->AddTaskByType(TASK_REPLAY_SAVE, 0) == 1) return;
+  // Without the question the play would stand stopped for good: back to the lists.
+  if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+}
