@@ -247,17 +247,19 @@ void BM_Bullets(benchmark::State& state) {
   s.hit->graze = adjacent ? 1000 : 20;
   s.Frame();
   s.Frame();
-  uint64_t allocations = g_allocations.load();
+  uint64_t allocations = 0;
   int64_t drawn = s.quiet->sprites;
   size_t registrations = 0;
   double work_ms = 0, render_ms = 0;
   for (auto _ : state) {
+    uint64_t before = g_allocations.load();
     auto t0 = Clock::now();
     s.hit->Drop();
     s.shots->Work();
     auto t1 = Clock::now();
     s.shots->Render();
     auto t2 = Clock::now();
+    allocations += g_allocations.load() - before;
     work_ms += Ms(t1 - t0);
     render_ms += Ms(t2 - t1);
     registrations += s.hit->records.size();
@@ -265,7 +267,7 @@ void BM_Bullets(benchmark::State& state) {
   double frames = static_cast<double>(state.iterations());
   state.counters["work_ms"] = work_ms / frames;
   state.counters["render_ms"] = render_ms / frames;
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocations) / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["sprites_per_frame"] = static_cast<double>(s.quiet->sprites - drawn) / frames;
   state.counters["circles_per_frame"] = static_cast<double>(registrations) / frames;
   state.counters["live"] = static_cast<double>(s.shots->CountShots());
@@ -293,15 +295,17 @@ void BM_SinuateLasers(benchmark::State& state) {
     s.shots->RegisterShot(l, kOwnerEnemy, 1);
   }
   for (int i = 0; i < 70; ++i) s.Frame();  // trails full
-  uint64_t allocations = g_allocations.load();
+  uint64_t allocations = 0;
   int64_t drawn = s.quiet->sprites;
   size_t segments = 0;
   for (auto _ : state) {
+    uint64_t before = g_allocations.load();
     s.Frame();
+    allocations += g_allocations.load() - before;
     segments += s.hit->records.size();
   }
   double frames = static_cast<double>(state.iterations());
-  state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - allocations) / frames;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["sprites_per_frame"] = static_cast<double>(s.quiet->sprites - drawn) / frames;
   state.counters["segments_per_frame"] = static_cast<double>(segments) / frames;
   state.counters["live"] = static_cast<double>(s.shots->CountShots());

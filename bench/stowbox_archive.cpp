@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <random>
 #include <string>
@@ -107,7 +108,8 @@ Corpus MakeSmall(const std::string& root) {
 }
 
 struct Result {
-  double seconds = 0;
+  double seconds = 0;      // wall time
+  double cpu_seconds = 0;  // user + system time of the child and what it ran
   long peak_kib = 0;
   bool ok = false;
 };
@@ -134,6 +136,8 @@ Result InChild(const std::function<bool()>& fn) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   r.peak_kib = usage.ru_maxrss;
+  r.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                  usage.ru_stime.tv_usec / 1e6;
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return r;
 }
@@ -210,11 +214,16 @@ bool Command(const Corpus& c, const std::string& root, const char* tool) {
 // A child's resident size starts at what it shares with the parent; this is that start.
 long g_baseline_kib = 0;
 
-void Report(const char* what, const Corpus& c, const Result& r, double floor_seconds) {
+// Throughput against the floor is given on wall time and on CPU time: on a machine that other
+// work keeps busy the CPU time varies far less.
+void Report(const char* what, const Corpus& c, const Result& r, const Result* floor) {
   double mb_s = r.seconds > 0 ? c.bytes / 1e6 / r.seconds : 0;
-  std::printf("  %-24s %8.2f s %8.1f MB/s %7.1f MiB above the start", what, r.seconds, mb_s,
-              (r.peak_kib - g_baseline_kib) / 1024.0);
-  if (floor_seconds > 0) std::printf("   %.2fx the zlib floor", floor_seconds / r.seconds);
+  std::printf("  %-24s %7.2f s (cpu %6.2f s) %7.1f MB/s %6.1f MiB above the start", what, r.seconds,
+              r.cpu_seconds, mb_s, (r.peak_kib - g_baseline_kib) / 1024.0);
+  if (floor != nullptr) {
+    std::printf("   %.2fx the zlib floor (cpu %.2fx)", floor->seconds / r.seconds,
+                floor->cpu_seconds / r.cpu_seconds);
+  }
   if (c.files.size() >= 1000) std::printf("   %.3f s per 1,000 files", r.seconds / (c.files.size() / 1000.0));
   std::printf("%s\n", r.ok ? "" : "   (FAILED)");
 }
@@ -240,10 +249,10 @@ void Run(const char* title, const Corpus& c, const std::string& root, int runs) 
     fs::remove(out);
     gzip = Best(gzip, InChild([&] { return Command(c, root, "gzip -6 -c"); }));
   }
-  Report("Stowbox writer", c, writer, floor.seconds);
-  Report("per-file zlib (floor)", c, floor, 0);
-  Report("gzip -6", c, gzip, floor.seconds);
-  Report("cat > /dev/null", c, cat, 0);
+  Report("Stowbox writer", c, writer, &floor);
+  Report("per-file zlib (floor)", c, floor, nullptr);
+  Report("gzip -6", c, gzip, &floor);
+  Report("cat > /dev/null", c, cat, nullptr);
   std::printf("  archive %.1f MiB\n", archive / 1048576.0);
 }
 
@@ -259,6 +268,9 @@ int main() {
   std::printf("Generating corpora in %s\n", root.c_str());
   Corpus large = MakeLarge(root + "/large", mib);
   Corpus small = MakeSmall(root + "/small");
+  // The corpora's buffers handed back, so that what a child allocates shows in its peak instead
+  // of reusing memory the parent freed.
+  malloc_trim(0);
   g_baseline_kib = InChild([] { return true; }).peak_kib;
   Run("large files", large, root, runs);
   Run("small files", small, root, runs);

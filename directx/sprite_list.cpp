@@ -79,7 +79,7 @@ void CSpriteList::AppendSprite(const SpriteRecord& record) {
   }
   m_writePosition += kVerticesPerSprite;
   ++m_spriteCount;
-  m_last = record;
+  if (&record != &m_last) m_last = record;
 }
 
 int CSpriteList::AddRect(int32_t src_left, int32_t src_top, int32_t src_right,
@@ -106,7 +106,8 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
   if (texture == nullptr) return 0;
   int32_t half_w = (src_right - src_left) / 2;
   int32_t half_h = (src_bottom - src_top) / 2;
-  SpriteRecord record;
+  // Built where the last record is kept: one copy less for every sprite of a batch.
+  SpriteRecord& record = m_last;
   if (angle1 == 0.0f && angle2 == 0.0f) {
     TurnedQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
                static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
@@ -130,7 +131,8 @@ int CSpriteList::AddSpriteRect(int32_t src_left, int32_t src_top, int32_t src_ri
                                uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
-  SpriteRecord record;
+  // Built where the last record is kept: one copy less for every sprite of a batch.
+  SpriteRecord& record = m_last;
   if (angle1 == 0.0f && angle2 == 0.0f) {
     TurnedQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
                static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, scale_x,

@@ -49,7 +49,8 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 // The MSZIP body of a compressed file: a 32-bit total size, then blocks of a 16-bit inflated
 // size, a 16-bit stored size, "CK" and a raw deflate stream that may refer to the block before.
 // Read as the importer has always read it (the inflated sizes are not trusted).
-bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* error) {
+bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::string* error,
+             size_t* inflated) {
   // The total size and the first block's inflated size.
   constexpr size_t kSkipped = 6;
   if (size < kHeaderBytes + kSkipped) {
@@ -91,6 +92,7 @@ bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::s
       break;
     }
     size_t produced = block.size() - stream.avail_out;
+    *inflated += produced;
     if (out->size() + produced > kMaxInflatedBytes) {
       *error = "compressed file inflates beyond the limit";
       ok = false;
@@ -117,7 +119,11 @@ size_t TextBodyStart(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* error) {
+bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* error,
+              PrepareWork* work) {
+  PrepareWork unused;
+  if (work == nullptr) work = &unused;
+  *work = PrepareWork{};
   if (size > kMaxFileBytes) {
     *error = "mesh file larger than the limit";
     return false;
@@ -130,7 +136,7 @@ bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* 
   size_t body_size = size - kHeaderBytes;
   bool binary = kind == Kind::kBinary || kind == Kind::kCompressedBinary;
   if (kind == Kind::kCompressedText || kind == Kind::kCompressedBinary) {
-    if (!Inflate(data, size, &inflated, error)) return false;
+    if (!Inflate(data, size, &inflated, error, &work->inflated_bytes)) return false;
     body = inflated.data();
     body_size = inflated.size();
   } else if (kind == Kind::kText) {
@@ -144,7 +150,7 @@ bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* 
       --body_size;
     }
   }
-  return TranslateX(body, body_size, binary, float_bits, text, error);
+  return TranslateX(body, body_size, binary, float_bits, text, error, &work->looks);
 }
 
 }  // namespace m3d

@@ -19,10 +19,19 @@ constexpr size_t kCompressedBlockBytes = 32786;
 // Numbers grow when written out as text; past this the file is refused.
 constexpr size_t kMaxTextBytes = size_t{64} << 20;
 
+// What PrepareX did for one file: the bytes it inflated and its readers' looks at tokens (both
+// passes of the translation). Hostile files must cost work in proportion to their size, never
+// to the counts they claim.
+struct PrepareWork {
+  size_t inflated_bytes = 0;
+  size_t looks = 0;
+};
+
 // The text .x file for the importer: the file itself when it is text, else inflated and/or
 // translated. False, with the reason, for data that is no .x file, is damaged or exceeds the
-// limits.
-bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* error);
+// limits. `work`, when given, is filled in either way.
+bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* error,
+              PrepareWork* work = nullptr);
 
 // The reading and writing of PrepareX for a body after its header (inflated already): the
 // frames and their transforms, meshes with normals, texture coordinates, vertex colours and
@@ -30,6 +39,6 @@ bool PrepareX(const uint8_t* data, size_t size, std::string* text, std::string* 
 // out. False, with the reason, for a body that does not read as those objects or whose indices
 // name elements that do not exist.
 bool TranslateX(const uint8_t* body, size_t size, bool binary, int float_bits,
-                std::string* text, std::string* error);
+                std::string* text, std::string* error, size_t* looks = nullptr);
 
 }  // namespace m3d

@@ -47,6 +47,7 @@ class TextSource : public TokenSource {
   TextSource(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
 
   Tok Peek() override {
+    ++looks_;
     SkipSpace();
     if (p_ >= end_) return Tok::kEnd;
     uint8_t c = *p_;
@@ -187,6 +188,7 @@ class BinarySource : public TokenSource {
       : p_(data), end_(data + size), float_bytes_(float_bits / 8) {}
 
   Tok Peek() override {
+    ++looks_;
     if (list_left_ > 0) return Tok::kNumber;
     for (;;) {
       if (Left() == 0) return Tok::kEnd;

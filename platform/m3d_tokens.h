@@ -39,6 +39,12 @@ class TokenSource {
   virtual bool Real(double* v) = 0;
   // A number list begun but not read to its end (binary only).
   virtual bool InList() const { return false; }
+  // The looks at the next token so far: every step of a reader looks once at least, so this
+  // measures its work.
+  size_t Looks() const { return looks_; }
+
+ protected:
+  size_t looks_ = 0;
 };
 
 std::unique_ptr<TokenSource> TextTokens(const uint8_t* body, size_t size);

@@ -427,15 +427,19 @@ class Translator {
 }  // namespace
 
 bool TranslateX(const uint8_t* body, size_t size, bool binary, int float_bits,
-                std::string* text, std::string* error) {
+                std::string* text, std::string* error, size_t* looks) {
   auto tokens = [&] { return binary ? BinaryTokens(body, size, float_bits) : TextTokens(body, size); };
   error->clear();
   Library library;
   std::string scratch;
   std::unique_ptr<TokenSource> first = tokens();
-  if (!Translator(first.get(), float_bits, &scratch, error, &library, true).Run()) return false;
+  bool ok = Translator(first.get(), float_bits, &scratch, error, &library, true).Run();
+  if (looks != nullptr) *looks = first->Looks();
+  if (!ok) return false;
   std::unique_ptr<TokenSource> second = tokens();
-  return Translator(second.get(), float_bits, text, error, &library, false).Run();
+  ok = Translator(second.get(), float_bits, text, error, &library, false).Run();
+  if (looks != nullptr) *looks += second->Looks();
+  return ok;
 }
 
 }  // namespace m3d

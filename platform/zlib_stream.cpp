@@ -55,4 +55,68 @@ bool DeflateZlib(const uint8_t* data, size_t size, int level, std::string* out) 
   return true;
 }
 
+ZlibDeflater::ZlibDeflater(int level) {
+  auto* s = new z_stream{};
+  if (deflateInit(s, level) != Z_OK) {
+    delete s;
+    return;
+  }
+  state_ = s;
+}
+
+ZlibDeflater::~ZlibDeflater() {
+  if (state_ == nullptr) return;
+  auto* s = static_cast<z_stream*>(state_);
+  deflateEnd(s);
+  delete s;
+}
+
+bool ZlibDeflater::Run(bool finish, const Sink& sink, std::string* error) {
+  auto* s = static_cast<z_stream*>(state_);
+  uint8_t out[16384];
+  for (;;) {
+    s->next_out = out;
+    s->avail_out = sizeof out;
+    const int r = deflate(s, finish ? Z_FINISH : Z_NO_FLUSH);
+    if (r != Z_OK && r != Z_STREAM_END) {
+      // zlib leaves no message for some codes (a buffer error among them).
+      if (error != nullptr) *error = s->msg != nullptr ? s->msg : zError(r);
+      return false;
+    }
+    const size_t produced = sizeof out - s->avail_out;
+    if (produced > 0) sink(out, produced);
+    if (r == Z_STREAM_END) return true;
+    if (!finish && s->avail_in == 0 && s->avail_out != 0) return true;
+  }
+}
+
+bool ZlibDeflater::Feed(const uint8_t* data, size_t size, const Sink& sink, std::string* error) {
+  if (state_ == nullptr) {
+    if (error != nullptr) *error = zError(Z_STREAM_ERROR);
+    return false;
+  }
+  auto* s = static_cast<z_stream*>(state_);
+  // zlib counts its input in 32 bits: a larger piece goes in parts.
+  while (size > 0) {
+    const size_t piece = std::min<size_t>(size, 1u << 30);
+    s->next_in = const_cast<Bytef*>(data);
+    s->avail_in = static_cast<uInt>(piece);
+    if (!Run(false, sink, error)) return false;
+    data += piece;
+    size -= piece;
+  }
+  return true;
+}
+
+bool ZlibDeflater::Finish(const Sink& sink, std::string* error) {
+  if (state_ == nullptr) {
+    if (error != nullptr) *error = zError(Z_STREAM_ERROR);
+    return false;
+  }
+  auto* s = static_cast<z_stream*>(state_);
+  s->next_in = nullptr;
+  s->avail_in = 0;
+  return Run(true, sink, error);
+}
+
 }  // namespace plat

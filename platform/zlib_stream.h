@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,29 @@ bool InflateZlib(const uint8_t* data, size_t size, size_t limit, std::vector<uin
 
 // Deflates into a zlib stream at `level` (0 to 9). False when zlib refuses.
 bool DeflateZlib(const uint8_t* data, size_t size, int level, std::string* out);
+
+// zlib's own choice of level.
+constexpr int kDefaultCompression = -1;
+
+// One zlib stream deflated piece by piece: what comes out goes to the sink as it is made.
+class ZlibDeflater {
+ public:
+  using Sink = std::function<void(const uint8_t* data, size_t size)>;
+  explicit ZlibDeflater(int level = kDefaultCompression);
+  ~ZlibDeflater();
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
+
+  // False when zlib could not start the stream; every call then fails.
+  bool Ready() const { return state_ != nullptr; }
+  // False, with zlib's reason, when zlib refuses.
+  bool Feed(const uint8_t* data, size_t size, const Sink& sink, std::string* error);
+  // Ends the stream (its checksum included).
+  bool Finish(const Sink& sink, std::string* error);
+
+ private:
+  bool Run(bool finish, const Sink& sink, std::string* error);
+  void* state_ = nullptr;  // z_stream
+};
 
 }  // namespace plat

@@ -163,8 +163,9 @@ struct code {
 // the constant; the fields are those of the generic form, which the machine falls back to for
 // anything but two reals. x_cmp's forms keep the test as a mask in mode bits 8-10 (bit 8 + n:
 // true when compare gives n - 1).
-//  x_arith_ss, _sv, _sk, _vv, _vk, _kv
+//  x_arith_ss, _sv, _sk, _vv, _vk, _kv    remainder and power (the kind read from sub)
 //  x_cmp_ss, _sv, _sk, _vv, _vk, _kv
+//  x_add_ss .. _kv, x_sub_*, x_mul_*, x_div_*   the four commonest kinds, one opcode each
 //
 // Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
 // its words share one line, so errors and their lines are those of the words they replace).
@@ -275,6 +276,30 @@ enum xop : uint8_t {
   x_cmp_vv,
   x_cmp_vk,
   x_cmp_kv,
+  x_add_ss,
+  x_add_sv,
+  x_add_sk,
+  x_add_vv,
+  x_add_vk,
+  x_add_kv,
+  x_sub_ss,
+  x_sub_sv,
+  x_sub_sk,
+  x_sub_vv,
+  x_sub_vk,
+  x_sub_kv,
+  x_mul_ss,
+  x_mul_sv,
+  x_mul_sk,
+  x_mul_vv,
+  x_mul_vk,
+  x_mul_kv,
+  x_div_ss,
+  x_div_sv,
+  x_div_sk,
+  x_div_vv,
+  x_div_vk,
+  x_div_kv,
 };
 
 // Jump targets are kept as distances (target index - the jumping instruction's index, as an

@@ -198,8 +198,9 @@ class lowering {
       else if (ls == src_constant && rv) shape = 5;
       if (shape < 0) continue;
       if (arith) {
-        x.sub = static_cast<uint8_t>(x.op - x_arith_add);
-        x.op = static_cast<xop>(x_arith_ss + shape);
+        const int kind = x.op - x_arith_add;
+        x.sub = static_cast<uint8_t>(kind);
+        x.op = static_cast<xop>(kind < 4 ? x_add_ss + 6 * kind + shape : x_arith_ss + shape);
       } else {
         x.hops = static_cast<uint16_t>(x.hops | (kTestMask[x.sub % 6] << kModeTestShift));
         x.op = static_cast<xop>(x_cmp_ss + shape);
@@ -817,8 +818,11 @@ std::string describe_program(const block& b) {
       "index2", "cmp", "move", "ascent_enter", "descent_enter", "step_back", "push_void",
       "concat_one_store", "element_ref2", "ascent_next", "descent_next", "count_next",
       "accumulate", "call_light", "leave", "arith_ss", "arith_sv", "arith_sk", "arith_vv",
-      "arith_vk", "arith_kv", "cmp_ss", "cmp_sv", "cmp_sk", "cmp_vv", "cmp_vk", "cmp_kv"};
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_cmp_kv + 1, "one name per instruction");
+      "arith_vk", "arith_kv", "cmp_ss", "cmp_sv", "cmp_sk", "cmp_vv", "cmp_vk", "cmp_kv",
+      "add_ss", "add_sv", "add_sk", "add_vv", "add_vk", "add_kv", "sub_ss", "sub_sv", "sub_sk",
+      "sub_vv", "sub_vk", "sub_kv", "mul_ss", "mul_sv", "mul_sk", "mul_vv", "mul_vk", "mul_kv",
+      "div_ss", "div_sv", "div_sk", "div_vv", "div_vk", "div_kv"};
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_div_kv + 1, "one name per instruction");
   std::string out;
   for (size_t i = 0; i < b.program.size(); ++i) {
     const xcode& x = b.program[i];

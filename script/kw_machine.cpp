@@ -103,7 +103,7 @@ inline bool whole_index(double d, uint32_t length, uint32_t* index) {
   return static_cast<double>(i) == d;
 }
 
-void grow_stack(script_machine::value_stack* s, uint32_t need) {
+__attribute__((noinline)) KW_COLD_CALL void grow_stack(script_machine::value_stack* s, uint32_t need) {
   uint64_t cap = s->capacity == 0 ? 16 : s->capacity;
   while (cap < uint64_t{s->size} + need) cap *= 2;
   void* p = std::realloc(s->data, cap * sizeof(value));
@@ -168,7 +168,7 @@ void script_machine::free_stack(value_stack* s) {
   stack_pool_ = s;
 }
 
-__attribute__((always_inline)) inline script_machine::environment* script_machine::new_environment(
+script_machine::environment* script_machine::new_environment(
     block* b, environment* parent, environment* static_link, bool hold_parent, uint32_t light_base,
     uint32_t caller_depth) {
   if (live_count_ >= kMaxEnvironments) {
@@ -215,7 +215,7 @@ __attribute__((always_inline)) inline script_machine::environment* script_machin
   return e;
 }
 
-__attribute__((always_inline)) inline void script_machine::release_environment(environment* e) {
+void script_machine::release_environment(environment* e) {
   if (--e->refs > 0) return;
   environment* held[2];
   recycle(e, held);
@@ -396,7 +396,7 @@ void script_machine::execute() {
 
   type_data* const rt = types_->get_real_type();
   type_data* const bt = types_->get_boolean_type();
-  value* const globals = root_->vars;
+  globals_ = root_->vars;
 
   value* sp;
   value* frame;
@@ -421,8 +421,11 @@ void script_machine::execute() {
       &&L_push_void, &&L_concat_one_store, &&L_element_ref2, &&L_ascent_next, &&L_descent_next,
       &&L_count_next, &&L_accumulate, &&L_call_light, &&L_leave, &&L_arith_ss, &&L_arith_sv,
       &&L_arith_sk, &&L_arith_vv, &&L_arith_vk, &&L_arith_kv, &&L_cmp_ss, &&L_cmp_sv,
-      &&L_cmp_sk, &&L_cmp_vv, &&L_cmp_vk, &&L_cmp_kv};
-  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_cmp_kv + 1,
+      &&L_cmp_sk, &&L_cmp_vv, &&L_cmp_vk, &&L_cmp_kv, &&L_add_ss, &&L_add_sv, &&L_add_sk,
+      &&L_add_vv, &&L_add_vk, &&L_add_kv, &&L_sub_ss, &&L_sub_sv, &&L_sub_sk, &&L_sub_vv,
+      &&L_sub_vk, &&L_sub_kv, &&L_mul_ss, &&L_mul_sv, &&L_mul_sk, &&L_mul_vv, &&L_mul_vk,
+      &&L_mul_kv, &&L_div_ss, &&L_div_sv, &&L_div_sk, &&L_div_vv, &&L_div_vk, &&L_div_kv};
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_div_kv + 1,
                 "one label per instruction");
 
   // The running activation's state lives in locals; SAVE writes it back before anything that
@@ -512,11 +515,11 @@ void script_machine::execute() {
   const uint32_t rs = (mode >> 2) & 3u;                                                    \
   const value* r = rs == src_stack    ? sp - 1                                             \
                    : rs == src_local  ? frame + c->b                                       \
-                   : rs == src_global ? globals + c->b                                     \
+                   : rs == src_global ? globals_ + c->b                                     \
                                       : c->constant;                                       \
   const value* l = ls != src_stack                                                         \
                        ? (ls == src_local    ? frame + c->a                                \
-                          : ls == src_global ? globals + c->a                              \
+                          : ls == src_global ? globals_ + c->a                              \
                                              : c->constant)                                \
                    : rs == src_stack ? sp - 2                                              \
                                      : sp - 1;                                             \
@@ -532,7 +535,7 @@ void script_machine::execute() {
 // The variables of the activation the given static hops away, or of the top level (vs_global)
 // or of this one (vs_local).
 #define VARS_AT(scope, hops) \
-  ((scope) == vs_local ? frame : (scope) == vs_global ? globals : outer_vars(env_, lf_, stk_, (hops)))
+  ((scope) == vs_local ? frame : (scope) == vs_global ? globals_ : outer_vars(env_, lf_, stk_, (hops)))
 
   LOAD();
   DISPATCH();
@@ -590,7 +593,7 @@ L_push_outer: {
   NEXT();
 }
 L_push_global: {
-  const value& v = globals[c->a];
+  const value& v = globals_[c->a];
   if (!v.has_data()) goto unassigned;
   ROOM(1);
   new (sp++) value(v);
@@ -599,7 +602,7 @@ L_push_global: {
 L_push_unique: {
   ROOM(1);
   value* vars = c->op == x_push_unique_local    ? frame
-                : c->op == x_push_unique_global ? globals
+                : c->op == x_push_unique_global ? globals_
                                                 : outer_vars(env_, lf_, stk_, c->hops);
   value& v = vars[c->a];
   if (!v.has_data()) goto unassigned;
@@ -610,7 +613,7 @@ L_push_unique: {
 L_store: {
   NEED(1);
   value* vars = c->op == x_store_local    ? frame
-                : c->op == x_store_global ? globals
+                : c->op == x_store_global ? globals_
                                           : outer_vars(env_, lf_, stk_, c->hops);
   value& t = vars[c->a];
   if (!store_allowed(t, sp[-1])) goto type_change;
@@ -1044,15 +1047,16 @@ L_fault:
 // The operand forms: two reals the fast way, anything else through the generic form (which
 // reads the same fields). A variable operand is in the top-level frame when its source bits
 // say so.
-#define LEFT_VAR (((c->hops & 2u) != 0 ? globals : frame) + c->a)
-#define RIGHT_VAR (((c->hops & 8u) != 0 ? globals : frame) + c->b)
-#define ARITH_FORM(LABEL, LEFT, RIGHT, NSTACK)                                            \
+#define LEFT_VAR (((c->hops & 2u) != 0 ? globals_ : frame) + c->a)
+#define RIGHT_VAR (((c->hops & 8u) != 0 ? globals_ : frame) + c->b)
+#define ARITH_FORM(LABEL, LEFT, RIGHT, NSTACK) ARITH_KIND_FORM(LABEL, LEFT, RIGHT, NSTACK, c->sub)
+#define ARITH_KIND_FORM(LABEL, LEFT, RIGHT, NSTACK, KIND)                                 \
   LABEL : {                                                                               \
-    NEED(NSTACK);                                                                         \
+    if (NSTACK > 0) NEED(NSTACK);                                                         \
     const value* l = LEFT;                                                                \
     const value* r = RIGHT;                                                               \
     if (!l->is_scalar_of(rt) || !r->is_scalar_of(rt)) goto L_arith;                       \
-    const double x = arith_reals(c->sub, l->real_payload(), r->real_payload());           \
+    const double x = arith_reals(KIND, l->real_payload(), r->real_payload());             \
     const uint32_t dst = (c->hops >> kModeStoreShift) & 3u;                               \
     if (dst == 0) {                                                                       \
       if (NSTACK == 0) {                                                                  \
@@ -1065,14 +1069,14 @@ L_fault:
       NEXT();                                                                             \
     }                                                                                     \
     sp -= NSTACK;                                                                         \
-    value& t = (dst == 1 ? frame : globals)[c->c];                                        \
+    value& t = (dst == 1 ? frame : globals_)[c->c];                                        \
     if (!t.is_scalar_of(rt) && t.has_data()) goto type_change;                            \
     t.set_real_scalar(rt, x);                                                             \
     NEXT();                                                                               \
   }
 #define CMP_FORM(LABEL, LEFT, RIGHT, NSTACK)                                              \
   LABEL : {                                                                               \
-    NEED(NSTACK);                                                                         \
+    if (NSTACK > 0) NEED(NSTACK);                                                         \
     const value* l = LEFT;                                                                \
     const value* r = RIGHT;                                                               \
     if (!l->is_scalar_of(rt) || !r->is_scalar_of(rt)) goto L_cmp;                         \
@@ -1080,7 +1084,8 @@ L_fault:
     const double q = r->real_payload();                                                   \
     /* compare gives -1, 0 or 1 (0 for a NaN): bit 8 + that + 1 of mode is the test */    \
     const uint32_t mode = c->hops;                                                        \
-    const bool b = ((mode >> (kModeTestShift + (p < q ? 0 : (p > q ? 2 : 1)))) & 1u) != 0; \
+    const uint32_t at = 1u + static_cast<uint32_t>(p > q) - static_cast<uint32_t>(p < q); \
+    const bool b = ((mode >> (kModeTestShift + at)) & 1u) != 0;                          \
     sp -= NSTACK;                                                                         \
     if (mode & kModeJumpIfFalse) {                                                        \
       if (!b) JUMP(c->c);                                                           \
@@ -1098,6 +1103,18 @@ ARITH_FORM(L_arith_sk, sp - 1, c->constant, 1)
 ARITH_FORM(L_arith_vv, LEFT_VAR, RIGHT_VAR, 0)
 ARITH_FORM(L_arith_vk, LEFT_VAR, c->constant, 0)
 ARITH_FORM(L_arith_kv, c->constant, RIGHT_VAR, 0)
+#define ARITH_KINDS(K, N)                                          \
+  ARITH_KIND_FORM(L_##N##_ss, sp - 2, sp - 1, 2, K)                \
+  ARITH_KIND_FORM(L_##N##_sv, sp - 1, RIGHT_VAR, 1, K)             \
+  ARITH_KIND_FORM(L_##N##_sk, sp - 1, c->constant, 1, K)           \
+  ARITH_KIND_FORM(L_##N##_vv, LEFT_VAR, RIGHT_VAR, 0, K)           \
+  ARITH_KIND_FORM(L_##N##_vk, LEFT_VAR, c->constant, 0, K)         \
+  ARITH_KIND_FORM(L_##N##_kv, c->constant, RIGHT_VAR, 0, K)
+ARITH_KINDS(0, add)
+ARITH_KINDS(1, sub)
+ARITH_KINDS(2, mul)
+ARITH_KINDS(3, div)
+#undef ARITH_KINDS
 CMP_FORM(L_cmp_ss, sp - 2, sp - 1, 2)
 CMP_FORM(L_cmp_sv, sp - 1, RIGHT_VAR, 1)
 CMP_FORM(L_cmp_sk, sp - 1, c->constant, 1)
@@ -1105,6 +1122,7 @@ CMP_FORM(L_cmp_vv, LEFT_VAR, RIGHT_VAR, 0)
 CMP_FORM(L_cmp_vk, LEFT_VAR, c->constant, 0)
 CMP_FORM(L_cmp_kv, c->constant, RIGHT_VAR, 0)
 #undef ARITH_FORM
+#undef ARITH_KIND_FORM
 #undef CMP_FORM
 #undef LEFT_VAR
 #undef RIGHT_VAR
@@ -1126,7 +1144,7 @@ L_arith: {
       new (sp++) value(rt, x);
       NEXT();
     }
-    value& t = dst == 1 ? frame[c->c] : globals[c->c];
+    value& t = dst == 1 ? frame[c->c] : globals_[c->c];
     if (t.is_scalar_of(rt) || !t.has_data()) {
       t = value(rt, x);
       NEXT();
@@ -1153,7 +1171,7 @@ L_arith: {
     new (sp++) value(std::move(result));
     NEXT();
   }
-  value& t = dst == 1 ? frame[c->c] : globals[c->c];
+  value& t = dst == 1 ? frame[c->c] : globals_[c->c];
   if (!store_allowed(t, result)) {
     goto type_change;
   }
@@ -1213,9 +1231,9 @@ L_cmp: {
 }
 L_move: {
   const uint32_t src = c->hops & 3u;
-  const value& v = src == src_local ? frame[c->a] : src == src_global ? globals[c->a] : *c->constant;
+  const value& v = src == src_local ? frame[c->a] : src == src_global ? globals_[c->a] : *c->constant;
   if (!v.has_data()) goto unassigned;
-  value& t = (c->hops >> kModeStoreShift) == 1 ? frame[c->c] : globals[c->c];
+  value& t = (c->hops >> kModeStoreShift) == 1 ? frame[c->c] : globals_[c->c];
   if (!store_allowed(t, v)) {
     goto type_change;
   }
@@ -1317,10 +1335,10 @@ L_element_ref2: {
   ROOM(2);
   const uint32_t as = c->hops & 3u;
   const uint32_t is = (c->hops >> 2) & 3u;
-  value& a = (as == src_global ? globals : frame)[c->a];
+  value& a = (as == src_global ? globals_ : frame)[c->a];
   if (!a.has_data()) goto unassigned;
   if (a.is_array() && a.reference_count() > 1 && !make_unique_guarded(a)) goto fail_at_word;
-  const value& i = is == src_constant ? *c->constant : (is == src_global ? globals : frame)[c->b];
+  const value& i = is == src_constant ? *c->constant : (is == src_global ? globals_ : frame)[c->b];
   if (!i.has_data()) goto unassigned;
   uint32_t at;
   if (!a.is_array() || !i.is_scalar_of(rt) || !whole_index(i.real_payload(), a.length_as_array(), &at)) {
@@ -1415,13 +1433,13 @@ L_count_next: {
 L_accumulate: {
   ROOM(3);
   const uint32_t mode = c->hops;
-  value& t = ((mode >> 8) & 3u) == 1 ? frame[c->c] : globals[c->c];
+  value& t = ((mode >> 8) & 3u) == 1 ? frame[c->c] : globals_[c->c];
   if (!t.has_data()) goto unassigned;
   const uint32_t ls = mode & 3u;
   const uint32_t rs = (mode >> 2) & 3u;
   const uint32_t inner = (mode >> 4) & 7u;
-  const value* l = ls == src_constant ? c->constant : (ls == src_global ? globals : frame) + c->a;
-  const value* r = rs == src_constant ? c->constant : (rs == src_global ? globals : frame) + c->b;
+  const value* l = ls == src_constant ? c->constant : (ls == src_global ? globals_ : frame) + c->a;
+  const value* r = rs == src_constant ? c->constant : (rs == src_global ? globals_ : frame) + c->b;
   if (t.is_scalar_of(rt)) {
     if (inner == 6) {
       uint32_t i;

@@ -113,17 +113,21 @@ class script_machine {
 
   void execute();
   // A built-in call that turns a limit exception into the script's error; false when halted.
-  bool call_builtin(native_function fn, value* result, uint32_t argc, value* argv);
-  bool make_unique_guarded(value& v);
+  // Out of the interpreter's loop, and keeping the caller's registers: the loop's hot values
+  // stay in registers across these rare calls.
+  __attribute__((noinline)) bool call_builtin(native_function fn, value* result,
+                                                             uint32_t argc, value* argv);
+  __attribute__((noinline)) bool make_unique_guarded(value& v);
   // caller_depth: the call depth of a light frame making it, else 0 (the depth follows the
   // parent or static link).
-  environment* new_environment(block* b, environment* parent, environment* static_link,
+  __attribute__((noinline)) environment* new_environment(
+      block* b, environment* parent, environment* static_link,
                                bool hold_parent, uint32_t light_base, uint32_t caller_depth);
-  void release_environment(environment* e);
+  __attribute__((noinline)) void release_environment(environment* e);
   void recycle(environment* e, environment** held);
   value_stack* new_stack();
   void free_stack(value_stack* s);
-  void raise(msg id);
+  __attribute__((noinline)) KW_COLD_CALL void raise(msg id);
 
   script_engine* engine_;
   script_type_manager* types_;
@@ -156,6 +160,7 @@ class script_machine {
   const xcode* prog_ = nullptr;
   value* base_ = nullptr;
   value* limit_ = nullptr;
+  value* globals_ = nullptr;  // the top level's variables
   array_account* account_;
 };
 

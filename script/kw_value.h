@@ -104,6 +104,13 @@ class value;
 
 // The handle's few instructions belong inline wherever handles move, the interpreter's loop too.
 #define KW_INLINE __attribute__((always_inline)) inline
+// The rare calls out of the interpreter's loop keep the caller's registers, so that the loop's
+// hot values stay in registers across them.
+#if defined(__clang__)
+#define KW_COLD_CALL __attribute__((preserve_most))
+#else
+#define KW_COLD_CALL
+#endif
 
 // Shared body of an array value. Scalars (real, char, boolean) live inside their handle, which
 // behaves exactly like a handle to a private body: every change goes through copy on write.
@@ -231,7 +238,7 @@ class value {
   KW_INLINE void release() noexcept {
     if (tag_ == kArrayTag && --body_->reference_count == 0) free_body(body_);
   }
-  static void free_body(value_body* body) noexcept;
+  KW_COLD_CALL static void free_body(value_body* body) noexcept;
   void copy_body();
   double as_real_other() const;
   void become_empty_array(type_data* t, uint32_t reserve);

@@ -1,5 +1,8 @@
 #include "stg/player/shot_world.h"
 
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
+
 namespace {
 
 ShotBonusItemSink g_itemSink = nullptr;
@@ -19,13 +22,17 @@ void SetShotEnemyLookup(ShotEnemyLookup lookup, void* context) {
   g_enemyContext = context;
 }
 
-// The item manager and the enemy manager's lookup by id come with the items and the enemies;
-// until then a play has neither bonus items nor enemy positions to give.
+// The item manager comes with the items; until then shots leave no bonus items.
 void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
   if (g_itemSink != nullptr) g_itemSink(g_itemContext, x, y, value);
 }
 
 bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y) {
   if (g_enemyLookup != nullptr) return g_enemyLookup(g_enemyContext, enemy_id, x, y);
-  return false;
+  const CSTGEnemyBase* enemy =
+      g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetEnemy(enemy_id) : nullptr;
+  if (enemy == nullptr) return false;
+  *x = enemy->m_x;
+  *y = enemy->m_y;
+  return true;
 }

@@ -12,8 +12,7 @@ void AddShotBonusItem(int32_t x, int32_t y, int32_t value);
 // The position of the enemy with that id; false when there is none.
 bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y);
 
-// Tests (and, until they land, nothing else) put their own answers in place of the item and
-// enemy managers; null restores the managers.
+// Tests put their own answers in place of the item and enemy managers; null restores them.
 using ShotBonusItemSink = void (*)(void* context, int32_t x, int32_t y, int32_t value);
 void SetShotBonusItemSink(ShotBonusItemSink sink, void* context);
 using ShotEnemyLookup = bool (*)(void* context, int32_t enemy_id, float* x, float* y);

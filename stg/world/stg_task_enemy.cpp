@@ -5,6 +5,7 @@
 #include "directx/text_texture.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
+#include "stg/world/enemy_script_kw.h"
 
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
@@ -71,6 +72,19 @@ int CSTGTaskEnemy::AddInitialisedEnemy(CSTGEnemyBase* enemy, bool boss, bool ent
   enemy->m_taskId = id;
   m_slots[slot] = enemy;
   if (!boss || enter_boss) m_idTable[id] = enemy;
+  return 1;
+}
+
+int CSTGTaskEnemy::AddEnemy(CSTGEnemyScriptKW* enemy) {
+  // The id is taken before the enemy initialises: a child its "Initialize" makes gets the next.
+  if (AddInitialisedEnemy(enemy, false, false) == 0) return 0;
+  enemy->Initialize();
+  return 1;
+}
+
+int CSTGTaskEnemy::AddBoss(CSTGEnemyScriptKW* enemy) {
+  if (AddInitialisedEnemy(enemy, true, false) == 0) return 0;
+  enemy->Initialize();
   return 1;
 }
 

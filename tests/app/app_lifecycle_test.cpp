@@ -27,7 +27,7 @@
 #include "platform/cp932.h"
 #include "platform/events.h"
 #include "platform/input_fake.h"
-#include "private_display.h"
+#include "platform/private_display.h"
 #include "script/wscript_services.h"
 
 namespace {

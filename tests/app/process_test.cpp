@@ -1,5 +1,6 @@
 // The real engine binary under the test's X server: its window, its single-instance rule and
-// its clean ends.
+// its clean ends. Every wait is for a condition (a log line, a window, a file, the end of the
+// process) with a deadline far beyond what a busy machine needs: only a hang meets it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -17,13 +19,24 @@
 #include <unistd.h>
 #include <vector>
 
-#include "private_display.h"
+#include "platform/private_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string kEngine = std::string(QV_TEST_GAME_DIR) + "/qv_lar";
+constexpr auto kDeadline = 120s;
+
+// Polls the condition until it holds; false once the deadline has passed.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kDeadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,15 +84,15 @@ class Engine {
   }
   pid_t Pid() const { return pid_; }
   std::string Err() const { return ReadFile(err_file_); }
-  // Waits until stderr holds the text; false after the timeout.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = 20s) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Err().find(text) != std::string::npos) return true;
-      if (!Running()) return Err().find(text) != std::string::npos;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+  // Waits until stderr holds the text; false when the engine ended without it or at the
+  // deadline.
+  bool WaitFor(const std::string& text) {
+    bool ended = false;
+    WaitUntil([&] {
+      ended = !Running();
+      return ended || Err().find(text) != std::string::npos;
+    });
+    return Err().find(text) != std::string::npos;
   }
   bool Running() {
     if (exited_) return false;
@@ -92,12 +105,20 @@ class Engine {
     }
     return true;
   }
-  // The exit status, or -1 when it has not ended within the timeout (or ended by a signal).
-  int WaitExit(std::chrono::milliseconds timeout = 15s) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (Running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+  // The exit status, or -1 when it has not ended by the deadline (or ended by a signal).
+  int WaitExit() {
+    WaitUntil([&] { return !Running(); });
     if (!exited_) return -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  // Waits for the engine's window; "" when there is none by the deadline.
+  std::string WaitWindow() {
+    std::string id;
+    WaitUntil([&] {
+      id = WindowId();
+      return !id.empty() || !Running();
+    });
+    return id;
   }
   // The engine's window (the one with the engine's title).
   std::string WindowId() {
@@ -162,11 +183,7 @@ void ExpectCleanEnd(const std::string& err) {
 TEST_F(ProcessTest, TheWindowOpensASecondCopyEndsSilentlyAndF12EndsTheFirstCleanly) {
   Engine first(D(), app_dir, runtime, root + "/first.err");
   ASSERT_TRUE(first.WaitFor(kInitialized)) << first.Err();
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    window = first.WindowId();
-    if (window.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string window = first.WaitWindow();
   ASSERT_FALSE(window.empty());
   EXPECT_NE(first.X("xprop -id " + window + " _NET_WM_NAME").find("\"クイルベイン～v0.12m～\""),
             std::string::npos);
@@ -174,9 +191,8 @@ TEST_F(ProcessTest, TheWindowOpensASecondCopyEndsSilentlyAndF12EndsTheFirstClean
             std::string::npos);
 
   Engine second(D(), app_dir, runtime, root + "/second.err");
-  EXPECT_EQ(second.WaitExit(5s), 0);
+  EXPECT_EQ(second.WaitExit(), 0);
   EXPECT_EQ(second.Err(), "");
-  std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(first.Running());
 
   // Sent to the window itself, so that no other test's window can take the focus meanwhile.
@@ -188,8 +204,9 @@ TEST_F(ProcessTest, TheWindowOpensASecondCopyEndsSilentlyAndF12EndsTheFirstClean
 
 TEST_F(ProcessTest, TerminationIsAskedAsAWindowCloseAndEndsCleanly) {
   Engine engine(D(), app_dir, runtime, root + "/engine.err");
+  // The window system's handlers, which turn the signal into a close, are in place once the
+  // window exists.
   ASSERT_TRUE(engine.WaitFor(kInitialized)) << engine.Err();
-  std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(engine.Running());
   kill(engine.Pid(), SIGTERM);
   EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
@@ -213,17 +230,8 @@ TEST_F(ProcessTest, HomeSavesTheThreeScreenshotsOfTheRunningEngine) {
                              app_dir + "/qv_lar.dat");
   Engine engine(D(), app_dir, runtime, root + "/engine.err");
   ASSERT_TRUE(engine.WaitFor(kInitialized)) << engine.Err();
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    window = engine.WindowId();
-    if (window.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string window = engine.WaitWindow();
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(500ms);  // a few frames, so that the rate line has a value
-  // Held over a few frames: the frame reads the key's state, not its events.
-  engine.X("xdotool keydown --window " + window + " Home");
-  std::this_thread::sleep_for(200ms);
-  engine.X("xdotool keyup --window " + window + " Home");
   const std::string folder = app_dir + "/snapshot/";
   struct Shot {
     const char* name;
@@ -231,10 +239,19 @@ TEST_F(ProcessTest, HomeSavesTheThreeScreenshotsOfTheRunningEngine) {
   } shots[] = {{"snapshot000a.bmp", 640, 480},
                {"snapshot000b.bmp", 384, 448},
                {"snapshot000c.bmp", 192, 224}};
-  for (const Shot& s : shots) {
-    for (int i = 0; i < 200 && !std::filesystem::exists(folder + s.name); ++i) {
-      std::this_thread::sleep_for(25ms);
+  // The frame reads the key's state, not its events, and frames run only once the window is
+  // active: the key is held until the engine has saved the pictures (each file is written
+  // whole, under its name only when complete).
+  engine.X("xdotool keydown --window " + window + " Home");
+  const bool saved = WaitUntil([&] {
+    for (const Shot& s : shots) {
+      if (!std::filesystem::exists(folder + s.name)) return false;
     }
+    return true;
+  });
+  engine.X("xdotool keyup --window " + window + " Home");
+  ASSERT_TRUE(saved) << engine.Err();
+  for (const Shot& s : shots) {
     const std::string bmp = ReadFile(folder + s.name);
     ASSERT_GE(bmp.size(), 54u) << s.name;
     int32_t w, h;

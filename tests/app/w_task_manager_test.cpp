@@ -100,8 +100,9 @@ TEST_F(WTaskManagerTest, ClearTasksEmptiesTheListsThenTheWorldTasksThenAllButThe
     Log().clear();
     m.ClearTasks(mode);
     Lines expected = {"delete-effects", "delete-shots", "delete-enemies", "player.dtor",
-                      "script.dtor", "stagebg.dtor", "spellbg.dtor", "enemies.dtor",
-                      "effects.dtor", "hit.dtor", "item.dtor", "shots.dtor"};
+                      "script.dtor", "stagebg.dtor", "spellbg.dtor",
+                      // the enemy manager empties the shot manager before its enemies go
+                      "enemies.dtor", "delete-shots", "effects.dtor", "hit.dtor", "item.dtor", "shots.dtor"};
     if (mode != 1) {
       expected.push_back("list.dtor");
       expected.push_back("detail.dtor");

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/private_display.h"
+#include "platform/private_display.h"
 
 namespace {
 

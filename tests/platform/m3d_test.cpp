@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -150,6 +149,10 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   return s.replace(at, from.size(), to);
 }
 
+// The readers' looks at tokens per byte of a body (each of the two passes peeks at a token
+// before and while it takes it).
+constexpr size_t kLooksPerByte = 8;
+
 TEST(M3d, DamagedAndHostileFilesAreRefusedQuickly) {
   std::string quad = xfiles::QuadText();
   std::string big_blocks = "xof 0302tzip0032" + std::string(4, '\0');
@@ -212,12 +215,18 @@ TEST(M3d, DamagedAndHostileFilesAreRefusedQuickly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto start = std::chrono::steady_clock::now();
     m3d::MeshData mesh;
     std::string error;
     EXPECT_FALSE(Load(c.file, &mesh, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Quickly: the work is bounded by the file's size, whatever its counts claim. A bomb stops
+    // within one block past the limit; the readers look at each byte a few times at most.
+    m3d::PrepareWork work;
+    std::string text;
+    m3d::PrepareX(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &text, &error,
+                  &work);
+    EXPECT_LE(work.inflated_bytes, m3d::kMaxInflatedBytes + m3d::kCompressedBlockBytes);
+    EXPECT_LE(work.looks, kLooksPerByte * (c.file.size() + work.inflated_bytes + 1));
   }
 }
 

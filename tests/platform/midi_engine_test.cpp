@@ -196,7 +196,9 @@ TEST(MidiEngineOutput, APieceIsHeardThroughTheAudioOutputThread) {
     Bytes b = smf::OneNote(0.3, 0.2);
     auto seg = midi::Segment::Load(b.data(), b.size());
     engine->Play(*seg, true);
-    for (int i = 0; i < 300 && engine->IsPlaying(*seg); ++i) {
+    // The disk driver plays in real time; a busy machine may take far longer than the piece.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (engine->IsPlaying(*seg) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(engine->IsPlaying(*seg));

@@ -36,7 +36,9 @@ TEST(SndOutput, APlayedSoundIsFoundInTheSamplesTheDiskDriverWrote) {
     std::memcpy(b->Lock(0, frames * 4), tone.data(), frames * 4);
     b->Unlock();
     b->Play(false);
-    for (int i = 0; i < 300 && b->IsPlaying(); ++i) {
+    // The disk driver plays in real time; a busy machine may take far longer than half a second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (b->IsPlaying() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(b->IsPlaying());

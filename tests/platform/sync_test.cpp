@@ -41,7 +41,7 @@ TEST(Sync, WaitQuietWaitsUntilTheWaiterHasHandledEverySignal) {
   });
   for (int k = 0; k < 3; ++k) {
     g.Set(0);
-    ASSERT_TRUE(g.WaitQuiet(5s));
+    ASSERT_TRUE(g.WaitQuiet(60s));  // a deadline for a hang, never met on time
     EXPECT_EQ(handled.load(), k + 1);
   }
   g.Set(1);

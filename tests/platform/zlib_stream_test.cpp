@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ TEST(ZlibStream, InflatesWholeStreamsWithinTheLimitAndRefusesTheRest) {
       EXPECT_TRUE(out.empty());
     }
   }
+}
+
+// Piece by piece gives one whole stream, whatever the pieces.
+TEST(ZlibStream, TheDeflaterMakesOneStreamOfItsPieces) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += std::to_string(i * 7919 % 10007) + ",";
+  plat::ZlibDeflater deflater;
+  ASSERT_TRUE(deflater.Ready());
+  std::string z, error;
+  const auto sink = [&z](const uint8_t* d, size_t n) { z.append(reinterpret_cast<const char*>(d), n); };
+  for (size_t at = 0; at < text.size(); at += 777) {
+    const size_t n = std::min<size_t>(777, text.size() - at);
+    ASSERT_TRUE(deflater.Feed(reinterpret_cast<const uint8_t*>(text.data() + at), n, sink, &error))
+        << error;
+  }
+  ASSERT_TRUE(deflater.Finish(sink, &error)) << error;
+  EXPECT_LT(z.size(), text.size() / 2);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(plat::InflateZlib(reinterpret_cast<const uint8_t*>(z.data()), z.size(), text.size(),
+                                &out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), text);
+  EXPECT_FALSE(plat::ZlibDeflater(42).Ready());  // no such level
 }
 
 }  // namespace

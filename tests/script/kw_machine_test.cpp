@@ -107,6 +107,30 @@ TEST_F(KwMachine, CallingAnotherEventWhileSuspendedResumesTheSuspendedTask) {
   EXPECT_EQ(p.printed, (std::vector<std::string>{"t", "o", "m"}));
 }
 
+TEST_F(KwMachine, AnEventCalledWhileASubWaitsRunsOnTopOfItThenTheSubGoesOn) {
+  // The sub has no environment of its own (its frame is on the main task's stack); the event
+  // the host calls meanwhile runs above it, and a break outside its loops ends the sub's loop.
+  auto e = compile(
+      "sub s() { let k = 3; loop { wait(k); print(k); break; } print(\"s\"); }\n"
+      "@Main { s(); print(\"m\"); }\n@Other { print(\"o\"); }\n@Stray { break; print(\"no\"); }");
+  probe p;
+  p.suspend_times = 1;
+  kw::script_machine m(e.get());
+  m.set_owner(&p);
+  m.call("Main");
+  EXPECT_TRUE(m.get_repeat_call());
+  m.call("Other");
+  EXPECT_EQ(p.printed, (std::vector<std::string>{"o", "3.000000", "s", "m"}));
+  EXPECT_EQ(p.resuming, (std::vector<bool>{false, false}));
+  p.printed.clear();
+  p.suspend_times = 1;
+  m.call("Main");
+  m.call("Stray");  // its break passes the sub's loop, which then ends
+  EXPECT_EQ(p.printed, (std::vector<std::string>{"s", "m"}));
+  EXPECT_FALSE(m.get_error()) << kw_test::utf8(m.get_error_message());
+  EXPECT_EQ(m.get_live_environment_count(), 1u);
+}
+
 TEST_F(KwMachine, EventsSeeTheGlobalsAndMachinesDoNotShareThem) {
   auto e = compile("let n = 0; @Count { n++; print(n); }");
   probe p1, p2;

@@ -131,6 +131,12 @@ TEST_P(KwRun, FusedOperationsKeepTheWordsBehaviour) {
       {"let s = \"x\"; let i = 1; let j = 2;\ns = s + i * j;", "", "型が一致しません", 2},
       {"let g = 1; @E { let k = 2; g = g * (k ^ 3); g = g - [5][0]; print(g); }", "3.000000 ", "", 0,
        false, {"E"}},
+      // Every operand shape with something other than two reals takes the built-in's way.
+      {"let a = [5]; let s = \"2\"; let t = true; print(1 + a); print(3 * s); print(s * 3);"
+       "print(s / s); print(t - 1); print(1 - t); print(t + t); print(2 ^ s); print(s % 3);",
+       "1.000000 6.000000 6.000000 1.000000 0.000000 0.000000 2.000000 4.000000 2.000000 "},
+      {"let a = [5];\nprint(a - 1);", "", "型が一致しません", 2},
+      {"let a = [5];\nlet b = 1;\nprint(b + 2 < a);", "", "型が違う値同士を比較しようとしました", 3},
   });
 }
 
@@ -148,6 +154,11 @@ TEST_P(KwRun, ComparisonsAndLogic) {
        "print(a);",
        "0.000000 3.000000 4.000000 5.000000 6.000000 "},
       {"print(\"\" || \"x\"); print([] && 1);", "x  "},
+      // compare gives 0 for a NaN, which the tests then read as equal (pushed and jumped on).
+      {"let n = 0 / 0; print(n < 1); print(n == 1); print(n > 1); print(n != 1); print(n <= 1);"
+       "print(n >= 1); if (n == 1) { print(\"eq\"); } if (1 < n) { print(\"lt\"); }"
+       "print(-0 == 0); print(-0 < 0);",
+       "false true false false true true eq true false "},
   });
 }
 
@@ -287,6 +298,19 @@ TEST_P(KwRun, RoutinesAndScopes) {
       {"function f(n) { function g() { return n; } if (n > 0) { return f(n - 1) * 10 + g(); }"
        " return g(); } print(f(3));",
        "123.000000 "},
+      // Routines inside routines reach and change the enclosing call's variables through deep
+      // recursion (which moves the task's stack as it grows).
+      {"function outer(n) { let acc = n; function inner(k) { if (k == 0) { return acc; } acc = acc + 1;"
+       " return inner(k - 1) + 1; } function twice() { return inner(300) * 2; } let r = twice();"
+       " return [r, acc]; } print(outer(7));",
+       "[1214.000000,307.000000] "},
+      // A function without an environment calling one with: the result comes back into its frame.
+      {"function heavy() { let v = 5; task t() { yield; print(v); } t(); return v; }\n"
+       "function light(x) { let y = heavy() + x; return y * 2; } @Main { print(light(1)); yield; }",
+       "12.000000 5.000000 ", "", 0, false, {"Main"}},
+      // A break outside the loops of a sub leaves the loop of the function that called it.
+      {"sub h() { break; } function f() { loop { h(); print(\"x\"); } return 1; } print(f());",
+       "1.000000 "},
       {"sub s { print(\"sub\"); } s; s(); function z { return 4; } print(z); print(z());",
        "sub sub 4.000000 4.000000 "},
       {"if (true) { function f() { return 1; } print(f()); } print(f());", "", "fは未定義の識別子です",
@@ -389,6 +413,11 @@ TEST_P(KwRun, TasksAndYieldOrder) {
       {"sub s() { print(\"s1\"); yield; print(\"s2\"); } task t() { print(\"t\"); }\n"
        "@Main { t(); s(); }",
        "t s1 s2 ", "", 0, false, {"Main"}},
+      // Two tasks yielding inside the same function: each call keeps its own frame.
+      {"function f(x, n) { let k = n * 10; yield; print(x); print(k); return 0; }\n"
+       "task A() { ascent(i in 0 .. 2) { f(\"A\", i); } } task B() { ascent(i in 0 .. 2) { f(\"B\", i); } }\n"
+       "@Main { A(); B(); loop(3) { yield; } }",
+       "A 0.000000 B 0.000000 A 10.000000 B 10.000000 ", "", 0, false, {"Main"}},
   });
 }
 

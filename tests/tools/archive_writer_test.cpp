@@ -287,6 +287,15 @@ TEST(ArchiveWriter, AnArchiveMayReplaceOneOfItsOwnSources) {
   EXPECT_EQ(a.entries[0].data, "the source itself");
 }
 
+TEST(ArchiveWriter, AnEntryGivenOnlyItsPathStoresThePathsFileName) {
+  TempDir dir;
+  dir.Write("in/plain.txt", "p");
+  nexo::Stowbox box;
+  box.AddEntry(Entry("d/", "", dir.Path("in/plain.txt"), 0));
+  ASSERT_TRUE(box.CreateArchiveFile(dir.Path("a.dat")));
+  EXPECT_EQ(dir.Read("a.dat"), Expected({{"d/", "plain.txt", 0}}, {"p"}));
+}
+
 TEST(ZipCompressor, CompressAppendsOneWholeStreamAfterWhatTheOutputHeld) {
   nexo::ZipCompressor z;
   ASSERT_TRUE(z.IsValid());

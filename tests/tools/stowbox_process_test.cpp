@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/private_display.h"
+#include "platform/private_display.h"
 #include "platform/cp932.h"
 #include "tools_support.h"
 

@@ -39,16 +39,21 @@ void Table(const std::vector<RefCountPtr<ArchiveFileEntry>>& entries, ByteBuffer
 
 std::string DisplayPath(const std::string& os_path) { return cp932::FromUtf8(os_path); }
 
+std::string ArchiveFileEntry::StoredName() const {
+  return name.empty() ? GetFileName(DisplayPath(path)) : name;
+}
+
 int32_t ArchiveFileEntry::RecordLength() const {
-  return static_cast<int32_t>(24 + directory.size() + name.size());
+  return static_cast<int32_t>(24 + directory.size() + StoredName().size());
 }
 
 void ArchiveFileEntry::WriteRecord(Writer& writer) const {
   ByteBuffer b;
   PutInt(b, static_cast<int32_t>(directory.size()));
   b.Write(directory.data(), static_cast<int32_t>(directory.size()));
-  PutInt(b, static_cast<int32_t>(name.size()));
-  b.Write(name.data(), static_cast<int32_t>(name.size()));
+  std::string stored = StoredName();
+  PutInt(b, static_cast<int32_t>(stored.size()));
+  b.Write(stored.data(), static_cast<int32_t>(stored.size()));
   PutInt(b, compression_type);
   PutInt(b, data_size);
   PutInt(b, compressed_size);
@@ -189,7 +194,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
   Output out(file, shown);
 
   int64_t table_size = 0;
-  for (const auto& e : entries_) table_size += 28 + static_cast<int64_t>(e->directory.size() + e->name.size());
+  for (const auto& e : entries_) table_size += 4 + static_cast<int64_t>(e->RecordLength());
   if (kTableStart + table_size > kLimit) Fail(text::kTooLarge, shown);
   const int32_t t = static_cast<int32_t>(table_size);
 
@@ -206,12 +211,13 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
   int64_t position = kTableStart + t;
   for (auto& e : entries_) {
-    const std::string source_shown = DisplayPath(e->path);
+    // The source's name for a message, made only when one is needed.
+    auto fail_source = [&e](const char* format) { Fail(format, DisplayPath(e->path)); };
     File source(e->path);
-    if (!source.Open()) Fail(text::kOpenFailed, source_shown);
+    if (!source.Open()) fail_source(text::kOpenFailed);
     int64_t size = _SourceSize(source);
-    if (size < 0) Fail(text::kReadFailed, source_shown);
-    if (size > kLimit) Fail(text::kTooLarge, source_shown);
+    if (size < 0) fail_source(text::kReadFailed);
+    if (size > kLimit) fail_source(text::kTooLarge);
     if (position > kLimit) Fail(text::kTooLarge, shown);
     e->data_size = static_cast<int32_t>(size);
     e->data_offset = static_cast<int32_t>(position);
@@ -221,7 +227,7 @@ bool Stowbox::CreateArchiveFile(const std::string& path) {
       int64_t left = size;
       while (left > 0) {
         int32_t want = static_cast<int32_t>(std::min<int64_t>(left, kChunk));
-        if (_ReadSource(source, chunk.get(), want) != want) Fail(text::kReadFailed, source_shown);
+        if (_ReadSource(source, chunk.get(), want) != want) fail_source(text::kReadFailed);
         use(chunk.get(), static_cast<size_t>(want));
         left -= want;
       }

@@ -40,8 +40,8 @@ class ArchiveFileEntry {
   std::string directory;
   // The source file's path, for opening it (an OS path).
   std::string path;
-  // The name stored in the table, code page 932 (the file name of the path as the list shows
-  // it; the path itself may not be code page 932).
+  // The name stored in the table, code page 932: the file name of the path as the list shows it
+  // (the path itself need not be code page 932). Empty: the path's file name, converted.
   std::string name;
   int32_t compression_type = 0;
   int32_t data_size = 0;
@@ -52,6 +52,7 @@ class ArchiveFileEntry {
   void WriteRecord(Writer& writer) const;
   // R = 24 + D + L.
   int32_t RecordLength() const;
+  std::string StoredName() const;
 };
 
 // Deflate at the default level, one complete zlib stream per compression.

@@ -69,6 +69,7 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
                                                  {TASK_STAGE_SCRIPT, 4, 8},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
+                                                 {TASK_HIT, 5, 5},
                                                  {TASK_EFFECT, 3, 3}}));
   EXPECT_TRUE(Dialogs().empty());
 }

@@ -41,6 +41,7 @@ TEST_F(StageStart, RemovesThePreviousAttemptThenBuildsTheStageInOrder) {
                                                  {TASK_STAGE_SCRIPT, 4, 8},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
+                                                 {TASK_HIT, 5, 5},
                                                  {TASK_EFFECT, 3, 3}}));
   EXPECT_EQ(play->m_stageRunning, 1);
   EXPECT_EQ(play->m_stageStartTime, clock.NowMs());

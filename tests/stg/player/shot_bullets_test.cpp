@@ -170,7 +170,7 @@ TEST_F(BulletTest, ATurningBulletSwingsAroundItsTargetAndMovesAtItsFormerSpeed) 
   for (auto& p : path) xs.push_back(p.first);
   EXPECT_EQ(xs, (std::vector<float>{101, 103, 106, 109, 114}));
 
-  auto* aiming = new CSTGShot402(224, 100, 0, 5);
+  auto* aiming = Fire(new CSTGShot402(224, 100, 0, 5));
   aiming->SetShotDataB(0, 0, 0, 65536, 0, 0, 0, -65535);
   EXPECT_EQ(aiming->m_current.targetAngle, static_cast<float>(AngleToPlayerFrom(224, 100)));
 }
@@ -195,7 +195,7 @@ TEST_F(BulletTest, ChildrenLeaveTheirParentAtTheirFrameAndWorkTheSameFrame) {
   // A fading parent keeps its children and takes them along when it goes.
   auto* fading = new CSTGShot401(100, 100, 0, 5);
   fading->AddShot(1, new CSTGShot301(0, 0, 0, 0, -65535, 0, 5));
-  Fire(fading);
+  int32_t fading_id = shots->RegisterShot(fading, kOwnerEnemy, 7);
   Frame();
   fading->m_fading = 1;
   size_t before = shots->CountShots();
@@ -203,7 +203,7 @@ TEST_F(BulletTest, ChildrenLeaveTheirParentAtTheirFrameAndWorkTheSameFrame) {
   EXPECT_EQ(shots->CountShots(), before);
   EXPECT_EQ(fading->m_children.size(), 1u);
   Frames(60);
-  EXPECT_EQ(shots->GetShot(fading->GetObjectId()), nullptr);
+  EXPECT_EQ(shots->GetShot(fading_id), nullptr);
 }
 
 TEST_F(BulletTest, BulletObjectsRegisterTheShapesOfTheirOwner) {

@@ -6,6 +6,8 @@
 
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_fixture.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace shot_test {
 namespace {
@@ -83,8 +85,9 @@ TEST_F(LaserTest, ASpellLaserErasesBulletsAsABombSegment) {
 }
 
 TEST_F(LaserTest, ATimedLaserFadesOverItsLastTenFramesAndEndsAtItsKillTime) {
-  auto* l = Fire(new CSTGLaser201(100, 100, 40, 16, 60, -65535, 0));
+  auto* l = new CSTGLaser201(100, 100, 40, 16, 60, -65535, 0);
   l->SetLaserDataA(0, 90, 0, 0, 0, 90);
+  int32_t id = shots->RegisterShot(l, kOwnerEnemy, 7);
   std::vector<int32_t> alpha_at;
   int segments = 0;
   int last_segment_frame = -1;
@@ -93,7 +96,7 @@ TEST_F(LaserTest, ATimedLaserFadesOverItsLastTenFramesAndEndsAtItsKillTime) {
     Frame();
     segments += static_cast<int>(SegmentsThisFrame());
     if (SegmentsThisFrame() > 0) last_segment_frame = frame;
-    if (shots->GetShot(l->GetObjectId()) == nullptr) {
+    if (shots->GetShot(id) == nullptr) {
       gone_at = frame;
       break;
     }
@@ -159,6 +162,25 @@ TEST_F(LaserTest, AnOrbitingLaserLagsOneStepAndKeepsTheLastPositionOfItsOwner) {
   }
 }
 
+TEST_F(LaserTest, AnOrbitingLaserFindsItsOwnerInTheEnemyManager) {
+  SetShotEnemyLookup(nullptr, nullptr);
+  CSTGTaskEnemy enemy_manager;
+  auto* enemy = new CSTGEnemyBase;
+  enemy->m_x = 150;
+  enemy->m_y = 50;
+  ASSERT_EQ(enemy_manager.AddInitialisedEnemy(enemy, false, false), 1);
+  int32_t id = enemy->m_taskId;
+  auto* l = new CSTGLaser202(id, 0, 0, 30, 16, 0x10000, -65535, 0);
+  l->SetLaserDataB(0, 0, 20, 0, 90, 0, 0, 0);
+  EXPECT_NEAR(l->m_x, 150, 1e-4);
+  EXPECT_NEAR(l->m_y, 70, 1e-4);
+  Fire(l, kOwnerEnemy, id);
+  enemy->m_x = 250;
+  Frame();
+  EXPECT_NEAR(l->m_x, 250, 1e-4);
+  shots.reset();  // before the enemies, as a stage's end removes them
+}
+
 TEST_F(LaserTest, TwoChangesOfOneTimedLaserInTheSameFrameApplyInOrder) {
   auto* l = new CSTGLaser201(100, 100, 40, 16, 0x10000, -65535, 0);
   l->SetLaserDataA(0, 0, 0, 0, 0, 90);
@@ -187,7 +209,8 @@ TEST_F(LaserTest, AChildOfATimedLaserLeavesAtItsDistanceAlongTheLaser) {
 }
 
 TEST_F(LaserTest, AFlyingLaserGrowsUntilItsLengthAndEndsWhenItsTailLeavesThePlayArea) {
-  auto* l = Fire(new CSTGLaser211(380, 100, 10, 0, 25, 8, -65535, 0));
+  auto* l = new CSTGLaser211(380, 100, 10, 0, 25, 8, -65535, 0);
+  int32_t id = shots->RegisterShot(l, kOwnerEnemy, 7);
   std::vector<float> tails;
   for (int i = 0; i < 4; ++i) {
     Frame();
@@ -202,13 +225,13 @@ TEST_F(LaserTest, AFlyingLaserGrowsUntilItsLengthAndEndsWhenItsTailLeavesThePlay
   // The tail passes 416, the edge of the play area itself (not the margin), in the seventh
   // frame; the check of the eighth removes the laser.
   Frames(3);
-  EXPECT_EQ(shots->GetShot(l->GetObjectId()), l);
+  EXPECT_EQ(shots->GetShot(id), l);
   Frame();
-  EXPECT_EQ(shots->GetShot(l->GetObjectId()), nullptr);
+  EXPECT_EQ(shots->GetShot(id), nullptr);
 
-  auto* outside = Fire(new CSTGLaser211(20, 100, 1, 0, 25, 8, -65535, 0));
+  int32_t outside = shots->RegisterShot(new CSTGLaser211(20, 100, 1, 0, 25, 8, -65535, 0), kOwnerEnemy, 7);
   Frame();
-  EXPECT_EQ(shots->GetShot(outside->GetObjectId()), nullptr);
+  EXPECT_EQ(shots->GetShot(outside), nullptr);
 }
 
 class LaserDrawTest : public ShotDrawTest {};

@@ -1,5 +1,6 @@
-// A private X server for one test: windows there neither take nor lose the keyboard focus
-// because of other tests' windows (a window that loses the focus pauses the engine).
+// A private X server for one test (the process tests of every folder): windows there neither
+// take nor lose the keyboard focus because of other tests' windows (a window that loses the
+// focus pauses the engine).
 #pragma once
 
 #include <cstdlib>
