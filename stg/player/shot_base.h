@@ -14,7 +14,7 @@
 class CSTGTaskHit;
 struct ShotDataEntry;
 
-// Lives the Parts give the kinds.
+// The lives each kind starts with.
 constexpr int32_t kShotLifeBullet = 5;
 constexpr int32_t kShotLifeResistant = 0x1000000;
 constexpr int32_t kShotLifeSinuate = 0x10000;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "private_display.h"
+#include "platform/private_display.h"
 #include "stg/host/builtin_table.h"
 
 namespace {

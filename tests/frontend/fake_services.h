@@ -93,7 +93,7 @@ class FakeTaskManager : public CGameTaskManager {
     if (it == makers.end() || GetTask(id) != nullptr) return 0;
     return AddTask(it->second.make(), id, it->second.work_priority, it->second.draw_priority);
   }
-  CTaskWorkSpace* MakeTask(int32_t id) {
+  CTaskWorkSpace* MakeTask(int32_t id) override {
     auto it = makers.find(id);
     return it == makers.end() ? nullptr : it->second.make();
   }
