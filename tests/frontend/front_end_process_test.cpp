@@ -1,9 +1,10 @@
 // The real engine under a private X server, walked through its screens by a script of keys in
 // a stepped run (every frame drawn, the keys by frame number, so nothing depends on the
 // machine's speed): the title, the list of single scripts with the bundled sample boss and its
-// detail, the ring to the list of stage scripts, the detail, the player select, a play to its
-// clear, back in the list, back to the title and Quit, which ends the program cleanly. HOME
-// screenshots taken on the way show each screen's texts and pictures in their places.
+// detail, the ring to the list of stage scripts, the detail, the player select, a play that is
+// paused, started over, paused and resumed, then played to its clear, back in the list, back to
+// the title and Quit, which ends the program cleanly. HOME screenshots taken on the way show
+// each screen's texts and pictures in their places.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -75,8 +76,12 @@ constexpr Box kDetailName = {16, 256, 200, 274};
 constexpr Box kPreview = {385, 249, 575, 471};
 // The player select's first items.
 constexpr Box kPlayerItems = {280, 40, 500, 78};
-// The play's frame: the engine's name in the panel right of the play field.
+// The pause's items in the play field's top left corner.
+constexpr Box kPauseItems = {36, 24, 250, 136};
+// The frame the stage clear draws round the play: the engine's name in the panel right of the
+// play field; and its "Clear".
 constexpr Box kPanelLogo = {440, 400, 620, 440};
+constexpr Box kClearText = {256, 210, 340, 245};
 
 // Keyboard codes the key script holds.
 constexpr int kHome = 0xC7, kDown = 0xD0, kRight = 0xCD, kControl = 0x1D, kZ = 0x2C,
@@ -164,7 +169,7 @@ class FrontEndProcessTest : public ::testing::Test {
   pid_t pid = -1;
 };
 
-TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayClearAndBackToQuit) {
+TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQuit) {
   Start({
       {30, kHome},                    // 0: the title
       {31, kDown},                    // Single
@@ -176,15 +181,26 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayClearAndBackToQuit) 
       {115, kZ},                      // the player select, three frames later, under a fade
       {150, kHome},                   // 2: the player select
       {155, kZ},                      // the play starts three frames later
-      {300, kHome},                   // 3: the play
-      {420, kZ},                      // the stage clear's decide, after its sixty frames
-      {440, kHome},                   // 4: back in the list
-      {445, kEscape},                 // the title
-      {455, kEscape},                 // the cursor on Quit
-      {465, kZ},                      // the end
+      {200, kEscape},                 // the pause
+      {215, kHome},                   // 3: the pause over the frozen play
+      {220, kDown}, {225, kDown}, {230, kDown},
+      {235, kZ},                      // start over: the stage's two seconds begin again
+      {270, kEscape},                 // the pause again
+      {290, kZ},                      // resume
+      {330, kHome},                   // 4: the play
+      {450, kHome},                   // 5: the stage clear, past its sixty frames
+      {480, kZ},                      // its decide
+      {500, kHome},                   // 6: back in the list
+      {505, kEscape},                 // the title
+      {515, kEscape},                 // the cursor on Quit
+      {525, kZ},                      // the end
   });
   ASSERT_EQ(WaitExit(), 0) << Err();
   const std::string err = Err();
+  // Started twice (the start over), cleared once.
+  const size_t started = err.find("ステージ0を開始します。");
+  ASSERT_NE(started, std::string::npos) << err;
+  EXPECT_NE(err.find("ステージ0を開始します。", started + 1), std::string::npos) << err;
   EXPECT_NE(err.find("ステージ0を終了します(結果1)。"), std::string::npos) << err;
   EXPECT_NE(err.find("アプリケーションを終了します。"), std::string::npos);
   EXPECT_EQ(err.find("[dialog]"), std::string::npos) << err;
@@ -208,12 +224,21 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayClearAndBackToQuit) 
   EXPECT_GT(players.Bright(kPlayerItems), kInk);
   EXPECT_GT(players.Bright(kHeading), kInk);
 
-  const Shot play = Screenshot(3);
+  // The pause's items over the dimmed picture of the play, which shows nothing bright there.
+  const Shot pause = Screenshot(3);
+  ASSERT_TRUE(pause.Valid());
+  EXPECT_GT(pause.Bright(kPauseItems), kInk);
+  const Shot play = Screenshot(4);
   ASSERT_TRUE(play.Valid());
-  EXPECT_GT(play.Bright(kPanelLogo), kInk);
+  EXPECT_EQ(play.Bright(kPauseItems), 0);
   EXPECT_EQ(play.Bright(kHeading), 0);
 
-  const Shot back = Screenshot(4);
+  const Shot clear = Screenshot(5);
+  ASSERT_TRUE(clear.Valid());
+  EXPECT_GT(clear.Bright(kPanelLogo), kInk);
+  EXPECT_GT(clear.Bright(kClearText), kInk);
+
+  const Shot back = Screenshot(6);
   ASSERT_TRUE(back.Valid());
   EXPECT_GT(back.Bright(kHeading), kInk);
   EXPECT_GT(back.Bright(kFirstItem), kInk);   // the stage script
