@@ -12,6 +12,7 @@
 #include "screen_fixture.h"
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/player_base.h"
 
 namespace {
 
@@ -22,6 +23,18 @@ constexpr int32_t kPlayTasks[] = {TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, 
                                   TASK_EVENT,            TASK_ITEM,             TASK_SCREEN_EFFECT};
 
 class PlayTask : public CTaskWorkSpace {};
+
+// A player that notes the enable counters it had when the continue screen reset it.
+class ResetPlayer : public CSTGPlayerBase {
+ public:
+  void ContinueReset() override {
+    ++resets;
+    counters_at_reset = {m_workEnable, m_drawEnable};
+    CSTGPlayerBase::ContinueReset();
+  }
+  int resets = 0;
+  std::pair<int32_t, int32_t> counters_at_reset;
+};
 
 class PlayScreensTest : public ScreenFixture {
  protected:
@@ -146,6 +159,12 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   play->m_grazeCount = 77;
   play->m_pointCount = 9;
   play->m_recording = 1;
+  play->m_initialLives = 3;
+  tasks->DeleteTask(TASK_PLAYER);
+  auto* player = new ResetPlayer;
+  tasks->AddTask(player, TASK_PLAYER, 3, 3);
+  player->m_lives = 0;
+  player->SetState(PLAYER_NO_LIVES);
   const Counters before = Read();
   tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER)->m_workEnable, before.at(TASK_PLAYER).first - 2);
@@ -163,6 +182,11 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   EXPECT_EQ(play->m_pointCount, 0);
   EXPECT_EQ(play->m_continued, 1);
   EXPECT_EQ(play->m_recording, 0);
+  // The player starts over once, with its counters already given back.
+  EXPECT_EQ(player->resets, 1);
+  EXPECT_EQ(player->counters_at_reset, before.at(TASK_PLAYER));
+  EXPECT_EQ(player->m_lives, 3);
+  EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
 }
 
 TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheReplayQuestion) {
