@@ -1,10 +1,10 @@
 // The real engine under a private X server, walked through its screens by a script of keys in
 // a stepped run (every frame drawn, the keys by frame number, so nothing depends on the
 // machine's speed): the title, the list of single scripts with the bundled sample boss and its
-// detail, the ring to the list of stage scripts, the detail, the player select, a play that is
-// paused, started over, paused and resumed, then played to its clear, back in the list, back to
-// the title and Quit, which ends the program cleanly. HOME screenshots taken on the way show
-// each screen's texts and pictures in their places.
+// detail, the ring to the list of stage scripts, the detail, the player select with the bundled
+// player script chosen, a play that is paused, started over, paused and resumed, then played to
+// its clear, back in the list, back to the title and Quit, which ends the program cleanly.
+// HOME screenshots taken on the way show each screen's texts and pictures in their places.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -74,8 +74,11 @@ constexpr Box kFirstItem = {32, 48, 200, 66};
 constexpr Box kDetailName = {16, 256, 200, 274};
 // The detail's preview picture.
 constexpr Box kPreview = {385, 249, 575, 471};
-// The player select's first items.
+// The player select's first items, and its fifth, the first player script.
 constexpr Box kPlayerItems = {280, 40, 500, 78};
+constexpr Box kFifthPlayer = {280, 118, 400, 138};
+// The play's display: "Score" right of the play field.
+constexpr Box kScore = {440, 60, 500, 82};
 // The pause's items in the play field's top left corner.
 constexpr Box kPauseItems = {36, 24, 250, 136};
 // The frame the stage clear draws round the play: the engine's name in the panel right of the
@@ -99,10 +102,11 @@ class FrontEndProcessTest : public ::testing::Test {
     runtime = root + "/run";
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    // The bundled game as `make run` starts it (the archive, the sample scripts, the sounds),
-    // and a stage script of the test's own that clears after two seconds.
+    // The bundled game as `make run` starts it (the archive, the sample scripts and player, the
+    // sounds), and a stage script of the test's own that clears after two seconds and takes
+    // every player.
     std::filesystem::create_directories(app_dir);
-    for (const char* part : {"qv_lar.dat", "script", "se", "bgm"}) {
+    for (const char* part : {"qv_lar.dat", "script", "player", "se", "bgm"}) {
       if (std::filesystem::exists(kGameDir + "/" + part)) {
         std::filesystem::copy(kGameDir + "/" + part, app_dir + "/" + part,
                               std::filesystem::copy_options::recursive);
@@ -110,7 +114,7 @@ class FrontEndProcessTest : public ::testing::Test {
     }
     std::filesystem::create_directories(app_dir + "/script/test");
     std::ofstream(app_dir + "/script/test/clear.txt", std::ios::binary)
-        << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[SORAN]\n"
+        << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[FREE]\n"
            "script_stage_main {\n  let n = 0;\n  @MainLoop { n++; if (n == 120) { Clear; } }\n}\n";
   }
   void TearDown() override {
@@ -179,6 +183,7 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
       {90, kControl}, {90, kRight},   // stage
       {105, kZ},                      // the detail takes the keys
       {115, kZ},                      // the player select, three frames later, under a fade
+      {135, kDown}, {138, kDown}, {141, kDown}, {144, kDown},  // the bundled player script
       {150, kHome},                   // 2: the player select
       {155, kZ},                      // the play starts three frames later
       {200, kEscape},                 // the pause
@@ -204,6 +209,8 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
   EXPECT_NE(err.find("ステージ0を終了します(結果1)。"), std::string::npos) << err;
   EXPECT_NE(err.find("アプリケーションを終了します。"), std::string::npos);
   EXPECT_EQ(err.find("[dialog]"), std::string::npos) << err;
+  // The play was the bundled player script's.
+  EXPECT_NE(err.find("player\\sample\\sample.png"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(app_dir + "/script_index.dat"));
 
   const Shot title = Screenshot(0);
@@ -222,6 +229,7 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
   const Shot players = Screenshot(2);
   ASSERT_TRUE(players.Valid());
   EXPECT_GT(players.Bright(kPlayerItems), kInk);
+  EXPECT_GT(players.Bright(kFifthPlayer), kInk);
   EXPECT_GT(players.Bright(kHeading), kInk);
 
   // The pause's items over the dimmed picture of the play, which shows nothing bright there.
@@ -231,6 +239,7 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
   const Shot play = Screenshot(4);
   ASSERT_TRUE(play.Valid());
   EXPECT_EQ(play.Bright(kPauseItems), 0);
+  EXPECT_GT(play.Bright(kScore), kInk);
   EXPECT_EQ(play.Bright(kHeading), 0);
 
   const Shot clear = Screenshot(5);

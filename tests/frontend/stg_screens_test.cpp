@@ -73,6 +73,15 @@ class PlayScreensTest : public ScreenFixture {
     return stage;
   }
 
+  // A player in place of the plain player task, known to the play as its player.
+  ResetPlayer* AddPlayer() {
+    tasks->DeleteTask(TASK_PLAYER);
+    auto* player = new ResetPlayer;
+    tasks->AddTask(player, TASK_PLAYER, 3, 3);
+    play->m_playerTask = player;
+    return player;
+  }
+
   CSTGSystem* play = nullptr;  // owned by the task manager
 };
 
@@ -160,9 +169,7 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   play->m_pointCount = 9;
   play->m_recording = 1;
   play->m_initialLives = 3;
-  tasks->DeleteTask(TASK_PLAYER);
-  auto* player = new ResetPlayer;
-  tasks->AddTask(player, TASK_PLAYER, 3, 3);
+  ResetPlayer* player = AddPlayer();
   player->m_lives = 0;
   player->SetState(PLAYER_NO_LIVES);
   const Counters before = Read();
@@ -207,12 +214,14 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
     if (!c.question_exists) tasks->makers.erase(TASK_REPLAY_SAVE);
     play->m_allowedContinues = 0;
     play->m_replaying = c.replaying ? 1 : 0;
+    AddPlayer();
     tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
     Idle(4);
     ASSERT_NE(Continue(), nullptr);
     Idle(1);
     EXPECT_EQ(Continue(), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+    EXPECT_EQ(play->m_playerTask, nullptr);  // the play that stays holds no gone player
     EXPECT_EQ(tasks->GetTask(TASK_ENEMY), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_REPLAY_SAVE) != nullptr, c.question_exists);
     EXPECT_EQ(system->scene_ends, c.question_exists ? std::vector<int>{} : std::vector<int>{1});
@@ -222,6 +231,7 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
 
 TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEndsOnItsSixtiethWork) {
   AddStageScript(0);
+  AddPlayer();
   tasks->SetWorkEnable(TASK_STG_SYSTEM, 0);  // as the stage script does before
   tasks->AddTask(new CSTGStageClear, TASK_STAGE_CLEAR, 7, 6);
   EXPECT_EQ(Clear()->m_lastStage, 1);
@@ -230,6 +240,7 @@ TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEnds
   EXPECT_EQ(play->m_stageResult, 1);
   Frame();
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+  EXPECT_EQ(play->m_playerTask, nullptr);  // the play still draws its display, without one
   EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
   EXPECT_NE(tasks->GetTask(TASK_SPELL_BACKGROUND), nullptr);  // not among the removed
   Idle(58);
