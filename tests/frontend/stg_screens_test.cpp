@@ -12,6 +12,7 @@
 #include "screen_fixture.h"
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/player_base.h"
 
 namespace {
 
@@ -22,6 +23,18 @@ constexpr int32_t kPlayTasks[] = {TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, 
                                   TASK_EVENT,            TASK_ITEM,             TASK_SCREEN_EFFECT};
 
 class PlayTask : public CTaskWorkSpace {};
+
+// A player that notes the enable counters it had when the continue screen reset it.
+class ResetPlayer : public CSTGPlayerBase {
+ public:
+  void ContinueReset() override {
+    ++resets;
+    counters_at_reset = {m_workEnable, m_drawEnable};
+    CSTGPlayerBase::ContinueReset();
+  }
+  int resets = 0;
+  std::pair<int32_t, int32_t> counters_at_reset;
+};
 
 class PlayScreensTest : public ScreenFixture {
  protected:
@@ -58,6 +71,15 @@ class PlayScreensTest : public ScreenFixture {
     tasks->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
     plat::ClearRecordedDialogs();
     return stage;
+  }
+
+  // A player in place of the plain player task, known to the play as its player.
+  ResetPlayer* AddPlayer() {
+    tasks->DeleteTask(TASK_PLAYER);
+    auto* player = new ResetPlayer;
+    tasks->AddTask(player, TASK_PLAYER, 3, 3);
+    play->m_playerTask = player;
+    return player;
   }
 
   CSTGSystem* play = nullptr;  // owned by the task manager
@@ -146,6 +168,10 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   play->m_grazeCount = 77;
   play->m_pointCount = 9;
   play->m_recording = 1;
+  play->m_initialLives = 3;
+  ResetPlayer* player = AddPlayer();
+  player->m_lives = 0;
+  player->SetState(PLAYER_NO_LIVES);
   const Counters before = Read();
   tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER)->m_workEnable, before.at(TASK_PLAYER).first - 2);
@@ -163,6 +189,11 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   EXPECT_EQ(play->m_pointCount, 0);
   EXPECT_EQ(play->m_continued, 1);
   EXPECT_EQ(play->m_recording, 0);
+  // The player starts over once, with its counters already given back.
+  EXPECT_EQ(player->resets, 1);
+  EXPECT_EQ(player->counters_at_reset, before.at(TASK_PLAYER));
+  EXPECT_EQ(player->m_lives, 3);
+  EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
 }
 
 TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheReplayQuestion) {
@@ -183,12 +214,14 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
     if (!c.question_exists) tasks->makers.erase(TASK_REPLAY_SAVE);
     play->m_allowedContinues = 0;
     play->m_replaying = c.replaying ? 1 : 0;
+    AddPlayer();
     tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
     Idle(4);
     ASSERT_NE(Continue(), nullptr);
     Idle(1);
     EXPECT_EQ(Continue(), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+    EXPECT_EQ(play->m_playerTask, nullptr);  // the play that stays holds no gone player
     EXPECT_EQ(tasks->GetTask(TASK_ENEMY), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_REPLAY_SAVE) != nullptr, c.question_exists);
     EXPECT_EQ(system->scene_ends, c.question_exists ? std::vector<int>{} : std::vector<int>{1});
@@ -198,6 +231,7 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
 
 TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEndsOnItsSixtiethWork) {
   AddStageScript(0);
+  AddPlayer();
   tasks->SetWorkEnable(TASK_STG_SYSTEM, 0);  // as the stage script does before
   tasks->AddTask(new CSTGStageClear, TASK_STAGE_CLEAR, 7, 6);
   EXPECT_EQ(Clear()->m_lastStage, 1);
@@ -206,6 +240,7 @@ TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEnds
   EXPECT_EQ(play->m_stageResult, 1);
   Frame();
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+  EXPECT_EQ(play->m_playerTask, nullptr);  // the play still draws its display, without one
   EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
   EXPECT_NE(tasks->GetTask(TASK_SPELL_BACKGROUND), nullptr);  // not among the removed
   Idle(58);
