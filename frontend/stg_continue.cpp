@@ -10,6 +10,7 @@
 #include "frontend/screen_common.h"
 #include "platform/cp932.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/player_base.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void CSTGContinue::Continue() {
   --play->m_allowedContinues;
   m_steps.RestartAll();
   m_steps.ShowAll();
+  if (CSTGPlayerBase* player = FindPlayer()) player->ContinueReset();
   play->m_recording = 0;
   play->m_score = 0;
   play->m_rate = 1.0f;
