@@ -25,6 +25,9 @@ namespace {
 
 using kw::value;
 
+// DeleteEnemyShot's two targets (the script constants ALL and SHOT).
+constexpr int32_t kAll = 256;
+constexpr int32_t kShot = 257;
 constexpr uint32_t kNoSpecular = 0x00FFFFFFu;
 
 CSTGPlayerScriptKW* Player(kw::script_machine* m) {
@@ -49,6 +52,15 @@ value* Boolean(value* r, kw::script_machine* m, bool b) {
 // Shots and shot objects only while the player is in its normal state and may shoot.
 bool MayShoot(const CSTGPlayerScriptKW* p) {
   return p->GetState() == PLAYER_NORMAL && p->m_shotForbidden == 0;
+}
+
+value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot != nullptr) {
+    const int32_t what = I(a[0]);
+    if (what == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
+    if (what == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(256);
+  }
+  return Void(r);
 }
 
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
@@ -266,6 +278,7 @@ value* GetKeyState(value* r, kw::script_machine* m, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
+    {"DeleteEnemyShot", K("pl"), &DeleteEnemyShot},
     {"Obj_Create", K("pl"), &ObjCreate},
     {"Obj_Delete", K("pl"), &ObjDelete},
     {"DrawGraphic", K("pl"), &DrawGraphic},
