@@ -13,6 +13,7 @@
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_base.h"
+#include "stg/player/player_builtin.h"
 
 namespace {
 
@@ -194,6 +195,29 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   EXPECT_EQ(player->counters_at_reset, before.at(TASK_PLAYER));
   EXPECT_EQ(player->m_lives, 3);
   EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
+}
+
+// The player waiting with no lives gets its lives, bombs and state back and the respawn's
+// invincibility.
+TEST_F(PlayScreensTest, ContinuingResetsThePlayer) {
+  play->m_allowedContinues = 1;
+  tasks->DeleteTask(TASK_PLAYER);
+  tasks->AddTask(MakeBuiltInPlayer(kPlayerTelviaA), TASK_PLAYER, 1, 3);
+  CSTGPlayerBase* player = FindPlayer();
+  ASSERT_NE(player, nullptr);
+  player->m_lives = 0;
+  player->m_bombs = 0.0f;
+  player->m_invincibility = 0;
+  player->SetState(PLAYER_NO_LIVES);
+  tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
+  Idle(4);
+  Press({kDecide});
+  ASSERT_EQ(Continue(), nullptr);
+  ASSERT_EQ(FindPlayer(), player);
+  EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
+  EXPECT_EQ(player->m_lives, player->m_initialLives);
+  EXPECT_EQ(player->m_bombs, static_cast<float>(player->m_initialBombs));
+  EXPECT_EQ(player->m_invincibility, CSTGPlayerBase::kMissInvincibility);
 }
 
 TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheReplayQuestion) {
