@@ -367,7 +367,8 @@ CTaskWorkSpace* TakeStageBackground() {
 void GiveBackStageBackground(CTaskWorkSpace* taken) {
   if (taken == nullptr || g_pTaskManager == nullptr) return;
   // Only to the background that was taken: one that came since never lost a step.
-  if (g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND) != taken) return;
+  CTaskWorkSpace* now = g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND);
+  if (now != taken || now->m_workEnable > 0 || now->m_drawEnable > 0) return;
   g_pTaskManager->SetWorkEnable(TASK_STAGE_BACKGROUND, 1);
   g_pTaskManager->SetDrawEnable(TASK_STAGE_BACKGROUND, 1);
 }

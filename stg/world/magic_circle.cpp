@@ -44,7 +44,10 @@ bool HoldTaskWork(int32_t id, std::vector<TaskHold>* held) {
 void ReleaseTaskWork(std::vector<TaskHold>* held) {
   if (g_pTaskManager != nullptr) {
     for (const TaskHold& h : *held) {
-      if (g_pTaskManager->GetTask(h.id) == h.task) g_pTaskManager->SetWorkEnable(h.id, 1);
+      // Only a task that is still the one held and still stopped: a task added under the id
+      // since (even at the same address) never lost a step.
+      CTaskWorkSpace* task = g_pTaskManager->GetTask(h.id);
+      if (task == h.task && task->m_workEnable <= 0) g_pTaskManager->SetWorkEnable(h.id, 1);
     }
   }
   held->clear();
