@@ -177,7 +177,7 @@ bool CMagicCircle::Step() {
 void CMagicCircle::Render() {
   if (m_visible != 1) return;
   Blend(kAdd);
-  const auto* boss = dynamic_cast<const CSTGEnemyScriptKW*>(Boss());
+  const CSTGEnemyBase* boss = Boss();
   const int32_t full = RealToInt(m_opacity * 255.0f);
   const int32_t part = RealToInt(m_opacity * 192.0f);
   const uint32_t colour = boss != nullptr && boss->m_lastSpell == 1 ? Argb(255, full, part, part)
