@@ -1,7 +1,7 @@
 // The enemy built-ins of the enemy's drawing state and its effects: texture, rectangle, scale,
 // angles and colour and the sprite they draw; the charge effects, explosions, motion blurs,
-// the time stop, the cut-ins and captions; the magic circle and the marker; events; and the
-// script folder.
+// the time stop, the cut-ins and captions; items; the magic circle and the marker; events; and
+// the script folder.
 #include <cstdint>
 #include <string>
 
@@ -19,6 +19,7 @@
 #include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_builtin_support.h"
 #include "stg/world/enemy_events.h"
+#include "stg/world/items.h"
 #include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -160,6 +161,29 @@ value* SetText(value* r, kw::script_machine*, int, value* a) {
   return Void(r);
 }
 
+// Kind 0 a life, 1 a bomb, 2 a score item at the point truncated to whole pixels.
+value* CreateItem(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGItemManager == nullptr) return Void(r);
+  const float x = static_cast<float>(I(a[1]));
+  const float y = static_cast<float>(I(a[2]));
+  CSTGItemBase* item = nullptr;
+  switch (I(a[0])) {
+    case 0:
+      item = new CSTGItem_1UP(x, y);
+      break;
+    case 1:
+      item = new CSTGItem_Bomb(x, y);
+      break;
+    case 2:
+      item = new CSTGItem_Score(x, y);
+      break;
+    default:
+      return Void(r);
+  }
+  g_pSTGItemManager->AddItem(item);
+  return Void(r);
+}
+
 value* MagicCircle(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Void(r);
@@ -234,6 +258,7 @@ const BuiltinBinding kRows[] = {
     {"TimeStop", K("en"), &TimeStop},
     {"CutIn", K("en"), &CutIn},
     {"SetText", K("en"), &SetText},
+    {"CreateItem", K("en"), &CreateItem},
     {"MagicCircle", K("en"), &MagicCircle},
     {"SetEnemyMarker", K("en"), &SetEnemyMarker},
     {"Expert", K("en"), &Expert},

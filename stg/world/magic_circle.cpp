@@ -9,6 +9,7 @@
 #include "directx/system_sound.h"
 #include "directx/texture_list.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/player/player_base.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/effect_draw.h"
@@ -193,10 +194,18 @@ CMagicCircle* FindMagicCircle(int32_t effect_id) {
 // --- the time stop ---
 
 namespace {
-FrozenPlayerCircles g_frozenPlayerCircles = nullptr;
+
+void RegisterPlayerCircles() {
+  if (CSTGPlayerBase* p = FindPlayer()) p->RegisterHitCircles();
 }
 
-void SetFrozenPlayerCircles(FrozenPlayerCircles fn) { g_frozenPlayerCircles = fn; }
+FrozenPlayerCircles g_frozenPlayerCircles = &RegisterPlayerCircles;
+
+}  // namespace
+
+void SetFrozenPlayerCircles(FrozenPlayerCircles fn) {
+  g_frozenPlayerCircles = fn != nullptr ? fn : &RegisterPlayerCircles;
+}
 
 CTimeStop::CTimeStop(int32_t frames, int32_t stop_player, int32_t stop_shots,
                      int32_t stop_background)

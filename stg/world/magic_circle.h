@@ -79,8 +79,8 @@ class CTimeStop : public CSTGEffectBase {
 };
 
 // What a time stop that stops the player calls every frame: the player registers the body
-// circles it kept from its last own Work, so the frozen player can still be hit. The player
-// module sets it; null (no player class) registers nothing.
+// circles it kept from its last own Work, so the frozen player can still be hit. Tests put
+// their own in place; null restores the player's.
 using FrozenPlayerCircles = void (*)();
 void SetFrozenPlayerCircles(FrozenPlayerCircles fn);
 

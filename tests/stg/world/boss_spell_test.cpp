@@ -12,6 +12,7 @@
 #include "stg/world/cutin_effects.h"
 #include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_script_kw.h"
+#include "stg/world/items.h"
 #include "stg/world/magic_circle.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr const char* kSpell = R"(script_enemy_main {
     TimeStop(30, 1, 1, 0);
     Concentration02(60);
     SetCommonData("dir", GetCurrentScriptDirectory);
+    CreateItem(0, 100.7, 50);
+    CreateItem(2, 120, 50);
+    CreateItem(3, 140, 50);
   }
   @MainLoop {
     if (GetLife == 50) { SetText(""); }
@@ -44,6 +48,8 @@ class BossSpell : public BossFixture {
     shots = new CSTGTaskShot;
     tasks->AddTask(shots, TASK_SHOT, 3, 4);
     tasks->AddTask(new CSTGTaskHit, TASK_HIT, 5, 5);
+    items = new CSTGItemManager;
+    tasks->AddTask(items, TASK_ITEM, 4, 3);
     AddSlot(TASK_PLAYER);
     AddSlot(TASK_STAGE_BACKGROUND);
   }
@@ -68,6 +74,7 @@ class BossSpell : public BossFixture {
     }
   }
   CSTGTaskShot* shots = nullptr;
+  CSTGItemManager* items = nullptr;
 };
 
 TEST_F(BossSpell, SpellCardStartsItsCircleBackgroundAndEffects) {
@@ -83,6 +90,7 @@ TEST_F(BossSpell, SpellCardStartsItsCircleBackgroundAndEffects) {
   EXPECT_EQ(Work(TASK_PLAYER), 0);
   EXPECT_EQ(effects->EffectCount(), 4u);  // circle, cut-in, time stop, charge
   EXPECT_EQ(play->m_commonData.GetDefaultArea().FindValue("dir")->as_string(), kw::to_wide("script\\"));
+  EXPECT_EQ(items->CountItems(), 2u);  // kind 3 makes none
 
   for (int i = 0; i < 59; ++i) Frame();
   EXPECT_EQ(Work(TASK_STAGE_BACKGROUND), 1);
