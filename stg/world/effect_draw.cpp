@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "base/real_to_int.h"
 #include "directx/direct_graphics.h"
+#include "directx/sprite_list.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/host/stg_play_state.h"
@@ -65,13 +67,30 @@ void StepParticles(std::vector<Particle>& particles, bool polar) {
   particles.resize(kept);
 }
 
+namespace {
+
+// One batch for every burst: a burst of any size is one draw. Made again when the graphics
+// object is another one.
+CSpriteList& Batch() {
+  static std::unique_ptr<CSpriteList> batch;
+  static CDirectGraphics* owner = nullptr;
+  if (batch == nullptr || owner != g_pDirectGraphics) {
+    batch = std::make_unique<CSpriteList>(g_pDirectGraphics);
+    owner = g_pDirectGraphics;
+  }
+  return *batch;
+}
+
+}  // namespace
+
 void DrawParticles(const std::vector<Particle>& particles, bool polar, float centre_x,
                    float centre_y) {
-  if (particles.empty()) return;
-  CTextureData* t = Texture(CSTGTaskEffect::kEffectTexture);
-  if (t == nullptr) return;
+  if (particles.empty() || g_pDirectGraphics == nullptr) return;
+  if (Texture(CSTGTaskEffect::kEffectTexture) == nullptr) return;
   Blend(kAdd);
   Filter(kLinear);
+  CSpriteList& batch = Batch();
+  batch.SetTextureName(CSTGTaskEffect::kEffectTexture);
   for (const Particle& p : particles) {
     float x = p.x;
     float y = p.y;
@@ -80,9 +99,10 @@ void DrawParticles(const std::vector<Particle>& particles, bool polar, float cen
       x = static_cast<float>(centre_x + std::cos(a) * p.distance);
       y = static_cast<float>(centre_y + std::sin(a) * p.distance);
     }
-    t->DrawSprite(p.src[0], p.src[1], p.src[2], p.src[3], x, y, 0.5f, p.scale, p.scale, p.angleX,
-                  p.angleY, p.angleZ + 90.0f, Weighted(p.colour, p.alpha), 0xFFFFFFFFu);
+    batch.AddSprite(p.src[0], p.src[1], p.src[2], p.src[3], x, y, 0.5f, p.scale, p.scale, p.angleX,
+                    p.angleY, p.angleZ + 90.0f, Weighted(p.colour, p.alpha), 0xFFFFFFFFu);
   }
+  batch.Draw();
 }
 
 }  // namespace effect_draw

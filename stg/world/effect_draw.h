@@ -55,7 +55,7 @@ struct Particle {
 // their order (the order they are drawn in).
 void StepParticles(std::vector<Particle>& particles, bool polar);
 // Additive, linear, "img\Effect.png": each particle at (x, y) with its scale, angles
-// (x, y, z + 90) and its colour weighted by its alpha. One texture look-up for all.
+// (x, y, z + 90) and its colour weighted by its alpha, all in one draw.
 void DrawParticles(const std::vector<Particle>& particles, bool polar, float centre_x,
                    float centre_y);
 

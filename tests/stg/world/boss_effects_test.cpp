@@ -144,10 +144,17 @@ TEST_F(BossEffects, ChargeFollowsItsEnemyPausesWithTheEnemiesAndStaysWhereTheEne
   enemies->DeleteEnemy(enemy);
   device->draws.clear();
   Draw();
-  ASSERT_FALSE(device->draws.empty());
-  const auto& flash = device->draws.back().screen;
-  EXPECT_NEAR((flash[0].x + flash[3].x) / 2, 300.0f, 1.0f);
-  EXPECT_NEAR((flash[0].y + flash[3].y) / 2, 100.0f, 1.0f);
+  // The whole burst is one draw; its last quad is the second flash, centred on the point.
+  ASSERT_EQ(device->draws.size(), 1u);
+  const auto& burst = device->draws[0];
+  const size_t per_quad = burst.screen.size() / (static_cast<size_t>(burst.primitives) / 2);
+  float cx = 0, cy = 0;
+  for (size_t i = burst.screen.size() - per_quad; i < burst.screen.size(); ++i) {
+    cx += burst.screen[i].x / per_quad;
+    cy += burst.screen[i].y / per_quad;
+  }
+  EXPECT_NEAR(cx, 300.0f, 1.0f);
+  EXPECT_NEAR(cy, 100.0f, 1.0f);
   // Red only, weighted by the particles' alpha.
   for (uint32_t c : Colours()) EXPECT_EQ(c & 0xFF00FFFFu, 0xFF000000u);
 }
