@@ -3,9 +3,12 @@
 // expressions and the ways it ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "script/script_base.h"
 #include "script/wscript_services.h"
 #include "stg/world/dialogue_event_wscript.h"
 #include "stg/world/dialogue_fixture.h"
@@ -144,6 +147,61 @@ TEST_F(DialogueWScriptTest, BrokenScriptsEndTheEventWithoutFinalize) {
   Frames(21);
   EXPECT_EQ(EventW(), nullptr);
   EXPECT_EQ(plat::RecordedDialogs().size(), 1u);
+}
+
+TEST_F(DialogueWScriptTest, TheBundledScenePlaysToItsEndWhileTheStageScriptWaits) {
+  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_event_w.txt",
+                   std::ios::binary);
+  std::stringstream source;
+  source << in.rdbuf();
+  const std::string text = source.str();
+  // The block between the braces after its name, as the W-script enemy's Event finds it: in the
+  // text without its comments, where the interpreter's ranges lie.
+  CScriptBase probe;
+  ASSERT_EQ(probe.LoadFromMemory(text.data(), text.size()), 1);
+  const std::string& stripped = probe.GetText();
+  const size_t open = stripped.find('{', stripped.find("script_event FrostTalkW"));
+  ASSERT_NE(open, std::string::npos);
+  size_t close = open;
+  for (int depth = 0; close < stripped.size(); ++close) {
+    if (stripped[close] == '{') ++depth;
+    if (stripped[close] == '}' && --depth == 0) break;
+  }
+  ASSERT_LT(close, stripped.size());
+  auto* e = new CSTGEventScript("0", text, open + 1, close);
+  tasks.AddTask(e, TASK_EVENT, 0, 6);
+  EXPECT_TRUE(plat::RecordedDialogs().empty());
+  StandIn* stage = static_cast<StandIn*>(tasks.GetTask(TASK_STAGE_SCRIPT));
+  std::vector<std::string> pages;
+  std::vector<int32_t> steps;
+  bool left_front = false, right_front = false;
+  int frames = 0;
+  while (EventW() != nullptr && frames < 2000) {
+    ++frames;
+    Frame(frames % 20 == 0 ? std::initializer_list<uint8_t>{kDecide} : std::initializer_list<uint8_t>{});
+    CSTGEventScript* now = EventW();
+    if (now == nullptr) break;
+    if (now->m_page != nullptr &&
+        (pages.empty() || pages.back() != now->m_page->m_lines[0].text)) {
+      pages.push_back(now->m_page->m_lines[0].text);
+    }
+    if (steps.empty() || steps.back() != now->m_step) steps.push_back(now->m_step);
+    if (now->m_left != nullptr && now->m_left->m_state == 0) left_front = true;
+    if (now->m_right != nullptr && now->m_right->m_state == 0) right_front = true;
+    EXPECT_EQ(stage->works, 0);
+    EXPECT_EQ(PlayerValue(), 2);
+  }
+  EXPECT_TRUE(plat::RecordedDialogs().empty());
+  EXPECT_EQ(EventW(), nullptr);
+  EXPECT_LT(frames, 2000);
+  EXPECT_EQ(pages, (std::vector<std::string>{"So you are the one behind the snow.",
+                                             "Behind it? I am the snow.",
+                                             "Then I will sweep it away!"}));
+  EXPECT_EQ(steps, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(left_front);
+  EXPECT_TRUE(right_front);
+  EXPECT_EQ(PlayerValue(), 0);
+  EXPECT_EQ(WorkEnable(TASK_STAGE_SCRIPT), 1);
 }
 
 }  // namespace
