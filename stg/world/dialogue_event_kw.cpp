@@ -17,6 +17,7 @@
 #include "platform/app_dir.h"
 #include "stg/host/builtin_table.h"
 #include "stg/host/script_path.h"
+#include "stg/world/dialogue_events.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
@@ -178,6 +179,7 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
                                      std::shared_ptr<const std::string> block, int32_t line_offset) {
   m_scriptPath = path;
   m_lineOffset = line_offset;
+  SetRunningEventKind(kEventKindKW);
   m_source = block != nullptr ? std::move(block) : std::make_shared<const std::string>();
   if (text == nullptr) {
     CFile file;
@@ -222,6 +224,7 @@ CSTGEventScriptKW::~CSTGEventScriptKW() {
   m_leftName.reset();
   m_rightName.reset();
   SetTaskValue(TASK_PLAYER, 0);
+  ClearRunningEventKind(this);
 }
 
 void CSTGEventScriptKW::Work() {

@@ -10,6 +10,7 @@
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "stg/host/script_path.h"
+#include "stg/world/dialogue_events.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void SetTaskValue(int32_t id, int32_t value) {
 CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& text, size_t start,
                                  size_t end)
     : m_blockStart(start) {
+  SetRunningEventKind(kEventKindWScript);
   // Balanced by the destructor whether or not the task manager takes the event.
   if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
   RegisterCommand("SetChar", 2);
@@ -66,6 +68,7 @@ CSTGEventScript::~CSTGEventScript() {
   if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 1);
   if (m_loaded != 0) RunFinalize(m_blockStart);
   SetTaskValue(TASK_PLAYER, 0);
+  ClearRunningEventKind(this);
   m_page.reset();
   m_left.reset();
   m_right.reset();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "stg/world/dialogue_events.h"
 #include "stg/world/dialogue_fixture.h"
 
 namespace dialogue_test {
@@ -286,6 +287,22 @@ TEST_F(DialogueKWTest, FinalizeRunsOnlyForAnEventThatIsNotSuspended) {
     EXPECT_EQ(PlayerValue(), 0);
     EXPECT_EQ(Finalized(), c.finalized);
   }
+}
+
+TEST_F(DialogueKWTest, ThePlayKnowsTheRunningEventsLanguageAndStep) {
+  double step = -1.0;
+  EXPECT_FALSE(GetRunningEventStep(&step));
+  StartKW("@Initialize { SetStep(7); } @MainLoop { }");
+  EXPECT_EQ(play.m_eventKind, kEventKindKW);
+  ASSERT_TRUE(GetRunningEventStep(&step));
+  EXPECT_EQ(step, 7.0);
+  // A second event the task manager refuses leaves the running one's record alone.
+  auto block = std::make_shared<const std::string>("@MainLoop { }");
+  tasks.AddTask(new CSTGEventScriptKW(plat::AppDirectory() + "x.txt", block, block, 0), TASK_EVENT, 0, 6);
+  EXPECT_EQ(play.m_eventKind, kEventKindKW);
+  tasks.DeleteTask(TASK_EVENT);
+  EXPECT_EQ(play.m_eventKind, 0);
+  EXPECT_FALSE(GetRunningEventStep(&step));
 }
 
 TEST_F(DialogueKWTest, GetCurrentScriptDirectoryIsTheFolderBelowTheApplication) {
