@@ -328,11 +328,16 @@ void CSTGEventScriptKW::ShowSelect(const std::string& first, const std::string& 
   m_menu = std::make_unique<Select>(first, second);
 }
 
+bool AddEventTask(const std::string& path, std::shared_ptr<const std::string> text,
+                  std::shared_ptr<const std::string> block, int32_t line_offset) {
+  if (g_pTaskManager == nullptr || g_pTaskManager->GetTask(TASK_EVENT) != nullptr) return false;
+  auto* event = new CSTGEventScriptKW(path, std::move(text), std::move(block), line_offset);
+  return g_pTaskManager->AddTask(event, TASK_EVENT, 0, 6) == 1;
+}
+
 bool AddEventFromScriptBlock(const std::string& path, std::shared_ptr<const std::string> text,
                              const ScriptBlock& block) {
-  if (g_pTaskManager == nullptr || g_pTaskManager->GetTask(TASK_EVENT) != nullptr) return false;
-  auto* event = new CSTGEventScriptKW(path, std::move(text), block.text, block.lineOffset);
-  g_pTaskManager->AddTask(event, TASK_EVENT, 0, 6);
+  if (!AddEventTask(path, std::move(text), block.text, block.lineOffset)) return false;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
   return true;
 }

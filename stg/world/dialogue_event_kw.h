@@ -129,6 +129,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
 // Adds a KW event for a named block of the play's compiled-script cache, as CreateEventFromScript
 // and the enemy's Event do once they found the block: the host's script path and file text, the
 // block's text and line offset, task 1012 (work 0, draw 6), then every enemy bullet becomes an
-// item. Nothing (false) while an event exists or without a task manager.
+// item. Nothing (false) while an event exists or without a task manager. AddEventTask is the
+// same without the bullets' change (the enemy's Event makes it itself).
+bool AddEventTask(const std::string& path, std::shared_ptr<const std::string> text,
+                  std::shared_ptr<const std::string> block, int32_t line_offset);
 bool AddEventFromScriptBlock(const std::string& path, std::shared_ptr<const std::string> text,
                              const ScriptBlock& block);
