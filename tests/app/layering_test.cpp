@@ -50,12 +50,6 @@ const std::map<std::string, std::string>& LibraryLayers() {
 // only shrinks. (the folder or program that breaks it, the layer or header it reaches)
 const std::set<std::pair<std::string, std::string>>& KnownBreaks() {
   static const std::set<std::pair<std::string, std::string>> breaks = {
-      // The play tests run on the application's task manager, task factory and system task.
-      {"tests/stg/play", "app"},
-      {"test_stg_play", "app"},
-      {"test_stg_play", "frontend"},
-      // The archive writer deflates through zlib itself (plat::ZlibDeflater stands ready).
-      {"tools/nexo", "zlib.h"},
   };
   return breaks;
 }

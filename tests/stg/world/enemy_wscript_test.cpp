@@ -266,3 +266,49 @@ script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
 
 }  // namespace
 }  // namespace world_test
+
+#include <fstream>
+#include <sstream>
+#include <typeinfo>
+
+#include "stg/player/shot_bullets.h"
+
+namespace world_test {
+namespace {
+
+// The bundled older-language boss: she fires rings, a programmed volley and splitting
+// icicles, has a fairy at her side, and leaves when her timer runs out.
+TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
+  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) +
+                       "/assets/game/script/wscript_boss/frost_echo.txt",
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  app.Write("script/frost_echo.txt", text.str());
+  CSTGEnemyScript* boss = Boss(app.In("script\\frost_echo.txt"));
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->GetErrorFlag(), 0);
+  EXPECT_EQ(enemies->CountEnemies(), 2);  // the fairy
+  bool volley = false, icicle = false, shard = false;
+  for (int f = 0; f < 200; ++f) {
+    Frame();
+    for (CSTGShotBase* s : Shots()) {
+      volley |= typeid(*s) == typeid(CSTGShot401);
+      icicle |= typeid(*s) == typeid(CSTGShotScript);
+      shard |= typeid(*s) == typeid(CSTGShot311);
+    }
+  }
+  EXPECT_TRUE(volley);
+  EXPECT_TRUE(icicle);
+  EXPECT_TRUE(shard);  // the icicle's own CreateShot02
+  EXPECT_TRUE(Boxes().empty());
+  // 20 seconds, then her death sequence.
+  for (int f = 0; f < 1400 && enemies->GetBoss() != nullptr; ++f) Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
+  EXPECT_EQ(enemies->CountEnemies(), 0);
+  EXPECT_EQ(play->m_spellBonusPending, 0);  // no bonus for a timed-out card
+}
+
+}  // namespace
+}  // namespace world_test
