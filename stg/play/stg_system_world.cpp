@@ -29,6 +29,8 @@ bool CSTGSystem::ReadPlayerStock(int32_t& lives, double& bombs) const { return f
 
 void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {}
 
+bool CSTGSystem::ReadPlayerPosition(float& x, float& y) const { return false; }
+
 std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const { return std::nullopt; }
 
 std::optional<HudBoss> CSTGSystem::ReadHudBoss() const {
