@@ -15,6 +15,7 @@
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
+#include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -31,7 +32,7 @@ CTaskWorkSpace* Make() {
   return new T;
 }
 
-// Kept in the table's order; the items' class joins when it is built.
+// Kept in the table's order.
 constexpr TaskFactoryRow kFactory[] = {
     {TASK_SYSTEM, 3, 7, &Make<CSystem>},
     {TASK_REPLAY_SAVE, 3, 3, &Make<CBReplaySave>},
@@ -42,7 +43,7 @@ constexpr TaskFactoryRow kFactory[] = {
     {TASK_SHOT, 3, 4, &Make<CSTGTaskShot>},
     {TASK_HIT, 5, 5, &Make<CSTGTaskHit>},
     {TASK_EFFECT, 3, 3, &Make<CSTGTaskEffect>},
-    {TASK_ITEM, 4, 3, nullptr},          // CSTGItemManager
+    {TASK_ITEM, 4, 3, &Make<CSTGItemManager>},
     {TASK_CONTINUE, 3, 5, &Make<CSTGContinue>},
     {TASK_STAGE_CLEAR, 3, 6, &Make<CSTGStageClear>},
 };

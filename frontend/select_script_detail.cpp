@@ -202,6 +202,9 @@ void CSelectScriptB::StartPlay(int32_t index) {
     UndoStart();
     return;
   }
+  // The list sleeps through the play without its textures (and shows its cursor's entry again
+  // when it wakes).
+  if (CTaskWorkSpace* list = g_pTaskManager->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
   StartSceneFade(kPlayFadeFrames);
   g_pTaskManager->SetDrawEnable(TASK_SELECT_SCRIPT_LIST, 0);
   m_frameCounter = 0;

@@ -166,6 +166,8 @@ struct code {
 //  x_arith_ss, _sv, _sk, _vv, _vk, _kv    remainder and power (the kind read from sub)
 //  x_cmp_ss, _sv, _sk, _vv, _vk, _kv
 //  x_add_ss .. _kv, x_sub_*, x_mul_*, x_div_*   the four commonest kinds, one opcode each
+//  x_acc_add_mul, x_acc_add_index               x_accumulate's v = v + a * b and v = v + a[b]
+//                                               with a and b variables
 //
 // Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
 // its words share one line, so errors and their lines are those of the words they replace).
@@ -300,6 +302,8 @@ enum xop : uint8_t {
   x_div_vv,
   x_div_vk,
   x_div_kv,
+  x_acc_add_mul,
+  x_acc_add_index,
 };
 
 // Jump targets are kept as distances (target index - the jumping instruction's index, as an

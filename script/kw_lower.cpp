@@ -183,6 +183,15 @@ class lowering {
   void choose_forms() {
     static const uint8_t kTestMask[] = {2, 4, 6, 1, 3, 5};  // equal .. not equal
     for (xcode& x : prog()) {
+      if (x.op == x_accumulate && x.sub == 0) {
+        const uint32_t ls = x.hops & 3u;
+        const uint32_t rs = (x.hops >> 2) & 3u;
+        const uint32_t inner = (x.hops >> 4) & 7u;
+        const bool vars = (ls == src_local || ls == src_global) && (rs == src_local || rs == src_global);
+        if (vars && inner == 2) x.op = x_acc_add_mul;
+        if (vars && inner == 6) x.op = x_acc_add_index;
+        continue;
+      }
       const bool arith = x.op >= x_arith_add && x.op <= x_arith_power;
       if (!arith && x.op != x_cmp) continue;
       const uint32_t ls = x.hops & 3u;
@@ -821,8 +830,9 @@ std::string describe_program(const block& b) {
       "arith_vk", "arith_kv", "cmp_ss", "cmp_sv", "cmp_sk", "cmp_vv", "cmp_vk", "cmp_kv",
       "add_ss", "add_sv", "add_sk", "add_vv", "add_vk", "add_kv", "sub_ss", "sub_sv", "sub_sk",
       "sub_vv", "sub_vk", "sub_kv", "mul_ss", "mul_sv", "mul_sk", "mul_vv", "mul_vk", "mul_kv",
-      "div_ss", "div_sv", "div_sk", "div_vv", "div_vk", "div_kv"};
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_div_kv + 1, "one name per instruction");
+      "div_ss", "div_sv", "div_sk", "div_vv", "div_vk", "div_kv", "acc_add_mul", "acc_add_index"};
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_acc_add_index + 1,
+                "one name per instruction");
   std::string out;
   for (size_t i = 0; i < b.program.size(); ++i) {
     const xcode& x = b.program[i];

@@ -424,8 +424,9 @@ void script_machine::execute() {
       &&L_cmp_sk, &&L_cmp_vv, &&L_cmp_vk, &&L_cmp_kv, &&L_add_ss, &&L_add_sv, &&L_add_sk,
       &&L_add_vv, &&L_add_vk, &&L_add_kv, &&L_sub_ss, &&L_sub_sv, &&L_sub_sk, &&L_sub_vv,
       &&L_sub_vk, &&L_sub_kv, &&L_mul_ss, &&L_mul_sv, &&L_mul_sk, &&L_mul_vv, &&L_mul_vk,
-      &&L_mul_kv, &&L_div_ss, &&L_div_sv, &&L_div_sk, &&L_div_vv, &&L_div_vk, &&L_div_kv};
-  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_div_kv + 1,
+      &&L_mul_kv, &&L_div_ss, &&L_div_sv, &&L_div_sk, &&L_div_vv, &&L_div_vk, &&L_div_kv,
+      &&L_acc_add_mul, &&L_acc_add_index};
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_acc_add_index + 1,
                 "one label per instruction");
 
   // The running activation's state lives in locals; SAVE writes it back before anything that
@@ -958,6 +959,28 @@ L_element_ref:
   }
   NEXT();
 L_store_through: {
+  if (c->b == 1) {
+    // The core's element store of a scalar: [array, index, value], the index checked whole
+    // and inside this array by the element reference.
+    NEED(3);
+    value& array = sp[-3];
+    const value& position = sp[-2];
+    value& v = sp[-1];
+    if (array.is_array() && position.is_scalar_of(rt) && !v.is_array()) {
+      const uint32_t at = static_cast<uint32_t>(position.real_payload());
+      if (at >= array.length_as_array()) goto stack_fault;
+      if (!store_allowed(array.index_as_array(at), v)) goto type_change;
+      value& target = VARS_AT(c->sub, c->hops)[c->a];
+      if (target.is_array() && target.body() == array.body()) {
+        if (target.reference_count() > 2 && !make_unique_guarded(target)) goto fail_at_word;
+        target.element_for_write(at) = std::move(v);
+      }
+      POP();
+      POP();
+      POP();
+      NEXT();
+    }
+  }
   if (c->b == 0) {
     // No variable to write into (never made by the parser): only the store rule applies.
     NEED(2);
@@ -1313,7 +1336,7 @@ L_concat_one_store: {
   if (target.is_array() && target.body() == a.body() && a.reference_count() == 2) target = value();
   try {
     if (a.reference_count() > 1) a.make_unique();
-    a.push_element(x);
+    if (!a.push_scalar_in_room(x)) a.push_element(x);
     if (a.length_as_array() == 1) a.body()->type = types_->get_array_type(element);
   } catch (const script_limit_error& err) {
     raise(limit_message(err));
@@ -1430,6 +1453,28 @@ L_count_next: {
   JUMP(c->a);
 }
 
+// v = v + a * b and v = v + a[b] of reals, a and b variables; anything else the generic way.
+#define ACC_VARS()                                                                  \
+  const uint32_t mode = c->hops;                                                    \
+  value& t = (((mode >> 8) & 3u) == 1 ? frame : globals_)[c->c];                    \
+  const value& l = ((mode & 3u) == src_global ? globals_ : frame)[c->a];            \
+  const value& r = (((mode >> 2) & 3u) == src_global ? globals_ : frame)[c->b]
+L_acc_add_mul: {
+  ACC_VARS();
+  if (!t.is_scalar_of(rt) || !l.is_scalar_of(rt) || !r.is_scalar_of(rt)) goto L_accumulate;
+  t.set_real_scalar(rt, t.real_payload() + l.real_payload() * r.real_payload());
+  NEXT();
+}
+L_acc_add_index: {
+  ACC_VARS();
+  uint32_t i;
+  if (!t.is_scalar_of(rt) || !l.is_array() || !r.is_scalar_of(rt) ||
+      !whole_index(r.real_payload(), l.length_as_array(), &i) || !l.index_as_array(i).is_scalar_of(rt))
+    goto L_accumulate;
+  t.set_real_scalar(rt, t.real_payload() + l.index_as_array(i).real_payload());
+  NEXT();
+}
+#undef ACC_VARS
 L_accumulate: {
   ROOM(3);
   const uint32_t mode = c->hops;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -226,6 +227,14 @@ class value {
   void reserve_elements(uint32_t n);
   // Appends without the type change of append(); the array must be uniquely held.
   void push_element(const value& element);
+  // The same for a scalar (or void) element while the storage has room; false (and nothing
+  // done) otherwise.
+  bool push_scalar_in_room(const value& element) {
+    if (element.tag_ == kArrayTag || body_->length >= body_->capacity) return false;
+    new (&body_->elements[body_->length]) value(element);
+    ++body_->length;
+    return true;
+  }
   void push_element(value&& element);
   // Element slot i of a uniquely held array, to be overwritten; the caller keeps the nesting
   // limit and follows with note_element_stored.

@@ -1,9 +1,10 @@
 // Where the stage-play object meets the classes of the game world it creates and reads: the
 // stage backgrounds, the players, the boss and the shot count. A class not in this build
-// leaves its slot empty (no background task, no player task) and reads as absent; the boss
-// shows no last-spell mark until the enemies keep that flag.
+// leaves its slot empty (no background task) and reads as absent.
 #include "stg/play/stg_system.h"
 
+#include "stg/player/player_builtin.h"
+#include "stg/player/player_script.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_enemy.h"
@@ -17,21 +18,55 @@ CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background)
 
 void CSTGSystem::AddStageLayers(bool bottom, bool top) {}
 
-CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return nullptr; }
+CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return ::MakeBuiltInPlayer(kind); }
 
-CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) { return nullptr; }
+CTaskWorkSpace* CSTGSystem::MakeScriptPlayer(const std::string& path) {
+  return new CSTGPlayerScriptKW(path);
+}
 
-CSTGPlayerBase* CSTGSystem::PlayerOf(CTaskWorkSpace* task) const { return nullptr; }
+CSTGPlayerBase* CSTGSystem::PlayerOf(CTaskWorkSpace* task) const {
+  return dynamic_cast<CSTGPlayerBase*>(task);
+}
 
-void CSTGSystem::ResetPlayerForStage() {}
+void CSTGSystem::ResetPlayerForStage() {
+  if (m_playerTask != nullptr) m_playerTask->StageReset();
+}
 
-bool CSTGSystem::ReadPlayerStock(int32_t& lives, double& bombs) const { return false; }
+bool CSTGSystem::ReadPlayerStock(int32_t& lives, double& bombs) const {
+  if (m_playerTask == nullptr) return false;
+  lives = m_playerTask->m_lives;
+  bombs = m_playerTask->m_bombs;
+  return true;
+}
 
-void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {}
+void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {
+  if (m_playerTask == nullptr) return;
+  m_playerTask->m_lives = lives;
+  m_playerTask->m_bombs = static_cast<float>(bombs);
+}
 
-bool CSTGSystem::ReadPlayerPosition(float& x, float& y) const { return false; }
+bool CSTGSystem::ReadPlayerPosition(float& x, float& y) const {
+  if (m_playerTask == nullptr) return false;
+  x = m_playerTask->m_x;
+  y = m_playerTask->m_y;
+  return true;
+}
 
-std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const { return std::nullopt; }
+std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const {
+  if (m_playerTask == nullptr) return std::nullopt;
+  const CSTGPlayerBase& p = *m_playerTask;
+  HudPlayer h;
+  h.x = p.m_x;
+  h.lives = p.m_lives;
+  h.bombs = p.m_bombs;
+  h.bombForbidden = p.m_bombForbidden;
+  h.lifeImage = p.m_lifeImagePath;
+  h.lifeRect[0] = p.m_lifeImageRect.left;
+  h.lifeRect[1] = p.m_lifeImageRect.top;
+  h.lifeRect[2] = p.m_lifeImageRect.right;
+  h.lifeRect[3] = p.m_lifeImageRect.bottom;
+  return h;
+}
 
 std::optional<HudBoss> CSTGSystem::ReadHudBoss() const {
   const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
@@ -39,10 +74,10 @@ std::optional<HudBoss> CSTGSystem::ReadHudBoss() const {
   HudBoss b;
   b.x = boss->m_x;
   b.life = boss->m_life;
+  b.lastSpell = boss->m_lastSpell;
   return b;
 }
 
 int32_t CSTGSystem::LiveShotCount() const {
   return g_pSTGTaskShot != nullptr ? static_cast<int32_t>(g_pSTGTaskShot->CountShots()) : 0;
 }
-

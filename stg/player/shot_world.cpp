@@ -1,6 +1,7 @@
 #include "stg/player/shot_world.h"
 
 #include "stg/world/enemy_base.h"
+#include "stg/world/items.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -22,9 +23,12 @@ void SetShotEnemyLookup(ShotEnemyLookup lookup, void* context) {
   g_enemyContext = context;
 }
 
-// The item manager comes with the items; until then shots leave no bonus items.
 void AddShotBonusItem(int32_t x, int32_t y, int32_t value) {
-  if (g_itemSink != nullptr) g_itemSink(g_itemContext, x, y, value);
+  if (g_itemSink != nullptr) {
+    g_itemSink(g_itemContext, x, y, value);
+    return;
+  }
+  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->AddItem(new CSTGItem_Bonus(x, y, value));
 }
 
 bool FindShotOwnerEnemy(int32_t enemy_id, float* x, float* y) {

@@ -98,6 +98,8 @@ class CSTGEnemyBase : public CSTGCharBase {
   int32_t m_vanished = 0;
   int32_t m_masterVanished = 0;
   int32_t m_gotBonus = 0;
+  // 1 once the boss's script called LastSpell: a miss of the player is forgiven then.
+  int32_t m_lastSpell = 0;
   int32_t m_coordinateType = kCoordinateAbsolute;
   float m_originX = 0.0f;
   float m_originY = 0.0f;

@@ -105,7 +105,6 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   // The boss's magic circle by its effect id (-1: none), looked up at every use.
   int32_t m_magicCircleId = -1;
   int32_t m_magicCircleFlag = 1;
-  int32_t m_lastSpell = 0;
   std::vector<BossDecoration> m_decorations;
   int32_t m_spellCardBonus = 0;
   int32_t m_fromBlock = 0;

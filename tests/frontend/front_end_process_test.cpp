@@ -1,20 +1,22 @@
-// The real engine under a private X server, walked through its screens with keys: the title,
-// the list of all scripts, the ring to the list of single scripts with the sample boss, its
-// detail, the player select, and back to the title's Quit, which ends the program cleanly. HOME screenshots taken on the way show each
-// screen's texts in their places.
-//
-// Every key is held until a screenshot taken meanwhile has been written, so the engine has
-// seen it whatever the machine's load; a screenshot also follows every release.
+// The real engine under a private X server, walked through its screens by a script of keys in
+// a stepped run (every frame drawn, the keys by frame number, so nothing depends on the
+// machine's speed): the title, the list of single scripts with the bundled sample boss and its
+// detail, the ring to the list of stage scripts, the detail, the player select, a play that is
+// paused, started over, paused and resumed, then played to its clear, its replay saved through
+// the question, the slot list and the name entry, back in the list, where the detail lists the
+// replay and plays it back to its clear, back to the title and Quit, which ends the program
+// cleanly. HOME screenshots taken on the way show
+// each screen's texts and pictures in their places.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,26 +39,21 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  pclose(p);
-  return out;
-}
+struct Box {
+  int l, t, r, b;
+};
 
 // A 640 x 480 screenshot: 24-bit rows, bottom row first.
 struct Shot {
   std::string bmp;
-  // Pixels of the rectangle whose every channel is at least `level`: text (menu items fade in
-  // to alpha 192), never the menus' background drawn at half alpha.
-  int Bright(int left, int top, int right, int bottom, int level = 150) const {
-    if (bmp.size() < 54 + 640 * 480 * 3) return -1;
+  bool Valid() const { return bmp.size() >= 54 + 640 * 480 * 3; }
+  // Pixels of the box whose every channel is at least `level`: text (menu items fade in to
+  // alpha 192) and lit pictures, never the menus' background drawn at half alpha.
+  int Bright(const Box& box, int level = 150) const {
+    if (!Valid()) return -1;
     int n = 0;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
+    for (int y = box.t; y < box.b; ++y) {
+      for (int x = box.l; x < box.r; ++x) {
         const size_t at = 54 + static_cast<size_t>(479 - y) * 640 * 3 + static_cast<size_t>(x) * 3;
         const auto c = [&](size_t i) { return static_cast<unsigned char>(bmp[at + i]); };
         if (c(0) >= level && c(1) >= level && c(2) >= level) ++n;
@@ -66,133 +63,31 @@ struct Shot {
   }
 };
 
-class EngineRun {
- public:
-  EngineRun(const std::string& display, const std::string& app_dir, const std::string& runtime,
-            const std::string& err_file)
-      : display_(display), app_dir_(app_dir), err_file_(err_file) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("QVLAR_APP_DIR", app_dir.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-      setenv("QVLAR_DIALOGS", "log", 1);
-      setenv("QVLAR_LOG", "stderr", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      FILE* err = freopen(err_file.c_str(), "w", stderr);
-      (void)err;
-      const std::string engine = kGameDir + "/qv_lar";
-      execl(engine.c_str(), engine.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~EngineRun() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string Err() const { return ReadFile(err_file_); }
-  bool Running() {
-    if (exited_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      status_ = status;
-    }
-    return !exited_;
-  }
-  int WaitExit(std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (Running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-    if (!exited_) return -1;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
-  std::string X(const std::string& command) const {
-    return Shell("DISPLAY=" + display_ + " " + command);
-  }
-  bool FindWindow() {
-    for (int i = 0; i < 600 && window_.empty(); ++i) {
-      std::istringstream ids(X("xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null"));
-      std::string id;
-      while (ids >> id && window_.empty()) {
-        if (X("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").find("v0.12m") !=
-            std::string::npos) {
-          window_ = id;
-        }
-      }
-      if (window_.empty()) std::this_thread::sleep_for(50ms);
-    }
-    return !window_.empty();
-  }
-  void Down(const std::string& key) { X("xdotool keydown --window " + window_ + " " + key); }
-  void Up(const std::string& key) { X("xdotool keyup --window " + window_ + " " + key); }
+// Text or a picture in a box: at least this many bright pixels.
+constexpr int kInk = 20;
+// The title picture's logo, where no other screen draws anything bright.
+constexpr Box kLogo = {220, 35, 520, 90};
+constexpr Box kTitleItems = {36, 154, 160, 214};
+// The lists' heading "ファイルを選択してください(%s：1/1)", its end (which the heading of the
+// list of all scripts does not reach), the first item and the detail's name text.
+constexpr Box kHeading = {32, 8, 400, 30};
+constexpr Box kHeadingEnd = {396, 8, 430, 30};
+constexpr Box kFirstItem = {32, 48, 200, 66};
+constexpr Box kDetailName = {16, 256, 200, 274};
+// The detail's preview picture.
+constexpr Box kPreview = {385, 249, 575, 471};
+// The player select's first items.
+constexpr Box kPlayerItems = {280, 40, 500, 78};
+// The pause's items in the play field's top left corner.
+constexpr Box kPauseItems = {36, 24, 250, 136};
+// The frame the stage clear draws round the play: the engine's name in the panel right of the
+// play field; and its "Clear".
+constexpr Box kPanelLogo = {440, 400, 620, 440};
+constexpr Box kClearText = {256, 210, 340, 245};
 
-  // A screenshot: HOME held (with the given keys) until its picture is written, which proves
-  // frames ran since the keys before; then a second one after the release, so the next HOME is
-  // a push again. The first picture is returned.
-  Shot Snap(const std::string& with = "") {
-    // After one screenshot never came, none is waited for any more: the test ends at its next
-    // check instead of waiting out every later step.
-    if (failed_) return {};
-    const std::string first = Path(shots_++);
-    Down(with + " Home");
-    const bool taken = Wait(first);
-    Up(with + " Home");
-    if (!taken) {
-      failed_ = true;
-      return {};
-    }
-    Shot shot{taken ? ReadFile(first) : std::string()};
-    const std::string second = Path(shots_++);
-    Down("Home");
-    failed_ = !Wait(second);
-    Up("Home");
-    return shot;
-  }
-  // A key pushed and held until the engine has seen it, then released. Keys that act on their
-  // release are held over `holds` screenshots, so the screen has counted the frames it waits
-  // before taking keys; arrows are let go at the first (held for 19 frames they repeat).
-  // Returns a screenshot taken after the release.
-  Shot Press(const std::string& key, int holds = 1) {
-    if (holds <= 1) {
-      Snap(key);
-      return Snap();
-    }
-    Down(key);
-    for (int i = 0; i < holds; ++i) Snap();
-    Up(key);
-    return Snap();
-  }
-
- private:
-  std::string Path(int n) const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "/snapshot/snapshot%03da.bmp", n);
-    return app_dir_ + buf;
-  }
-  // Waits for a screenshot; a HOME the window never got is sent again now and then. False
-  // when none came.
-  bool Wait(const std::string& path) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto end = std::chrono::steady_clock::now() + 10s;
-      while (std::chrono::steady_clock::now() < end) {
-        if (std::filesystem::exists(path)) return true;
-        if (!Running()) return false;
-        std::this_thread::sleep_for(10ms);
-      }
-      Up("Home");
-      Down("Home");
-    }
-    return false;
-  }
-  std::string display_, app_dir_, err_file_, window_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-  int shots_ = 0;
-  bool failed_ = false;
-};
+// Keyboard codes the key script holds.
+constexpr int kHome = 0xC7, kDown = 0xD0, kRight = 0xCD, kControl = 0x1D, kZ = 0x2C,
+              kEscape = 0x01, kUp = 0xC8, kLeft = 0xCB;
 
 class FrontEndProcessTest : public ::testing::Test {
  protected:
@@ -206,91 +101,171 @@ class FrontEndProcessTest : public ::testing::Test {
     runtime = root + "/run";
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    // The bundled game as `make run` starts it: the archive and the sample scripts.
+    // The bundled game as `make run` starts it (the archive, the sample scripts, the sounds),
+    // and a stage script of the test's own that clears after two seconds.
     std::filesystem::create_directories(app_dir);
-    std::filesystem::copy_file(kGameDir + "/qv_lar.dat", app_dir + "/qv_lar.dat");
-    std::filesystem::copy(kGameDir + "/script", app_dir + "/script",
-                          std::filesystem::copy_options::recursive);
+    for (const char* part : {"qv_lar.dat", "script", "se", "bgm"}) {
+      if (std::filesystem::exists(kGameDir + "/" + part)) {
+        std::filesystem::copy(kGameDir + "/" + part, app_dir + "/" + part,
+                              std::filesystem::copy_options::recursive);
+      }
+    }
+    std::filesystem::create_directories(app_dir + "/script/test");
+    std::ofstream(app_dir + "/script/test/clear.txt", std::ios::binary)
+        << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[SORAN]\n"
+           "script_stage_main {\n  let n = 0;\n  @MainLoop { n++; if (n == 120) { Clear; } }\n}\n";
   }
   void TearDown() override {
-    if (!root.empty() && std::getenv("QV_KEEP_TEST_FOLDER") == nullptr) std::filesystem::remove_all(root);
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!root.empty()) std::filesystem::remove_all(root);
   }
+
+  // Starts the stepped engine on the key script (one key per (frame, code), held for that frame).
+  void Start(const std::vector<std::pair<int, int>>& keys) {
+    std::ofstream script(root + "/keys.txt");
+    for (const auto& [frame, code] : keys) script << frame << " " << frame << " " << code << "\n";
+    script.close();
+    const std::string err = root + "/engine.err";
+    pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", display->Name().c_str(), 1);
+      setenv("QVLAR_APP_DIR", app_dir.c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      setenv("QVLAR_DIALOGS", "log", 1);
+      setenv("QVLAR_LOG", "stderr", 1);
+      setenv("QVLAR_STEP", "1", 1);
+      setenv("QVLAR_KEYS", (root + "/keys.txt").c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      FILE* f = freopen(err.c_str(), "w", stderr);
+      (void)f;
+      const std::string engine = kGameDir + "/qv_lar";
+      execl(engine.c_str(), engine.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // The exit status once the engine has ended (generously: the machine may be busy), or -1.
+  int WaitExit(std::chrono::seconds timeout = 240s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+  Shot Screenshot(int n) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/snapshot/snapshot%03da.bmp", n);
+    return {ReadFile(app_dir + name)};
+  }
+  std::string Err() const { return ReadFile(root + "/engine.err"); }
+
   std::unique_ptr<PrivateDisplay> display;
   std::string root, app_dir, runtime;
+  pid_t pid = -1;
 };
 
-// Text of a screen in its region: at least this many bright pixels.
-constexpr int kInk = 20;
-// The title picture's logo, where no other screen draws anything bright.
-struct Box {
-  int l, t, r, b;
-};
-constexpr Box kLogo = {220, 35, 520, 90};
-// The end of the lists' heading "ファイルを選択してください(Single：1/1)", which the heading of
-// the list of all scripts does not reach.
-constexpr Box kNameEnd = {396, 8, 430, 30};
-
-TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectAndQuit) {
-  EngineRun engine(display->Name(), app_dir, runtime, root + "/engine.err");
-  ASSERT_TRUE(engine.FindWindow()) << engine.Err();
-
-  // The title: its picture (the logo), its first item, highlighted, and the description under
-  // the menu (once the items have slid in).
-  Shot title = engine.Snap();
-  for (int i = 0; i < 20 && title.Bright(36, 154, 90, 184) <= kInk; ++i) title = engine.Snap();
-  ASSERT_FALSE(title.bmp.empty()) << "no screenshot of the title\n" << engine.Err();
-  EXPECT_GT(title.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk);
-  EXPECT_GT(title.Bright(36, 154, 90, 184), kInk);
-  EXPECT_GT(title.Bright(48, 372, 200, 386), kInk);
-
-  // All: the list's heading, the sample boss's item and the detail's name text.
-  engine.Press("z");
-  Shot all = engine.Snap();
-  for (int i = 0; i < 20 && all.Bright(32, 8, 400, 30) <= kInk; ++i) all = engine.Snap();
-  ASSERT_GT(all.Bright(32, 8, 400, 30), kInk) << "the list never showed";
-  EXPECT_EQ(all.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), 0);
-  EXPECT_EQ(all.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), 0);
-
-  // Skip with right: the list of single scripts (its heading, with the longer name, reaches
-  // further right), with the sample boss. (Arrows held through a screenshot on a busy machine repeat, so the
-  // title's own Single row is not reached by an arrow here.)
-  engine.Snap("Control_L Right");
-  Shot shown = engine.Snap();
-  for (int i = 0; i < 20 && shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b) <= kInk;
-       ++i) {
-    shown = engine.Snap();
+TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQuit) {
+  Start({
+      {30, kHome},                    // 0: the title
+      {31, kDown},                    // Single
+      {35, kZ},                       // the list opens three frames later, under a fade
+      {75, kHome},                    // 1: the list of single scripts
+      {80, kControl}, {80, kRight},   // the ring: plural
+      {90, kControl}, {90, kRight},   // stage
+      {105, kZ},                      // the detail takes the keys
+      {115, kZ},                      // the player select, three frames later, under a fade
+      {150, kHome},                   // 2: the player select
+      {155, kZ},                      // the play starts three frames later
+      {200, kEscape},                 // the pause
+      {215, kHome},                   // 3: the pause over the frozen play
+      {220, kDown}, {225, kDown}, {230, kDown},
+      {235, kZ},                      // start over: the stage's two seconds begin again
+      {270, kEscape},                 // the pause again
+      {290, kZ},                      // resume
+      {330, kHome},                   // 4: the play
+      {450, kHome},                   // 5: the stage clear, past its sixty frames
+      {480, kZ},                      // its decide: the replay question
+      {490, kZ},                      // "はい": the slots
+      {500, kZ},                      // slot 0: the name entry
+      {506, kUp}, {510, kLeft},       // the end cell
+      {516, kZ},                      // "NONAME"
+      {522, kZ},                      // saved
+      {540, kHome},                   // 6: back in the list
+      {545, kZ},                      // the detail takes the keys and lists the replay
+      {552, kDown},                   // the replay
+      {558, kZ},                      // played back, three frames later
+      {760, kZ},                      // the replay's stage clear, past its sixty frames
+      {780, kEscape},                 // the title
+      {790, kEscape},                 // the cursor on Quit
+      {800, kZ},                      // the end
+  });
+  ASSERT_EQ(WaitExit(), 0) << Err();
+  const std::string err = Err();
+  // Started three times (the start over, the replay), cleared twice.
+  size_t started = std::string::npos;
+  for (int i = 0; i < 3; ++i) {
+    started = err.find("ステージ0を開始します。", started + 1);
+    ASSERT_NE(started, std::string::npos) << i << err;
   }
-  EXPECT_GT(shown.Bright(kNameEnd.l, kNameEnd.t, kNameEnd.r, kNameEnd.b), kInk);
-  EXPECT_GT(shown.Bright(32, 48, 200, 66), kInk);
-  EXPECT_GT(shown.Bright(16, 256, 200, 274), kInk);
-
-  // Decide: the detail takes the keys and offers "通常Play".
-  Shot detail = engine.Press("z");
-  ASSERT_FALSE(detail.bmp.empty());
-  EXPECT_GT(detail.Bright(24, 256, 120, 274), kInk);
-
-  // Decide again: the player select with its heading and its first players.
-  engine.Press("z");
-  Shot players = engine.Snap();
-  for (int i = 0; i < 20 && players.Bright(280, 40, 500, 58) <= kInk; ++i) players = engine.Snap();
-  ASSERT_GT(players.Bright(280, 40, 500, 58), kInk) << "the player select never showed";
-  EXPECT_GT(players.Bright(32, 8, 400, 30), kInk);
-
-  // Cancel back to the detail, to the list, to the title; Quit from there.
-  engine.Press("x", 3);
-  engine.Press("x", 3);
-  engine.Press("Escape", 3);
-  Shot back = engine.Snap();
-  for (int i = 0; i < 20 && back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b) <= kInk; ++i) {
-    back = engine.Snap();
-  }
-  ASSERT_GT(back.Bright(kLogo.l, kLogo.t, kLogo.r, kLogo.b), kInk) << "the title never came back";
-  ASSERT_FALSE(engine.Press("Escape", 3).bmp.empty());  // the cursor goes to Quit
-  engine.Down("z");
-  EXPECT_EQ(engine.WaitExit(), 0) << engine.Err();
-  const std::string err = engine.Err();
+  const size_t cleared = err.find("ステージ0を終了します(結果1)。");
+  ASSERT_NE(cleared, std::string::npos) << err;
+  EXPECT_NE(err.find("ステージ0を終了します(結果1)。", cleared + 1), std::string::npos) << err;
+  // The replay in slot 0 with the typed name.
+  const std::string replay = ReadFile(app_dir + "/replay/clear_replay00.dat");
+  ASSERT_GT(replay.size(), 1004u);
+  const size_t header = replay.find("qv_lar010vclear.txt");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(replay.substr(header, 30), std::string("qv_lar010vclear.txtTwo seconds", 30));
+  EXPECT_EQ(replay.substr(header + 0x210, 8), std::string("NONAME\0\0", 8));
+  EXPECT_EQ(replay[header + 0x22c], 1);  // stage 0 present
   EXPECT_NE(err.find("アプリケーションを終了します。"), std::string::npos);
+  EXPECT_EQ(err.find("[dialog]"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(app_dir + "/script_index.dat"));
+
+  const Shot title = Screenshot(0);
+  ASSERT_TRUE(title.Valid());
+  EXPECT_GT(title.Bright(kLogo), kInk);
+  EXPECT_GT(title.Bright(kTitleItems), kInk);
+
+  const Shot single = Screenshot(1);
+  ASSERT_TRUE(single.Valid());
+  EXPECT_EQ(single.Bright(kLogo), 0);
+  EXPECT_GT(single.Bright(kHeadingEnd), kInk);  // "Single"
+  EXPECT_GT(single.Bright(kFirstItem), kInk);   // the sample boss
+  EXPECT_GT(single.Bright(kDetailName), kInk);
+  EXPECT_GT(single.Bright(kPreview, 60), 1000);  // its picture
+
+  const Shot players = Screenshot(2);
+  ASSERT_TRUE(players.Valid());
+  EXPECT_GT(players.Bright(kPlayerItems), kInk);
+  EXPECT_GT(players.Bright(kHeading), kInk);
+
+  // The pause's items over the dimmed picture of the play, which shows nothing bright there.
+  const Shot pause = Screenshot(3);
+  ASSERT_TRUE(pause.Valid());
+  EXPECT_GT(pause.Bright(kPauseItems), kInk);
+  const Shot play = Screenshot(4);
+  ASSERT_TRUE(play.Valid());
+  EXPECT_EQ(play.Bright(kPauseItems), 0);
+  EXPECT_EQ(play.Bright(kHeading), 0);
+
+  const Shot clear = Screenshot(5);
+  ASSERT_TRUE(clear.Valid());
+  EXPECT_GT(clear.Bright(kPanelLogo), kInk);
+  EXPECT_GT(clear.Bright(kClearText), kInk);
+
+  const Shot back = Screenshot(6);
+  ASSERT_TRUE(back.Valid());
+  EXPECT_GT(back.Bright(kHeading), kInk);
+  EXPECT_GT(back.Bright(kFirstItem), kInk);   // the stage script
+  EXPECT_GT(back.Bright(kDetailName), kInk);  // and its detail again
 }
 
 }  // namespace

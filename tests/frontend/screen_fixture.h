@@ -38,10 +38,6 @@ class ScreenFixture : public MenuFixture {
     tasks->AddTask(system, TASK_SYSTEM, 3, 7);
     SetPlayStarter([this](const ScriptEntry& e, const std::string* replay) {
       starts.push_back({e, replay != nullptr, replay != nullptr ? *replay : std::string()});
-      // As the play start does: the list sleeps through the play without its textures.
-      if (start_succeeds) {
-        if (CTaskWorkSpace* list = tasks->GetTask(TASK_SELECT_SCRIPT_LIST)) list->Suspend();
-      }
       return start_succeeds;
     });
     plat::ClearRecordedDialogs();

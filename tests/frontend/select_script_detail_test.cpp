@@ -110,6 +110,10 @@ TEST_F(DetailTest, APlayStartsWithTheEntryUnderAFadeAndTheListSleepsThroughIt) {
   EXPECT_EQ(ListTask()->m_drawEnable, 1);
   EXPECT_EQ(ListTask()->m_workEnable, 1);
   EXPECT_NE(list->LookupTexture(item), nullptr);
+  // Its next frame shows the entry under the cursor again.
+  Frame();
+  ASSERT_NE(Task<CSelectScriptB>(TASK_SELECT_SCRIPT_DETAIL), nullptr);
+  EXPECT_EQ(Task<CSelectScriptB>(TASK_SELECT_SCRIPT_DETAIL)->m_workEnable, 0);
 }
 
 TEST_F(DetailTest, AStartThatFailsGivesTheKeysBackToTheListWithEveryCounterAsBefore) {

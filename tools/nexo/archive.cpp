@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <zlib.h>
 
 #include "platform/cp932.h"
 #include "tools/nexo/logger.h"
@@ -15,8 +14,6 @@ namespace {
 
 constexpr int32_t kTableStart = 20;
 constexpr int64_t kLimit = INT32_MAX;  // every size and offset of the format is an int32
-// Deflate's output is handed on in pieces of this size.
-constexpr size_t kOutputPiece = 256 * 1024;
 
 void PutInt(ByteBuffer& b, int32_t v) {
   uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
@@ -61,70 +58,31 @@ void ArchiveFileEntry::WriteRecord(Writer& writer) const {
   writer.Write(b.GetPointer(0), b.GetSize());
 }
 
-ZipCompressor::ZipCompressor() {
-  auto* s = new z_stream;
-  std::memset(s, 0, sizeof *s);
-  if (deflateInit(s, Z_DEFAULT_COMPRESSION) != Z_OK) {
-    delete s;
-    return;
-  }
-  stream_ = s;
-}
+ZipCompressor::ZipCompressor() : deflater_(plat::kDefaultCompression) {}
 
-ZipCompressor::~ZipCompressor() {
-  if (stream_ == nullptr) return;
-  auto* s = static_cast<z_stream*>(stream_);
-  deflateEnd(s);
-  delete s;
-}
-
-void ZipCompressor::Run(int flush, const Sink& sink) {
-  auto* s = static_cast<z_stream*>(stream_);
-  uint8_t out[kOutputPiece];
-  for (;;) {
-    s->next_out = out;
-    s->avail_out = sizeof out;
-    int r = deflate(s, flush);
-    if (r != Z_OK && r != Z_STREAM_END) {
-      // zlib leaves no message for some codes (a buffer error among them).
-      throw std::runtime_error(s->msg != nullptr ? s->msg : zError(r));
-    }
-    size_t produced = sizeof out - s->avail_out;
-    if (produced > 0) sink(out, produced);
-    if (r == Z_STREAM_END) return;
-    if (flush != Z_FINISH && s->avail_in == 0 && s->avail_out != 0) return;
-  }
-}
+ZipCompressor::~ZipCompressor() = default;
 
 void ZipCompressor::Feed(const void* data, size_t length, const Sink& sink) {
-  if (stream_ == nullptr) throw std::runtime_error(zError(Z_STREAM_ERROR));
-  auto* s = static_cast<z_stream*>(stream_);
-  s->next_in = static_cast<Bytef*>(const_cast<void*>(data));
-  s->avail_in = static_cast<uInt>(length);
-  Run(Z_NO_FLUSH, sink);
+  std::string error;
+  if (!deflater_.Feed(static_cast<const uint8_t*>(data), length, sink, &error)) {
+    throw std::runtime_error(error);
+  }
 }
 
 void ZipCompressor::Finish(const Sink& sink) {
-  if (stream_ == nullptr) throw std::runtime_error(zError(Z_STREAM_ERROR));
-  auto* s = static_cast<z_stream*>(stream_);
-  s->next_in = nullptr;
-  s->avail_in = 0;
-  Run(Z_FINISH, sink);
+  std::string error;
+  if (!deflater_.Finish(sink, &error)) throw std::runtime_error(error);
 }
 
 bool ZipCompressor::Compress(ByteBuffer& input, ByteBuffer& output) {
-  if (stream_ == nullptr) return false;
-  try {
-    Sink append = [&output](const uint8_t* data, size_t n) {
-      output.Seek(output.GetSize());
-      output.Write(data, static_cast<int32_t>(n));
-    };
-    auto* s = static_cast<z_stream*>(stream_);
-    s->next_in = input.GetPointer(0);
-    s->avail_in = static_cast<uInt>(input.GetSize());
-    Run(finish_ ? Z_FINISH : Z_NO_FLUSH, append);
-  } catch (const std::exception& e) {
-    Logger::WriteTop(e.what());
+  Sink append = [&output](const uint8_t* data, size_t n) {
+    output.Seek(output.GetSize());
+    output.Write(data, static_cast<int32_t>(n));
+  };
+  std::string error;
+  if (!deflater_.Feed(input.GetPointer(0), static_cast<size_t>(input.GetSize()), append, &error) ||
+      !deflater_.Finish(append, &error)) {
+    Logger::WriteTop(error);
     return false;
   }
   return true;

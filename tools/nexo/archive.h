@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/zlib_stream.h"
 #include "tools/nexo/byte_buffer.h"
 #include "tools/nexo/file.h"
 #include "tools/nexo/ref_count_ptr.h"
@@ -65,7 +66,7 @@ class ZipCompressor {
   ZipCompressor(const ZipCompressor&) = delete;
   ZipCompressor& operator=(const ZipCompressor&) = delete;
 
-  bool IsValid() const { return stream_ != nullptr; }
+  bool IsValid() const { return deflater_.Ready(); }
   // Appends one zlib stream of all of input to output; false, with zlib's message logged, on
   // an error or when the stream could not be set up.
   bool Compress(ByteBuffer& input, ByteBuffer& output);
@@ -75,9 +76,7 @@ class ZipCompressor {
   void Finish(const Sink& sink);
 
  private:
-  void Run(int flush, const Sink& sink);
-  void* stream_ = nullptr;  // z_stream
-  bool finish_ = true;
+  plat::ZlibDeflater deflater_;
 };
 
 class Stowbox {

@@ -29,6 +29,8 @@
 #include "platform/temp_folder.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/collision_resolver.h"
+#include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -97,6 +99,10 @@ class TaskManager : public CGameTaskManager {
         return AddTask(new CSTGTaskEnemy, id, 2, 2);
       case TASK_SHOT:
         return AddTask(new CSTGTaskShot, id, 3, 4);
+      case TASK_HIT:
+        return AddTask(new CSTGTaskHit, id, 5, 5);
+      case TASK_ITEM:
+        return AddTask(new CSTGItemManager, id, 4, 3);
       case TASK_EFFECT:
         return AddTask(new CSTGTaskEffect, id, 3, 3);
       default:

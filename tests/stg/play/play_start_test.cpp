@@ -70,7 +70,9 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
                                                  {TASK_HIT, 5, 5},
-                                                 {TASK_EFFECT, 3, 3}}));
+                                                 {TASK_ITEM, 4, 3},
+                                                 {TASK_EFFECT, 3, 3},
+                                                 {TASK_PLAYER, 1, 3}}));
   EXPECT_TRUE(Dialogs().empty());
 }
 

@@ -35,14 +35,16 @@ TEST_F(StageStart, RemovesThePreviousAttemptThenBuildsTheStageInOrder) {
                                              "1007.dtor", "1011.dtor", "1010.dtor", "1013.dtor",
                                              "1008.dtor", "slow 0 0", "slow 1 0"}));
   // The stage script first; then the managers the factory has classes for, in the factory
-  // order enemies, shots, collisions, items, effects.
+  // order enemies, shots, collisions, items, effects; then the player (kind 0 by default).
   EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},
                                                  {TASK_STG_SYSTEM, 0, 7},
                                                  {TASK_STAGE_SCRIPT, 4, 8},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
                                                  {TASK_HIT, 5, 5},
-                                                 {TASK_EFFECT, 3, 3}}));
+                                                 {TASK_ITEM, 4, 3},
+                                                 {TASK_EFFECT, 3, 3},
+                                                 {TASK_PLAYER, 1, 3}}));
   EXPECT_EQ(play->m_stageRunning, 1);
   EXPECT_EQ(play->m_stageStartTime, clock.NowMs());
   EXPECT_TRUE(Dialogs().empty());

@@ -195,6 +195,8 @@ TEST_F(STGSystemTest, ARetryResetsThePlayAndKeepsWhatThePlayIs) {
   play->m_debugKeysAllowed = 0;
   play->m_recording = 0;
   play->m_retryRequested = 1;
+  // The stage start made a built-in player; one that notes its end stands in its place.
+  tasks->DeleteTask(TASK_PLAYER);
   tasks->AddTask(new playtest::NoteTask("player"), TASK_PLAYER, 1, 3);
   playtest::Log().clear();
   play->AfterFrame();

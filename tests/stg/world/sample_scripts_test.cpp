@@ -64,7 +64,7 @@ TEST_F(SampleScripts, EachBossFileFiresAndCanBeBeaten) {
 TEST_F(SampleScripts, PluralScriptStepsThroughItsBosses) {
   ScriptEntry entry;
   entry.type = 1;
-  entry.path = app.In("script\\frost\\frost_plural.txt");
+  entry.path = "script\\frost\\frost_plural.txt";  // relative to the application folder
   ASSERT_TRUE(ReadPluralSteps(entry, ReadSource("frost/frost_plural.txt"), play->m_bossSteps));
   const auto& steps = play->m_bossSteps.Steps();
   ASSERT_EQ(steps.size(), 3u);

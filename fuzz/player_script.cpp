@@ -1,0 +1,40 @@
+// fuzz-libs: qv_stg qv_script qv_directx qv_base qv_platform
+// The player script's loader on arbitrary file text: the word scans for the main block and the
+// spell blocks, the braces, the include directives, the registration into the play's
+// compiled-script cache, then a few frames of the player. Inputs with loops or routines are
+// passed over: the machine of a player has no step limit, and running scripts is the script
+// engine's own target.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "fuzz_folder.h"
+#include "platform/message_box.h"
+#include "stg/play/stg_system.h"
+#include "stg/player/player_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string& folder = FuzzAppFolder("player_script");
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const char* word : {"loop", "while", "ascent", "descent", "times", "function", "sub", "task"}) {
+    if (text.find(word) != std::string::npos) return 0;
+  }
+  plat::SetDialogsRecorded(true);
+  {
+    std::ofstream out(folder + "/p.txt", std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  {
+    CSTGSystem play;
+    CSTGPlayerScriptKW player(plat::AppDirectory() + "p.txt");
+    for (int i = 0; i < 3 && !player.HasError(); ++i) {
+      player.Work();
+      player.Render();
+    }
+    player.Hit();
+    player.Work();
+  }
+  plat::ClearRecordedDialogs();
+  return 0;
+}

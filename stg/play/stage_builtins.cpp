@@ -1,0 +1,522 @@
+// The stage kind's built-ins for what a stage puts on the field: bullets and lasers of no enemy
+// (owner id 0x10000), its pending shots, its script objects, enemies and bosses from the stage
+// file's blocks, from other files and from plural boss files ("#ScriptPathData"), the boss of
+// the current boss step, the play rules, and the clearing of the compiled-script cache. Also
+// the enemy-bullet deletion that the spell-card, player, shot and stage tables share.
+#include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include "base/file.h"
+#include "base/pack_file.h"
+#include "base/real_to_int.h"
+#include "base/text_util.h"
+#include "platform/app_dir.h"
+#include "platform/cp932.h"
+#include "script/kw_machine.h"
+#include "stg/host/builtin_catalog.h"
+#include "stg/host/builtin_table.h"
+#include "stg/host/object_ids.h"
+#include "stg/host/script_effects.h"
+#include "stg/play/play_start.h"
+#include "stg/play/stage_script.h"
+#include "stg/play/stg_system.h"
+#include "stg/player/pending_shot.h"
+#include "stg/player/shot_bullets.h"
+#include "stg/player/shot_lasers.h"
+#include "stg/player/shot_sinuate.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_script_kw.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+using kw::value;
+
+namespace texts {
+const char* const kSameIds = "AddShotに同一のIDが与えられました";
+const char* const kUnknownEnemyBlock = "登録されてない敵スクリプト(%s)です。";
+const char* const kNotEnemyBlock = "敵スクリプトではありません(%s)。";
+const char* const kStepNotFound = "Scriptファイル\n%s\nが見つかりません";
+const char* const kNoSetLife = "SetLifeが見つかりません\n%s";
+const char* const kPathData = "#ScriptPathData";
+const char* const kScriptPath = "#ScriptPath";
+const char* const kNextStep = "#ScriptNextStep";
+const char* const kEndOfSteps = "#EndScriptPathData";
+}  // namespace texts
+
+// The owner id of the stage's shots: no enemy.
+constexpr int32_t kNoEnemy = 0x10000;
+// The mass deletion modes of DeleteEnemyShot and SHOT's weakening.
+constexpr int32_t kAll = 256;
+constexpr int32_t kShot = 257;
+constexpr int32_t kShotWeaken = 256;
+// A step's "SetLife" argument was always read into a buffer of this size.
+constexpr size_t kMaxLifeText = 255;
+// The boss of the single script file starts at the top of the field's middle, moving down.
+constexpr float kSingleBossAngle = 90.0f;
+
+CSTGStageScriptKW* Host(kw::script_machine* m) {
+  CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
+  return host != nullptr ? static_cast<CSTGStageScriptKW*>(host) : nullptr;
+}
+float F(const value& v) { return static_cast<float>(v.as_real()); }
+int32_t I(const value& v) { return RealToInt(v.as_real()); }
+int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
+value* Real(value* r, kw::script_machine* m, double d) {
+  *r = value(m->get_type_manager()->get_real_type(), d);
+  return r;
+}
+value* Boolean(value* r, kw::script_machine* m, bool b) {
+  *r = value(m->get_type_manager()->get_boolean_type(), b);
+  return r;
+}
+value* Void(value* r) {
+  *r = value();
+  return r;
+}
+
+// --- bullets and lasers of no enemy ---
+
+value* Register(value* r, CSTGShotBase* shot) {
+  if (g_pSTGTaskShot == nullptr) {
+    delete shot;
+    return Void(r);
+  }
+  g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kNoEnemy);
+  return Void(r);
+}
+value* CreateShot01(value* r, kw::script_machine*, int, value* a) {
+  return Register(r, new CSTGShot301(F(a[0]), F(a[1]), F(a[2]), F(a[3]), Graphic(a[4]), I(a[5]),
+                                     kShotLifeBullet));
+}
+value* CreateShot02(value* r, kw::script_machine*, int, value* a) {
+  return Register(r, new CSTGShot311(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
+                                     Graphic(a[6]), I(a[7]), kShotLifeBullet));
+}
+value* CreateShot11(value* r, kw::script_machine*, int, value* a) {
+  const float vx = F(a[2]);
+  const float vy = F(a[3]);
+  return Register(r, new CSTGShot321(F(a[0]), F(a[1]), vx, vy, 0, 0, vx, vy, Graphic(a[4]),
+                                     I(a[5]), kShotLifeBullet));
+}
+value* CreateShot12(value* r, kw::script_machine*, int, value* a) {
+  return Register(r, new CSTGShot321(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
+                                     F(a[6]), F(a[7]), Graphic(a[8]), I(a[9]), kShotLifeBullet));
+}
+value* CreateLaser01(value* r, kw::script_machine*, int, value* a) {
+  return Register(r, new CSTGLaser211(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]),
+                                      Graphic(a[6]), I(a[7])));
+}
+
+value* CreateShotA(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGStageScriptKW* h = Host(m)) h->m_pendingShots.CreateShotA(I(a[0]), F(a[1]), F(a[2]), I(a[3]));
+  return Void(r);
+}
+value* CreateLaserA(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGStageScriptKW* h = Host(m)) {
+    h->m_pendingShots.CreateLaserA(I(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), Graphic(a[5]),
+                                   I(a[6]));
+  }
+  return Void(r);
+}
+// (id, x, y, length, width, graphic, delay): the stage table's order.
+value* CreateLaserC(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGStageScriptKW* h = Host(m)) {
+    h->m_pendingShots.CreateLaserC(I(a[0]), F(a[1]), F(a[2]), F(a[4]), I(a[3]), Graphic(a[5]),
+                                   I(a[6]));
+  }
+  return Void(r);
+}
+value* Scheduled(value* r, kw::script_machine* m, PendingResult result, const char* name) {
+  if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
+  return Void(r);
+}
+value* SetShotDataA(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   h->m_pendingShots.SetShotDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                  F(a[5]), F(a[6]), Graphic(a[7])),
+                   "SetShotDataA");
+}
+value* SetShotDataA_XY(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   h->m_pendingShots.SetShotDataA_XY(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                     F(a[5]), F(a[6]), F(a[7]), Graphic(a[8])),
+                   "SetShotDataA");
+}
+value* SetLaserDataA(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   h->m_pendingShots.SetLaserDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                   F(a[5]), F(a[6])),
+                   "SetLaserDataA");
+}
+value* SetLaserDataC(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   h->m_pendingShots.SetLaserDataC(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                   F(a[5]), F(a[6])),
+                   "SetLaserDataC");
+}
+value* SetShotKillTime(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGStageScriptKW* h = Host(m)) h->m_pendingShots.SetShotKillTime(I(a[0]), I(a[1]));
+  return Void(r);
+}
+// The same id twice stops the stage script.
+value* AddShot(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr) return Void(r);
+  if (h->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])) == PendingResult::kSameIds) {
+    h->m_ended = 1;
+    m->raise_error(cp932::Lit(texts::kSameIds));
+  }
+  return Void(r);
+}
+// Registers the pending shot of no enemy; no result.
+value* FireShot(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGStageScriptKW* h = Host(m)) h->m_pendingShots.FireShot(I(a[0]), kNoEnemy);
+  return Void(r);
+}
+
+// ALL fades every enemy bullet, SHOT weakens them; the other modes do nothing.
+value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t mode = I(a[0]);
+  if (mode == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
+  if (mode == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeaken);
+  return Void(r);
+}
+
+value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  CSTGShotBase* shot = nullptr;
+  switch (I(a[0])) {
+    case OBJ_SHOT: shot = new CSTGObjShot; break;
+    case OBJ_LASER: shot = new CSTGObjLaser; break;
+    case OBJ_SINUATE_LASER: shot = new CSTGObjSinuatableLaser; break;
+    case OBJ_EFFECT: return Real(r, m, h != nullptr ? CreateOwnedEffectObject(*h, OBJ_EFFECT) : -1);
+    default: return Real(r, m, -1);
+  }
+  if (g_pSTGTaskShot == nullptr) {
+    delete shot;
+    return Real(r, m, -1);
+  }
+  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kNoEnemy));
+}
+value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
+  const int32_t id = I(a[0]);
+  switch (GetObjectKind(id)) {
+    case OBJ_SHOT:
+    case OBJ_LASER:
+    case OBJ_SINUATE_LASER: {
+      CSTGShotBase* s = g_pSTGTaskShot->GetShot(id);
+      const std::type_info& t = typeid(*s);
+      const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
+                                 t == typeid(CSTGObjSinuatableLaser);
+      if (script_object && s->m_fading != 1) {
+        s->m_fading = 1;
+        s->m_drawAlpha = 0;
+        s->m_fadeCounter = kShotFadeFrames;
+      }
+      break;
+    }
+    case OBJ_EFFECT:
+    case OBJ_SPELL:
+      if (CSTGStageScriptKW* h = Host(m)) DeleteOwnedEffectObject(*h, id);
+      break;
+    default:
+      break;
+  }
+  return Void(r);
+}
+
+// --- enemies and bosses ---
+
+EnemyCreateInfo Placed(const value* a) {
+  EnemyCreateInfo info;
+  info.x = F(a[1]);
+  info.y = F(a[2]);
+  info.speed = F(a[3]);
+  info.angle = F(a[4]);
+  info.argument = a[5];
+  return info;
+}
+
+// (name, x, y, speed, angle, argument) from the stage file's script_enemy blocks: the enemy's
+// id; nothing once the cache lost the stage file.
+value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
+  CSTGStageScriptKW* h = Host(m);
+  if (h == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGSystem == nullptr) return Void(r);
+  const std::string name = kw::to_mbcs(a[0].as_string());
+  const CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
+  auto file = cache.find(h->m_scriptPath);
+  if (file == cache.end()) return Void(r);
+  auto it = file->second.find(name);
+  if (it == file->second.end()) {
+    h->m_ended = 1;
+    m->raise_error(FillText(texts::kUnknownEnemyBlock, {name}));
+    return Void(r);
+  }
+  if (it->second.kind != ScriptBlock::kEnemy) {
+    h->m_ended = 1;
+    m->raise_error(FillText(texts::kNotEnemyBlock, {name}));
+    return Void(r);
+  }
+  EnemyCreateInfo info = Placed(a);
+  info.scriptPath = h->m_scriptPath;
+  info.fileText = h->m_text;
+  info.blockText = it->second.text;
+  info.engine = it->second.engine;
+  info.lineOffset = it->second.lineOffset;
+  auto* enemy = new CSTGEnemyScriptKW(info);
+  const std::string key = h->m_scriptPath;
+  if (g_pSTGTaskEnemy->AddEnemy(enemy) == 0) {
+    delete enemy;
+    return Real(r, m, -1);
+  }
+  // As for an enemy's children: the stage file's blocks reach the enemy after its "Initialize".
+  enemy->m_sharedPath = key;
+  return Real(r, m, enemy->m_taskId);
+}
+
+value* CreateEnemyFromFile(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskEnemy == nullptr) return Void(r);
+  EnemyCreateInfo info = Placed(a);
+  info.scriptPath = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
+  auto* enemy = new CSTGEnemyScriptKW(info);
+  if (g_pSTGTaskEnemy->AddEnemy(enemy) == 0) delete enemy;
+  return Void(r);
+}
+
+// Reads a file of the boss sequence: a loose file, or the entry of the played script's archive.
+bool ReadBossFile(const std::string& path, bool from_archive, std::string* text) {
+  std::string bytes;
+  if (!from_archive) {
+    CFile file;
+    if (file.Open(path) != 1) return false;
+    bytes.assign(file.GetSize(), '\0');
+    if (!bytes.empty() && file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+      return false;
+    }
+  } else {
+    if (g_pSTGSystem == nullptr || g_pSTGSystem->GetScriptArchivePath().empty()) return false;
+    CPackFile archive;
+    if (archive.Open(plat::AppDirectory() + g_pSTGSystem->GetScriptArchivePath()) != 1 ||
+        archive.LoadEntry(path) != 1) {
+      return false;
+    }
+    bytes.assign(reinterpret_cast<const char*>(archive.GetEntryData()), archive.GetEntrySize());
+  }
+  bytes.resize(std::strlen(bytes.c_str()));
+  *text = std::move(bytes);
+  return true;
+}
+
+// A step's life: the integer in the "(...)" after the first "SetLife" that follows the first
+// "enemy_script_main", or the first "SetLife" anywhere without that word. False without any.
+bool StepLife(const std::string& text, int32_t* life) {
+  size_t from = text.find("enemy_script_main");
+  if (from == std::string::npos) from = 0;
+  const size_t at = text.find("SetLife", from);
+  if (at == std::string::npos) return false;
+  std::string argument;
+  if (ExtractBracketText(argument, text.c_str() + at, "(", ")", text.c_str() + text.size()) ==
+      nullptr) {
+    argument.clear();
+  }
+  if (argument.size() > kMaxLifeText) argument.resize(kMaxLifeText);
+  *life = ParseLeadingInt(argument);
+  return true;
+}
+
+// The drive and folder of a path, a 0x5C trail byte never taken for a separator.
+std::string FolderOf(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      cut = i + 1;
+    }
+  }
+  return path.substr(0, cut);
+}
+
+// Starts the boss of the current step.
+void AddCurrentBoss(CSTGSystem* play, const EnemyCreateInfo& placed) {
+  EnemyCreateInfo info = placed;
+  info.scriptPath = play->m_bossSteps.GetCurrentPath();
+  auto* boss = new CSTGEnemyScriptKW(info);
+  if (g_pSTGTaskEnemy->AddBoss(boss) == 0) delete boss;
+}
+
+// (path, x, y, speed, angle, argument): a boss from a single boss file, or the first of the
+// bosses a plural boss file lists; the enemies step on through the list themselves.
+value* CreateEnemyBossFromFile(value* r, kw::script_machine* m, int, value* a) {
+  CSTGSystem* play = STGSystem();
+  if (play == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->GetBoss() != nullptr) {
+    return Void(r);
+  }
+  BossStepList& steps = play->m_bossSteps;
+  steps.Clear();
+  steps.m_currentIndex = 0;
+  steps.m_highestGroup = 0;
+  const std::string file = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
+  const EnemyCreateInfo placed = Placed(a);
+  std::string text;
+  bool from_archive = false;
+  if (!ReadBossFile(file, false, &text)) {
+    from_archive = true;
+    if (!ReadBossFile(file, true, &text)) {
+      m->raise_error(FillText(texts::kStepNotFound, {file}));
+      return Void(r);
+    }
+  }
+  if (text.find(texts::kPathData) == std::string::npos) {
+    steps.AddStep(0, 0, file);
+    steps.m_currentIndex = 0;
+    AddCurrentBoss(play, placed);
+    return Void(r);
+  }
+  const size_t start = text.find(texts::kScriptPath);
+  const char* p = text.c_str() + start;
+  const char* end = text.c_str() + text.size();
+  const std::string folder = FolderOf(file);
+  int32_t group = 0;
+  std::string word;
+  while (p < end) {
+    const char* after = ReadNextWord(word, p, end);
+    if (after == nullptr) break;
+    if (word == texts::kScriptPath) {
+      std::string value_text;
+      const char* close = ExtractBracketText(value_text, after, "[", "]", end);
+      const size_t dot = value_text.find(".\\");
+      const std::string step_path = dot != std::string::npos
+                                        ? folder + value_text.substr(dot + 2)
+                                        : plat::AppDirectory() + value_text;
+      std::string step_text;
+      if (!ReadBossFile(step_path, from_archive, &step_text)) {
+        m->raise_error(FillText(texts::kStepNotFound, {step_path}));
+        return Void(r);
+      }
+      int32_t life = 0;
+      if (!StepLife(step_text, &life)) {
+        m->raise_error(FillText(texts::kNoSetLife, {step_path}));
+        return Void(r);
+      }
+      steps.AddStep(group, life, step_path);
+      // The scan goes on after the bracket.
+      p = close != nullptr ? close : after;
+    } else if (word == texts::kNextStep) {
+      ++group;
+      p = after;
+    } else if (word == texts::kEndOfSteps) {
+      steps.m_currentIndex = 0;
+      AddCurrentBoss(play, placed);
+      return Void(r);
+    } else {
+      // Any other word is passed with the character after it (never past the end).
+      const size_t step = after < end && cp932::IsLeadByte(static_cast<unsigned char>(*after)) &&
+                                  after + 1 < end
+                              ? 2
+                              : 1;
+      p = after < end ? after + step : end;
+    }
+  }
+  // Kept: a list that never ends makes no boss.
+  return Void(r);
+}
+
+// The boss of the current step of the played script, at the top of the field's middle.
+value* CreateEnemyBossFromSingleScriptFile(value* r, kw::script_machine*, int, value*) {
+  CSTGSystem* play = STGSystem();
+  if (play == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
+  // The older language's bosses come with their own enemy class; until then they start none.
+  if (play->m_scriptVersion != 2) return Void(r);
+  EnemyCreateInfo info;
+  info.x = static_cast<float>(play->m_playLeft + play->m_playWidth / 2);
+  info.y = 0.0f;
+  info.angle = kSingleBossAngle;
+  AddCurrentBoss(play, info);
+  return Void(r);
+}
+
+// Compiles the file into the cache only.
+value* CompileEnemyFromFile(value* r, kw::script_machine*, int, value* a) {
+  EnemyCreateInfo info;
+  info.scriptPath = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
+  CSTGEnemyScriptKW(info).Compile();
+  return Void(r);
+}
+
+// Only while no enemy lives: every file of the cache but the player script's goes (the
+// objects still running blocks of them keep those blocks alive).
+value* ClearByteCodeCache(value* r, kw::script_machine* m, int, value*) {
+  CSTGSystem* play = STGSystem();
+  if (play == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->CountEnemies() != 0) {
+    return Boolean(r, m, false);
+  }
+  const std::optional<std::string> player = play->PlayerScriptPath();
+  for (auto it = play->m_compiledScripts.begin(); it != play->m_compiledScripts.end();) {
+    if (player && it->first == *player) {
+      ++it;
+      continue;
+    }
+    play->RemoveDebugResource(CSTGPlayState::kResourceScript, it->first);
+    it = play->m_compiledScripts.erase(it);
+  }
+  return Boolean(r, m, true);
+}
+
+value* Expert(value* r, kw::script_machine*, int, value*) {
+  if (g_pSTGSystem != nullptr) g_pSTGSystem->SetPlayRules(0, 0, 5);
+  return Void(r);
+}
+value* ExpertEx(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGSystem != nullptr) {
+    const int32_t lives = I(a[2]);
+    g_pSTGSystem->SetPlayRules(a[0].as_boolean() ? 1 : 0, I(a[1]), lives < 1 ? 1 : lives);
+  }
+  return Void(r);
+}
+
+const BuiltinBinding kRows[] = {
+    {"SetShotKillTime", K("st"), &SetShotKillTime},
+    {"CreateShot01", K("st"), &CreateShot01},
+    {"CreateShot02", K("st"), &CreateShot02},
+    {"CreateShot11", K("st"), &CreateShot11},
+    {"CreateShot12", K("st"), &CreateShot12},
+    {"CreateShotA", K("st"), &CreateShotA},
+    {"SetShotDataA", K("st"), &SetShotDataA},
+    {"SetShotDataA_XY", K("st"), &SetShotDataA_XY},
+    {"CreateLaser01", K("st"), &CreateLaser01},
+    {"CreateLaserA", K("st"), &CreateLaserA},
+    {"SetLaserDataA", K("st"), &SetLaserDataA},
+    {"CreateLaserC", K("st"), &CreateLaserC},
+    {"SetLaserDataC", K("st"), &SetLaserDataC},
+    {"AddShot", K("st"), &AddShot},
+    {"FireShot", K("st"), &FireShot},
+    {"DeleteEnemyShot", K("sp pl sh st"), &DeleteEnemyShot},
+    {"Obj_Create", K("st"), &ObjCreate},
+    {"Obj_Delete", K("st"), &ObjDelete},
+    {"CreateEnemyFromScript", K("st"), &CreateEnemyFromScript},
+    {"CreateEnemyFromFile", K("st"), &CreateEnemyFromFile},
+    {"CreateEnemyBossFromFile", K("st"), &CreateEnemyBossFromFile},
+    {"CreateEnemyBossFromSingleScriptFile", K("st"), &CreateEnemyBossFromSingleScriptFile},
+    {"CompileEnemyFromFile", K("st"), &CompileEnemyFromFile},
+    {"ClearByteCodeCash", K("st"), &ClearByteCodeCache},
+    {"ClearByteCodeCache", K("st"), &ClearByteCodeCache},
+    {"Expert", K("st"), &Expert},
+    {"ExpertEx", K("st"), &ExpertEx},
+};
+
+}  // namespace
+
+extern const BuiltinBindingList kStageWorldBuiltins = QV_BINDING_LIST(kRows);

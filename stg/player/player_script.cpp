@@ -1,0 +1,337 @@
+#include "stg/player/player_script.h"
+
+#include <cstring>
+
+#include "base/file_loader.h"
+#include "base/file_name.h"
+#include "base/system_task.h"
+#include "base/text_util.h"
+#include "directx/direct_graphics.h"
+#include "directx/direct_input.h"
+#include "platform/cp932.h"
+#include "platform/message_box.h"
+#include "script/kw_machine.h"
+#include "stg/host/builtin_table.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/player/player_texts.h"
+#include "stg/player/player_world.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace texts = player_texts;
+
+namespace {
+
+void Box(const std::string& text, const char* caption) {
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(caption), plat::kMbOk);
+}
+
+// The value types of a script compiled while no play runs.
+kw::script_type_manager& LoneTypes() {
+  static kw::script_type_manager types;
+  return types;
+}
+
+kw::script_type_manager* Types() {
+  return g_pSTGSystem != nullptr ? &g_pSTGSystem->m_scriptTypeManager : &LoneTypes();
+}
+
+// The next word from `p` (see ReadNextWord); null at the end. A position where no word starts
+// (a carriage return, a bracket, a double-byte character) is stepped over one character, so a
+// scan always moves on.
+const char* NextWord(std::string& word, const char* p, const char* end) {
+  while (p != nullptr && p < end) {
+    const char* after = ReadNextWord(word, p, end);
+    if (after == nullptr) return nullptr;
+    if (!word.empty()) return after;
+    p = after + (cp932::IsLeadByte(static_cast<unsigned char>(*after)) && after + 1 < end ? 2 : 1);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) {
+  m_scriptPath = path;
+  m_bombs = 3.0f;
+  m_initialBombs = 3;
+  m_rebirthFrames = 15;
+  m_initialRebirthFrames = 15;
+  m_fastSpeed = 4.0f;
+  m_slowSpeed = 1.6f;
+  CSTGScriptKWBase::m_alpha = 255;
+
+  if (!ReadFile(path)) return;
+  size_t brace = 0;
+  if (!FindMainBlock(&brace)) return;
+
+  kw::script_type_manager* types = Types();
+  m_lineOffset = CountLines(brace);
+  m_engine = CompileForKind(STGScriptKind::kPlayer, types, *m_source);
+
+  if (g_pSTGSystem != nullptr) {
+    CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
+    if (cache.count(m_scriptPath) == 0) {
+      ScriptBlockMap blocks;
+      ScriptBlock main;
+      main.kind = ScriptBlock::kEnemy;
+      main.text = m_source;
+      main.lineOffset = m_lineOffset;
+      main.engine = m_engine;
+      main.path = m_scriptPath;
+      blocks[kMainBlockName] = std::move(main);
+      // A failed registration keeps nothing of the file.
+      if (!RegisterSpells(blocks, types)) return;
+      cache[m_scriptPath] = std::move(blocks);
+    }
+  }
+
+  if (m_engine->get_error()) {
+    ShowCompileError();
+    Fail();
+    return;
+  }
+  if (!StartScript()) return;
+  m_mainLoop = FindEvent("MainLoop");
+  m_missed = FindEvent("Missed");
+  m_drawLoop = FindEvent("DrawLoop");
+  CallEvent("Initialize");
+}
+
+CSTGPlayerScriptKW::~CSTGPlayerScriptKW() {
+  const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress == 1;
+  if (m_ended == 0 && !retry) CallEvent("Finalize");
+  // The machine goes before the engine it runs (the cache may hold the engine on).
+  m_machine.reset();
+  CSTGScriptKWBase::m_text.reset();
+}
+
+bool CSTGPlayerScriptKW::ReadFile(const std::string& path) {
+  FileLoader loader;
+  if (loader.Load(path) == 0) {
+    Box(FillText(texts::kFileNotFound, {path}), texts::kCaptionScriptError);
+    Fail();
+    return false;
+  }
+  if (loader.IsFromArchive() == 1) {
+    // Relative names of the script resolve beside the archive.
+    m_scriptPath = GetFileDirectory(loader.GetArchivePath()) + GetFileNameWithExtension(path);
+  }
+  const char* bytes = reinterpret_cast<const char*>(loader.GetReadPointer());
+  // The text ends at its first NUL, as a C string would.
+  std::string file(bytes, strnlen(bytes, loader.GetSize()));
+  // An empty file has nothing to expand (and no main block, which the next step says).
+  std::string text = file.empty() ? file : ExpandIncludeFunction(file, "#include_script");
+  if (text.empty() && !file.empty()) {
+    Fail();
+    return false;
+  }
+  CSTGScriptKWBase::m_text = std::make_shared<const std::string>(std::move(text));
+  return true;
+}
+
+bool CSTGPlayerScriptKW::FindMainBlock(size_t* brace) {
+  const std::string& t = *CSTGScriptKWBase::m_text;
+  const char* text = t.c_str();
+  const char* end = text + t.size();
+  std::string word;
+  const char* p = text;
+  while ((p = NextWord(word, p, end)) != nullptr) {
+    if (word == kMainBlockWord) break;
+  }
+  if (p == nullptr) {
+    Box(cp932::Lit(texts::kNoMainBlock), texts::kCaptionScriptError);
+    Fail();
+    return false;
+  }
+  std::string block;
+  if (ExtractBracketText(block, p, "{", "}", end) == nullptr) {
+    Box(cp932::Lit(texts::kMainBlockUnmatched), texts::kCaptionScriptError);
+    Fail();
+    return false;
+  }
+  *brace = static_cast<size_t>(std::strchr(p, '{') - text);
+  if (!block.empty()) {
+    block = ExpandIncludeFunction(block, "#include_function");
+    if (block.empty()) {
+      Fail();
+      return false;
+    }
+  }
+  m_source = std::make_shared<const std::string>(std::move(block));
+  return true;
+}
+
+bool CSTGPlayerScriptKW::RegisterSpells(ScriptBlockMap& blocks, kw::script_type_manager* types) {
+  const std::string& t = *CSTGScriptKWBase::m_text;
+  const char* text = t.c_str();
+  const char* end = text + t.size();
+  std::string word;
+  const char* p = text;
+  while ((p = NextWord(word, p, end)) != nullptr) {
+    if (word != kSpellWord) continue;
+    // The word after it names the spell; a file that ends there has no more spells. A name
+    // that is no word (a brace at once) stays empty.
+    std::string name;
+    const char* after_name = ReadNextWord(name, p, end);
+    if (after_name == nullptr) return true;
+    if (blocks.count(name) != 0) {
+      Box(FillText(texts::kDuplicateSpell, {name}), texts::kCaptionDuplicate);
+      Fail();
+      return false;
+    }
+    std::string body;
+    if (ExtractBracketText(body, after_name, "{", "}", end) == nullptr) {
+      Box(FillText(texts::kSpellUnmatched, {name}), texts::kCaptionScriptError);
+      Fail();
+      return false;
+    }
+    if (!body.empty()) {
+      body = ExpandIncludeFunction(body, "#include_function");
+      if (body.empty()) {
+        Fail();
+        return false;
+      }
+    }
+    ScriptBlock spell;
+    spell.kind = ScriptBlock::kSpell;
+    spell.lineOffset = CountLines(static_cast<size_t>(std::strchr(after_name, '{') - text));
+    spell.engine = CompileForKind(STGScriptKind::kSpell, types, body);
+    spell.text = std::make_shared<const std::string>(std::move(body));
+    spell.path = m_scriptPath;
+    blocks[name] = std::move(spell);
+    // The scan goes on right after the word "script_spell".
+  }
+  return true;
+}
+
+int32_t CSTGPlayerScriptKW::UseSpellCard(kw::script_machine* caller, const std::string& name,
+                                         const kw::value& argument, bool* found_file) {
+  *found_file = false;
+  if (g_pSTGSystem == nullptr) return -1;
+  CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
+  auto file = cache.find(m_scriptPath);
+  if (file == cache.end()) return -1;
+  *found_file = true;
+  auto block = file->second.find(name);
+  // Only a spell block is a spell: the main block was compiled with another table.
+  if (block == file->second.end() || block->second.kind != ScriptBlock::kSpell) {
+    Fail();
+    caller->raise_error(FillText(texts::kUnknownSpell, {name}));
+    return -1;
+  }
+  PlayerSpellStart spell;
+  spell.scriptPath = m_scriptPath;
+  spell.fileText = CSTGScriptKWBase::m_text;
+  spell.blockText = block->second.text;
+  spell.lineOffset = block->second.lineOffset;
+  spell.engine = block->second.engine;
+  spell.argument = argument;
+  return PlayerWorld().StartScriptSpell(spell);
+}
+
+void CSTGPlayerScriptKW::Work() {
+  if (m_ended != 0) {
+    // Ends the play: this player is deleted inside the call.
+    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    return;
+  }
+  CSTGPlayerBase::Work();
+}
+
+void CSTGPlayerScriptKW::StateNormal() {
+  m_borderFlag = 0;
+  if (!CallEvent(m_mainLoop)) return;
+  Move();
+  if (!BombRunning() && (PlayerKey(VK_BOMB) == KEY_PUSH || m_spellRequest == 1) &&
+      m_bombs >= 1.0f) {
+    Bomb();
+  }
+}
+
+void CSTGPlayerScriptKW::StateEvent() {
+  if (!CallEvent(m_mainLoop)) return;
+  Move();
+}
+
+void CSTGPlayerScriptKW::StateNoLives() {
+  if (!CallEvent(m_missed)) return;
+  CSTGPlayerBase::StateNoLives();
+}
+
+void CSTGPlayerScriptKW::StateRespawn() {
+  if (!CallEvent(m_missed)) return;
+  --m_stateCountdown;
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->WeakenAllEnemyShots(4);
+  if (g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = 0;
+  // The boss decides every frame whether the miss is forgiven.
+  CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
+  if (boss != nullptr) m_borderFlag = boss->m_lastSpell == 1 ? 1 : 0;
+  if (m_stateCountdown == 0) EndRespawn(m_borderFlag == 1);
+}
+
+void CSTGPlayerScriptKW::StateBorderOfLife() {
+  if (!CallEvent(m_missed)) return;
+  BorderWindowWithLastBomb(true);
+}
+
+void CSTGPlayerScriptKW::Move() {
+  float s = m_fastSpeed;
+  if (PlayerKeyDown(VK_SLOWMOVE)) {
+    s = m_slowSpeed;
+    m_slowThisFrame = 1;
+  }
+  MoveBy(s, false);
+}
+
+void CSTGPlayerScriptKW::Bomb() {
+  if (m_bombForbidden != 0 || BossInLastSpell()) return;
+  CSTGPlayerWorld& world = PlayerWorld();
+  CSTGPlayState* play = g_pSTGSystem;
+  switch (world.GetBorderState()) {
+    case CSTGPlayerWorld::kBorderBroken:
+      return;
+    case CSTGPlayerWorld::kBorderUp:
+      world.BreakBorder();
+      if (play != nullptr) play->m_spellBonusPending = 0;
+      break;
+    case CSTGPlayerWorld::kNoBorder:
+      m_bombs -= 1.0f;
+      // The script starts its spell card here (UseSpellCard); a failure is not counted.
+      if (!CallEvent("SpellCard")) return;
+      if (play != nullptr) {
+        if (play->m_rateSystemOn != 0) {
+          play->m_rate = static_cast<float>((static_cast<double>(play->m_rate) - 1.0) * 0.9);
+        }
+        if (play->m_rate < 1.0f) play->m_rate = 1.0f;
+        play->m_spellBonusPending = 0;
+      }
+      break;
+  }
+  if (play != nullptr) {
+    ++play->m_bombCount;
+    ++play->m_bombCountInSpell;
+  }
+}
+
+void CSTGPlayerScriptKW::Render() {
+  const int32_t state = GetState();
+  if (m_ended != 0 || state == PLAYER_NO_LIVES || state == PLAYER_RESPAWN ||
+      state == PLAYER_BORDER) {
+    return;
+  }
+  if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
+  if (!CallEvent(m_drawLoop)) return;
+  if (m_autoEffect == 1) {
+    DrawHitMarker();
+    DrawInvincibilityRing();
+  }
+}
+
+void CSTGPlayerScriptKW::StageReset() {
+  SetState(PLAYER_NORMAL);
+  ReturnToStart();
+  m_fireAgain = 0;
+  m_bombs = static_cast<float>(m_initialBombs);
+}

@@ -1,0 +1,235 @@
+// The stage built-ins for the field: bosses from single and plural boss files stepping through
+// their groups and lives, the boss of the played script, enemies from the stage file's blocks,
+// the shots of no enemy, the play rules and the clearing of the compiled-script cache.
+#include <gtest/gtest.h>
+
+#include "play_fixture.h"
+#include "stg/play/stage_script.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+class StageBuiltins : public playtest::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    play = AddPlay();
+    for (int32_t id : {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_EFFECT}) tasks->AddTaskByType(id, 0);
+  }
+  // A stage script whose "MainLoop" runs `main_loop` on its first frame only.
+  void Stage(const std::string& main_loop, const std::string& blocks = "") {
+    app.Write("script/stage.txt",
+              cp932::FromUtf8("script_stage_main {\n let once = true;\n @MainLoop {\n"
+                              " if (once) { once = false;\n" + main_loop + "\n }\n }\n}\n" + blocks));
+    tasks->AddTask(new CSTGStageScriptKW(app.In("script\\stage.txt")), TASK_STAGE_SCRIPT, 4, 8);
+  }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const plat::DialogRecord& r : Dialogs()) out.push_back(cp932::ToUtf8(r.text));
+    plat::ClearRecordedDialogs();
+    return out;
+  }
+  void WriteStep(const std::string& name, int life) {
+    app.Write("script/boss/" + name,
+              "script_enemy_main { @Initialize { SetLife(" + std::to_string(life) +
+                  "); } @MainLoop { } }");
+  }
+  CSTGSystem* play = nullptr;
+};
+
+// A plural boss file: its steps in groups with their lives; the first boss starts, and each
+// beaten boss hands over to the next until the list ends.
+TEST_F(StageBuiltins, PluralBossFileStepsThroughGroupsAndLives) {
+  WriteStep("a.txt", 1000);
+  WriteStep("b.txt", 3000);
+  WriteStep("c.txt", 500);
+  app.Write("script/boss/plural.txt",
+            "#ScriptPathData\n#ScriptPath[.\\a.txt]\n#ScriptPath[script\\boss\\b.txt]\n"
+            "#ScriptNextStep\n#ScriptPath[.\\c.txt]\n#EndScriptPathData\n");
+  Stage(R"(CreateEnemyBossFromFile("script\boss\plural.txt", 200, 80, 0, 0, 0);)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const auto& steps = play->m_bossSteps.Steps();
+  ASSERT_EQ(steps.size(), 3u);
+  struct Want {
+    int32_t group, life, index;
+    const char* path;
+  } want[] = {{0, 1000, 0, "script\\boss\\a.txt"},
+              {0, 3000, 1, "script\\boss\\b.txt"},
+              {1, 500, 2, "script\\boss\\c.txt"}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].group, want[i].group);
+    EXPECT_EQ(steps[i].life, want[i].life);
+    EXPECT_EQ(steps[i].index, want[i].index);
+    EXPECT_EQ(steps[i].path, app.In(want[i].path));
+  }
+  std::vector<double> lives;
+  for (int step = 0; step < 3; ++step) {
+    CSTGEnemyBase* boss = g_pSTGTaskEnemy->GetBoss();
+    ASSERT_NE(boss, nullptr) << step;
+    lives.push_back(boss->m_maxLife);
+    EXPECT_EQ(boss->m_x, 200.0f);
+    boss->m_life = 0;
+    for (int i = 0; i < 300; ++i) {
+      tasks->Work();
+      CSTGEnemyBase* now = g_pSTGTaskEnemy->GetBoss();
+      if (now == nullptr || now->m_life > 0) break;
+    }
+  }
+  EXPECT_EQ(lives, (std::vector<double>{1000, 3000, 500}));
+  EXPECT_EQ(g_pSTGTaskEnemy->GetBoss(), nullptr);
+  EXPECT_EQ(play->m_bossSteps.m_highestGroup, 1);
+}
+
+TEST_F(StageBuiltins, BossFileErrorsAndUnendedLists) {
+  WriteStep("a.txt", 100);
+  app.Write("script/boss/nolife.txt", "script_enemy_main { @MainLoop { } }");
+  app.Write("script/boss/missing.txt", "#ScriptPathData\n#ScriptPath[.\\a.txt]\n#ScriptPath[.\\x.txt]\n#EndScriptPathData");
+  app.Write("script/boss/lifeless.txt", "#ScriptPathData\n#ScriptPath[.\\nolife.txt]\n#EndScriptPathData");
+  app.Write("script/boss/unended.txt", "#ScriptPathData\n#ScriptPath[.\\a.txt]\n");
+  struct Case {
+    const char* file;
+    std::string box;  // empty: none
+    size_t steps;
+  } cases[] = {
+      {"none.txt", "Scriptファイル\n" + cp932::ToUtf8(app.In("script\\boss\\none.txt")) + "\nが見つかりません", 0},
+      {"missing.txt", "Scriptファイル\n" + cp932::ToUtf8(app.In("script\\boss\\x.txt")) + "\nが見つかりません", 1},
+      {"lifeless.txt", "SetLifeが見つかりません\n" + cp932::ToUtf8(app.In("script\\boss\\nolife.txt")), 0},
+      {"unended.txt", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tasks->DeleteTask(TASK_STAGE_SCRIPT);
+    if (g_pSTGSystem == nullptr) {
+      play = AddPlay();
+      for (int32_t id : {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_EFFECT}) tasks->AddTaskByType(id, 0);
+    }
+    Stage(std::string("CreateEnemyBossFromFile(\"script\\boss\\") + c.file + "\", 0, 0, 0, 0, 0);");
+    tasks->Work();
+    const std::vector<std::string> boxes = Boxes();
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(play->m_bossSteps.Steps().size(), c.steps);
+      EXPECT_EQ(g_pSTGTaskEnemy->GetBoss(), nullptr);  // no boss from an unended list
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    }
+  }
+}
+
+// A single boss file is one step; a boss already there keeps the stage from making another.
+TEST_F(StageBuiltins, SingleBossFileAndTheBossOfThePlayedScript) {
+  WriteStep("a.txt", 100);
+  Stage(R"(CreateEnemyBossFromFile("script\boss\a.txt", 10, 20, 0, 0, 0);
+           CreateEnemyBossFromFile("script\boss\a.txt", 50, 60, 0, 0, 0);)");
+  tasks->Work();
+  ASSERT_EQ(play->m_bossSteps.StepCount(), 1);
+  EXPECT_EQ(play->m_bossSteps.Steps()[0].life, 0);
+  ASSERT_NE(g_pSTGTaskEnemy->GetBoss(), nullptr);
+  EXPECT_EQ(g_pSTGTaskEnemy->GetBoss()->m_x, 10.0f);
+  EXPECT_EQ(g_pSTGTaskEnemy->CountEnemies(), 1);
+
+  // The played script's boss: the current step, at the top of the field's middle, moving down.
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  g_pSTGTaskEnemy->DeleteAllEnemies();
+  play->m_bossSteps.Clear();
+  play->m_bossSteps.AddStep(0, 100, app.In("script\\boss\\a.txt"));
+  play->m_bossSteps.m_currentIndex = 0;
+  play->m_scriptVersion = 2;
+  Stage("CreateEnemyBossFromSingleScriptFile;");
+  tasks->Work();
+  auto* boss = dynamic_cast<CSTGEnemyBase*>(g_pSTGTaskEnemy->GetBoss());
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->m_x, 224.0f);
+  EXPECT_EQ(boss->m_y, 0.0f);
+  EXPECT_EQ(boss->m_moveAngle, 90.0f);
+  EXPECT_EQ(boss->m_life, 100.0);
+}
+
+const char* const kStageBlocks = R"(
+script_enemy fairy { @Initialize { SetLife(5); } @MainLoop { } }
+script_shot ball { @MainLoop { } }
+)";
+
+// Enemies from the stage file's blocks and from files; the cache cleared only while no enemy
+// lives, and the stage's blocks then out of reach.
+TEST_F(StageBuiltins, EnemiesAndTheCompiledScriptCache) {
+  WriteStep("a.txt", 7);
+  Stage(R"(SetCommonData("fairy", CreateEnemyFromScript("fairy", 30, 40, 0, 0, 0));
+           CreateEnemyFromFile("script\boss\a.txt", 0, 0, 0, 0, 0);
+           CompileEnemyFromFile("script\boss\c.txt");
+           SetCommonData("busy", ClearByteCodeCache);)",
+        kStageBlocks);
+  WriteStep("c.txt", 9);
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(g_pSTGTaskEnemy->CountEnemies(), 2);
+  EXPECT_EQ(g_pSTGTaskEnemy->GetEnemy(1)->m_life, 5.0);
+  EXPECT_EQ(g_pSTGTaskEnemy->GetEnemy(2)->m_life, 7.0);
+  EXPECT_EQ(play->m_compiledScripts.count(app.In("script\\boss\\c.txt")), 1u);
+  const kw::value* busy = play->m_commonData.GetDefaultArea().FindValue("busy");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_FALSE(busy->as_boolean());
+  EXPECT_EQ(play->m_compiledScripts.size(), 3u);
+
+  g_pSTGTaskEnemy->DeleteAllEnemies();
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  Stage(R"(SetCommonData("cleared", ClearByteCodeCache);
+           SetCommonData("after", 0);
+           CreateEnemyFromScript("fairy", 0, 0, 0, 0, 0);)",
+        kStageBlocks);
+  tasks->Work();
+  EXPECT_TRUE(play->m_commonData.GetDefaultArea().FindValue("cleared")->as_boolean());
+  EXPECT_TRUE(play->m_compiledScripts.empty());
+  EXPECT_EQ(g_pSTGTaskEnemy->CountEnemies(), 0);  // the stage's blocks are out of reach
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+}
+
+TEST_F(StageBuiltins, ShotsOfNoEnemyAndThePlayRules) {
+  Stage(R"(CreateShot01(10, 20, 1, 90, RED01, 0);
+           CreateShotA(1, 0, 0, 0);
+           CreateLaserC(2, 0, 0, 30, 12, RED01, 0);
+           FireShot(1);
+           ExpertEx(true, 3, 0);)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  ASSERT_EQ(g_pSTGTaskShot->CountEnemyShots(), 2);
+  for (int32_t id : {257, 258}) EXPECT_EQ(g_pSTGTaskShot->GetShot(id)->m_ownerId, 0x10000);
+  EXPECT_EQ(play->m_allowedContinues, 3);
+  EXPECT_EQ(play->m_initialLives, 1);
+  EXPECT_EQ(play->m_debugKeysAllowed, 1);
+
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  Stage("CreateShotA(4, 0, 0, 0); AddShot(0, 4, 4, 0);");
+  tasks->Work();
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("AddShotに同一のIDが与えられました"), std::string::npos);
+}
+
+// The enemy queries of a stage with no enemy: the play field's centre x and 240, no snapshot,
+// no enemy of any id (a boolean false), no main enemy.
+TEST_F(StageBuiltins, EnemyQueriesWithoutEnemies) {
+  Stage(R"(SetCommonData("x", GetEnemyX);
+           SetCommonData("y", GetEnemyY);
+           EnumEnemyBegin;
+           SetCommonData("id", EnumEnemyGetID(0));
+           SetCommonData("info", GetEnemyInfo(0, ENEMY_X));
+           SetCommonData("boss", IsBossExisting);)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  auto data = [&](const char* key) { return play->m_commonData.GetDefaultArea().FindValue(key); };
+  ASSERT_NE(data("x"), nullptr);
+  EXPECT_EQ(data("x")->as_real(), 224.0);
+  EXPECT_EQ(data("y")->as_real(), 240.0);
+  EXPECT_EQ(data("id")->as_real(), -1.0);
+  EXPECT_EQ(data("info")->get_type()->get_kind(), kw::type_data::tk_boolean);
+  EXPECT_FALSE(data("info")->as_boolean());
+  EXPECT_FALSE(data("boss")->as_boolean());
+}
+
+}  // namespace
