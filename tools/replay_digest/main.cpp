@@ -84,7 +84,8 @@ class DigestApp : public CBRAMBLEApp {
     }
     if (how == nullptr && go_on != 0) return 1;
     if (play != nullptr && m_options.record) {
-      play->EndStage(1);
+      // The stage clear may have ended the stage already.
+      if (play->m_stageRunning == 1) play->EndStage(1);
       m_saved = play->SaveReplay(m_options.replay, "DIGEST");
       if (!m_saved) std::fprintf(stderr, "qv_replay_digest: the replay could not be saved\n");
     }
