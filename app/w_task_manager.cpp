@@ -5,6 +5,7 @@
 #include "app/system.h"
 #include "base/task_id.h"
 #include "directx/direct_graphics.h"
+#include "frontend/replay_save.h"
 #include "frontend/stg_continue.h"
 #include "frontend/stg_pause.h"
 #include "frontend/stg_stage_clear.h"
@@ -31,11 +32,11 @@ CTaskWorkSpace* Make() {
   return new T;
 }
 
-// Kept in the table's order; the classes of the replay screens join when they are built.
+// Kept in the table's order.
 constexpr TaskFactoryRow kFactory[] = {
     {TASK_SYSTEM, 3, 7, &Make<CSystem>},
-    {TASK_REPLAY_SAVE, 3, 3, nullptr},         // CBReplaySave
-    {TASK_REPLAY_SAVE_SELECT, 3, 5, nullptr},  // CReplaySaveSelect
+    {TASK_REPLAY_SAVE, 3, 3, &Make<CBReplaySave>},
+    {TASK_REPLAY_SAVE_SELECT, 3, 5, &Make<CReplaySaveSelect>},
     {TASK_TITLE, 3, 3, &Make<CTitle>},
     {TASK_STG_SYSTEM, 0, 7, &Make<CSTGSystem>},
     {TASK_ENEMY, 2, 2, &Make<CSTGTaskEnemy>},

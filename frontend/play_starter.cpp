@@ -18,9 +18,7 @@ void SetPlayStarter(PlayStarter starter) { Starter() = std::move(starter); }
 
 bool StartScriptPlay(const ScriptEntry& entry, const std::string* replay_path) {
   if (Starter()) return Starter()(entry, replay_path);
-  // Replays are not listed yet (the detail offers the new play alone), so none is played here.
-  if (replay_path != nullptr) return false;
   const PlayerInfoRecord player =
       g_pSystem != nullptr ? g_pSystem->GetSavedSelection().chosenPlayer : PlayerInfoRecord{};
-  return StartPlay(entry, player) != nullptr;
+  return StartPlay(entry, player, replay_path) != nullptr;
 }

@@ -12,6 +12,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "frontend/play_starter.h"
+#include "frontend/replay_list.h"
 #include "frontend/screen_common.h"
 #include "frontend/select_player.h"
 #include "frontend/select_script_list.h"
@@ -47,6 +48,7 @@ constexpr int kTextSize = 18;
 constexpr int kTextWidth = 320, kTextHeight = 240;
 constexpr int kItemSize = 16;
 constexpr float kItemX = 24.0f, kItemTop = 256.0f;
+constexpr int kReplayRowStep = 18;
 constexpr int kNameX = 16, kNameY = 256;
 constexpr int kTypeX = 32, kTypeY = 272;
 constexpr int kTextX = 24, kTextY = 300;
@@ -126,7 +128,18 @@ void CSelectScriptB::LoadReplayList() {
   m_itemsPerPage = kItemsPerPage;
   m_columnCount = 1;
   m_rowCount = 1;
+  const std::vector<ReplayListEntry> replays = FindScriptReplays(m_entry);
   AddItem(cp932::Lit(texts::kNormalPlay), kItemSize, 0, 0, kItemX, kItemTop, kItemSlideFourWays, 0);
+  if (m_listType != CSelectScriptA_Base::kListRandom) {
+    int32_t k = 1;
+    for (const ReplayListEntry& r : replays) {
+      m_replayPaths.push_back(r.path);
+      AddItem(ReplayListRowText(r.label, r.header, r.replayName), kItemSize, 0, k % m_itemsPerPage,
+              kItemX, kItemTop + static_cast<float>(kReplayRowStep * (k % m_itemsPerPage)),
+              kItemSlideFourWays, k / m_itemsPerPage);
+      ++k;
+    }
+  }
   const int32_t n = static_cast<int32_t>(m_items.size());
   m_rowCount = std::min(m_itemsPerPage, n);
   m_pageCount = n / m_itemsPerPage + 1;

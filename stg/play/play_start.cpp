@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_log.h"
 #include "base/file.h"
 #include "base/pack_file.h"
 #include "base/task_id.h"
@@ -12,6 +13,7 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
+#include "stg/play/replay_file.h"
 #include "stg/play/stg_system.h"
 
 namespace {
@@ -217,7 +219,8 @@ StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std
   return setting;
 }
 
-CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player) {
+CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player,
+                      const std::string* replay_path) {
   CGameTaskManager* tasks = g_pTaskManager;
   if (tasks == nullptr) return nullptr;
   auto* play = new CSTGSystem;
@@ -248,7 +251,18 @@ CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player) 
   play->SetPlayerInfo(player);
   play->SetStageBackground(ReadBackgroundSetting(entry, has_text ? text : std::string()));
   play->SetBgmPath(entry.bgm);
-  play->StartRecording();
+  if (replay_path == nullptr) {
+    play->StartRecording();
+  } else {
+    std::string reason;
+    if (!play->LoadReplay(*replay_path, &reason)) {
+      LogLine(FormatString("replay refused: %s: %s", replay_path->c_str(), reason.c_str()));
+      ShowReplayRefusal(*replay_path);
+      tasks->DeleteTask(TASK_STG_SYSTEM);
+      return nullptr;
+    }
+    play->StartPlayback();
+  }
   play->StartStage();
   play->m_scriptVersion = entry.scriptVersion;
   return play;

@@ -25,11 +25,14 @@ StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std
 // cannot be read.
 bool ReadScriptText(const ScriptEntry& entry, std::string& text);
 
-// Starts a recorded play of the entry (type 0 single, 1 plural, 2 stage) with the player: the
-// stage-play object is added as task 1001, set up, and the first stage started. The caller
-// suspends the script list (task 6) around it. Null when the start was undone (a plural script's step missing or
-// without "SetLife": the box has been shown and task 1001 is gone again).
-CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player);
+// Starts a play of the entry (type 0 single, 1 plural, 2 stage) with the player: the
+// stage-play object is added as task 1001, set up, and the first stage started; recorded, or
+// played back from the replay file at `replay_path` (a full path), whose player then plays.
+// The caller suspends the script list (task 6) around it. Null when the start was undone (a
+// plural script's step missing or without "SetLife", a refused replay): the box has been
+// shown and task 1001 is gone again with every archive it registered.
+CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player,
+                      const std::string* replay_path = nullptr);
 
 // C-library conversions as the headers have always been read, without the process locale:
 // leading digits (saturated to 32 bits; 0 when none) and a leading real (0 when none).

@@ -21,6 +21,7 @@
 #include "platform/dik_codes.h"
 #include "platform/message_box.h"
 #include "stg/play/debug_window.h"
+#include "stg/play/replay_file.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_task_effect.h"
@@ -275,14 +276,8 @@ void CSTGSystem::SetPlayLevelText(const std::string& text) {
 }
 
 void CSTGSystem::SetReplayIdentity(const std::string& script_path, const std::string& title) {
-  std::string identity = texts::kReplayIdentityPrefix;
-  identity += GetFileNamePart(script_path);
-  identity += title;
   // Cut where the header's field ends; the replay lists build their text the same way.
-  if (identity.size() > kReplayIdentityBytes) identity.resize(kReplayIdentityBytes);
-  const size_t nul = identity.find('\0');
-  if (nul != std::string::npos) identity.resize(nul);
-  m_replayIdentity = identity;
+  m_replayIdentity = ReplayIdentityOf(script_path, title);
 }
 
 void CSTGSystem::SetStageBackground(const StageBackgroundSetting& setting) {

@@ -90,6 +90,15 @@ class CSTGSystem : public CSTGPlayState {
   // Recording: the input object records the replayed virtual keys.
   void StartRecording();
   void StartPlayback();
+  // Writes the play's replay to the application folder + `path` (whole or not at all); false
+  // when it could not be written (an earlier file there stays as it was). replay_play.cpp.
+  bool SaveReplay(const std::string& path, const std::string& player_name);
+  // Reads a replay (a full path) into the stage records and the player, after checking all of
+  // it; false, with the play unchanged and nothing registered, when the file is refused
+  // (`reason` says why, for the log).
+  bool LoadReplay(const std::string& path, std::string* reason = nullptr);
+  // The player's position, when a player exists (stg_system_world.cpp).
+  bool ReadPlayerPosition(float& x, float& y) const;
 
   // Stage start and end (stg_system_stage.cpp).
   void StartStage();

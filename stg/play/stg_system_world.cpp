@@ -62,6 +62,13 @@ void CSTGSystem::WritePlayerStock(int32_t lives, double bombs) {
   m_playerTask->m_bombs = static_cast<float>(bombs);
 }
 
+bool CSTGSystem::ReadPlayerPosition(float& x, float& y) const {
+  if (m_playerTask == nullptr) return false;
+  x = m_playerTask->m_x;
+  y = m_playerTask->m_y;
+  return true;
+}
+
 std::optional<HudPlayer> CSTGSystem::ReadHudPlayer() const {
   if (m_playerTask == nullptr) return std::nullopt;
   const CSTGPlayerBase& p = *m_playerTask;

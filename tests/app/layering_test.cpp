@@ -32,6 +32,9 @@ const std::map<std::string, std::set<std::string>>& Allowed() {
       {"frontend", {"frontend", "stg", "directx", "script", "base", "platform"}},
       {"app", {"app", "frontend", "stg", "directx", "script", "base", "platform"}},
       {"tools", {"tools", "base", "platform"}},
+      // The replay digest tool is the engine run another way: it stands on all of it.
+      {"tools/replay_digest",
+       {"tools/replay_digest", "app", "frontend", "stg", "directx", "script", "base", "platform"}},
   };
   return allowed;
 }
@@ -58,6 +61,7 @@ const std::set<std::pair<std::string, std::string>>& KnownBreaks() {
 std::string LayerOf(const std::string& relative) {
   std::string path = relative;
   if (path.rfind("tests/", 0) == 0) path = path.substr(6);
+  if (path.rfind("tools/replay_digest/", 0) == 0) return "tools/replay_digest";
   const std::string first = path.substr(0, path.find('/'));
   return Allowed().count(first) != 0 ? first : "";
 }

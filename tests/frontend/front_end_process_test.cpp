@@ -3,8 +3,10 @@
 // machine's speed): the title, the list of single scripts, the bundled sample boss's detail,
 // the player select and its play, paused and left for the lists; the ring to the list of stage
 // scripts, the detail, the player select with the bundled player script chosen, a play that is
-// paused, started over, paused and resumed, then played to its clear, back in the list, back to
-// the title and Quit, which ends the program cleanly.
+// paused, started over, paused and resumed, then played to its clear, its replay saved through
+// the question, the slot list and the name entry, back in the list, where the detail lists the
+// replay and plays it back to its clear, back to the title and Quit, which ends the program
+// cleanly.
 // HOME screenshots taken on the way show each screen's texts and pictures in their places.
 #include <gtest/gtest.h>
 
@@ -90,7 +92,7 @@ constexpr Box kClearText = {256, 210, 340, 245};
 
 // Keyboard codes the key script holds.
 constexpr int kHome = 0xC7, kDown = 0xD0, kRight = 0xCD, kControl = 0x1D, kZ = 0x2C,
-              kEscape = 0x01;
+              kEscape = 0x01, kUp = 0xC8, kLeft = 0xCB;
 
 class FrontEndProcessTest : public ::testing::Test {
  protected:
@@ -204,22 +206,39 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
       {425, kZ},                      // resume
       {465, kHome},                   // 6: the play
       {585, kHome},                   // 7: the stage clear, past its sixty frames
-      {615, kZ},                      // its decide
-      {635, kHome},                   // 8: back in the list
-      {640, kEscape},                 // the title
-      {650, kEscape},                 // the cursor on Quit
-      {660, kZ},                      // the end
+      {615, kZ},                      // its decide: the replay question
+      {625, kZ},                      // "はい": the slots
+      {635, kZ},                      // slot 0: the name entry
+      {641, kUp}, {645, kLeft},       // the end cell
+      {651, kZ},                      // "NONAME"
+      {657, kZ},                      // saved
+      {675, kHome},                   // 8: back in the list
+      {680, kZ},                      // the detail takes the keys and lists the replay
+      {687, kDown},                   // the replay
+      {693, kZ},                      // played back, three frames later
+      {895, kZ},                      // the replay's stage clear, past its sixty frames
+      {915, kEscape},                 // the title
+      {925, kEscape},                 // the cursor on Quit
+      {935, kZ},                      // the end
   });
   ASSERT_EQ(WaitExit(), 0) << Err();
   const std::string err = Err();
-  // Three starts (the boss, the stage, its start over), one clear.
-  int starts = 0;
-  const std::string started = "ステージ0を開始します。";
-  for (size_t at = err.find(started); at != std::string::npos; at = err.find(started, at + 1)) {
-    ++starts;
-  }
-  EXPECT_EQ(starts, 3) << err;
-  EXPECT_NE(err.find("ステージ0を終了します(結果1)。"), std::string::npos) << err;
+  // Four starts (the boss, the stage, its start over, the replay), two clears.
+  const auto count = [&err](const std::string& what) {
+    int n = 0;
+    for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("ステージ0を開始します。"), 4) << err;
+  EXPECT_EQ(count("ステージ0を終了します(結果1)。"), 2) << err;
+  // The replay in slot 0 with the typed name.
+  const std::string replay = ReadFile(app_dir + "/replay/clear_replay00.dat");
+  ASSERT_GT(replay.size(), 1004u);
+  const size_t header = replay.find("qv_lar010vclear.txt");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(replay.substr(header, 30), std::string("qv_lar010vclear.txtTwo seconds", 30));
+  EXPECT_EQ(replay.substr(header + 0x210, 8), std::string("NONAME\0\0", 8));
+  EXPECT_EQ(replay[header + 0x22c], 1);  // stage 0 present
   EXPECT_NE(err.find("アプリケーションを終了します。"), std::string::npos);
   EXPECT_EQ(err.find("[dialog]"), std::string::npos) << err;
   // The stage's play was the bundled player script's.

@@ -1,0 +1,108 @@
+// The golden replay: a play of the bundled plural boss recorded by the engine, played back by
+// the replay digest tool, gives the digest recorded with it, frame for frame, and the same end.
+// (A deliberate change of the game's behaviour records a new one: golden/make_golden.sh.)
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kGameDir = QV_TEST_GAME_DIR;
+const std::string kTool = QV_TEST_REPLAY_DIGEST;
+const std::string kGolden = std::string(QV_TEST_SOURCE_DIR) + "/tests/tools/golden";
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class GoldenReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTool) || !fs::exists(kGameDir + "/qv_lar.dat")) GTEST_SKIP() << "not built";
+    char templ[] = "/tmp/qv_replay_golden_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root = templ;
+    for (const char* part : {"qv_lar.dat", "script", "se", "bgm", "player"}) {
+      if (fs::exists(kGameDir + "/" + part)) {
+        fs::copy(kGameDir + "/" + part, root + "/" + part, fs::copy_options::recursive);
+      }
+    }
+    fs::create_directories(root + "/replay");
+    fs::copy_file(kGolden + "/frost_plural_replay.dat", root + "/replay/golden.dat");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!root.empty()) fs::remove_all(root);
+  }
+  // Runs the tool; its exit status, or -1 when it did not end in time (the machine may be busy).
+  int Run(const std::vector<std::string>& args, const std::string& out) {
+    pid = fork();
+    if (pid == 0) {
+      setenv("QVLAR_APP_DIR", (root + "/").c_str(), 1);
+      setenv("QVLAR_DIALOGS", "log", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      unsetenv("QVLAR_KEYS");
+      if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+      if (freopen((root + "/tool.err").c_str(), "w", stderr) == nullptr) _exit(126);
+      std::vector<char*> argv = {const_cast<char*>(kTool.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(kTool.c_str(), argv.data());
+      _exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + 300s;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+  std::string Err() const {
+    std::ifstream in(root + "/tool.err");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string root;
+  pid_t pid = -1;
+};
+
+TEST_F(GoldenReplay, PlaysBackWithTheRecordedDigestAndEnd) {
+  const std::string out = root + "/digest.txt";
+  ASSERT_EQ(Run({"play", "script\\frost\\frost_plural.txt", "replay\\golden.dat", "900"}, out), 0)
+      << Err();
+  const std::vector<std::string> want = Lines(kGolden + "/frost_plural_digest.txt");
+  const std::vector<std::string> got = Lines(out);
+  ASSERT_GT(want.size(), 900u);
+  for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  }
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(Err().find("[dialog]"), std::string::npos) << Err();
+}
+
+}  // namespace
