@@ -163,9 +163,9 @@ int BlueInk(const std::string& bmp) {
   return ink;
 }
 
-// The bundled frost boss, played as a single script through the default stage file: nothing
-// in the field before its entrance, its bullets in the air once it attacks, and the stage clear
-// once it is beaten or its spell card's time runs out. The shot key is held all the way.
+// The bundled frost boss, played as a single script through the default stage file: only its
+// spell card's show before its entrance, its bullets in the air once it attacks, and the stage
+// clear once it is beaten or its spell card's time runs out. The shot key is held all the way.
 TEST_F(PlayProcessTest, TheSampleBossFiresAndTheStageClearsWhenItIsGone) {
   std::filesystem::create_directories(app_dir + "/script/frost");
   std::filesystem::copy_file(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_lattice.txt",
@@ -181,12 +181,13 @@ TEST_F(PlayProcessTest, TheSampleBossFiresAndTheStageClearsWhenItIsGone) {
   EXPECT_TRUE(run.WaitFor(kCleared, 5s)) << run.Err();
   EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
   const std::string folder = app_dir + "/snapshot/";
-  // The player's own shots may be blue too: the boss's bullets are many times more.
+  // The player's own shots may be blue too, and the spell card's background and cut-in colour
+  // the field from its start: the boss's bullets add thousands of blue pixels to that.
   const int entering = BlueInk(ReadFile(folder + "snapshot000b.bmp"));
   const int attacking = BlueInk(ReadFile(folder + "snapshot001b.bmp"));
   EXPECT_GE(entering, 0);
   EXPECT_GT(attacking, 2000);
-  EXPECT_GT(attacking, 4 * entering);
+  EXPECT_GT(attacking, entering + 2000);
 }
 
 // The bundled older-language boss from the default stage file to her end and the stage's clear.

@@ -36,6 +36,8 @@ constexpr const char* kSpell = R"(script_enemy_main {
     if (GetLife == 50) { SetText(""); }
     if (GetLife == 40) { SetText("Frost"); LastSpell; }
     if (GetLife == 30) { MagicCircle(false); }
+    if (GetLife == 20) { MotionBlur(300, 30, 100); }
+    if (GetLife == 10) { MotionBlur(ALL, 30, 100); }
   }
   @DrawLoop { }
   @BackGround { }
@@ -111,6 +113,38 @@ TEST_F(BossSpell, SpellCardStartsItsCircleBackgroundAndEffects) {
   Frame();
   EXPECT_EQ(circle->m_visible, 0);
   EXPECT_EQ(play->m_enemyMarker, 0);
+  // Motion blur: an unknown mode adds nothing; ALL draws at priority 1.
+  boss->m_life = 20;
+  Frame();
+  EXPECT_EQ(tasks->GetTask(TASK_SCREEN_EFFECT), nullptr);
+  boss->m_life = 10;
+  Frame();
+  ASSERT_NE(tasks->GetTask(TASK_SCREEN_EFFECT), nullptr);
+  EXPECT_EQ(tasks->GetTask(TASK_SCREEN_EFFECT)->m_drawPriority, 1);
+}
+
+TEST_F(BossSpell, ADrawLoopErrorShowsOneBoxAndDrawsNothingMore) {
+  CSTGEnemyScriptKW* boss = Start(R"(script_enemy_main {
+  let a = [1];
+  @Initialize { SetLife(100); }
+  @MainLoop { }
+  @DrawLoop { let b = a[5]; }
+})");
+  ASSERT_TRUE(plat::RecordedDialogs().empty());
+  play->m_bossSteps.AddStep(0, 100, "a.txt");
+  device->draws.clear();
+  boss->Render();
+  boss->Render();
+  EXPECT_EQ(plat::RecordedDialogs().size(), 1u);
+  EXPECT_TRUE(boss->HasError());
+  // Neither the life bar nor anything else was drawn.
+  EXPECT_TRUE(device->draws.empty());
+  system->numbers.clear();
+  boss->Render();
+  EXPECT_TRUE(system->numbers.empty());
+  // The enemy leaves in its next Work.
+  Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
 }
 
 TEST_F(BossSpell, CaptureReleasesTheCircleAndPaysTheBonusTimeOutPaysNothing) {
