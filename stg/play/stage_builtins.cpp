@@ -185,7 +185,8 @@ value* FireShot(value* r, kw::script_machine* m, int, value* a) {
   return Void(r);
 }
 
-// ALL fades every enemy bullet, SHOT weakens them; the other modes do nothing.
+// ALL fades every enemy bullet, SHOT weakens them; the other modes do nothing. The player's
+// table binds its own row of the same built-in.
 value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskShot == nullptr) return Void(r);
   const int32_t mode = I(a[0]);
@@ -509,7 +510,7 @@ const BuiltinBinding kRows[] = {
     {"SetLaserDataC", K("st"), &SetLaserDataC},
     {"AddShot", K("st"), &AddShot},
     {"FireShot", K("st"), &FireShot},
-    {"DeleteEnemyShot", K("sp pl sh st"), &DeleteEnemyShot},
+    {"DeleteEnemyShot", K("sp sh st"), &DeleteEnemyShot},
     {"Obj_Create", K("st"), &ObjCreate},
     {"Obj_Delete", K("st"), &ObjDelete},
     {"CreateEnemyFromScript", K("st"), &CreateEnemyFromScript},

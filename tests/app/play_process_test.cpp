@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,50 @@ TEST_F(PlayProcessTest, ASingleScriptPlaysThroughTheDefaultStageFile) {
   EXPECT_TRUE(run.WaitFor(kStarted)) << run.Err();
   EXPECT_TRUE(run.WaitFor(kCleared)) << run.Err();
   EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
+}
+
+// Blue ink (the sample boss's ice bullets) in a 24-bit bottom-up picture of the play field.
+int BlueInk(const std::string& bmp) {
+  if (bmp.size() < 54) return -1;
+  int32_t w, h;
+  std::memcpy(&w, bmp.data() + 18, 4);
+  std::memcpy(&h, bmp.data() + 22, 4);
+  const size_t row = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  if (w <= 0 || h <= 0 || bmp.size() < 54 + row * static_cast<size_t>(h)) return -1;
+  int ink = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(bmp.data()) + 54 + row * y + x * 3;
+      if (p[0] > 100 && p[0] > p[2] + 40) ++ink;
+    }
+  }
+  return ink;
+}
+
+// The bundled frost boss, played as a single script through the default stage file: nothing
+// in the field before its entrance, its bullets in the air once it attacks, and the stage clear
+// once it is beaten or its spell card's time runs out. The shot key is held all the way.
+TEST_F(PlayProcessTest, TheSampleBossFiresAndTheStageClearsWhenItIsGone) {
+  std::filesystem::create_directories(app_dir + "/script/frost");
+  std::filesystem::copy_file(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_lattice.txt",
+                             app_dir + "/script/frost/frost_lattice.txt");
+  // Pictures of frame 30 (the boss still entering) and frame 300 (its first attack).
+  Write("keys.txt", "0 100000 0x2C\n30 32 0xC7\n300 302 0xC7\n");
+  EngineRun run(display->Name(), app_dir, runtime, root + "/engine.err",
+                {"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost\\frost_lattice.txt",
+                 "QVLAR_KEYS=" + app_dir + "/keys.txt"});
+  ASSERT_TRUE(run.WaitFor(kStarted)) << run.Err();
+  const std::string ended = "ステージ0を終了します(";
+  ASSERT_TRUE(run.WaitFor(ended, 240s)) << run.Err();
+  EXPECT_TRUE(run.WaitFor(kCleared, 5s)) << run.Err();
+  EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
+  const std::string folder = app_dir + "/snapshot/";
+  // The player's own shots may be blue too: the boss's bullets are many times more.
+  const int entering = BlueInk(ReadFile(folder + "snapshot000b.bmp"));
+  const int attacking = BlueInk(ReadFile(folder + "snapshot001b.bmp"));
+  EXPECT_GE(entering, 0);
+  EXPECT_GT(attacking, 2000);
+  EXPECT_GT(attacking, 4 * entering);
 }
 
 // The bundled older-language boss from the default stage file to her end and the stage's clear.
