@@ -36,9 +36,21 @@ class Flag {
   bool* flag_;
 };
 
+class Depth {
+ public:
+  explicit Depth(int* depth) : depth_(depth) { ++*depth_; }
+  ~Depth() { --*depth_; }
+
+ private:
+  int* depth_;
+};
+
 }  // namespace
 
-CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request) {
+int CSTGShotScriptKW::s_eventDepth = 0;
+
+CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request)
+    : m_waitForNextFrame(s_eventDepth > 0) {
   m_scriptPath = request.scriptPath;
   m_sharedPath = request.cacheKey;
   m_text = request.hostText;
@@ -59,6 +71,7 @@ CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request) {
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   Flag in_event(&m_inEvent);
+  Depth depth(&s_eventDepth);
   CallEvent("Initialize");
 }
 
@@ -78,6 +91,7 @@ void CSTGShotScriptKW::Retire() {
   {
     Flag finalizing(&m_finalizing);
     m_pendingShots = PendingShotList();
+    Depth depth(&s_eventDepth);
     if (g_pSTGTaskEnemy != nullptr && m_ended == 0) CallEvent("Finalize");
   }
   m_trail = ShotTrail();
@@ -88,6 +102,7 @@ bool CSTGShotScriptKW::RunEvent(kw::event_handle event) {
   bool ok;
   {
     Flag in_event(&m_inEvent);
+    Depth depth(&s_eventDepth);
     ok = CallEvent(event);
   }
   if (m_retirePending) {
@@ -121,6 +136,10 @@ int32_t CSTGShotScriptKW::CheckDelete() {
 }
 
 void CSTGShotScriptKW::Work() {
+  if (m_waitForNextFrame) {
+    m_waitForNextFrame = false;
+    return;
+  }
   if (m_ended != 0) {
     DeleteSelf();
     return;

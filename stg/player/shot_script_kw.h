@@ -90,6 +90,10 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   bool m_inEvent = false;
   bool m_retirePending = false;
   bool m_finalizing = false;
+  // Made by another shot script's event: its first Work is the next frame's, so a script that
+  // makes its own kind every frame cannot keep the shot manager's walk going for ever.
+  bool m_waitForNextFrame = false;
+  static int s_eventDepth;
 };
 
 // What CreateShotFromScript found.

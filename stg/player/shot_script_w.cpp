@@ -30,6 +30,15 @@ class Flag {
   bool* flag_;
 };
 
+class Depth {
+ public:
+  explicit Depth(int* depth) : depth_(depth) { ++*depth_; }
+  ~Depth() { --*depth_; }
+
+ private:
+  int* depth_;
+};
+
 struct Command {
   const char* name;
   int count;
@@ -93,10 +102,15 @@ bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char
   return true;
 }
 
+int CSTGShotScript::s_eventDepth = 0;
+
 CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size_t block_end,
                                float x, float y, float speed, float angle, int32_t delay,
                                double argument)
-    : m_blockStart(block_start), m_blockEnd(block_end), m_argument(argument) {
+    : m_blockStart(block_start),
+      m_blockEnd(block_end),
+      m_argument(argument),
+      m_waitForNextFrame(s_eventDepth > 0) {
   m_x = x;
   m_y = y;
   m_speed = speed;
@@ -119,6 +133,7 @@ CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size
   ScanWScriptBlocks(*this, GetText(), "script_shot", &m_shotBlocks, texts::kDuplicateShot);
   {
     Flag in_event(&m_inEvent);
+    Depth depth(&s_eventDepth);
     if (!RunInitialize(block_start) || GetErrorFlag() != 0) return;
   }
   // Only this block's own "@DrawLoop": the text after the block was never prepared as script.
@@ -147,6 +162,7 @@ void CSTGShotScript::Retire() {
   }
   {
     Flag finalizing(&m_finalizing);
+    Depth depth(&s_eventDepth);
     RunFinalize(m_blockStart);
     m_pendingShots = NamedPendingShotList();
   }
@@ -176,6 +192,10 @@ int32_t CSTGShotScript::CheckDelete() {
 }
 
 void CSTGShotScript::Work() {
+  if (m_waitForNextFrame) {
+    m_waitForNextFrame = false;
+    return;
+  }
   if (GetErrorFlag() != 0) {
     DeleteSelf();
     return;
@@ -189,6 +209,7 @@ void CSTGShotScript::Work() {
   int ok;
   {
     Flag in_event(&m_inEvent);
+    Depth depth(&s_eventDepth);
     ok = RunMainLoop();
   }
   if (m_retirePending) {
@@ -211,6 +232,7 @@ void CSTGShotScript::Render() {
     int ok;
     {
       Flag in_event(&m_inEvent);
+      Depth depth(&s_eventDepth);
       ok = ExecuteStatements(m_drawStart, m_drawEnd);
     }
     if (ok == 0) {

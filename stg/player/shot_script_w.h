@@ -64,4 +64,7 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   bool m_inEvent = false;
   bool m_retirePending = false;
   bool m_finalizing = false;
+  // Made by another shot script: its first Work is the next frame's (see CSTGShotScriptKW).
+  bool m_waitForNextFrame = false;
+  static int s_eventDepth;
 };

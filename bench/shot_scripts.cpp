@@ -1,0 +1,138 @@
+// Shot scripts: the shot manager's frame (Work + Render, sprites queued and handed to a device
+// that draws nothing) over 1,000 / 5,000 / 20,000 KW shot scripts with a trivial body, and a
+// burst of 500 older-language shot scripts made from one 50 KB enemy text in one frame.
+// Goal: 5,000 KW shot scripts within 4 ms of engine CPU per frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "base/task_manager.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/gfx_recording_device.h"
+#include "platform/message_box.h"
+#include "stg/host/builtin_table.h"
+#include "stg/play/stg_system.h"
+#include "stg/player/shot_script_kw.h"
+#include "stg/player/shot_script_w.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+class QuietDevice : public gfx::RecordingDevice {
+ public:
+  using RecordingDevice::RecordingDevice;
+  void SetRenderState(gfx::RenderState, uint32_t) override {}
+  void SetTextureStageState(int, gfx::TextureStageState, uint32_t) override {}
+  void SetTexture(int, gfx::Texture*) override {}
+  void DrawPrimitiveUP(gfx::PrimitiveType, int, const gfx::ScreenVertex*) override {}
+};
+
+class NoScenes : public CGameTaskManager {
+ public:
+  NoScenes() { g_pTaskManager = this; }
+  ~NoScenes() override {
+    DeleteAllTasks();
+    g_pTaskManager = nullptr;
+  }
+  void ClearTasks(int) override {}
+  int AddTaskByType(int32_t, int32_t) override { return 0; }
+};
+
+struct Scene {
+  Scene() {
+    plat::SetDialogsRecorded(true);
+    CDirectGraphics::SetDeviceFactory([](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
+      return std::unique_ptr<gfx::Device>(std::make_unique<QuietDevice>(p));
+    });
+    graphics = std::make_unique<CDirectGraphics>();
+    ok = graphics->Initialize("bench", 0, 640, 480) == 1;
+    CDirectGraphics::SetDeviceFactory(nullptr);
+    if (!ok) return;
+    textures = std::make_unique<CTextureList>(graphics.get(), 0);
+    auto* t = new CTextureData(graphics.get());
+    t->CreateTexture(512, 256, gfx::kFmtA8R8G8B8);
+    textures->AddTexture(CSTGTaskShot::kShotTexture, t);
+    play = std::make_unique<CSTGSystem>();
+    shots = std::make_unique<CSTGTaskShot>();
+    enemies = std::make_unique<CSTGTaskEnemy>();
+  }
+  ~Scene() {
+    if (shots) shots->DeleteAllShots();
+    enemies.reset();
+    shots.reset();
+    play.reset();
+    textures.reset();
+    graphics.reset();
+  }
+  bool ok = false;
+  NoScenes tasks;
+  std::unique_ptr<CDirectGraphics> graphics;
+  std::unique_ptr<CTextureList> textures;
+  std::unique_ptr<CSTGSystem> play;
+  std::unique_ptr<CSTGTaskShot> shots;
+  std::unique_ptr<CSTGTaskEnemy> enemies;
+};
+
+void BM_KwShotScriptFrame(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no graphics");
+    return;
+  }
+  auto text = std::make_shared<const std::string>(
+      "@Initialize { SetDefault(RED01); } @MainLoop { SetAngle(GetAngle + 1); }"
+      " @DrawLoop { DrawGraphicDefault; }");
+  ShotScriptRequest q;
+  q.scriptPath = q.cacheKey = "bench.txt";
+  q.hostText = q.source = text;
+  q.engine = CompileForKind(STGScriptKind::kShot, &scene.play->m_scriptTypeManager, *text);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    q.x = static_cast<float>(40 + (i * 7) % 360);
+    q.y = static_cast<float>(30 + (i * 13) % 420);
+    scene.shots->RegisterShot(new CSTGShotScriptKW(q), kOwnerEnemy, 1);
+  }
+  for (auto _ : state) {
+    scene.shots->Work();
+    scene.shots->Render();
+  }
+  state.counters["shots"] = static_cast<double>(scene.shots->CountShots());
+}
+BENCHMARK(BM_KwShotScriptFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 500 older shot scripts from one 50 KB text, made in one frame (and deleted again).
+void BM_WShotScriptBurst(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no graphics");
+    return;
+  }
+  std::string text = "script_enemy_main { real f; @Initialize { } @MainLoop { f++; } }\n";
+  while (text.size() < 50 * 1024) {
+    text += "// a line of the enemy's text that no block of this benchmark uses at all\n";
+  }
+  text += "script_shot s { real t; @Initialize { SetDefault(RED01); } @MainLoop { t++; SetAngle(t); } }\n";
+  CWScriptBase scan;
+  WScriptBlockMap blocks;
+  ScanWScriptBlocks(scan, text, "script_shot", &blocks, "");
+  const WScriptBlockRange r = blocks.at("s");
+  for (auto _ : state) {
+    for (int i = 0; i < 500; ++i) {
+      scene.shots->RegisterShot(new CSTGShotScript(text, r.start, r.end, 100, 100, 1, 0, 0, 0),
+                                kOwnerEnemy, kWScriptShotOwner);
+    }
+    state.PauseTiming();
+    scene.shots->DeleteAllShots();
+    scene.shots->Work();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WShotScriptBurst)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
