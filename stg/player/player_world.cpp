@@ -1,6 +1,7 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
+#include "stg/world/border.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
@@ -18,13 +19,14 @@ void SetPlayerWorld(CSTGPlayerWorld* world) { g_world = world != nullptr ? world
 // script are effects of the game world that come with the bombs and the boss effects; until
 // then a miss and a bomb show nothing of them and no border ever stands.
 CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
-  if (g_pSTGTaskEffect == nullptr || g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER) == nullptr) {
-    return kNoBorder;
-  }
-  return kBorderUp;
+  const CSTGSuperNaturalBorder* border = FindBorder();
+  if (border == nullptr) return kNoBorder;
+  return border->m_broken != 0 ? kBorderBroken : kBorderUp;
 }
 
-void CSTGPlayerWorld::BreakBorder() {}
+void CSTGPlayerWorld::BreakBorder() {
+  if (CSTGSuperNaturalBorder* border = FindBorder()) border->Break();
+}
 
 void CSTGPlayerWorld::AddMissExplosion(float, float) {}
 
