@@ -1,6 +1,7 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
+#include "stg/world/bomb_base.h"
 #include "stg/world/border.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -34,7 +35,9 @@ void CSTGPlayerWorld::AddLastExplosion(float, float) {}
 
 void CSTGPlayerWorld::AddSpellStartFlash(float, float) {}
 
-void CSTGPlayerWorld::StartBuiltInSpell(int32_t, bool, float*, float*) {}
+void CSTGPlayerWorld::StartBuiltInSpell(int32_t player_kind, bool slow, float* x, float* y) {
+  StartBuiltInBomb(player_kind, slow, x, y);
+}
 
 void CSTGPlayerWorld::AddPlayerCutIn(const std::string&, const std::string&) {}
 
