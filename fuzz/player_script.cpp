@@ -1,7 +1,9 @@
 // fuzz-libs: qv_stg qv_script qv_directx qv_base qv_platform
 // The player script's loader on arbitrary file text: the word scans for the main block and the
 // spell blocks, the braces, the include directives, the registration into the play's
-// compiled-script cache, then a few frames of the player. Inputs with loops or routines are
+// compiled-script cache, then a few frames of the player, also after the cache was emptied and
+// the file loaded again as a retry does (the first player keeps running on the engine it
+// shares). Inputs with loops or routines are
 // passed over: the machine of a player has no step limit, and running scripts is the script
 // engine's own target.
 #include <cstddef>
@@ -32,8 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       player.Work();
       player.Render();
     }
+    play.ClearCompiledScripts();
+    {
+      CSTGPlayerScriptKW again(plat::AppDirectory() + "p.txt");
+      again.Work();
+    }
     player.Hit();
     player.Work();
+    player.Render();
   }
   plat::ClearRecordedDialogs();
   return 0;

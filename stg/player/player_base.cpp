@@ -16,6 +16,7 @@
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/enemy_base.h"
+#include "stg/world/hit_player.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -51,6 +52,17 @@ float ClampByPixels(float v, float low, float high) {
 
 void Raise(int32_t& value, int32_t at_least) {
   if (value < at_least) value = at_least;
+}
+
+// The collision resolver's view of the play's player (task 1006), looked up at every question,
+// so that a player replaced or removed between frames is never answered for.
+bool AnswerHitPlayer(void*, HitPlayer* out) {
+  CSTGPlayerBase* p = FindPlayer();
+  if (p == nullptr) return false;
+  out->object = p;
+  out->invincibility = p->m_invincibility;
+  out->grazeRadius = p->m_grazeRadius;
+  return true;
 }
 
 }  // namespace
@@ -93,6 +105,7 @@ CSTGPlayerBase::CSTGPlayerBase() {
   }
   m_taskValue = PLAYER_NORMAL;
   ReturnToStart();
+  SetHitPlayerLookup(&AnswerHitPlayer, nullptr);
 }
 
 CSTGPlayerBase::~CSTGPlayerBase() {

@@ -52,7 +52,7 @@ const char* NextWord(std::string& word, const char* p, const char* end) {
 
 }  // namespace
 
-CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) {
+CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGSystem) {
   m_scriptPath = path;
   m_bombs = 3.0f;
   m_initialBombs = 3;
@@ -101,7 +101,7 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) {
 
 CSTGPlayerScriptKW::~CSTGPlayerScriptKW() {
   const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress == 1;
-  if (m_ended == 0 && !retry) CallEvent("Finalize");
+  if (m_ended == 0 && !retry && g_pSTGSystem == m_play) CallEvent("Finalize");
   // The machine goes before the engine it runs (the cache may hold the engine on).
   m_machine.reset();
   CSTGScriptKWBase::m_text.reset();

@@ -15,6 +15,8 @@
 #include "stg/host/script_kw_base.h"
 #include "stg/player/player_base.h"
 
+class CSTGPlayState;
+
 class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
  public:
   // The events the player calls.
@@ -67,4 +69,7 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   kw::event_handle m_mainLoop;
   kw::event_handle m_missed;
   kw::event_handle m_drawLoop;
+  // The play whose value types the script was compiled against (null: none). A player
+  // outliving it (a task list emptied in its own order) runs no more of its script.
+  const CSTGPlayState* m_play = nullptr;
 };

@@ -243,7 +243,13 @@ class PlayerPlay : public ::testing::Test {
     r.playerKind = kind;
     return Start(r);
   }
+  // The recording resolver, or the engine's own when `engine_resolver` is set.
   void AddResolver() {
+    if (engine_resolver) {
+      hit = nullptr;
+      tasks->AddTask(new CSTGTaskHit, TASK_HIT, 5, 5);
+      return;
+    }
     hit = new PlayerSideResolver;
     tasks->AddTask(hit, TASK_HIT, 5, 5);
   }
@@ -302,6 +308,7 @@ class PlayerPlay : public ::testing::Test {
   TaskManager* tasks = nullptr;
   CSTGSystem* play = nullptr;
   PlayerSideResolver* hit = nullptr;
+  bool engine_resolver = false;
   RecordingWorld world;
   std::unique_ptr<CError> log_;
 

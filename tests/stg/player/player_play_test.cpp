@@ -193,26 +193,32 @@ PlayerInfoRecord Record(int32_t kind, const std::string& script = "") {
   return r;
 }
 
+// Through the recording resolver's player side and through the engine's own resolver, which
+// finds the player by the lookup the player module registers.
 TEST_F(PlayerPlays, EachPlayerMovesShootsGrazesIsHitAndPlaysTheSameTwice) {
   WriteSample();
   const PlayerInfoRecord records[] = {Record(kPlayerSoranA), Record(kPlayerSoranB),
                                       Record(kPlayerTelviaA), Record(kPlayerTelviaB),
                                       Record(-1, "player\\sample\\sample.txt")};
-  for (const PlayerInfoRecord& record : records) {
-    SCOPED_TRACE(record.playerKind);
-    const PlayRun first = Play(record, 700, false);
-    EXPECT_TRUE(Boxes().empty());
-    ASSERT_EQ(first.digests.size(), 700u);
-    // The corners: 12 and 16 pixels inside the play area.
-    EXPECT_EQ(first.min_x, 44);
-    EXPECT_EQ(first.max_x, 403);
-    EXPECT_EQ(first.min_y, 32);
-    EXPECT_EQ(first.max_y, 447);
-    EXPECT_GT(first.max_shots, 10);
-    EXPECT_GT(first.graze, 5);
-    EXPECT_GE(first.misses, 1);
-    const PlayRun second = Play(record, 700, false);
-    EXPECT_EQ(second.digests, first.digests);
+  for (bool engine : {false, true}) {
+    for (const PlayerInfoRecord& record : records) {
+      SCOPED_TRACE(record.playerKind);
+      SCOPED_TRACE(engine ? "engine resolver" : "recording resolver");
+      engine_resolver = engine;
+      const PlayRun first = Play(record, 700, false);
+      EXPECT_TRUE(Boxes().empty());
+      ASSERT_EQ(first.digests.size(), 700u);
+      // The corners: 12 and 16 pixels inside the play area.
+      EXPECT_EQ(first.min_x, 44);
+      EXPECT_EQ(first.max_x, 403);
+      EXPECT_EQ(first.min_y, 32);
+      EXPECT_EQ(first.max_y, 447);
+      EXPECT_GT(first.max_shots, 10);
+      EXPECT_GT(first.graze, 5);
+      EXPECT_GE(first.misses, 1);
+      const PlayRun second = Play(record, 700, false);
+      EXPECT_EQ(second.digests, first.digests);
+    }
   }
 }
 
@@ -247,6 +253,7 @@ TEST_F(PlayerPlays, PlaysTheSameWithTheGamesPicturesAsWithoutThem) {
 }
 
 TEST_F(PlayerPlays, TheLastLifeLostOpensTheContinue) {
+  engine_resolver = true;
   PlayerInfoRecord record = Record(kPlayerTelviaA);
   CSTGPlayerBase* p = Start(record);
   ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "base/game_random.h"
@@ -23,9 +24,14 @@ class PlayerShots : public ShotTest {
   template <typename T>
   T* FirePlayer(T* shot) {
     RegisterPlayerShot(shot);
+    ids_[shot] = shot->GetObjectId();
     return shot;
   }
-  bool Alive(const CSTGShotBase* s) const { return shots->GetShot(s->GetObjectId()) == s; }
+  // By the id it was given: a deleted shot is never read.
+  bool Alive(const CSTGShotBase* s) const { return shots->GetShot(ids_.at(s)) == s; }
+
+ private:
+  std::map<const CSTGShotBase*, int32_t> ids_;
 };
 
 TEST_F(PlayerShots, AHomingShotTurnsByGrowingStepsThenFliesAtItsTarget) {

@@ -161,7 +161,9 @@ TEST_F(Items, ANewItemRisesSlowingForSixtyFramesThenFallsFasterToTwoAndAHalf) {
   EXPECT_EQ(steps[60], 0.0);
   EXPECT_NEAR(steps[61], 0.05, 1e-4);
   EXPECT_NEAR(steps[70], 0.5, 1e-4);
-  for (int i = 0; i < 200; ++i) items->Work();
+  // Fifty frames of fall reach the top speed; thirty more keep it, still inside the area.
+  for (int i = 0; i < 60; ++i) items->Work();
+  ASSERT_TRUE(Alive(item));
   EXPECT_FLOAT_EQ(item->m_speed, 2.5f);
 }
 
