@@ -1,6 +1,8 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
+#include "stg/world/bomb_base.h"
+#include "stg/world/border.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/effect_explosions.h"
 #include "stg/world/stg_task_effect.h"
@@ -28,16 +30,16 @@ void Add(CSTGEffectBase* effect, int32_t id) {
 
 }  // namespace
 
-// The border, the bomb controllers and the spell-card script come with the bombs; until then a
-// bomb shows only its cut-in and no border ever stands.
+// The spell-card script of a player script is not started yet: its UseSpellCard shows nothing.
 CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
-  if (g_pSTGTaskEffect == nullptr || g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER) == nullptr) {
-    return kNoBorder;
-  }
-  return kBorderUp;
+  const CSTGSuperNaturalBorder* border = FindBorder();
+  if (border == nullptr) return kNoBorder;
+  return border->m_broken != 0 ? kBorderBroken : kBorderUp;
 }
 
-void CSTGPlayerWorld::BreakBorder() {}
+void CSTGPlayerWorld::BreakBorder() {
+  if (CSTGSuperNaturalBorder* border = FindBorder()) border->Break();
+}
 
 void CSTGPlayerWorld::AddMissExplosion(float x, float y) { Add(new CSTGExplosion001(x, y), 0); }
 
@@ -47,7 +49,9 @@ void CSTGPlayerWorld::AddLastExplosion(float x, float y) {
 
 void CSTGPlayerWorld::AddSpellStartFlash(float x, float y) { Add(new CSTGCutInEffect(x, y, -1), 0); }
 
-void CSTGPlayerWorld::StartBuiltInSpell(int32_t, bool, float*, float*) {}
+void CSTGPlayerWorld::StartBuiltInSpell(int32_t player_kind, bool slow, float* x, float* y) {
+  StartBuiltInBomb(player_kind, slow, x, y);
+}
 
 void CSTGPlayerWorld::AddPlayerCutIn(const std::string& title, const std::string& image) {
   Add(new CSTGPlayerCutIn01(title, image), EFFECT_ID_PLAYER_CUTIN);

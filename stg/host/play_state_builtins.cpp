@@ -1,0 +1,454 @@
+// The shared built-ins that read and change the running play: the player, the counters and
+// score of the stage-play object, the play field, bullets and items in bulk, the keys, the frame
+// rate and the clock. They reach the game through its global objects and do nothing (or give
+// the documented default) when one is missing.
+#include <algorithm>
+#include <cstdint>
+
+#include "base/config.h"
+#include "base/file_name.h"
+#include "base/frame_rate.h"
+#include "base/real_to_int.h"
+#include "base/system_task.h"
+#include "directx/direct_input.h"
+#include "platform/clock.h"
+#include "script/kw_machine.h"
+#include "stg/host/builtin_catalog.h"
+#include "stg/host/builtin_table.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/player/player_base.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/border.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/items.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+using kw::value;
+
+// The script constants the built-ins compare with.
+constexpr int32_t kAll = 256;
+constexpr int32_t kShot = 257;
+constexpr int32_t kMoveSlow = 7;
+constexpr int32_t kMoveNormal = 8;
+constexpr int32_t kPlayerSpeedHigh = 10;
+// Any graphic, for the counting of bullets in a circle.
+constexpr int32_t kAnyGraphic = -65536;
+// Without a player, GetPlayerY's answer.
+constexpr double kNoPlayerY = 300.0;
+constexpr int64_t kCounterCap = 2000000000;
+constexpr int32_t kPointCap = 9999;
+constexpr int32_t kNormPointFloor = -255;
+constexpr int32_t kSlowCap = 3;
+// The damage that takes a bullet of normal life away (SHOT), leaving tougher ones.
+constexpr int32_t kWeakenDamage = 256;
+constexpr double kColourScale = 0.00392156862745098;
+
+int32_t I(const value& v) { return RealToInt(v.as_real()); }
+float F(const value& v) { return static_cast<float>(v.as_real()); }
+value* Void(value* r) {
+  *r = value();
+  return r;
+}
+value* Real(value* r, kw::script_machine* m, double d) {
+  *r = value(m->get_type_manager()->get_real_type(), d);
+  return r;
+}
+value* Boolean(value* r, kw::script_machine* m, bool b) {
+  *r = value(m->get_type_manager()->get_boolean_type(), b);
+  return r;
+}
+// Sums of the counters wrap in 32 bits before they are clamped, as they always did.
+int32_t Wrap32(int64_t a, int32_t n) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(n));
+}
+
+CSTGPlayState* Play() { return g_pSTGSystem; }
+CSTGEnemyBase* MainEnemy() { return g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr; }
+bool EffectExists(int32_t id) {
+  return g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->FindEffect(id) != nullptr;
+}
+bool Dying(const CSTGPlayerBase* p) {
+  return p->GetState() == PLAYER_RESPAWN || p->GetState() == PLAYER_BORDER;
+}
+
+// --- Queries ---
+
+value* GetEnemyShotCount(value* r, kw::script_machine* m, int, value*) {
+  return Real(r, m, g_pSTGTaskShot != nullptr ? g_pSTGTaskShot->CountEnemyShots() : 0);
+}
+value* GetEnemyShotCountEx(value* r, kw::script_machine* m, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Real(r, m, 0);
+  const int32_t graphic = I(a[3]);
+  const int32_t g = graphic == kAll ? kAnyGraphic : ToShotGraphicId(graphic);
+  return Real(r, m, g_pSTGTaskShot->CountEnemyShotsInCircle(I(a[0]), I(a[1]), I(a[2]), g));
+}
+
+value* GetPlayerX(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return Real(r, m, p != nullptr ? p->m_x : 0.0);
+}
+value* GetPlayerY(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return Real(r, m, p != nullptr ? p->m_y : kNoPlayerY);
+}
+value* GetPlayerType(value* r, kw::script_machine* m, int, value*) {
+  return Real(r, m, Play() != nullptr ? Play()->GetPlayerKind() : 0);
+}
+value* GetPlayerLife(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return p != nullptr ? Real(r, m, p->m_lives) : Void(r);
+}
+value* GetPlayerBomb(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return p != nullptr ? Real(r, m, p->m_bombs) : Void(r);
+}
+value* GetPlayerMoveState(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  if (p == nullptr) return Void(r);
+  return Real(r, m, p->m_slowThisFrame == 1 ? kMoveSlow : kMoveNormal);
+}
+value* GetPlayerInfo(value* r, kw::script_machine* m, int, value* a) {
+  const CSTGPlayerBase* p = FindPlayer();
+  if (p == nullptr) return Real(r, m, 0);
+  return Real(r, m, I(a[0]) == kPlayerSpeedHigh ? p->m_fastSpeed : p->m_slowSpeed);
+}
+value* GetTimeOfPlayerInvincibility(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return Real(r, m, p != nullptr ? std::max(p->m_invincibility, 0) : 0);
+}
+value* GetTimeOfSuperNaturalBorder(value* r, kw::script_machine* m, int, value*) {
+  const CSTGSuperNaturalBorder* b = FindBorder();
+  return Real(r, m, b != nullptr ? b->GetRemainingTime() : 0);
+}
+value* OnPlayerMissed(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  return p != nullptr ? Boolean(r, m, Dying(p)) : Void(r);
+}
+value* OnBomb(value* r, kw::script_machine* m, int, value*) {
+  return Boolean(r, m, EffectExists(EFFECT_ID_PLAYER_BOMB));
+}
+value* IsForbidBomb(value* r, kw::script_machine* m, int, value*) {
+  const CSTGPlayerBase* p = FindPlayer();
+  const CSTGEnemyBase* boss = MainEnemy();
+  const bool by_player = p != nullptr && (p->m_bombForbidden == 1 || p->m_bombLocked == 1);
+  return Boolean(r, m, by_player || (boss != nullptr && boss->m_lastSpell != 0));
+}
+value* GetPlayerScriptName(value* r, kw::script_machine* m, int, value*) {
+  const std::string name =
+      Play() != nullptr ? GetFileNameWithExtension(Play()->GetPlayerInfo().scriptPath) : std::string();
+  *r = value(m->get_type_manager()->get_string_type(), kw::to_wide(name));
+  return r;
+}
+
+value* GetScore(value* r, kw::script_machine* m, int, value*) {
+  return Real(r, m, Play() != nullptr ? static_cast<int32_t>(static_cast<uint32_t>(Play()->m_score)) : 0);
+}
+#define QV_COUNTER(fn, field)                                          \
+  value* fn(value* r, kw::script_machine* m, int, value*) {            \
+    return Real(r, m, Play() != nullptr ? Play()->field : 0);          \
+  }
+QV_COUNTER(GetGraze, m_grazeCount)
+QV_COUNTER(GetPoint, m_pointCount)
+QV_COUNTER(GetMissCount, m_missCount)
+QV_COUNTER(GetMissCountInThisSpell, m_missCountInSpell)
+QV_COUNTER(GetBombCount, m_bombCount)
+QV_COUNTER(GetBombCountInThisSpell, m_bombCountInSpell)
+QV_COUNTER(GetAllowedContinueCount, m_allowedContinues)
+#undef QV_COUNTER
+value* Continued(value* r, kw::script_machine* m, int, value*) {
+  return Boolean(r, m, Play() != nullptr && Play()->m_continued == 1);
+}
+value* IsReplay(value* r, kw::script_machine* m, int, value*) {
+  return Boolean(r, m, Play() != nullptr && Play()->m_replaying == 1);
+}
+value* UsedDebugKey(value* r, kw::script_machine* m, int, value*) {
+  return Boolean(r, m, Play() != nullptr && Play()->m_usedDebugKey == 1);
+}
+value* IsBGStopping(value* r, kw::script_machine* m, int, value*) {
+  return Boolean(r, m, EffectExists(EFFECT_ID_TIME_STOP));
+}
+
+// The play field; the default field without a play.
+struct Field {
+  int32_t left = 32, top = 16, width = 384, height = 448;
+};
+Field PlayField() {
+  Field f;
+  if (Play() != nullptr) f = {Play()->m_playLeft, Play()->m_playTop, Play()->m_playWidth, Play()->m_playHeight};
+  return f;
+}
+value* GetCenterX(value* r, kw::script_machine* m, int, value*) {
+  const Field f = PlayField();
+  return Real(r, m, (2 * f.left + f.width) / 2);
+}
+value* GetCenterY(value* r, kw::script_machine* m, int, value*) {
+  const Field f = PlayField();
+  return Real(r, m, (2 * f.top + f.height) / 2);
+}
+value* GetClipMinX(value* r, kw::script_machine* m, int, value*) { return Real(r, m, PlayField().left); }
+value* GetClipMaxX(value* r, kw::script_machine* m, int, value*) {
+  const Field f = PlayField();
+  return Real(r, m, f.left + f.width);
+}
+value* GetClipMinY(value* r, kw::script_machine* m, int, value*) { return Real(r, m, PlayField().top); }
+value* GetClipMaxY(value* r, kw::script_machine* m, int, value*) {
+  const Field f = PlayField();
+  return Real(r, m, f.top + f.height);
+}
+
+value* GetKeyState(value* r, kw::script_machine* m, int, value* a) {
+  return Real(r, m, PlayerKey(I(a[0])));
+}
+bool AutomaticSkip() { return AppConfig().drawInterval < 0; }
+value* GetFps(value* r, kw::script_machine* m, int, value*) {
+  if (AutomaticSkip()) return Real(r, m, g_pFrameRateAuto != nullptr ? g_pFrameRateAuto->GetWorkFps() : 0.0f);
+  return Real(r, m, g_pFrameRate != nullptr ? g_pFrameRate->GetFps() : 0.0f);
+}
+value* IsRenderFrame(value* r, kw::script_machine* m, int, value*) {
+  if (AutomaticSkip()) return Boolean(r, m, g_pFrameRateAuto == nullptr || g_pFrameRateAuto->GetSkipCount() <= 0);
+  return Boolean(r, m, g_pFrameRate == nullptr || !g_pFrameRate->IsDrawSkipFrame());
+}
+value* GetTime(value* r, kw::script_machine* m, int, value*) {
+  const uint32_t start = Play() != nullptr ? Play()->m_stageStartTime : 0;
+  return Real(r, m, plat::ProcessClock().NowMs() - start);
+}
+
+// --- Changes ---
+
+value* SetPlayerX(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->m_x = F(a[0]);
+  return Void(r);
+}
+value* SetPlayerY(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->m_y = F(a[0]);
+  return Void(r);
+}
+value* SetPlayerInvincibility(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->SetInvincibility(I(a[0]));
+  return Void(r);
+}
+value* ExtendPlayer(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->m_lives = Wrap32(p->m_lives, I(a[0]));
+  return Void(r);
+}
+value* AddPlayerLife(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) {
+    p->m_lives = static_cast<int32_t>(std::clamp<int64_t>(Wrap32(p->m_lives, I(a[0])), 0, kCounterCap));
+  }
+  return Void(r);
+}
+value* AddBomb(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) {
+    p->m_bombs = std::clamp(p->m_bombs + static_cast<float>(I(a[0])), 0.0f, static_cast<float>(kCounterCap));
+  }
+  return Void(r);
+}
+value* ForbidShot(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->m_shotForbidden = a[0].as_boolean() ? 1 : 0;
+  return Void(r);
+}
+value* ForbidBomb(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayerBase* p = FindPlayer()) p->m_bombForbidden = a[0].as_boolean() ? 1 : 0;
+  return Void(r);
+}
+value* ShootDownPlayer(value* r, kw::script_machine*, int, value*) {
+  CSTGPlayerBase* p = FindPlayer();
+  if (p != nullptr && !Dying(p)) p->Hit();
+  return Void(r);
+}
+value* SuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {
+  const CSTGPlayerBase* p = FindPlayer();
+  if (g_pSTGTaskEffect != nullptr && !EffectExists(EFFECT_ID_BORDER) && p != nullptr &&
+      p->GetState() == PLAYER_NORMAL) {
+    g_pSTGTaskEffect->AddEffect(new CSTGSuperNaturalBorder(I(a[0])), EFFECT_ID_BORDER);
+  }
+  return Void(r);
+}
+
+value* AddScore(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_score = std::clamp<int64_t>(Wrap32(s->m_score, I(a[0])), 0, kCounterCap);
+  return Void(r);
+}
+value* AddGraze(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) {
+    s->m_grazeCount = static_cast<int32_t>(std::clamp<int64_t>(Wrap32(s->m_grazeCount, I(a[0])), 0, kCounterCap));
+  }
+  return Void(r);
+}
+value* AddPoint(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_pointCount = std::clamp(Wrap32(s->m_pointCount, I(a[0])), 0, kPointCap);
+  return Void(r);
+}
+value* SetNormPoint(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_normPoint = std::clamp(I(a[0]), kNormPointFloor, kPointCap);
+  return Void(r);
+}
+value* SetAllowedContinueCount(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_allowedContinues = I(a[0]);
+  return Void(r);
+}
+value* SetRateScoreSystemEnable(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_rateSystemOn = a[0].as_boolean() ? 1 : 0;
+  return Void(r);
+}
+value* SetDefaultStatusVisible(value* r, kw::script_machine*, int, value* a) {
+  if (CSTGPlayState* s = Play()) s->m_statusVisible = a[0].as_boolean() ? 1 : 0;
+  return Void(r);
+}
+value* Retry(value* r, kw::script_machine*, int, value*) {
+  if (CSTGPlayState* s = Play()) s->m_retryRequested = 1;
+  return Void(r);
+}
+
+value* DeleteAllEnemy(value* r, kw::script_machine*, int, value*) {
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  return Void(r);
+}
+value* SetLifeZeroToAllEnemy(value* r, kw::script_machine*, int, value*) {
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->SetLifeZeroToAll();
+  return Void(r);
+}
+value* DeleteAllEnemyWithoutBoss(value* r, kw::script_machine*, int, value*) {
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->SetLifeZeroToAllWithoutBoss();
+  return Void(r);
+}
+
+value* DeleteEnemyShotInCircle(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t type = I(a[0]);
+  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
+  if (type == kAll) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, false, true);
+  if (type == kShot) g_pSTGTaskShot->WeakenEnemyShotsInCircle(x, y, radius, kWeakenDamage);
+  return Void(r);
+}
+value* DeleteEnemyShotImmediatelyInCircle(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t type = I(a[0]);
+  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
+  if (type == kAll || type == kShot) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, true, type == kAll);
+  return Void(r);
+}
+value* DeleteEnemyShotToItem(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t type = I(a[0]);
+  if (type == kAll) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
+  if (type == kShot) g_pSTGTaskShot->DamageAllEnemyShots(kWeakenDamage);
+  return Void(r);
+}
+value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t type = I(a[0]);
+  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
+  if (type == kAll) g_pSTGTaskShot->TurnEnemyShotsInCircleToItems(x, y, radius);
+  if (type == kShot) g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kWeakenDamage);
+  return Void(r);
+}
+value* SetShotColor(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot != nullptr) {
+    g_pSTGTaskShot->m_colorR = static_cast<float>(a[0].as_real() * kColourScale);
+    g_pSTGTaskShot->m_colorG = static_cast<float>(a[1].as_real() * kColourScale);
+    g_pSTGTaskShot->m_colorB = static_cast<float>(a[2].as_real() * kColourScale);
+  }
+  return Void(r);
+}
+value* SetShotAutoDeleteClip(value* r, kw::script_machine*, int, value* a) {
+  const float left = std::max(F(a[0]), 0.0f), top = std::max(F(a[1]), 0.0f);
+  const float right = std::max(F(a[2]), 0.0f), bottom = std::max(F(a[3]), 0.0f);
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->SetAutoDeleteClip(left, top, right, bottom);
+  return Void(r);
+}
+value* CollectItems(value* r, kw::script_machine*, int, value*) {
+  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
+  return Void(r);
+}
+value* SetEffectLayer(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->m_chargeEffectLayer = I(a[0]);
+  return Void(r);
+}
+// Slow motion of the player's side (source 0) and of the enemies' and the stage's (source 1).
+template <int kSource>
+value* Slow(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSystem != nullptr) g_pSystem->SetSlow(kSource, std::min(I(a[0]), kSlowCap));
+  return Void(r);
+}
+
+// Names other files bind for some kinds are bound here for the rest only: GetPlayerX, GetPlayerY
+// and GetKeyState (the player's table), DeleteEnemyShotToItem* (the enemy's), SetPlayerX/Y (the
+// spell card's own pair), OnEvent (the dialogue's).
+const BuiltinBinding kRows[] = {
+    {"GetEnemyShotCount", K("all six"), &GetEnemyShotCount},
+    {"GetEnemyShotCountEx", K("all six"), &GetEnemyShotCountEx},
+    {"GetPlayerX", K("sp en ev sh st"), &GetPlayerX},
+    {"GetPlayerY", K("sp en ev sh st"), &GetPlayerY},
+    {"GetPlayerType", K("all six"), &GetPlayerType},
+    {"GetPlayerLife", K("all six"), &GetPlayerLife},
+    {"GetPlayerBomb", K("all six"), &GetPlayerBomb},
+    {"GetPlayerMoveState", K("sp en pl sh st"), &GetPlayerMoveState},
+    {"GetPlayerInfo", K("all six"), &GetPlayerInfo},
+    {"GetTimeOfPlayerInvincibility", K("sp en pl st"), &GetTimeOfPlayerInvincibility},
+    {"GetTimeOfSuperNaturalBorder", K("sp en pl st"), &GetTimeOfSuperNaturalBorder},
+    {"OnPlayerMissed", K("sp en ev st"), &OnPlayerMissed},
+    {"OnBomb", K("all six"), &OnBomb},
+    {"IsForbidBomb", K("all six"), &IsForbidBomb},
+    {"GetPlayerScriptName", K("sp en ev pl st"), &GetPlayerScriptName},
+    {"GetScore", K("all six"), &GetScore},
+    {"GetGraze", K("all six"), &GetGraze},
+    {"GetPoint", K("all six"), &GetPoint},
+    {"GetMissCount", K("all six"), &GetMissCount},
+    {"GetMissCountInThisSpell", K("all six"), &GetMissCountInThisSpell},
+    {"GetBombCount", K("all six"), &GetBombCount},
+    {"GetBombCountInThisSpell", K("all six"), &GetBombCountInThisSpell},
+    {"Continued", K("all six"), &Continued},
+    {"GetAllowedContinueCount", K("all six"), &GetAllowedContinueCount},
+    {"IsReplay", K("sp en ev pl st"), &IsReplay},
+    {"UsedDebugKey", K("sp en pl sh st"), &UsedDebugKey},
+    {"IsBGStopping", K("sp en pl st"), &IsBGStopping},
+    {"GetCenterX", K("all six"), &GetCenterX},
+    {"GetCenterY", K("all six"), &GetCenterY},
+    {"GetClipMinX", K("all six"), &GetClipMinX},
+    {"GetClipMaxX", K("all six"), &GetClipMaxX},
+    {"GetClipMinY", K("all six"), &GetClipMinY},
+    {"GetClipMaxY", K("all six"), &GetClipMaxY},
+    {"GetKeyState", K("sp en sh st"), &GetKeyState},
+    {"GetFps", K("all six"), &GetFps},
+    {"IsRenderFrame", K("all six"), &IsRenderFrame},
+    {"GetTime", K("all six"), &GetTime},
+    {"SetPlayerX", K("en sh st"), &SetPlayerX},
+    {"SetPlayerY", K("en sh st"), &SetPlayerY},
+    {"SetPlayerInvincibility", K("sp en pl"), &SetPlayerInvincibility},
+    {"ExtendPlayer", K("sp en pl st"), &ExtendPlayer},
+    {"AddPlayerLife", K("sp en pl sh st"), &AddPlayerLife},
+    {"AddBomb", K("sp en pl sh st"), &AddBomb},
+    {"ForbidShot", K("sp en pl st"), &ForbidShot},
+    {"ForbidBomb", K("sp en pl sh st"), &ForbidBomb},
+    {"ShootDownPlayer", K("sp en pl st"), &ShootDownPlayer},
+    {"SuperNaturalBorder", K("sp en pl"), &SuperNaturalBorder},
+    {"AddScore", K("all six"), &AddScore},
+    {"AddGraze", K("all six"), &AddGraze},
+    {"AddPoint", K("sp en pl sh st"), &AddPoint},
+    {"SetNormPoint", K("sp en pl sh st"), &SetNormPoint},
+    {"SetAllowedContinueCount", K("all six"), &SetAllowedContinueCount},
+    {"SetRateScoreSystemEnable", K("all six"), &SetRateScoreSystemEnable},
+    {"SetDefaultStatusVisible", K("all six"), &SetDefaultStatusVisible},
+    {"Retry", K("st"), &Retry},
+    {"DeleteAllEnemy", K("sp pl st"), &DeleteAllEnemy},
+    {"SetLifeZeroToAllEnemy", K("sp pl st"), &SetLifeZeroToAllEnemy},
+    {"DeleteAllEnemyWithoutBoss", K("sp en pl st"), &DeleteAllEnemyWithoutBoss},
+    {"DeleteEnemyShotInCircle", K("sp en pl sh st"), &DeleteEnemyShotInCircle},
+    {"DeleteEnemyShotImmediatelyInCircle", K("sp en pl sh st"), &DeleteEnemyShotImmediatelyInCircle},
+    {"DeleteEnemyShotToItem", K("sp pl sh st"), &DeleteEnemyShotToItem},
+    {"DeleteEnemyShotToItemInCircle", K("sp pl sh st"), &DeleteEnemyShotToItemInCircle},
+    {"SetShotColor", K("en sh st"), &SetShotColor},
+    {"SetShotAutoDeleteClip", K("en sh st"), &SetShotAutoDeleteClip},
+    {"CollectItems", K("all six"), &CollectItems},
+    {"SetEffectLayer", K("sp en pl"), &SetEffectLayer},
+    {"Slow", K("sp pl"), &Slow<0>},
+    {"Slow", K("en st"), &Slow<1>},
+};
+
+}  // namespace
+
+extern const BuiltinBindingList kPlayStateBuiltins = QV_BINDING_LIST(kRows);

@@ -1,0 +1,199 @@
+// The shared built-ins over the running play: the counters' clamps, the defaults without a
+// player or play, slow motion's two sources, the border and the clearing of bullets by type.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "base/task_id.h"
+#include "stg/play/stg_system.h"
+#include "stg/player/player_base.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/border.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/support/host_support.h"
+#include "stg/support/play_tasks.h"
+
+namespace {
+
+using Kind = STGScriptKind;
+using stg_test::Caller;
+
+class PlayStateBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    play = std::make_unique<CSTGSystem>();
+    tasks.AddTask(new CSTGTaskEffect, TASK_EFFECT, 3, 3);
+    tasks.AddTask(new CSTGTaskShot, TASK_SHOT, 3, 4);
+    player = new CSTGPlayerBase;
+    tasks.AddTask(player, TASK_PLAYER, 1, 3);
+  }
+  double Call(Kind kind, const char* name, std::vector<double> args = {}) {
+    std::vector<kw::value> values;
+    for (double d : args) values.push_back(c.Real(d));
+    kw::value v = c.Call(kind, name, values);
+    return v.get_type() != nullptr ? v.as_real() : -12345.0;
+  }
+
+  stg_fakes::SystemTask system;
+  std::unique_ptr<CSTGSystem> play;
+  stg_fakes::PlayTaskManager tasks;
+  CSTGPlayerBase* player = nullptr;
+  Caller c;
+};
+
+TEST_F(PlayStateBuiltins, CountersWrapIn32BitsThenClamp) {
+  struct Case {
+    const char* name;
+    int64_t start;
+    double n;
+    int64_t expected;
+  } cases[] = {
+      {"AddScore", 3, -5, 0},
+      {"AddScore", 0, 3000000000.0, 0},  // the low 32 bits: -1294967296
+      {"AddScore", 1500000000, 3000000000.0, 205032704},
+      {"AddScore", 1999999990, 20, 2000000000},
+      {"AddScore", 2000000000, 2000000000, 0},  // the sum wraps below 0
+      {"AddGraze", 4, -10, 0},
+      {"AddGraze", 1999999999, 5, 2000000000},
+      {"AddPoint", 0, 20000, 9999},
+      {"AddPoint", 5, -6, 0},
+      {"SetNormPoint", 0, -1000, -255},
+      {"SetNormPoint", 0, 12345, 9999},
+      {"ExtendPlayer", 2, -10, -8},
+      {"AddPlayerLife", 2, -10, 0},
+      {"AddPlayerLife", 2, 3, 5},
+      {"AddBomb", 2, -3.9, 0},  // truncated to -3
+      {"AddBomb", 2, 1.9, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.n));
+    play->m_score = play->m_grazeCount = play->m_pointCount = 0;
+    auto field = [&]() -> int64_t {
+      const std::string n = k.name;
+      if (n == "AddScore") return play->m_score;
+      if (n == "AddGraze") return play->m_grazeCount;
+      if (n == "AddPoint") return play->m_pointCount;
+      if (n == "SetNormPoint") return play->m_normPoint;
+      if (n == "AddBomb") return static_cast<int64_t>(player->m_bombs);
+      return player->m_lives;
+    };
+    const std::string n = k.name;
+    if (n == "AddScore") play->m_score = k.start;
+    if (n == "AddGraze") play->m_grazeCount = static_cast<int32_t>(k.start);
+    if (n == "AddPoint") play->m_pointCount = static_cast<int32_t>(k.start);
+    if (n == "AddBomb") player->m_bombs = static_cast<float>(k.start);
+    if (n == "ExtendPlayer" || n == "AddPlayerLife") player->m_lives = static_cast<int32_t>(k.start);
+    Call(Kind::kEnemy, k.name, {k.n});
+    EXPECT_EQ(field(), k.expected);
+    if (n == "AddGraze") EXPECT_EQ(play->m_score, 0);
+  }
+}
+
+TEST_F(PlayStateBuiltins, QueriesReadThePlayAndThePlayer) {
+  play->m_score = 0x100000005LL;
+  player->m_x = 100;
+  player->m_y = 200;
+  player->m_lives = 4;
+  player->m_bombs = 2;
+  player->m_invincibility = -3;
+  EXPECT_EQ(Call(Kind::kStage, "GetScore"), 5);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerX"), 100);
+  EXPECT_EQ(Call(Kind::kSpell, "GetPlayerY"), 200);
+  EXPECT_EQ(Call(Kind::kEvent, "GetPlayerLife"), 4);
+  EXPECT_EQ(Call(Kind::kShot, "GetPlayerBomb"), 2);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetTimeOfPlayerInvincibility"), 0);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetPlayerInfo", {10}), 4.0f);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetPlayerInfo", {11}), 1.6f);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetPlayerInfo", {0}), 1.6f);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetCenterX"), 224);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetCenterY"), 240);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetClipMaxX"), 416);
+  EXPECT_EQ(Call(Kind::kEnemy, "GetClipMaxY"), 464);
+  EXPECT_EQ(Call(Kind::kEnemy, "OnPlayerMissed"), 0);
+  player->SetState(PLAYER_BORDER);
+  EXPECT_EQ(Call(Kind::kEnemy, "OnPlayerMissed"), 1);
+  player->m_bombForbidden = 1;
+  EXPECT_EQ(Call(Kind::kShot, "IsForbidBomb"), 1);
+}
+
+TEST_F(PlayStateBuiltins, WithoutAPlayerTheDefaultsHold) {
+  tasks.DeleteTask(TASK_PLAYER);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerX"), 0);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerY"), 300);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerLife"), -12345.0);  // void
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerBomb"), -12345.0);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerMoveState"), -12345.0);
+  EXPECT_EQ(Call(Kind::kStage, "GetPlayerInfo", {10}), 0);
+  EXPECT_EQ(Call(Kind::kStage, "IsForbidBomb"), 0);
+  Call(Kind::kStage, "AddPlayerLife", {3});
+  Call(Kind::kStage, "SuperNaturalBorder", {60});
+  EXPECT_EQ(g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER), nullptr);
+}
+
+TEST_F(PlayStateBuiltins, SlowAsksItsSideAndCapsTheLevel) {
+  Call(Kind::kSpell, "Slow", {7});
+  Call(Kind::kPlayer, "Slow", {2.9});
+  Call(Kind::kEnemy, "Slow", {3});
+  Call(Kind::kStage, "Slow", {-1});
+  const std::vector<std::pair<int, int>> expected = {{0, 3}, {0, 2}, {1, 3}, {1, -1}};
+  EXPECT_EQ(system.slow, expected);
+}
+
+TEST_F(PlayStateBuiltins, TheBorderCountsDownBreaksOnAHitAndEndsSixtyOneFramesLater) {
+  Call(Kind::kEnemy, "SuperNaturalBorder", {600});
+  CSTGSuperNaturalBorder* border = FindBorder();
+  ASSERT_NE(border, nullptr);
+  Call(Kind::kEnemy, "SuperNaturalBorder", {10});  // one border at a time
+  EXPECT_EQ(FindBorder(), border);
+  EXPECT_EQ(Call(Kind::kStage, "GetTimeOfSuperNaturalBorder"), 600);
+  border->Work();
+  EXPECT_EQ(Call(Kind::kStage, "GetTimeOfSuperNaturalBorder"), 599);
+  // A hit breaks the border in place of a miss and counts as a bomb.
+  Call(Kind::kStage, "ShootDownPlayer");
+  EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
+  EXPECT_EQ(play->m_bombCount, 1);
+  EXPECT_EQ(Call(Kind::kStage, "GetTimeOfSuperNaturalBorder"), 0);
+  int works = 0;
+  while (FindBorder() != nullptr && works < 100) {
+    g_pSTGTaskEffect->WorkLayer(border->m_workLayer);
+    ++works;
+  }
+  EXPECT_EQ(works, 62);  // 61 frames of ring, then the frame it goes
+}
+
+TEST_F(PlayStateBuiltins, ShootDownPlayerLeavesADyingPlayerAlone) {
+  player->SetState(PLAYER_RESPAWN);
+  player->m_stateCountdown = 17;
+  Call(Kind::kStage, "ShootDownPlayer");
+  EXPECT_EQ(player->GetState(), PLAYER_RESPAWN);
+  EXPECT_EQ(player->m_stateCountdown, 17);
+  player->SetState(PLAYER_NORMAL);
+  Call(Kind::kStage, "ShootDownPlayer");
+  EXPECT_NE(player->GetState(), PLAYER_NORMAL);
+}
+
+TEST_F(PlayStateBuiltins, ShotSettingsOfTheShotManager) {
+  Call(Kind::kShot, "SetShotAutoDeleteClip", {-10, 5, 0, 20});
+  const ShotClipRect& clip = g_pSTGTaskShot->GetAutoDeleteClip();
+  EXPECT_EQ(clip.left, 32);
+  EXPECT_EQ(clip.top, 11);
+  EXPECT_EQ(clip.right, 416);
+  EXPECT_EQ(clip.bottom, 484);
+  Call(Kind::kStage, "SetShotColor", {255, 0, 128});
+  EXPECT_EQ(g_pSTGTaskShot->m_colorR, 1.0f);
+  EXPECT_EQ(g_pSTGTaskShot->m_colorG, 0.0f);
+  EXPECT_EQ(g_pSTGTaskShot->m_colorB, static_cast<float>(128 * 0.00392156862745098));
+}
+
+// The bindings leave none of these names to a run-time error.
+TEST(PlayStateBuiltinNames, AreBoundForTheirKinds) {
+  for (Kind kind : {Kind::kSpell, Kind::kEnemy, Kind::kPlayer, Kind::kShot, Kind::kStage}) {
+    const std::vector<std::string> unbound = UnboundBuiltins(kind);
+    for (const char* name : {"GetEnemyShotCount", "GetEnemyShotCountEx", "GetScore", "AddScore",
+                             "AddBomb", "GetPlayerX", "GetKeyState", "CollectItems", "GetFps"}) {
+      EXPECT_EQ(std::count(unbound.begin(), unbound.end(), name), 0) << name << " " << int(kind);
+    }
+  }
+}
+
+}  // namespace
