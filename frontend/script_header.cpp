@@ -32,7 +32,6 @@ const char* const kScriptVersion = "#ScriptVersion";
 const char* const kMenu = "#Menu";
 const char* const kReplayName = "#ReplayName";
 const char* const kDefaultBgm = "bgm\\bgm.wav";
-const char* const kHere = ".\\";
 
 // The text as the readers see it: up to its first NUL byte.
 std::string_view AsCString(std::string_view text) {

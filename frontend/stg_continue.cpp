@@ -82,6 +82,7 @@ void CSTGContinue::Continue() {
   --play->m_allowedContinues;
   m_steps.RestartAll();
   m_steps.ShowAll();
+  // Once the player works and shows again: its lives, bombs and state start over.
   if (CSTGPlayerBase* player = FindPlayer()) player->ContinueReset();
   play->m_recording = 0;
   play->m_score = 0;
@@ -98,10 +99,8 @@ void CSTGContinue::EndPlay() {
   const bool replaying = play != nullptr && play->m_replaying == 1;
   if (play != nullptr) play->EndStage(0);
   DeleteAllPlayObjects();
-  for (int32_t id : {TASK_PLAYER, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_SHOT,
-                     TASK_ENEMY, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT}) {
-    g_pTaskManager->DeleteTask(id);
-  }
+  DeletePlayTasks({TASK_PLAYER, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_SHOT,
+                   TASK_ENEMY, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT});
   // The tasks that remain stay stopped until the scene ends.
   m_steps.Forget();
   if (replaying) {

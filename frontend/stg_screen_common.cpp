@@ -8,6 +8,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "frontend/screen_common.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -89,6 +90,14 @@ void DeleteAllPlayObjects() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+}
+
+void DeletePlayTasks(std::initializer_list<int32_t> ids) {
+  if (g_pTaskManager == nullptr) return;
+  for (int32_t id : ids) {
+    if (id == TASK_PLAYER && g_pSTGSystem != nullptr) g_pSTGSystem->m_playerTask = nullptr;
+    g_pTaskManager->DeleteTask(id);
+  }
 }
 
 void AskToSaveReplay() {

@@ -71,10 +71,8 @@ void CSTGStageClear::Work() {
   ResetPacing();
   if (m_frameCounter == kRemoveFrame && m_lastStage == 1) {
     DeleteAllPlayObjects();
-    for (int32_t id : {TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM,
-                       TASK_EVENT, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT}) {
-      g_pTaskManager->DeleteTask(id);
-    }
+    DeletePlayTasks({TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM,
+                     TASK_EVENT, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT});
   }
   if (m_frameCounter > kWaitFrames && (MenuKeyState(VK_DECIDE) == KEY_PUSH || m_clearEffect == 0)) {
     if (m_lastStage == 1) {

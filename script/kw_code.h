@@ -168,6 +168,7 @@ struct code {
 //  x_add_ss .. _kv, x_sub_*, x_mul_*, x_div_*   the four commonest kinds, one opcode each
 //  x_acc_add_mul, x_acc_add_index               x_accumulate's v = v + a * b and v = v + a[b]
 //                                               with a and b variables
+//  x_index_vv                                   x_index2 of two variables
 //
 // Fused forms of the commonest sequences (made only where no jump lands inside the sequence and
 // its words share one line, so errors and their lines are those of the words they replace).
@@ -304,6 +305,7 @@ enum xop : uint8_t {
   x_div_kv,
   x_acc_add_mul,
   x_acc_add_index,
+  x_index_vv,
 };
 
 // Jump targets are kept as distances (target index - the jumping instruction's index, as an

@@ -193,11 +193,15 @@ class lowering {
         continue;
       }
       const bool arith = x.op >= x_arith_add && x.op <= x_arith_power;
-      if (!arith && x.op != x_cmp) continue;
+      if (!arith && x.op != x_cmp && x.op != x_index2) continue;
       const uint32_t ls = x.hops & 3u;
       const uint32_t rs = (x.hops >> 2) & 3u;
       const bool lv = ls == src_local || ls == src_global;
       const bool rv = rs == src_local || rs == src_global;
+      if (x.op == x_index2) {
+        if (lv && rv) x.op = x_index_vv;
+        continue;
+      }
       int shape = -1;  // ss, sv, sk, vv, vk, kv
       if (ls == src_stack && rs == src_stack) shape = 0;
       else if (ls == src_stack && rv) shape = 1;
@@ -830,8 +834,9 @@ std::string describe_program(const block& b) {
       "arith_vk", "arith_kv", "cmp_ss", "cmp_sv", "cmp_sk", "cmp_vv", "cmp_vk", "cmp_kv",
       "add_ss", "add_sv", "add_sk", "add_vv", "add_vk", "add_kv", "sub_ss", "sub_sv", "sub_sk",
       "sub_vv", "sub_vk", "sub_kv", "mul_ss", "mul_sv", "mul_sk", "mul_vv", "mul_vk", "mul_kv",
-      "div_ss", "div_sv", "div_sk", "div_vv", "div_vk", "div_kv", "acc_add_mul", "acc_add_index"};
-  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_acc_add_index + 1,
+      "div_ss", "div_sv", "div_sk", "div_vv", "div_vk", "div_kv", "acc_add_mul", "acc_add_index",
+      "index_vv"};
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == x_index_vv + 1,
                 "one name per instruction");
   std::string out;
   for (size_t i = 0; i < b.program.size(); ++i) {

@@ -425,8 +425,8 @@ void script_machine::execute() {
       &&L_add_vv, &&L_add_vk, &&L_add_kv, &&L_sub_ss, &&L_sub_sv, &&L_sub_sk, &&L_sub_vv,
       &&L_sub_vk, &&L_sub_kv, &&L_mul_ss, &&L_mul_sv, &&L_mul_sk, &&L_mul_vv, &&L_mul_vk,
       &&L_mul_kv, &&L_div_ss, &&L_div_sv, &&L_div_sk, &&L_div_vv, &&L_div_vk, &&L_div_kv,
-      &&L_acc_add_mul, &&L_acc_add_index};
-  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_acc_add_index + 1,
+      &&L_acc_add_mul, &&L_acc_add_index, &&L_index_vv};
+  static_assert(sizeof(kDispatch) / sizeof(kDispatch[0]) == x_index_vv + 1,
                 "one label per instruction");
 
   // The running activation's state lives in locals; SAVE writes it back before anything that
@@ -1144,6 +1144,18 @@ CMP_FORM(L_cmp_sk, sp - 1, c->constant, 1)
 CMP_FORM(L_cmp_vv, LEFT_VAR, RIGHT_VAR, 0)
 CMP_FORM(L_cmp_vk, LEFT_VAR, c->constant, 0)
 CMP_FORM(L_cmp_kv, c->constant, RIGHT_VAR, 0)
+L_index_vv: {
+  // An element of an array variable at a real variable inside it; anything else the generic way.
+  // The room comes first: growing the stack moves a frame that lives on it.
+  ROOM(1);
+  const value* l = LEFT_VAR;
+  const value* r = RIGHT_VAR;
+  uint32_t i;
+  if (!l->is_array() || !r->is_scalar_of(rt) || !whole_index(r->real_payload(), l->length_as_array(), &i))
+    goto L_index2;
+  new (sp++) value(l->index_as_array(i));
+  NEXT();
+}
 #undef ARITH_FORM
 #undef ARITH_KIND_FORM
 #undef CMP_FORM
@@ -1315,6 +1327,19 @@ L_concat_one_store: {
   NEED(3);
   value& a = sp[-3];
   value& x = sp[-1];
+  {
+    // The common case first: the variable and the stack hold the only references of a
+    // non-empty array with room left, and x is a scalar of its element type: x goes in place.
+    value& target = VARS_AT(c->sub, c->hops)[c->a];
+    if (target.is_array() && target.body() == a.body() && a.reference_count() == 2 && x.has_data() &&
+        !x.is_array() && a.length_as_array() > 0 && a.get_type()->element == x.get_type() &&
+        target.push_scalar_in_room(x)) {
+      POP();
+      POP();
+      POP();
+      NEXT();
+    }
+  }
   line_ = c->line;
   if (!x.has_data()) {
     raise(msg::type_mismatch);

@@ -79,6 +79,7 @@ class CSTGScriptKWBase {
   // that name is loaded (the texture list logs it). Looked up again at every use, so a texture
   // the script deleted is never drawn from.
   void SetTexture(const std::string& name);
+  void ClearTexture() { m_textureName.clear(); }
   CTextureData* GetTexture() const;
   const std::string& GetTextureName() const { return m_textureName; }
 

@@ -27,6 +27,7 @@
 #include "stg/player/shot_sinuate.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_script_kw.h"
+#include "stg/world/enemy_wscript.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -439,7 +440,12 @@ value* CreateEnemyBossFromFile(value* r, kw::script_machine* m, int, value* a) {
 value* CreateEnemyBossFromSingleScriptFile(value* r, kw::script_machine*, int, value*) {
   CSTGSystem* play = STGSystem();
   if (play == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
-  // The older language's bosses come with their own enemy class; until then they start none.
+  if (play->m_scriptVersion == 1) {
+    StartWScriptBoss(play->m_bossSteps.GetCurrentPath(),
+                     static_cast<float>(play->m_playLeft + play->m_playWidth / 2), 0.0f,
+                     kSingleBossAngle);
+    return Void(r);
+  }
   if (play->m_scriptVersion != 2) return Void(r);
   EnemyCreateInfo info;
   info.x = static_cast<float>(play->m_playLeft + play->m_playWidth / 2);

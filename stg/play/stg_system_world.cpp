@@ -1,22 +1,39 @@
 // Where the stage-play object meets the classes of the game world it creates and reads: the
 // stage backgrounds, the players, the boss and the shot count. A class not in this build
-// leaves its slot empty (no background task) and reads as absent.
+// leaves its slot empty and reads as absent.
 #include "stg/play/stg_system.h"
 
 #include "stg/player/player_builtin.h"
 #include "stg/player/player_script.h"
 #include "stg/player/stg_task_shot.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "stg/world/background_stage.h"
 #include "stg/world/enemy_base.h"
+#include "stg/world/enemy_script_kw.h"
 #include "stg/world/stg_task_enemy.h"
 
 CTaskWorkSpace* CSTGSystem::MakeStageBackground(int32_t script_draws_background) {
-  if (script_draws_background == 0 && m_background.kind == StageBackgroundSetting::kDefault) {
-    m_defaultSpellBackground = 1;
+  if (script_draws_background != 0) return new CSTGBackGround_Script;
+  switch (m_background.kind) {
+    case StageBackgroundSetting::kDefault:
+      m_defaultSpellBackground = 1;
+      return new CSTGBackGround_Default;
+    case StageBackgroundSetting::kIceMountain:
+      return new CSTGBackGround_IceMountain;
+    case StageBackgroundSetting::kUser:
+      return new CSTGBackGround_User(m_background.imagePath, m_background.firstValue,
+                                     m_background.secondValue);
+    default:
+      return nullptr;
   }
-  return nullptr;
 }
 
-void CSTGSystem::AddStageLayers(bool bottom, bool top) {}
+void CSTGSystem::AddStageLayers(bool bottom, bool top) {
+  if (g_pTaskManager == nullptr) return;
+  if (bottom) g_pTaskManager->AddTask(new CSTGBackGround_StageBottom, TASK_STAGE_BOTTOM, 3, 1);
+  if (top) g_pTaskManager->AddTask(new CSTGBackGround_StageTop, TASK_STAGE_TOP, 3, 6);
+}
 
 CTaskWorkSpace* CSTGSystem::MakeBuiltInPlayer(int32_t kind) { return ::MakeBuiltInPlayer(kind); }
 

@@ -1,6 +1,8 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
+#include "stg/world/cutin_effects.h"
+#include "stg/world/effect_explosions.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
@@ -14,9 +16,20 @@ CSTGPlayerWorld& PlayerWorld() { return *g_world; }
 
 void SetPlayerWorld(CSTGPlayerWorld* world) { g_world = world != nullptr ? world : &g_ownWorld; }
 
-// The border, the explosions, the flash, the bomb controllers, the cut-ins and the spell-card
-// script are effects of the game world that come with the bombs and the boss effects; until
-// then a miss and a bomb show nothing of them and no border ever stands.
+namespace {
+
+void Add(CSTGEffectBase* effect, int32_t id) {
+  if (g_pSTGTaskEffect != nullptr) {
+    g_pSTGTaskEffect->AddEffect(effect, id);
+  } else {
+    delete effect;
+  }
+}
+
+}  // namespace
+
+// The border, the bomb controllers and the spell-card script come with the bombs; until then a
+// bomb shows only its cut-in and no border ever stands.
 CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
   if (g_pSTGTaskEffect == nullptr || g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER) == nullptr) {
     return kNoBorder;
@@ -26,15 +39,19 @@ CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
 
 void CSTGPlayerWorld::BreakBorder() {}
 
-void CSTGPlayerWorld::AddMissExplosion(float, float) {}
+void CSTGPlayerWorld::AddMissExplosion(float x, float y) { Add(new CSTGExplosion001(x, y), 0); }
 
-void CSTGPlayerWorld::AddLastExplosion(float, float) {}
+void CSTGPlayerWorld::AddLastExplosion(float x, float y) {
+  Add(new CSTGExplosion003(x, y, 7.65f, 0.6f, 30), 0);
+}
 
-void CSTGPlayerWorld::AddSpellStartFlash(float, float) {}
+void CSTGPlayerWorld::AddSpellStartFlash(float x, float y) { Add(new CSTGCutInEffect(x, y, -1), 0); }
 
 void CSTGPlayerWorld::StartBuiltInSpell(int32_t, bool, float*, float*) {}
 
-void CSTGPlayerWorld::AddPlayerCutIn(const std::string&, const std::string&) {}
+void CSTGPlayerWorld::AddPlayerCutIn(const std::string& title, const std::string& image) {
+  Add(new CSTGPlayerCutIn01(title, image), EFFECT_ID_PLAYER_CUTIN);
+}
 
 int32_t CSTGPlayerWorld::StartScriptSpell(const PlayerSpellStart&) { return -1; }
 

@@ -7,6 +7,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/play/stg_system.h"
 #include "stg/world/enemy_builtin_support.h"
+#include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -63,6 +64,7 @@ value* SetTimer(value* r, kw::script_machine* m, int, value* a) {
                                                 static_cast<uint32_t>(kFramesPerSecond));
     e->m_timer = frames;
     e->m_timerMax = frames;
+    if (CMagicCircle* circle = FindMagicCircle(e->m_magicCircleId)) circle->SetTimer(frames);
   }
   return Void(r);
 }
@@ -109,6 +111,7 @@ value* SetScore(value* r, kw::script_machine* m, int, value* a) {
     g_pSTGSystem->m_missCountInSpell = 0;
     g_pSTGSystem->m_bombCountInSpell = 0;
     g_pSTGSystem->m_spellBonusPending = 1;
+    StartSpellCardShow(e);
   }
   return Void(r);
 }

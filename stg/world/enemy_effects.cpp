@@ -1,5 +1,7 @@
 #include "stg/world/enemy_effects.h"
 
+#include "stg/world/effect_explosions.h"
+#include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
@@ -12,6 +14,14 @@ bool Sink(const EnemyEffectCall& call) {
   if (g_sink == nullptr) return false;
   g_sink(g_context, call);
   return true;
+}
+
+void Add(CSTGEffectBase* effect) {
+  if (g_pSTGTaskEffect != nullptr) {
+    g_pSTGTaskEffect->AddEffect(effect, 0);
+  } else {
+    delete effect;
+  }
 }
 
 EnemyEffectCall Call(EnemyEffectCall::Kind kind, float x, float y, float fade_step = 0,
@@ -33,24 +43,30 @@ void SetEnemyEffectSink(EnemyEffectSink sink, void* context) {
   g_context = context;
 }
 
-// The effect classes of the explosions, sparks and the bonus display come with the bosses'
-// presentation; until then these show nothing.
-void AddExplosion001(float x, float y) { Sink(Call(EnemyEffectCall::kExplosion001, x, y)); }
+void AddExplosion001(float x, float y) {
+  if (!Sink(Call(EnemyEffectCall::kExplosion001, x, y))) Add(new CSTGExplosion001(x, y));
+}
 
 void AddExplosion003(float x, float y, float fade_step, float growth, int32_t frames) {
-  Sink(Call(EnemyEffectCall::kExplosion003, x, y, fade_step, growth, frames));
+  if (Sink(Call(EnemyEffectCall::kExplosion003, x, y, fade_step, growth, frames))) return;
+  Add(new CSTGExplosion003(x, y, fade_step, growth, frames));
 }
 
 void AddExplosion004(float x, float y, float fade_step, float growth, int32_t frames) {
-  Sink(Call(EnemyEffectCall::kExplosion004, x, y, fade_step, growth, frames));
+  if (Sink(Call(EnemyEffectCall::kExplosion004, x, y, fade_step, growth, frames))) return;
+  Add(new CSTGExplosion004(x, y, fade_step, growth, frames));
 }
 
-void AddHitEffect(float x, float y) { Sink(Call(EnemyEffectCall::kHit, x, y)); }
+void AddHitEffect(float x, float y) {
+  if (!Sink(Call(EnemyEffectCall::kHit, x, y))) Add(new CSTGHitEffect(x, y));
+}
 
-void AddGrazeEffect(float x, float y) { Sink(Call(EnemyEffectCall::kGraze, x, y)); }
+void AddGrazeEffect(float x, float y) {
+  if (!Sink(Call(EnemyEffectCall::kGraze, x, y))) Add(new CSTGGrazes(x, y));
+}
 
 void AddSpellBonusEffect(int32_t bonus) {
-  Sink(Call(EnemyEffectCall::kSpellBonus, 0, 0, 0, 0, bonus));
+  if (!Sink(Call(EnemyEffectCall::kSpellBonus, 0, 0, 0, 0, bonus))) Add(new CSTGGetSpellBonus(bonus));
 }
 
 void DeleteMagicCircle(int32_t effect_id) {
@@ -59,6 +75,11 @@ void DeleteMagicCircle(int32_t effect_id) {
 }
 
 void ReleaseMagicCircle(int32_t effect_id, int32_t x, int32_t y) {
-  Sink(Call(EnemyEffectCall::kReleaseMagicCircle, static_cast<float>(x), static_cast<float>(y), 0,
-            0, effect_id));
+  if (Sink(Call(EnemyEffectCall::kReleaseMagicCircle, static_cast<float>(x), static_cast<float>(y),
+                0, 0, effect_id))) {
+    return;
+  }
+  if (CMagicCircle* circle = FindMagicCircle(effect_id)) {
+    circle->Release(static_cast<float>(x), static_cast<float>(y));
+  }
 }

@@ -23,6 +23,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/boss_overlay.h"
 #include "stg/world/enemy_effects.h"
 #include "stg/world/enemy_texts.h"
 #include "stg/world/stg_task_effect.h"
@@ -557,7 +558,8 @@ void CSTGEnemyScriptKW::Render() {
   if (m_ended != 0) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   // An error shows its box once and ends the script; the enemy leaves in its next Work.
-  CallEvent(m_drawLoop);
+  if (!CallEvent(m_drawLoop)) return;
+  if (IsBoss()) DrawBossOverlay(*this);
 }
 
 // --- damage and coordinates ---

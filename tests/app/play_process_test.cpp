@@ -132,7 +132,7 @@ TEST_F(PlayProcessTest, ASingleScriptPlaysThroughTheDefaultStageFile) {
   }
   // A boss that leaves at once: the default stage clears a second after it.
   Write("script/boss.txt",
-        "#Quillvane[Single]\n#Title[Boss]\n"
+        "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Boss]\n"
         "script_enemy_main {\n"
         "  @Initialize { SetLife(1); }\n"
         "  @MainLoop { VanishEnemy; }\n"
@@ -187,6 +187,23 @@ TEST_F(PlayProcessTest, TheSampleBossFiresAndTheStageClearsWhenItIsGone) {
   EXPECT_GE(entering, 0);
   EXPECT_GT(attacking, 2000);
   EXPECT_GT(attacking, 4 * entering);
+}
+
+// The bundled older-language boss from the default stage file to her end and the stage's clear.
+TEST_F(PlayProcessTest, TheOlderLanguageBossPlaysThroughTheDefaultStageFile) {
+  const std::vector<std::string> unbound = UnboundBuiltins(STGScriptKind::kStage);
+  for (const char* name : {"CreateEnemyBossFromSingleScriptFile", "IsBossExisting"}) {
+    if (std::find(unbound.begin(), unbound.end(), name) != unbound.end()) {
+      GTEST_SKIP() << name << " is not bound in this build";
+    }
+  }
+  Write("script/frost_echo.txt",
+        ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/wscript_boss/frost_echo.txt"));
+  EngineRun run(display->Name(), app_dir, runtime, root + "/engine.err",
+          {"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost_echo.txt"});
+  EXPECT_TRUE(run.WaitFor(kStarted)) << run.Err();
+  EXPECT_TRUE(run.WaitFor(kCleared, 300s)) << run.Err();
+  EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
 }
 
 }  // namespace

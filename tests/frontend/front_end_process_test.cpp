@@ -1,10 +1,11 @@
 // The real engine under a private X server, walked through its screens by a script of keys in
 // a stepped run (every frame drawn, the keys by frame number, so nothing depends on the
-// machine's speed): the title, the list of single scripts with the bundled sample boss and its
-// detail, the ring to the list of stage scripts, the detail, the player select, a play that is
+// machine's speed): the title, the list of single scripts, the bundled sample boss's detail,
+// the player select and its play, paused and left for the lists; the ring to the list of stage
+// scripts, the detail, the player select with the bundled player script chosen, a play that is
 // paused, started over, paused and resumed, then played to its clear, back in the list, back to
-// the title and Quit, which ends the program cleanly. HOME screenshots taken on the way show
-// each screen's texts and pictures in their places.
+// the title and Quit, which ends the program cleanly.
+// HOME screenshots taken on the way show each screen's texts and pictures in their places.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -74,8 +75,12 @@ constexpr Box kFirstItem = {32, 48, 200, 66};
 constexpr Box kDetailName = {16, 256, 200, 274};
 // The detail's preview picture.
 constexpr Box kPreview = {385, 249, 575, 471};
-// The player select's first items.
+// The player select's first items, and its fifth, the first player script.
 constexpr Box kPlayerItems = {280, 40, 500, 78};
+constexpr Box kFifthPlayer = {280, 118, 400, 138};
+// The play's display: "Score" right of the play field, and the play level under it.
+constexpr Box kScore = {440, 60, 500, 82};
+constexpr Box kPlayLevel = {560, 134, 628, 154};
 // The pause's items in the play field's top left corner.
 constexpr Box kPauseItems = {36, 24, 250, 136};
 // The frame the stage clear draws round the play: the engine's name in the panel right of the
@@ -99,10 +104,11 @@ class FrontEndProcessTest : public ::testing::Test {
     runtime = root + "/run";
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    // The bundled game as `make run` starts it (the archive, the sample scripts, the sounds),
-    // and a stage script of the test's own that clears after two seconds.
+    // The bundled game as `make run` starts it (the archive, the sample scripts and player, the
+    // sounds), and a stage script of the test's own that clears after two seconds and takes
+    // every player.
     std::filesystem::create_directories(app_dir);
-    for (const char* part : {"qv_lar.dat", "script", "se", "bgm"}) {
+    for (const char* part : {"qv_lar.dat", "script", "player", "se", "bgm"}) {
       if (std::filesystem::exists(kGameDir + "/" + part)) {
         std::filesystem::copy(kGameDir + "/" + part, app_dir + "/" + part,
                               std::filesystem::copy_options::recursive);
@@ -110,7 +116,7 @@ class FrontEndProcessTest : public ::testing::Test {
     }
     std::filesystem::create_directories(app_dir + "/script/test");
     std::ofstream(app_dir + "/script/test/clear.txt", std::ios::binary)
-        << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[SORAN]\n"
+        << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[FREE]\n"
            "script_stage_main {\n  let n = 0;\n  @MainLoop { n++; if (n == 120) { Clear; } }\n}\n";
   }
   void TearDown() override {
@@ -175,35 +181,49 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
       {31, kDown},                    // Single
       {35, kZ},                       // the list opens three frames later, under a fade
       {75, kHome},                    // 1: the list of single scripts
-      {80, kControl}, {80, kRight},   // the ring: plural
-      {90, kControl}, {90, kRight},   // stage
-      {105, kZ},                      // the detail takes the keys
-      {115, kZ},                      // the player select, three frames later, under a fade
-      {150, kHome},                   // 2: the player select
-      {155, kZ},                      // the play starts three frames later
-      {200, kEscape},                 // the pause
-      {215, kHome},                   // 3: the pause over the frozen play
-      {220, kDown}, {225, kDown}, {230, kDown},
-      {235, kZ},                      // start over: the stage's two seconds begin again
-      {270, kEscape},                 // the pause again
-      {290, kZ},                      // resume
-      {330, kHome},                   // 4: the play
-      {450, kHome},                   // 5: the stage clear, past its sixty frames
-      {480, kZ},                      // its decide
-      {500, kHome},                   // 6: back in the list
-      {505, kEscape},                 // the title
-      {515, kEscape},                 // the cursor on Quit
-      {525, kZ},                      // the end
+      {80, kZ},                       // the detail of the sample boss takes the keys
+      {90, kZ},                       // the player select, three frames later, under a fade
+      {115, kZ},                      // its first player: the play starts three frames later
+      {160, kHome},                   // 2: the boss's play
+      {170, kEscape},                 // the pause
+      {180, kDown}, {185, kDown},
+      {190, kZ},                      // back to the lists
+      {210, kHome},                   // 3: the list of single scripts again
+      {215, kControl}, {215, kRight}, // the ring: plural
+      {225, kControl}, {225, kRight}, // stage
+      {240, kZ},                      // the detail takes the keys
+      {250, kZ},                      // the player select
+      {270, kDown}, {273, kDown}, {276, kDown}, {279, kDown},  // the bundled player script
+      {285, kHome},                   // 4: the player select
+      {290, kZ},                      // the play starts three frames later
+      {335, kEscape},                 // the pause
+      {350, kHome},                   // 5: the pause over the frozen play
+      {355, kDown}, {360, kDown}, {365, kDown},
+      {370, kZ},                      // start over: the stage's two seconds begin again
+      {405, kEscape},                 // the pause again
+      {425, kZ},                      // resume
+      {465, kHome},                   // 6: the play
+      {585, kHome},                   // 7: the stage clear, past its sixty frames
+      {615, kZ},                      // its decide
+      {635, kHome},                   // 8: back in the list
+      {640, kEscape},                 // the title
+      {650, kEscape},                 // the cursor on Quit
+      {660, kZ},                      // the end
   });
   ASSERT_EQ(WaitExit(), 0) << Err();
   const std::string err = Err();
-  // Started twice (the start over), cleared once.
-  const size_t started = err.find("ステージ0を開始します。");
-  ASSERT_NE(started, std::string::npos) << err;
-  EXPECT_NE(err.find("ステージ0を開始します。", started + 1), std::string::npos) << err;
+  // Three starts (the boss, the stage, its start over), one clear.
+  int starts = 0;
+  const std::string started = "ステージ0を開始します。";
+  for (size_t at = err.find(started); at != std::string::npos; at = err.find(started, at + 1)) {
+    ++starts;
+  }
+  EXPECT_EQ(starts, 3) << err;
   EXPECT_NE(err.find("ステージ0を終了します(結果1)。"), std::string::npos) << err;
   EXPECT_NE(err.find("アプリケーションを終了します。"), std::string::npos);
   EXPECT_EQ(err.find("[dialog]"), std::string::npos) << err;
+  // The stage's play was the bundled player script's.
+  EXPECT_NE(err.find("player\\sample\\sample.png"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(app_dir + "/script_index.dat"));
 
   const Shot title = Screenshot(0);
@@ -211,34 +231,48 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
   EXPECT_GT(title.Bright(kLogo), kInk);
   EXPECT_GT(title.Bright(kTitleItems), kInk);
 
-  const Shot single = Screenshot(1);
-  ASSERT_TRUE(single.Valid());
-  EXPECT_EQ(single.Bright(kLogo), 0);
-  EXPECT_GT(single.Bright(kHeadingEnd), kInk);  // "Single"
-  EXPECT_GT(single.Bright(kFirstItem), kInk);   // the sample boss
-  EXPECT_GT(single.Bright(kDetailName), kInk);
-  EXPECT_GT(single.Bright(kPreview, 60), 1000);  // its picture
+  // The list of single scripts, before the boss's play and after it.
+  for (int n : {1, 3}) {
+    SCOPED_TRACE(n);
+    const Shot single = Screenshot(n);
+    ASSERT_TRUE(single.Valid());
+    EXPECT_EQ(single.Bright(kLogo), 0);
+    EXPECT_GT(single.Bright(kHeadingEnd), kInk);  // "Single"
+    EXPECT_GT(single.Bright(kFirstItem), kInk);   // the sample boss
+    EXPECT_GT(single.Bright(kDetailName), kInk);
+    EXPECT_GT(single.Bright(kPreview, 60), 1000);  // its picture
+  }
 
-  const Shot players = Screenshot(2);
+  // The boss's play: the display with its play level.
+  const Shot boss = Screenshot(2);
+  ASSERT_TRUE(boss.Valid());
+  EXPECT_GT(boss.Bright(kScore), kInk);
+  EXPECT_GT(boss.Bright(kPlayLevel), kInk);
+  EXPECT_EQ(boss.Bright(kHeading), 0);
+
+  const Shot players = Screenshot(4);
   ASSERT_TRUE(players.Valid());
   EXPECT_GT(players.Bright(kPlayerItems), kInk);
+  EXPECT_GT(players.Bright(kFifthPlayer), kInk);
   EXPECT_GT(players.Bright(kHeading), kInk);
 
   // The pause's items over the dimmed picture of the play, which shows nothing bright there.
-  const Shot pause = Screenshot(3);
+  const Shot pause = Screenshot(5);
   ASSERT_TRUE(pause.Valid());
   EXPECT_GT(pause.Bright(kPauseItems), kInk);
-  const Shot play = Screenshot(4);
+  const Shot play = Screenshot(6);
   ASSERT_TRUE(play.Valid());
   EXPECT_EQ(play.Bright(kPauseItems), 0);
+  EXPECT_GT(play.Bright(kScore), kInk);
+  EXPECT_EQ(play.Bright(kPlayLevel), 0);  // the stage names none
   EXPECT_EQ(play.Bright(kHeading), 0);
 
-  const Shot clear = Screenshot(5);
+  const Shot clear = Screenshot(7);
   ASSERT_TRUE(clear.Valid());
   EXPECT_GT(clear.Bright(kPanelLogo), kInk);
   EXPECT_GT(clear.Bright(kClearText), kInk);
 
-  const Shot back = Screenshot(6);
+  const Shot back = Screenshot(8);
   ASSERT_TRUE(back.Valid());
   EXPECT_GT(back.Bright(kHeading), kInk);
   EXPECT_GT(back.Bright(kFirstItem), kInk);   // the stage script

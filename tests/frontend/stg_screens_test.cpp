@@ -25,6 +25,18 @@ constexpr int32_t kPlayTasks[] = {TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, 
 
 class PlayTask : public CTaskWorkSpace {};
 
+// A player that notes the enable counters it had when the continue screen reset it.
+class ResetPlayer : public CSTGPlayerBase {
+ public:
+  void ContinueReset() override {
+    ++resets;
+    counters_at_reset = {m_workEnable, m_drawEnable};
+    CSTGPlayerBase::ContinueReset();
+  }
+  int resets = 0;
+  std::pair<int32_t, int32_t> counters_at_reset;
+};
+
 class PlayScreensTest : public ScreenFixture {
  protected:
   void SetUp() override {
@@ -60,6 +72,15 @@ class PlayScreensTest : public ScreenFixture {
     tasks->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
     plat::ClearRecordedDialogs();
     return stage;
+  }
+
+  // A player in place of the plain player task, known to the play as its player.
+  ResetPlayer* AddPlayer() {
+    tasks->DeleteTask(TASK_PLAYER);
+    auto* player = new ResetPlayer;
+    tasks->AddTask(player, TASK_PLAYER, 3, 3);
+    play->m_playerTask = player;
+    return player;
   }
 
   CSTGSystem* play = nullptr;  // owned by the task manager
@@ -148,6 +169,10 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   play->m_grazeCount = 77;
   play->m_pointCount = 9;
   play->m_recording = 1;
+  play->m_initialLives = 3;
+  ResetPlayer* player = AddPlayer();
+  player->m_lives = 0;
+  player->SetState(PLAYER_NO_LIVES);
   const Counters before = Read();
   tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER)->m_workEnable, before.at(TASK_PLAYER).first - 2);
@@ -165,6 +190,11 @@ TEST_F(PlayScreensTest, ContinuingGivesThePlayBackWithItsCountsClearedAndNoRepla
   EXPECT_EQ(play->m_pointCount, 0);
   EXPECT_EQ(play->m_continued, 1);
   EXPECT_EQ(play->m_recording, 0);
+  // The player starts over once, with its counters already given back.
+  EXPECT_EQ(player->resets, 1);
+  EXPECT_EQ(player->counters_at_reset, before.at(TASK_PLAYER));
+  EXPECT_EQ(player->m_lives, 3);
+  EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
 }
 
 // The player waiting with no lives gets its lives, bombs and state back and the respawn's
@@ -208,12 +238,14 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
     if (!c.question_exists) tasks->makers.erase(TASK_REPLAY_SAVE);
     play->m_allowedContinues = 0;
     play->m_replaying = c.replaying ? 1 : 0;
+    AddPlayer();
     tasks->AddTask(new CSTGContinue, TASK_CONTINUE, 3, 5);
     Idle(4);
     ASSERT_NE(Continue(), nullptr);
     Idle(1);
     EXPECT_EQ(Continue(), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+    EXPECT_EQ(play->m_playerTask, nullptr);  // the play that stays holds no gone player
     EXPECT_EQ(tasks->GetTask(TASK_ENEMY), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_REPLAY_SAVE) != nullptr, c.question_exists);
     EXPECT_EQ(system->scene_ends, c.question_exists ? std::vector<int>{} : std::vector<int>{1});
@@ -223,6 +255,7 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
 
 TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEndsOnItsSixtiethWork) {
   AddStageScript(0);
+  AddPlayer();
   tasks->SetWorkEnable(TASK_STG_SYSTEM, 0);  // as the stage script does before
   tasks->AddTask(new CSTGStageClear, TASK_STAGE_CLEAR, 7, 6);
   EXPECT_EQ(Clear()->m_lastStage, 1);
@@ -231,6 +264,7 @@ TEST_F(PlayScreensTest, WithoutItsEffectTheStageClearRemovesThePlayAtOnceAndEnds
   EXPECT_EQ(play->m_stageResult, 1);
   Frame();
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
+  EXPECT_EQ(play->m_playerTask, nullptr);  // the play still draws its display, without one
   EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
   EXPECT_NE(tasks->GetTask(TASK_SPELL_BACKGROUND), nullptr);  // not among the removed
   Idle(58);

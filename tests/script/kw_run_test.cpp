@@ -137,6 +137,13 @@ TEST_P(KwRun, FusedOperationsKeepTheWordsBehaviour) {
        "1.000000 6.000000 6.000000 1.000000 0.000000 0.000000 2.000000 4.000000 2.000000 "},
       {"let a = [5];\nprint(a - 1);", "", "型が一致しません", 2},
       {"let a = [5];\nlet b = 1;\nprint(b + 2 < a);", "", "型が違う値同士を比較しようとしました", 3},
+      // An element read of two variables: anything but an array and a whole index inside it.
+      {"let a = \"xy\"; let i = 1; let m = [[1], [2]]; print(a[i]); print(m[i]); i = 0; print(m[i][i]);",
+       "y [2.000000] 1.000000 "},
+      {"let a = 1; let i = 0;\nprint(a[i]);", "", "配列以外にindexを使いました", 2},
+      {"let a = [1]; let i = 0.5;\nprint(a[i]);", "", "小数点以下があります", 2},
+      {"let a = [1]; let i = 1;\nprint(a[i]);", "", "配列のサイズを超えています", 2},
+      {"let a; let i = 0;\nprint(a[i]);", "", "一回も代入していない変数を使おうとしました", 2},
   });
 }
 

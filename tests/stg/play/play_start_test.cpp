@@ -67,6 +67,7 @@ TEST_F(PlayStart, ASingleScriptPlaysItsFileThroughTheDefaultStage) {
                                                  {TASK_SELECT_SCRIPT_LIST, 7, 3},
                                                  {TASK_STG_SYSTEM, 0, 7},
                                                  {TASK_STAGE_SCRIPT, 4, 8},
+                                                 {TASK_STAGE_BACKGROUND, 3, 0},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
                                                  {TASK_HIT, 5, 5},

@@ -34,11 +34,13 @@ TEST_F(StageStart, RemovesThePreviousAttemptThenBuildsTheStageInOrder) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"1012.dtor", "1009.dtor", "1002.dtor", "1003.dtor",
                                              "1007.dtor", "1011.dtor", "1010.dtor", "1013.dtor",
                                              "1008.dtor", "slow 0 0", "slow 1 0"}));
-  // The stage script first; then the managers the factory has classes for, in the factory
-  // order enemies, shots, collisions, items, effects; then the player (kind 0 by default).
+  // The stage script first, then its background (the Default one); then the managers the
+  // factory has classes for, in the factory order enemies, shots, collisions, items, effects;
+  // then the player (kind 0 by default).
   EXPECT_EQ(tasks->Rows(), (std::vector<TaskRow>{{TASK_SYSTEM, 3, 7},
                                                  {TASK_STG_SYSTEM, 0, 7},
                                                  {TASK_STAGE_SCRIPT, 4, 8},
+                                                 {TASK_STAGE_BACKGROUND, 3, 0},
                                                  {TASK_ENEMY, 2, 2},
                                                  {TASK_SHOT, 3, 4},
                                                  {TASK_HIT, 5, 5},

@@ -1,4 +1,4 @@
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 #include <algorithm>
 #include <atomic>

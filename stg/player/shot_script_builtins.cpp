@@ -1,0 +1,534 @@
+// The shot kind's own built-ins (the machine's owner is the CSTGShotScriptKW that runs the
+// block), and CreateShotFromScript of the three kinds that have it: each makes a shot script
+// from a "script_shot" block of its host's file.
+#include <typeinfo>
+
+#include "base/real_to_int.h"
+#include "script/kw_machine.h"
+#include "script/kw_value.h"
+#include "stg/host/builtin_catalog.h"
+#include "stg/host/builtin_table.h"
+#include "stg/host/object_ids.h"
+#include "stg/host/script_effects.h"
+#include "stg/player/shot_bullets.h"
+#include "stg/player/shot_lasers.h"
+#include "stg/player/shot_script_kw.h"
+#include "stg/player/shot_sinuate.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/collision_resolver.h"
+#include "stg/world/enemy_script_kw.h"
+#include "directx/direct_graphics.h"
+#include "platform/cp932.h"
+
+namespace {
+
+using kw::value;
+
+// The owner id of a shot of no enemy.
+constexpr int32_t kNoEnemy = 0x10000;
+
+CSTGShotScriptKW* Shot(kw::script_machine* m) {
+  return CSTGScriptKWBase::HostFromMachine<CSTGShotScriptKW>(m);
+}
+float F(const value& v) { return static_cast<float>(v.as_real()); }
+int32_t I(const value& v) { return RealToInt(v.as_real()); }
+int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
+value* Real(value* r, kw::script_machine* m, double d) {
+  *r = value(m->get_type_manager()->get_real_type(), d);
+  return r;
+}
+value* Boolean(value* r, kw::script_machine* m, bool b) {
+  *r = value(m->get_type_manager()->get_boolean_type(), b);
+  return r;
+}
+value* Void(value* r) {
+  *r = value();
+  return r;
+}
+
+// --- CreateShotFromScript of the three kinds ---
+
+value* FromBlock(value* r, kw::script_machine* m, value* a, CSTGScriptKWBase* host,
+                 const std::string& cache_key, int32_t owner_id) {
+  if (host == nullptr) return Void(r);
+  const std::string name = kw::to_mbcs(a[0].as_string());
+  int32_t id = kShotNoId;
+  const ShotScriptLookup found = CreateShotScriptFromBlock(
+      *host, cache_key, name, F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]), a[6], owner_id, &id);
+  switch (found) {
+    case ShotScriptLookup::kMade: return Real(r, m, id);
+    case ShotScriptLookup::kNotCached: return Void(r);
+    default:
+      host->m_ended = 1;
+      m->raise_error(ShotScriptLookupMessage(found, name));
+      return Void(r);
+  }
+}
+value* ShotCreateShotFromScript(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return FromBlock(r, m, a, s, s->m_sharedPath, s->GetObjectId());
+}
+value* EnemyCreateShotFromScript(value* r, kw::script_machine* m, int, value* a) {
+  auto* e = CSTGScriptKWBase::HostFromMachine<CSTGEnemyScriptKW>(m);
+  if (e == nullptr) return Void(r);
+  return FromBlock(r, m, a, e, e->m_sharedPath, e->m_taskId);
+}
+value* StageCreateShotFromScript(value* r, kw::script_machine* m, int, value* a) {
+  CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
+  if (host == nullptr) return Void(r);
+  return FromBlock(r, m, a, host, host->m_scriptPath, kNoEnemy);
+}
+
+// --- position and movement ---
+
+value* SetX(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_x = F(a[0]);
+    s->m_motion.Stop(*s);
+  }
+  return Void(r);
+}
+value* SetY(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_y = F(a[0]);
+    s->m_motion.Stop(*s);
+  }
+  return Void(r);
+}
+value* SetSpeed(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_speed = F(a[0]);
+  return Void(r);
+}
+value* SetAngle(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_angle = F(a[0]);
+  return Void(r);
+}
+value* SetMovePosition01(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_motion.MoveTo01(*s, F(a[0]), F(a[1]), F(a[2]));
+  return Void(r);
+}
+value* SetMovePosition02(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_motion.MoveTo02(*s, F(a[0]), F(a[1]), F(a[2]));
+  return Void(r);
+}
+value* SetMovePosition03(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_motion.MoveTo03(*s, F(a[0]), F(a[1]), F(a[2]), F(a[3]));
+  return Void(r);
+}
+value* SetMovePositionHermite(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_motion.MoveHermite(*s, F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), F(a[6]));
+  }
+  return Void(r);
+}
+value* SetMovePositionRandom01(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_motion.MoveRandom01(*s, F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), F(a[6]));
+  }
+  return Void(r);
+}
+value* GetX(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->m_x : 0.0);
+}
+value* GetY(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->m_y : 0.0);
+}
+value* GetSpeed(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->m_speed : 0.0);
+}
+value* GetAngle(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->m_angle : 0.0);
+}
+value* GetAngleToPlayer(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->ComputeAngleToPlayer() : 90.0);
+}
+value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  *r = value(m->get_type_manager()->get_string_type(),
+             kw::to_wide(s != nullptr ? s->GetScriptDirectory() : std::string()));
+  return r;
+}
+
+// --- the shot manager's state ---
+
+value* SetShotDirectionType(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = I(a[0]);
+  return Void(r);
+}
+
+// --- bullets at once ---
+
+value* Fire(value* r, CSTGShotBase* shot, int32_t owner_id) {
+  if (g_pSTGTaskShot == nullptr) {
+    delete shot;
+  } else {
+    g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner_id);
+  }
+  return Void(r);
+}
+value* CreateShot01(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Fire(r,
+              new CSTGShot301(F(a[0]), F(a[1]), F(a[2]), F(a[3]), Graphic(a[4]), I(a[5]),
+                              kShotLifeBullet),
+              s->m_ownerId);
+}
+value* CreateShot02(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Fire(r,
+              new CSTGShot311(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), Graphic(a[6]),
+                              I(a[7]), kShotLifeBullet),
+              s->m_ownerId);
+}
+// Kept: no acceleration, the limits equal the velocity; owned by the shot script itself.
+value* CreateShot11(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  const float vx = F(a[2]);
+  const float vy = F(a[3]);
+  return Fire(r,
+              new CSTGShot321(F(a[0]), F(a[1]), vx, vy, 0, 0, vx, vy, Graphic(a[4]), I(a[5]),
+                              kShotLifeBullet),
+              s->GetObjectId());
+}
+value* CreateShot12(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Fire(r,
+              new CSTGShot321(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), F(a[6]),
+                              F(a[7]), Graphic(a[8]), I(a[9]), kShotLifeBullet),
+              s->GetObjectId());
+}
+value* CreateLaser01(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Fire(r,
+              new CSTGLaser211(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]),
+                               Graphic(a[6]), I(a[7])),
+              s->m_ownerId);
+}
+
+// --- pending shots ---
+
+value* CreateShotA(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_pendingShots.CreateShotA(I(a[0]), F(a[1]), F(a[2]), I(a[3]));
+  return Void(r);
+}
+value* CreateLaserA(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_pendingShots.CreateLaserA(I(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), Graphic(a[5]),
+                                   I(a[6]));
+  }
+  return Void(r);
+}
+// (id, x, y, length, width, graphic, delay): the shot table's order.
+value* CreateLaserC(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_pendingShots.CreateLaserC(I(a[0]), F(a[1]), F(a[2]), F(a[4]), I(a[3]), Graphic(a[5]),
+                                   I(a[6]));
+  }
+  return Void(r);
+}
+value* Scheduled(value* r, kw::script_machine* m, PendingResult result, const char* name) {
+  if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
+  return Void(r);
+}
+value* SetShotDataA(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   s->m_pendingShots.SetShotDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                  F(a[5]), F(a[6]), Graphic(a[7])),
+                   "SetShotDataA");
+}
+// Kept: its wrong-kind error names SetShotDataA.
+value* SetShotDataA_XY(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   s->m_pendingShots.SetShotDataA_XY(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                     F(a[5]), F(a[6]), F(a[7]), Graphic(a[8])),
+                   "SetShotDataA");
+}
+value* SetLaserDataA(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   s->m_pendingShots.SetLaserDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                   F(a[5]), F(a[6])),
+                   "SetLaserDataA");
+}
+value* SetLaserDataC(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  return Scheduled(r, m,
+                   s->m_pendingShots.SetLaserDataC(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                   F(a[5]), F(a[6])),
+                   "SetLaserDataC");
+}
+value* SetShotKillTime(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_pendingShots.SetShotKillTime(I(a[0]), I(a[1]));
+  return Void(r);
+}
+// Equal ids stop the shot's script.
+value* AddShot(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  if (s->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])) == PendingResult::kSameIds) {
+    s->m_ended = 1;
+    m->raise_error(PendingSameIdsMessage());
+  }
+  return Void(r);
+}
+// Under the shot's owner's id.
+value* FireShot(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  std::optional<int32_t> id = s->m_pendingShots.FireShot(I(a[0]), s->m_ownerId);
+  return id ? Real(r, m, *id) : Void(r);
+}
+
+// --- script objects ---
+
+value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Real(r, m, -1);
+  CSTGShotBase* shot = nullptr;
+  int32_t owner = s->m_ownerId;
+  switch (I(a[0])) {
+    case OBJ_SHOT: shot = new CSTGObjShot; break;
+    case OBJ_LASER: shot = new CSTGObjLaser; break;
+    case OBJ_SINUATE_LASER:
+      shot = new CSTGObjSinuatableLaser;
+      owner = kNoEnemy;
+      break;
+    case OBJ_EFFECT: return Real(r, m, CreateOwnedEffectObject(*s, OBJ_EFFECT));
+    default: return Real(r, m, -1);
+  }
+  if (g_pSTGTaskShot == nullptr) {
+    delete shot;
+    return Real(r, m, -1);
+  }
+  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner));
+}
+// Only objects made by Obj_Create end (at their next check, without a fade).
+value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s == nullptr) return Void(r);
+  const int32_t id = I(a[0]);
+  switch (GetObjectKind(id)) {
+    case OBJ_SHOT:
+    case OBJ_LASER:
+    case OBJ_SINUATE_LASER: {
+      CSTGShotBase* o = g_pSTGTaskShot->GetShot(id);
+      const std::type_info& t = typeid(*o);
+      const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
+                                 t == typeid(CSTGObjSinuatableLaser);
+      if (script_object && o->m_fading != 1) {
+        o->m_fading = 1;
+        o->m_drawAlpha = 0;
+        o->m_fadeCounter = kShotFadeFrames;
+      }
+      break;
+    }
+    case OBJ_EFFECT:
+    case OBJ_SPELL: DeleteOwnedEffectObject(*s, id); break;
+    default: break;
+  }
+  return Void(r);
+}
+
+// --- drawing ---
+
+value* DrawGraphic(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->DrawGraphic(F(a[0]), F(a[1]));
+  return Void(r);
+}
+value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->SetTexture(kw::to_mbcs(a[0].as_string()));
+  return Void(r);
+}
+value* SetGraphicRect(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_graphicRect = {I(a[0]), I(a[1]), I(a[2]), I(a[3])};
+  return Void(r);
+}
+value* SetGraphicScale(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_scaleX = F(a[0]);
+    s->m_scaleY = F(a[1]);
+  }
+  return Void(r);
+}
+value* SetGraphicAngle(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_angleX = F(a[0]);
+    s->m_angleY = F(a[1]);
+    s->m_angleZ = F(a[2]);
+  }
+  return Void(r);
+}
+value* SetAlpha(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->CSTGScriptKWBase::m_alpha = I(a[0]);
+  return Void(r);
+}
+value* SetColor(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_red = I(a[0]);
+    s->m_green = I(a[1]);
+    s->m_blue = I(a[2]);
+  }
+  return Void(r);
+}
+// "ALPHA", "ADD", "MULTIPLY", "SUBTRACT" are the constants 1 .. 4; others change nothing.
+value* SetRenderState(value* r, kw::script_machine*, int, value* a) {
+  const int32_t mode = I(a[0]);
+  if (mode >= 1 && mode <= 4 && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(mode);
+  return Void(r);
+}
+value* DrawGraphicDefault(value* r, kw::script_machine* m, int, value*) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->DrawGraphicDefault();
+  return Void(r);
+}
+value* DrawLaser(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s != nullptr && !s->DrawLaser()) {
+    m->raise_error(cp932::Lit("SetLaserが使われていないのにDrawLaserを呼び出しました"));
+  }
+  return Void(r);
+}
+
+// --- the bullet's look and body ---
+
+value* SetDefault(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->SetGraphicFromType(Graphic(a[0]));
+    s->m_laser = 0;
+    s->ClearTexture();
+  }
+  return Void(r);
+}
+value* SetLaser(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->m_laserWidth = F(a[0]);
+    const int32_t length = I(a[1]);
+    s->m_laserLength = length < CSTGShotScriptKW::kMinLaserLength ? CSTGShotScriptKW::kMinLaserLength
+                                                                  : length;
+    s->SetGraphicFromType(Graphic(a[2]));
+    s->m_laser = 1;
+    s->ClearTexture();
+  }
+  return Void(r);
+}
+value* SetCollisionB(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->AddAttackCircle(F(a[0]), F(a[1]), F(a[2]), CSTGTaskHit::kSideEnemy, 0);
+  }
+  return Void(r);
+}
+value* SetCollisionBDefault(value* r, kw::script_machine* m, int, value*) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    s->RegisterHitCircles(s->m_x, s->m_y, s->m_graphicRect, s->m_angle, s->m_ownerKind,
+                          s->GetObjectId());
+  }
+  return Void(r);
+}
+value* SetCollisionLaser(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  if (s != nullptr && !s->SetCollisionLaser()) {
+    m->raise_error(cp932::Lit("SetLaserが使われていないのにSetCollisionLaserを呼び出しました"));
+  }
+  return Void(r);
+}
+value* SetBombResist(value* r, kw::script_machine* m, int, value*) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_life = CSTGShotScriptKW::kBombResistLife;
+  return Void(r);
+}
+value* End(value* r, kw::script_machine* m, int, value*) {
+  if (CSTGShotScriptKW* s = Shot(m)) s->m_killTime = 0;
+  return Void(r);
+}
+value* GetArgument(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  *r = s != nullptr ? s->m_argument : value();
+  return r;
+}
+value* OnDelay(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Boolean(r, m, s != nullptr && s->m_delay > 0);
+}
+value* GetDelayTime(value* r, kw::script_machine* m, int, value*) {
+  CSTGShotScriptKW* s = Shot(m);
+  return Real(r, m, s != nullptr ? s->m_delay : 0);
+}
+
+const BuiltinBinding kRows[] = {
+    {"CreateShotFromScript", K("sh"), &ShotCreateShotFromScript},
+    {"CreateShotFromScript", K("en"), &EnemyCreateShotFromScript},
+    {"CreateShotFromScript", K("st"), &StageCreateShotFromScript},
+    {"SetX", K("sh"), &SetX},
+    {"SetY", K("sh"), &SetY},
+    {"SetSpeed", K("sh"), &SetSpeed},
+    {"SetAngle", K("sh"), &SetAngle},
+    {"SetMovePosition01", K("sh"), &SetMovePosition01},
+    {"SetMovePosition02", K("sh"), &SetMovePosition02},
+    {"SetMovePosition03", K("sh"), &SetMovePosition03},
+    {"SetMovePositionHermite", K("sh"), &SetMovePositionHermite},
+    {"SetMovePositionRandom01", K("sh"), &SetMovePositionRandom01},
+    {"GetX", K("sh"), &GetX},
+    {"GetY", K("sh"), &GetY},
+    {"GetSpeed", K("sh"), &GetSpeed},
+    {"GetAngle", K("sh"), &GetAngle},
+    {"GetAngleToPlayer", K("sh"), &GetAngleToPlayer},
+    {"GetCurrentScriptDirectory", K("sh"), &GetCurrentScriptDirectory},
+    {"SetShotDirectionType", K("sh"), &SetShotDirectionType},
+    {"SetShotKillTime", K("sh"), &SetShotKillTime},
+    {"CreateShot01", K("sh"), &CreateShot01},
+    {"CreateShot02", K("sh"), &CreateShot02},
+    {"CreateShot11", K("sh"), &CreateShot11},
+    {"CreateShot12", K("sh"), &CreateShot12},
+    {"CreateLaser01", K("sh"), &CreateLaser01},
+    {"CreateShotA", K("sh"), &CreateShotA},
+    {"CreateLaserA", K("sh"), &CreateLaserA},
+    {"CreateLaserC", K("sh"), &CreateLaserC},
+    {"SetShotDataA", K("sh"), &SetShotDataA},
+    {"SetShotDataA_XY", K("sh"), &SetShotDataA_XY},
+    {"SetLaserDataA", K("sh"), &SetLaserDataA},
+    {"SetLaserDataC", K("sh"), &SetLaserDataC},
+    {"AddShot", K("sh"), &AddShot},
+    {"FireShot", K("sh"), &FireShot},
+    {"Obj_Create", K("sh"), &ObjCreate},
+    {"Obj_Delete", K("sh"), &ObjDelete},
+    {"DrawGraphic", K("sh"), &DrawGraphic},
+    {"SetTexture", K("sh"), &SetTexture},
+    {"SetGraphicRect", K("sh"), &SetGraphicRect},
+    {"SetGraphicExpansion", K("sh"), &SetGraphicScale},
+    {"SetGraphicScale", K("sh"), &SetGraphicScale},
+    {"SetGraphicAngle", K("sh"), &SetGraphicAngle},
+    {"SetAlpha", K("sh"), &SetAlpha},
+    {"SetColor", K("sh"), &SetColor},
+    {"SetRenderState", K("sh"), &SetRenderState},
+    {"DrawGraphicDefault", K("sh"), &DrawGraphicDefault},
+    {"DrawLaser", K("sh"), &DrawLaser},
+    {"SetDefault", K("sh"), &SetDefault},
+    {"SetLaser", K("sh"), &SetLaser},
+    {"SetCollisionB", K("sh"), &SetCollisionB},
+    {"SetCollisionBDefault", K("sh"), &SetCollisionBDefault},
+    {"SetCollisionLaser", K("sh"), &SetCollisionLaser},
+    {"SetBombResist", K("sh"), &SetBombResist},
+    {"End", K("sh"), &End},
+    {"GetArgument", K("sh"), &GetArgument},
+    {"OnDelay", K("sh"), &OnDelay},
+    {"GetDelayTime", K("sh"), &GetDelayTime},
+};
+
+}  // namespace
+
+extern const BuiltinBindingList kShotScriptBuiltins = QV_BINDING_LIST(kRows);

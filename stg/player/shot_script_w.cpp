@@ -1,0 +1,342 @@
+#include "stg/player/shot_script_w.h"
+
+#include "base/real_to_int.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/cp932.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/collision_resolver.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+namespace texts {
+constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録されています。";
+constexpr const char* kUnknownShot = "登録されてないスクリプト弾です。";
+}  // namespace texts
+
+class Flag {
+ public:
+  explicit Flag(bool* flag) : flag_(flag) { *flag_ = true; }
+  ~Flag() { *flag_ = false; }
+
+ private:
+  bool* flag_;
+};
+
+struct Command {
+  const char* name;
+  int count;
+};
+constexpr Command kCommands[] = {
+    {"@DrawLoop", 0},        {"SetDefault", 1},         {"SetX", 1},
+    {"SetY", 1},             {"SetSpeed", 1},           {"SetAngle", 1},
+    {"SetCollisionB", 3},    {"SetCollisionBDefault", 0}, {"SetBombResist", 0},
+    {"SetMovePosition01", 3}, {"SetMovePosition02", 3}, {"SetMovePosition03", 4},
+    {"SetMovePositionHermite", 7}, {"SetMovePositionRandom01", 7}, {"SetPlayerX", 1},
+    {"SetPlayerY", 1},       {"CreateShotFromScript", 7}, {"DrawGraphic", 2},
+    {"DrawGraphicDefault", 0}, {"SetTexture", 1},        {"SetGraphicRect", 4},
+    {"SetGraphicExpansion", 2}, {"SetGraphicAngle", 3}, {"SetAlpha", 1},
+    {"SetColor", 3},         {"SetRenderState", 1},
+};
+constexpr const char* kValueNames[] = {
+    "GetX",        "GetY",        "GetSpeed",    "GetAngle",         "GetArgument",
+    "OnDelay",     "GetEnemyX",   "GetEnemyY",   "GetEnemyLife",     "GetPlayerX",
+    "GetPlayerY",  "GetAngleToPlayer", "GetPlayerType", "OnBomb",   "GetCenterX",
+    "GetClipMinX", "GetClipMaxX", "GetClipMinY", "GetClipMaxY",
+};
+
+CSTGObjectBase* Player() {
+  if (g_pTaskManager == nullptr) return nullptr;
+  return dynamic_cast<CSTGObjectBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
+}
+
+}  // namespace
+
+bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char* keyword,
+                       WScriptBlockMap* map, const char* duplicate_message) {
+  size_t p = 0;
+  std::string token;
+  while (p < text.size()) {
+    size_t start = 0;
+    const size_t after = CScriptBase::ReadToken(text, p, text.size(), &token, &start);
+    if (after == CScriptBase::kNoPosition) break;
+    if (token != keyword) {
+      // A token that is no word moves on by a unit.
+      p = after > p ? after : p + std::max<size_t>(1, CScriptBase::UnitLength(text, p));
+      continue;
+    }
+    std::string name;
+    size_t name_start = 0;
+    const size_t after_name = CScriptBase::ReadToken(text, after, text.size(), &name, &name_start);
+    if (after_name == CScriptBase::kNoPosition) break;
+    if (map->count(name) != 0) {
+      script.ShowError(cp932::Lit(duplicate_message), name_start, CScriptBase::TextKind::kSource);
+      p = after_name > after ? after_name : after + 1;
+      continue;
+    }
+    std::string body;
+    const size_t end = CScriptBase::ExtractBlock(text, after_name, '{', '}', &body);
+    if (end == CScriptBase::kNoPosition) {
+      p = after_name > after ? after_name : after + 1;
+      continue;
+    }
+    (*map)[name] = {after_name, end};
+    p = end;
+  }
+  return true;
+}
+
+CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size_t block_end,
+                               float x, float y, float speed, float angle, int32_t delay,
+                               double argument)
+    : m_blockStart(block_start), m_blockEnd(block_end), m_argument(argument) {
+  m_x = x;
+  m_y = y;
+  m_speed = speed;
+  m_angle = angle;
+  m_delay = delay;
+  m_size = 0.5f;
+  m_life = kShotLifeBullet;
+  m_graphicRect = {0, 0, 0, 0};
+  for (const Command& c : kCommands) RegisterCommand(c.name, c.count);
+  RegisterWScriptShotCommands(*this);
+  DeclareWScriptShotConstants(*this);
+  for (const char* v : kValueNames) RegisterFunction(v, 0);
+  Reset();
+  if (g_pSTGSystem != nullptr) SetScriptName(g_pSTGSystem->GetMainScriptPath());
+  SetMainRange(block_start, block_end);
+  if (!LoadFromMemory(text.data(), text.size())) {
+    SetErrorFlag(1);
+    return;
+  }
+  ScanWScriptBlocks(*this, GetText(), "script_shot", &m_shotBlocks, texts::kDuplicateShot);
+  {
+    Flag in_event(&m_inEvent);
+    if (!RunInitialize(block_start) || GetErrorFlag() != 0) return;
+  }
+  // Only this block's own "@DrawLoop": the text after the block was never prepared as script.
+  const std::string& prepared = GetPreparedText();
+  const size_t block_end_prepared =
+      static_cast<size_t>(static_cast<int64_t>(GetMainEnd()) + GetSizeChange());
+  const size_t token = FindToken(block_start, "@DrawLoop");
+  if (token != kNoPosition && token < block_end_prepared) {
+    const size_t after = ReadToken(prepared, token, kNoPosition, nullptr);
+    size_t open = 0;
+    const size_t end = ExtractBlock(prepared, after, '{', '}', nullptr, block_end_prepared, &open);
+    if (end != kNoPosition) {
+      m_drawStart = open;
+      m_drawEnd = end;
+    }
+  }
+}
+
+CSTGShotScript::~CSTGShotScript() { CSTGShotScript::Retire(); }
+
+void CSTGShotScript::Retire() {
+  if (m_finalizing || IsRetired()) return;
+  if (m_inEvent) {
+    m_retirePending = true;
+    return;
+  }
+  {
+    Flag finalizing(&m_finalizing);
+    RunFinalize(m_blockStart);
+    m_pendingShots = NamedPendingShotList();
+  }
+  CSTGShotBase::Retire();
+}
+
+int32_t CSTGShotScript::CheckDelete() {
+  if (m_fading == 0 && m_life < 1) {
+    m_fading = 1;
+    m_fadeCounter = 0;
+    m_drawAlpha = 255;
+  }
+  if (m_fading != 0) {
+    m_drawAlpha -= kShotFadeStep;
+    m_fadeCounter += 1;
+    if (m_fadeCounter < kShotFadeFrames) return 0;
+    DeleteSelf();
+    return 1;
+  }
+  if (m_killTime != 0) {
+    if (m_delay > 0) return 0;
+    if (m_killTime > 0) m_killTime -= 1;
+    return 0;
+  }
+  DeleteSelf();
+  return 1;
+}
+
+void CSTGShotScript::Work() {
+  if (GetErrorFlag() != 0) {
+    DeleteSelf();
+    return;
+  }
+  if (CheckDelete() == 1) return;
+  if (m_delay > 0) m_delay -= 1;
+  if (m_life < 1) {
+    DeleteSelf();
+    return;
+  }
+  int ok;
+  {
+    Flag in_event(&m_inEvent);
+    ok = RunMainLoop();
+  }
+  if (m_retirePending) {
+    m_retirePending = false;
+    Retire();
+  }
+  if (ok == 0) {
+    DeleteSelf();
+    return;
+  }
+  if (IsRetired()) return;
+  m_motion.Update(*this);
+  StepAnimation();
+  m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
+}
+
+void CSTGShotScript::Render() {
+  if (IsRetired() || GetErrorFlag() != 0) return;
+  if (m_drawEnd > m_drawStart) {
+    int ok;
+    {
+      Flag in_event(&m_inEvent);
+      ok = ExecuteStatements(m_drawStart, m_drawEnd);
+    }
+    if (ok == 0) {
+      // The play can no longer be kept as a replay; every enemy and every shot goes. The shot
+      // manager frees the shots after its walk, this one included.
+      if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
+      if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+      if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+    }
+    if (m_retirePending) {
+      m_retirePending = false;
+      Retire();
+    }
+    return;
+  }
+  if (g_pTextureList == nullptr) return;
+  CTextureData* t = g_pTextureList->LookupTexture(kDefaultTexture);
+  if (t == nullptr) return;
+  if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
+  const SourceRect& r = m_graphicRect;
+  t->DrawSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                0xFFFFFFFFu, 0xFFFFFF);
+}
+
+int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
+  auto F = [&](size_t i) { return static_cast<float>(Evaluate(a[i])); };
+  WScriptShotHost host;
+  host.pending = &m_pendingShots;
+  host.x = m_x;
+  host.y = m_y;
+  host.laserOwner = 0;
+  host.fireOwner = kWScriptShotOwner;
+  if (ExecuteWScriptShotCommand(*this, host, name, a)) return 1;
+  if (name == "DrawGraphicDefault") {
+    DrawBullet();
+    return 1;
+  }
+  if (ExecuteWScriptGraphicCommand(*this, m_graphic, name, a)) return 1;
+  if (name == "SetDefault") {
+    SetGraphicFromType(MapShotGraphicConstant(a[0]));
+  } else if (name == "SetX") {
+    m_x = F(0);
+    m_motion.Stop(*this);
+  } else if (name == "SetY") {
+    m_y = F(0);
+    m_motion.Stop(*this);
+  } else if (name == "SetSpeed") {
+    m_speed = F(0);
+  } else if (name == "SetAngle") {
+    m_angle = F(0);
+  } else if (name == "SetCollisionB") {
+    AddAttackCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, 0);
+  } else if (name == "SetCollisionBDefault") {
+    RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, m_ownerKind, GetObjectId());
+  } else if (name == "SetBombResist") {
+    m_life = 16777216;
+  } else if (name == "SetMovePosition01") {
+    m_motion.MoveTo01(*this, F(0), F(1), F(2));
+  } else if (name == "SetMovePosition02") {
+    m_motion.MoveTo02(*this, F(0), F(1), F(2));
+  } else if (name == "SetMovePosition03") {
+    m_motion.MoveTo03(*this, F(0), F(1), F(2), F(3));
+  } else if (name == "SetMovePositionHermite") {
+    m_motion.MoveHermite(*this, F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+  } else if (name == "SetMovePositionRandom01") {
+    m_motion.MoveRandom01(*this, F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+  } else if (name == "SetPlayerX" || name == "SetPlayerY") {
+    if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+  } else if (name == "CreateShotFromScript") {
+    auto it = m_shotBlocks.find(WScriptName(a[0]));
+    if (it == m_shotBlocks.end()) {
+      SetErrorFlag(1);
+      ShowError(cp932::Lit(texts::kUnknownShot), GetStatementPosition());
+      return 0;
+    }
+    auto* shot = new CSTGShotScript(GetText(), it->second.start, it->second.end, F(1), F(2), F(3),
+                                    F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
+    if (g_pSTGTaskShot != nullptr) {
+      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
+    } else {
+      delete shot;
+    }
+  } else {
+    return ExecuteCommonCommand(name, a);
+  }
+  return 1;
+}
+
+double CSTGShotScript::CallFunction(const std::string& name, const std::vector<std::string>& a) {
+  const double math = CallMathFunction(name, a);
+  if (math != 0.0) return math;
+  const CSTGPlayState* play = g_pSTGSystem;
+  const double left = play != nullptr ? play->m_playLeft : 32;
+  const double top = play != nullptr ? play->m_playTop : 16;
+  const double width = play != nullptr ? play->m_playWidth : 384;
+  const double height = play != nullptr ? play->m_playHeight : 448;
+  if (name == "GetX") return m_x;
+  if (name == "GetY") return m_y;
+  if (name == "GetSpeed") return m_speed;
+  if (name == "GetAngle") return m_angle;
+  if (name == "GetArgument") return m_argument;
+  if (name == "OnDelay") return m_delay >= 1 ? 1 : 0;
+  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
+    const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
+    if (boss == nullptr) return 0;
+    if (name == "GetEnemyX") return boss->m_x;
+    if (name == "GetEnemyY") return boss->m_y;
+    return boss->m_life;
+  }
+  if (name == "GetPlayerX" || name == "GetPlayerY") {
+    const CSTGObjectBase* p = Player();
+    if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
+    return name == "GetPlayerX" ? p->m_x : p->m_y;
+  }
+  if (name == "GetAngleToPlayer") return ComputeAngleToPlayer();
+  if (name == "GetPlayerType") return play != nullptr ? play->GetPlayerKind() : 0;
+  if (name == "OnBomb") {
+    return g_pSTGTaskEffect != nullptr &&
+                   g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
+               ? 1
+               : 0;
+  }
+  if (name == "GetCenterX") return static_cast<int32_t>(left) + static_cast<int32_t>(width) / 2;
+  if (name == "GetClipMinX") return left;
+  if (name == "GetClipMaxX") return left + width;
+  if (name == "GetClipMinY") return top;
+  if (name == "GetClipMaxY") return top + height;
+  return 0;
+}

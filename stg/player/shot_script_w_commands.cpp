@@ -1,0 +1,157 @@
+#include "stg/player/shot_script_w_commands.h"
+
+#include "base/real_to_int.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "script/wscript_base.h"
+#include "stg/player/shot_bullets.h"
+#include "stg/player/shot_lasers.h"
+#include "stg/player/stg_task_shot.h"
+
+namespace {
+
+constexpr const char* kColours[7] = {"RED", "GREEN", "BLUE", "YELLOW", "PURPLE", "AQUA", "WHITE"};
+constexpr const char* kShapes[12] = {"01", "02", "03", "04", "05", "11",
+                                     "12", "21", "22", "23", "31", "32"};
+
+struct Command {
+  const char* name;
+  int count;
+};
+constexpr Command kShotCommands[] = {
+    {"CreateShot01", 6},  {"CreateShot02", 8},  {"CreateLaser01", 8},  {"CreateShotA", 4},
+    {"CreateShotB", 4},   {"CreateLaserA", 7},  {"CreateLaserB", 5},   {"SetShotDataA", 8},
+    {"SetShotDataB", 9},  {"SetLaserDataA", 7}, {"SetLaserDataB", 9},  {"FireShot", 1},
+    {"AddShot", 4},       {"SetShotDirectionType", 1}, {"SetShotKillTime", 2},
+};
+
+}  // namespace
+
+std::string WScriptName(const std::string& argument) {
+  std::string s = argument;
+  CWScriptBase::RemoveBlanks(s);
+  return s;
+}
+
+void DeclareWScriptShotConstants(CWScriptBase& script) {
+  int v = 256;
+  for (const char* shape : kShapes) {
+    for (const char* colour : kColours) script.DeclareVariable(std::string(colour) + shape, v++);
+  }
+  script.DeclareVariable("ToPlayer", 65536);
+  script.DeclareVariable("PLAYER", 0);
+  script.DeclareVariable("ABSOLUTE", 1);
+  script.DeclareVariable("SEQUENCE", 2);
+  script.DeclareVariable("NULL", 2147483647.0);
+}
+
+void RegisterWScriptShotCommands(CWScriptBase& script) {
+  for (const Command& c : kShotCommands) script.RegisterCommand(c.name, c.count);
+}
+
+bool ExecuteWScriptShotCommand(CWScriptBase& script, const WScriptShotHost& host,
+                               const std::string& name, const std::vector<std::string>& a) {
+  auto F = [&](size_t i) { return static_cast<float>(script.Evaluate(a[i])); };
+  auto I = [&](size_t i) { return RealToInt(script.Evaluate(a[i])); };
+  auto G = [&](size_t i) { return script.MapShotGraphicConstant(a[i]); };
+  auto fire = [&](CSTGShotBase* shot) {
+    if (g_pSTGTaskShot == nullptr) {
+      delete shot;
+    } else {
+      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
+    }
+  };
+  NamedPendingShotList* list = host.pending;
+  if (name == "CreateShot01") {
+    fire(new CSTGShot301(F(0), F(1), F(2), F(3), G(4), I(5), kShotLifeBullet));
+  } else if (name == "CreateShot02") {
+    fire(new CSTGShot311(F(0), F(1), F(2), F(3), F(4), F(5), G(6), I(7), kShotLifeBullet));
+  } else if (name == "CreateLaser01") {
+    fire(new CSTGLaser211(F(0), F(1), F(2), F(3), F(4), I(5), G(6), I(7)));
+  } else if (name == "CreateShotA") {
+    list->CreateShotA(WScriptName(a[0]), F(1), F(2), I(3));
+  } else if (name == "CreateShotB") {
+    list->CreateShotB(WScriptName(a[0]), F(1), F(2), I(3));
+  } else if (name == "CreateLaserA") {
+    list->CreateLaserA(WScriptName(a[0]), F(1), F(2), F(3), F(4), G(5), I(6));
+  } else if (name == "CreateLaserB") {
+    list->CreateLaserB(WScriptName(a[0]), host.laserOwner, host.x, host.y, F(1), F(2), G(3), I(4));
+  } else if (name == "SetShotDataA") {
+    list->SetShotDataA(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), G(7));
+  } else if (name == "SetShotDataB") {
+    list->SetShotDataB(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), F(7), G(8));
+  } else if (name == "SetLaserDataA") {
+    list->SetLaserDataA(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6));
+  } else if (name == "SetLaserDataB") {
+    list->SetLaserDataB(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8));
+  } else if (name == "FireShot") {
+    list->FireShot(WScriptName(a[0]), host.fireOwner);
+  } else if (name == "AddShot") {
+    list->AddShot(I(0), WScriptName(a[1]), WScriptName(a[2]), F(3));
+  } else if (name == "SetShotDirectionType") {
+    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = I(0);
+  } else if (name == "SetShotKillTime") {
+    list->SetShotKillTime(WScriptName(a[0]), I(1));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+CTextureData* WScriptGraphicState::Texture() const {
+  if (texture.empty() || g_pTextureList == nullptr) return nullptr;
+  return g_pTextureList->LookupTexture(texture);
+}
+
+void WScriptGraphicState::Draw(float x, float y) const {
+  CTextureData* t = Texture();
+  if (t == nullptr) return;
+  const uint32_t colour = (static_cast<uint32_t>(alpha & 0xFF) << 24) |
+                          (static_cast<uint32_t>(red & 0xFF) << 16) |
+                          (static_cast<uint32_t>(green & 0xFF) << 8) |
+                          static_cast<uint32_t>(blue & 0xFF);
+  t->DrawSprite(rect[0], rect[1], rect[2], rect[3], x, y, 0.5f, scaleX, scaleY, angleX, angleY,
+                angleZ, colour, 0xFFFFFF);
+}
+
+bool ExecuteWScriptGraphicCommand(CWScriptBase& script, WScriptGraphicState& state,
+                                  const std::string& name, const std::vector<std::string>& a) {
+  auto F = [&](size_t i) { return static_cast<float>(script.Evaluate(a[i])); };
+  auto I = [&](size_t i) { return RealToInt(script.Evaluate(a[i])); };
+  if (name == "DrawGraphic") {
+    state.Draw(F(0), F(1));
+  } else if (name == "SetTexture") {
+    // The name as given; none when no texture of that name is loaded.
+    state.texture.clear();
+    if (g_pTextureList != nullptr && g_pTextureList->FindTexture(a[0]) != nullptr) {
+      state.texture = a[0];
+    }
+  } else if (name == "SetGraphicRect") {
+    for (int i = 0; i < 4; ++i) state.rect[i] = I(static_cast<size_t>(i));
+  } else if (name == "SetGraphicExpansion") {
+    state.scaleX = F(0);
+    state.scaleY = F(1);
+  } else if (name == "SetGraphicAngle") {
+    state.angleX = F(0);
+    state.angleY = F(1);
+    state.angleZ = F(2);
+  } else if (name == "SetAlpha") {
+    state.alpha = I(0);
+  } else if (name == "SetColor") {
+    state.red = I(0);
+    state.green = I(1);
+    state.blue = I(2);
+  } else if (name == "SetRenderState") {
+    const std::string mode = WScriptName(a[0]);
+    int m = 0;
+    if (mode == "ALPHA") m = 1;
+    if (mode == "ADD") m = 2;
+    if (mode == "MULTIPLY") m = 3;
+    if (mode == "SUBTRACT") m = 4;
+    if (m != 0 && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(m);
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,148 @@
+#include "stg/world/dialogue_event_wscript.h"
+
+#include <algorithm>
+
+#include "base/real_to_int.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
+#include "platform/app_dir.h"
+#include "stg/host/script_path.h"
+#include "stg/world/dialogue_events.h"
+
+namespace {
+
+constexpr int kBlendAlpha = 1;
+constexpr int kFilterLinear = 6;
+constexpr const char* kSystemImage = "img\\System.png";
+constexpr int32_t kWindowSource[4] = {1, 25, 127, 35};
+constexpr uint32_t kWindowColor = 0xC0FFFFFFu;
+constexpr int32_t kWindowHeightStep = 4;
+constexpr int32_t kWindowHeightMax = 48;
+constexpr int32_t kPlayerHoldsFire = 2;
+
+std::string WithoutBlanks(std::string text) {
+  CWScriptBase::RemoveBlanks(text);
+  return text;
+}
+
+void SetTaskValue(int32_t id, int32_t value) {
+  if (g_pTaskManager != nullptr) g_pTaskManager->SetTaskValue(id, value);
+}
+
+}  // namespace
+
+CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& text, size_t start,
+                                 size_t end)
+    : m_blockStart(start) {
+  SetRunningEventKind(kEventKindWScript);
+  // Balanced by the destructor whether or not the task manager takes the event.
+  if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
+  RegisterCommand("SetChar", 2);
+  RegisterCommand("DeleteChar", 1);
+  RegisterCommand("MoveChar", 2);
+  RegisterCommand("SetGraphicRect", 5);
+  RegisterCommand("TextOut", 1);
+  RegisterCommand("SetStep", 1);
+  Reset();
+  SetMainRange(start, end);
+  SetScriptName(name);
+  int loaded = 0;
+  if (!text.empty()) {
+    loaded = LoadFromMemory(text.data(), text.size());
+  } else {
+    // No creator gives no text; a name is then a file below the application folder.
+    const std::string path = plat::AppDirectory() + name;
+    if (IsInsideFolder(plat::AppDirectory(), path)) loaded = LoadFromFile(path);
+  }
+  if (loaded == 0) return;
+  m_loaded = 1;
+  RunInitialize(start);
+  waitCounter_ = kStartWait;
+  SetTaskValue(TASK_PLAYER, kPlayerHoldsFire);
+}
+
+CSTGEventScript::~CSTGEventScript() {
+  if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 1);
+  if (m_loaded != 0) RunFinalize(m_blockStart);
+  SetTaskValue(TASK_PLAYER, 0);
+  ClearRunningEventKind(this);
+  m_page.reset();
+  m_left.reset();
+  m_right.reset();
+}
+
+bool CSTGEventScript::IsLeftSide(const std::string& argument) {
+  return WithoutBlanks(argument) == "LEFT";
+}
+
+int CSTGEventScript::ExecuteCommand(const std::string& name,
+                                    const std::vector<std::string>& arguments) {
+  if (name == "SetChar") {
+    std::unique_ptr<EventPortrait>& slot = IsLeftSide(arguments[0]) ? m_left : m_right;
+    if (slot == nullptr) {
+      slot = std::make_unique<EventPortrait>(!IsLeftSide(arguments[0]), kWScriptPortraitStates);
+    }
+    // Blanks removed, as the common commands take the names they load textures under.
+    slot->m_textureName = WithoutBlanks(arguments[1]);
+    return 1;
+  }
+  if (name == "DeleteChar") {
+    (IsLeftSide(arguments[0]) ? m_left : m_right).reset();
+    return 1;
+  }
+  if (name == "MoveChar") {
+    if (EventPortrait* p = Portrait(arguments[0])) {
+      p->m_state = WithoutBlanks(arguments[1]) == "FRONT" ? kWScriptPortraitStates.front
+                                                          : kWScriptPortraitStates.back;
+    }
+    return 1;
+  }
+  if (name == "SetGraphicRect") {
+    EventPortrait* p = Portrait(arguments[0]);
+    if (p == nullptr) return 1;
+    for (int k = 0; k < 4; ++k) p->m_rect[k] = RealToInt(EvaluateArgument(arguments[1 + k]));
+    return 0;  // kept: the script waits a frame after it
+  }
+  if (name == "TextOut") {
+    m_page = std::make_unique<WScriptEventTextPage>(this, arguments[0]);
+    return 0;
+  }
+  if (name == "SetStep") {
+    m_step = RealToInt(EvaluateArgument(arguments[0]));
+    return 1;
+  }
+  return ExecuteCommonCommand(name, arguments);
+}
+
+void CSTGEventScript::Work() {
+  if (m_page != nullptr) {
+    if (!m_page->Work()) m_page.reset();
+  } else if (m_loaded == 0 || RunMainLoop() == 0) {
+    if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(m_taskId);
+    return;
+  }
+  if (m_left != nullptr) m_left->Move();
+  if (m_right != nullptr) m_right->Move();
+  m_windowHeight = std::min(m_windowHeight + kWindowHeightStep, kWindowHeightMax);
+}
+
+void CSTGEventScript::Render() {
+  if (m_left != nullptr) m_left->Draw();
+  if (m_right != nullptr) m_right->Draw();
+  CDirectGraphics* g = g_pDirectGraphics;
+  if (g == nullptr || g_pTextureList == nullptr) return;
+  const EventPlayArea area = GetEventPlayArea();
+  const int32_t bottom = area.Bottom();
+  g->SetBlendMode(kBlendAlpha);
+  g->SetTextureFilter(kFilterLinear);
+  if (CTextureData* system = g_pTextureList->FindTexture(kSystemImage)) {
+    system->DrawRect(kWindowSource[0], kWindowSource[1], kWindowSource[2], kWindowSource[3],
+                     area.left + kTextWindowInset, bottom - kTextWindowRise,
+                     area.left + area.width - kTextWindowInset,
+                     bottom - kTextWindowRise + m_windowHeight, kWindowColor, 0);
+  }
+  if (m_page != nullptr) m_page->Draw();
+}

@@ -1,0 +1,533 @@
+#include "stg/world/enemy_wscript.h"
+
+#include <algorithm>
+
+#include "base/file.h"
+#include "base/game_random.h"
+#include "base/mersenne_twister.h"
+#include "base/pack_file.h"
+#include "base/real_to_int.h"
+#include "base/system_task.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "directx/direct_graphics.h"
+#include "directx/screen_effect.h"
+#include "directx/texture_list.h"
+#include "platform/app_dir.h"
+#include "platform/cp932.h"
+#include "stg/play/stg_system.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/collision_resolver.h"
+#include "stg/world/enemy_effects.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+namespace texts {
+constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録されています。";
+constexpr const char* kDuplicateEnemy = "同名の敵スクリプトが登録されています。";
+constexpr const char* kDuplicateEvent = "同名のイベントスクリプトが登録されています。";
+constexpr const char* kNoMainShot = "「script_enemy_main」無しでは「script_shot」は定義できません。";
+constexpr const char* kNoMainEnemy = "「script_enemy_main」無しでは「script_enemy」は定義できません。";
+constexpr const char* kNoMainEvent = "「script_enemy_main」無しでは「script_event」は定義できません。";
+constexpr const char* kUnknownEnemy = "登録されてない敵スクリプトです。";
+constexpr const char* kUnknownShot = "登録されてない弾スクリプトです。";
+constexpr const char* kUnknownEvent = "登録されてないイベントスクリプトです。";
+}  // namespace texts
+
+struct Command {
+  const char* name;
+  int count;
+};
+constexpr Command kCommands[] = {
+    {"@DrawLoop", 0},          {"SetScore", 1},           {"SetLife", 1},
+    {"SetTimer", 1},           {"SetInvincibility", 1},   {"SetDamageRate", 2},
+    {"SetDurableSpellCard", 0}, {"SetSpeed", 1},          {"SetAngle", 1},
+    {"SetCollision", 3},       {"SetCollisionA", 3},      {"SetCollisionB", 3},
+    {"SetMovePosition01", 3},  {"SetMovePosition02", 3},  {"SetMovePosition03", 4},
+    {"SetMovePositionHermite", 7}, {"SetMovePositionRandom01", 7}, {"SetX", 1},
+    {"SetY", 1},               {"SetPlayerX", 1},         {"SetPlayerY", 1},
+    {"CreateEnemyFromScript", 6}, {"CreateShotFromScript", 7}, {"DeleteEnemyShot", 1},
+    {"Concentration01", 1},    {"Explosion01", 5},        {"MotionBlur01", 3},
+    {"Slow", 1},               {"CutIn", 7},              {"SetText", 1},
+    {"TimeStop", 4},           {"DrawGraphic", 2},        {"SetTexture", 1},
+    {"SetGraphicRect", 4},     {"SetGraphicExpansion", 2}, {"SetGraphicAngle", 3},
+    {"SetAlpha", 1},           {"SetColor", 3},           {"SetRenderState", 1},
+    {"Event", 1},
+};
+constexpr const char* kValueNames[] = {
+    "GetEnemyNum",  "GetLife",      "GetX",         "GetY",         "GetSpeed",
+    "GetAngle",     "GetArgument",  "GetSpeedX",    "GetSpeedY",    "GetEnemyX",
+    "GetEnemyY",    "GetEnemyLife", "GetPlayerX",   "GetPlayerY",   "GetPlayerType",
+    "GetAngleToPlayer", "GetMissCount", "OnBomb",   "OnEvent",      "GetEventStep",
+    "GetCenterX",   "GetClipMinX",  "GetClipMaxX",  "GetClipMinY",  "GetClipMaxY",
+};
+
+CSTGObjectBase* Player() {
+  if (g_pTaskManager == nullptr) return nullptr;
+  return dynamic_cast<CSTGObjectBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
+}
+
+double Random(double a, double b) { return GameRandom().GetReal(a, b); }
+
+}  // namespace
+
+CSTGEnemyScript::CSTGEnemyScript(const WScriptEnemyCreateInfo& info)
+    : m_argument(info.argument),
+      m_sourceText(info.sourceText),
+      m_mainStart(info.mainStart),
+      m_mainEnd(info.mainEnd),
+      m_path(info.scriptPath) {
+  SetScriptName(info.scriptPath);
+  SetMainRange(info.mainStart, info.mainEnd);
+  m_x = info.x;
+  m_y = info.y;
+  m_speed = info.speed;
+  m_angle = info.angle;
+  m_moveSpeed = info.speed;
+  m_moveAngle = info.angle;
+  m_remainingMoveFrames = -1.0f;
+}
+
+CSTGEnemyScript::~CSTGEnemyScript() {
+  RunFinalize(m_mainStart);
+  if (IsBoss()) {
+    if (g_pSTGTaskEffect != nullptr) {
+      g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
+      g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CUTIN);
+    }
+    if (g_pTaskManager != nullptr) {
+      g_pTaskManager->DeleteTask(TASK_SCREEN_EFFECT);
+      g_pTaskManager->DeleteTask(TASK_EVENT);
+    }
+    if (g_pSystem != nullptr) g_pSystem->SetSlow(1, 0);
+  }
+}
+
+int CSTGEnemyScript::SelectMainBlock() {
+  if (m_mainStart != 0) return 1;
+  const std::string& text = GetText();
+  size_t at = 0;
+  const size_t after = CScriptBase::FindToken(text, "script_enemy_main", 0, text.size(), &at);
+  if (after == kNoPosition) return 1;
+  const size_t end = ExtractBlock(text, after, '{', '}', nullptr);
+  if (end == kNoPosition) return 1;
+  m_mainStart = after;
+  m_mainEnd = end;
+  SetMainRange(after, end);
+  return 1;
+}
+
+int CSTGEnemyScript::Compile() {
+  if (IsBoss() && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = SHOT_DIRECTION_ABSOLUTE;
+  for (const Command& c : kCommands) RegisterCommand(c.name, c.count);
+  RegisterWScriptShotCommands(*this);
+  DeclareWScriptShotConstants(*this);
+  for (const char* v : kValueNames) RegisterFunction(v, 0);
+  Reset();
+  if (m_sourceText != nullptr) {
+    if (!LoadFromMemory(m_sourceText->data(), m_sourceText->size())) {
+      SetErrorFlag(1);
+      return 0;
+    }
+  } else {
+    // A loose file first, then only the archive that holds the played script.
+    std::string bytes;
+    bool found = false;
+    CFile file;
+    if (file.Open(m_path) == 1) {
+      bytes.assign(file.GetSize(), '\0');
+      if (!bytes.empty() &&
+          file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+        bytes.clear();
+      }
+      found = true;
+    } else if (g_pSTGSystem != nullptr && !g_pSTGSystem->GetScriptArchivePath().empty()) {
+      CPackFile archive;
+      if (archive.Open(plat::AppDirectory() + g_pSTGSystem->GetScriptArchivePath()) == 1 &&
+          archive.LoadEntry(m_path) == 1) {
+        bytes.assign(reinterpret_cast<const char*>(archive.GetEntryData()), archive.GetEntrySize());
+        found = true;
+      }
+    }
+    if (!found) {
+      SetErrorFlag(1);
+      return 0;
+    }
+    // An empty or broken text leaves with the error flag, like a missing one.
+    if (!LoadFromMemory(bytes.data(), bytes.size())) {
+      SetErrorFlag(1);
+      return 0;
+    }
+  }
+  // Kept: a scan that finds no main block stops with its box, and the load goes on.
+  const std::string& text = GetText();
+  struct Scan {
+    const char* keyword;
+    WScriptBlockMap* map;
+    const char* duplicate;
+    const char* no_main;
+  } scans[] = {{"script_shot", &m_shotBlocks, texts::kDuplicateShot, texts::kNoMainShot},
+               {"script_enemy", &m_enemyBlocks, texts::kDuplicateEnemy, texts::kNoMainEnemy},
+               {"script_event", &m_eventBlocks, texts::kDuplicateEvent, texts::kNoMainEvent}};
+  for (const Scan& s : scans) {
+    if (m_mainStart == 0) {
+      size_t at = 0;
+      if (CScriptBase::FindToken(text, s.keyword, 0, text.size(), &at) != kNoPosition) {
+        ShowError(cp932::Lit(s.no_main), 0, TextKind::kSource);
+        continue;
+      }
+    }
+    ScanWScriptBlocks(*this, text, s.keyword, s.map, s.duplicate);
+  }
+  if (!RunInitialize(m_mainStart) || GetErrorFlag() != 0) return 0;
+  const std::string& prepared = GetPreparedText();
+  const size_t main_end =
+      static_cast<size_t>(static_cast<int64_t>(GetMainEnd()) + GetSizeChange());
+  const size_t token = FindToken(m_mainStart, "@DrawLoop");
+  if (token != kNoPosition && (m_mainEnd == 0 || token < main_end)) {
+    const size_t after = ReadToken(prepared, token, kNoPosition, nullptr);
+    size_t open = 0;
+    const size_t end = ExtractBlock(prepared, after, '{', '}', nullptr, kNoPosition, &open);
+    if (end != kNoPosition) {
+      m_drawStart = open;
+      m_drawEnd = end;
+    }
+  }
+  return 1;
+}
+
+void CSTGEnemyScript::RemoveSelf() {
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteEnemy(this);
+}
+
+void CSTGEnemyScript::Work() {
+  CSTGSystem* play = STGSystem();
+  if (GetErrorFlag() != 0) {
+    if (play != nullptr) play->m_recording = 0;
+    RemoveSelf();
+    return;
+  }
+  if (m_timer < 0) {
+    m_life = 0.0;
+    if (m_durable == 0 && play != nullptr) play->m_spellBonusPending = 0;
+  }
+  if (m_deathCounter > 0) {
+    DeathSequenceFrame();
+    return;
+  }
+  if (m_life <= 0.0) {
+    Die();
+    return;
+  }
+  if (RunMainLoop() == 0) {
+    if (play != nullptr) play->m_recording = 0;
+    RemoveSelf();
+    return;
+  }
+  UpdateMotion();
+  if (m_invincibility > 0) --m_invincibility;
+  ++m_frameCount;
+  m_lifeBarFade = std::min(1.0f, m_lifeBarFade + 0.016666668f);
+  m_timer -= 1;
+}
+
+void CSTGEnemyScript::DeathSequenceFrame() {
+  const int32_t c = ++m_deathCounter;
+  if (c < 70 && c % 6 == 0) {
+    const float dx = static_cast<float>(Random(-32.0, 32.0));
+    const float dy = static_cast<float>(Random(-32.0, 32.0));
+    AddExplosion004(m_x + dx, m_y + dy, 8.0f, 0.3f, 30);
+  }
+  if (c > 95 && c < 115 && c % 2 == 0) {
+    const float dx = static_cast<float>(Random(-16.0, 16.0));
+    const float dy = static_cast<float>(Random(-16.0, 16.0));
+    AddExplosion004(m_x + dx, m_y + dy, 8.0f, 0.6f, 30);
+  }
+  if (c <= 120) return;
+  CSTGSystem* play = STGSystem();
+  const std::string path = play != nullptr ? play->m_bossSteps.GetCurrentPath() : std::string();
+  const float x = m_x;
+  const float y = m_y;
+  RemoveSelf();  // this enemy is gone from here on
+  if (!path.empty()) {
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = path;
+    info.x = x;
+    info.y = y;
+    AddWScriptBoss(new CSTGEnemyScript(info));
+  } else {
+    AddExplosion003(x, y, 4.25f, 0.3f, 60);
+  }
+}
+
+void CSTGEnemyScript::Die() {
+  CSTGSystem* play = STGSystem();
+  if (!IsBoss()) {
+    AddExplosion001(m_x, m_y);
+    if (play != nullptr) {
+      play->AddScoreByRate(m_score);
+      play->AddRate(0.2f);
+    }
+    RemoveSelf();
+    return;
+  }
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteFlaggedEffects();
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->SetLifeZeroToAllWithoutBoss();
+  AddExplosion003(m_x, m_y, 4.0f, 0.15f, 60);
+  if (play != nullptr && m_score > 0 && play->m_spellBonusPending != 0) {
+    play->m_maxRate += 2.0f;
+    play->AddRate(2.0f);
+    const double ratio =
+        m_durable != 0 ? 1.0 : static_cast<double>(m_timer) / static_cast<double>(m_timerMax);
+    const int32_t bonus = RealToInt(m_score * ratio);
+    play->AddScoreByRate(bonus);
+    AddSpellBonusEffect(RealToInt(std::trunc(play->GetRateFactor()) * bonus));
+  }
+  m_deathCounter = kDeathWithNext;
+  if (play != nullptr) play->m_spellBonusPending = 0;
+  m_velocityX = 0.0f;
+  m_velocityY = 0.0f;
+  if (play == nullptr) return;
+  play->m_bossSteps.NextStep();
+  if (play->m_bossSteps.GetCurrentPath().empty()) {
+    if (g_pTaskManager != nullptr) {
+      g_pTaskManager->AddTask(
+          new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, 120,
+                                        play->m_playLeft, play->m_playTop,
+                                        play->m_playLeft + play->m_playWidth,
+                                        play->m_playTop + play->m_playHeight, 224.0f, 4, 2),
+          TASK_SCREEN_EFFECT, 0, 1);
+    }
+    m_deathCounter = kDeathLast;
+  }
+}
+
+int32_t CSTGEnemyScript::GetSpellCardBonus() {
+  const CSTGSystem* play = STGSystem();
+  if (play == nullptr || m_score <= 0 || play->m_spellBonusPending == 0) return 0;
+  const double ratio = m_durable != 0 || m_timer >= kNoTimeLimit
+                           ? 1.0
+                           : static_cast<double>(m_timer) / static_cast<double>(m_timerMax);
+  if (play->m_rateSystemOn != 0) return RealToInt(ratio * m_score * (play->m_rate + 2.0));
+  return RealToInt(ratio * m_score);
+}
+
+void CSTGEnemyScript::Render() {
+  if (GetErrorFlag() != 0) return;
+  if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
+  if (m_drawEnd > m_drawStart && ExecuteStatements(m_drawStart, m_drawEnd) == 0) {
+    // A failing drawing clears the field; the enemy manager's walk stops once its enemies are
+    // gone, and this enemy is touched no more.
+    if (CSTGSystem* play = STGSystem()) play->m_recording = 0;
+    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+    if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  }
+}
+
+int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
+  auto F = [&](size_t i) { return static_cast<float>(Evaluate(a[i])); };
+  auto I = [&](size_t i) { return RealToInt(Evaluate(a[i])); };
+  CSTGSystem* play = STGSystem();
+  WScriptShotHost host;
+  host.pending = &m_pendingShots;
+  host.x = m_x;
+  host.y = m_y;
+  host.laserOwner = m_taskId;
+  host.fireOwner = m_taskId;
+  if (ExecuteWScriptShotCommand(*this, host, name, a)) return 1;
+  if (ExecuteWScriptGraphicCommand(*this, m_graphic, name, a)) return 1;
+  if (name == "SetScore") {
+    m_score = I(0);
+    if (m_score > 0 && play != nullptr) play->m_spellBonusPending = 1;
+  } else if (name == "SetLife") {
+    m_life = m_maxLife = std::clamp(I(0), 0, kMaxLife);
+    m_lifeBarFade = 1.0f;
+    if (play != nullptr && (RealToInt(play->m_bossSteps.GetRemainingLifeRatio()) == 1 ||
+                            play->m_bossSteps.StepCount() == 1)) {
+      m_lifeBarFade = 0.0f;
+    }
+  } else if (name == "SetTimer") {
+    m_timer = m_timerMax = static_cast<int32_t>(static_cast<uint32_t>(I(0)) * 60u);
+  } else if (name == "SetInvincibility") {
+    m_invincibility = I(0);
+  } else if (name == "SetDamageRate") {
+    m_shotDamageRate = std::clamp(I(0), 0, 100) / 100.0;
+    m_bombDamageRate = std::clamp(I(1), 0, 100) / 100.0;
+  } else if (name == "SetDurableSpellCard") {
+    m_durable = 1;
+  } else if (name == "SetSpeed") {
+    m_moveSpeed = m_speed = F(0);
+  } else if (name == "SetAngle") {
+    m_moveAngle = m_angle = F(0);
+  } else if (name == "SetCollision" || name == "SetCollisionA") {
+    if (g_pSTGTaskHit != nullptr) {
+      g_pSTGTaskHit->AddBodyCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, m_taskId);
+    }
+  } else if (name == "SetCollisionB") {
+    if (g_pSTGTaskHit != nullptr) {
+      g_pSTGTaskHit->AddAttackCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, 0, nullptr);
+    }
+  } else if (name == "SetMovePosition01") {
+    MoveToAtSpeed(F(0), F(1), F(2));
+  } else if (name == "SetMovePosition02") {
+    MoveToInFrames(F(0), F(1), I(2));
+  } else if (name == "SetMovePosition03") {
+    MoveToApproaching(F(0), F(1), F(2), F(3));
+  } else if (name == "SetMovePositionHermite") {
+    MoveAlongCurve(F(0), F(1), F(2), F(3), F(4), F(5), I(6));
+  } else if (name == "SetMovePositionRandom01") {
+    MoveRandomlyInBox(F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+  } else if (name == "SetX" || name == "SetY") {
+    (name == "SetX" ? m_x : m_y) = F(0);
+    m_moveSpeed = 0.0f;
+    m_moveMode = kMoveStraight;
+    m_remainingMoveFrames = 0.0f;
+    m_approaching = 0;
+  } else if (name == "SetPlayerX" || name == "SetPlayerY") {
+    if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+  } else if (name == "CreateEnemyFromScript" || name == "CreateShotFromScript" || name == "Event") {
+    const WScriptBlockMap& map = name == "CreateEnemyFromScript" ? m_enemyBlocks
+                                 : name == "CreateShotFromScript" ? m_shotBlocks
+                                                                  : m_eventBlocks;
+    if (name == "Event" && g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr) {
+      return 1;
+    }
+    auto it = map.find(WScriptName(a[0]));
+    if (it == map.end()) {
+      SetErrorFlag(1);
+      ShowError(cp932::Lit(name == "CreateEnemyFromScript"  ? texts::kUnknownEnemy
+                           : name == "CreateShotFromScript" ? texts::kUnknownShot
+                                                            : texts::kUnknownEvent),
+                GetStatementPosition());
+      return 0;
+    }
+    if (name == "CreateEnemyFromScript") {
+      WScriptEnemyCreateInfo info;
+      info.sourceText = std::make_shared<const std::string>(GetText());
+      info.mainStart = it->second.start;
+      info.mainEnd = it->second.end;
+      info.x = F(1);
+      info.y = F(2);
+      info.speed = F(3);
+      info.angle = F(4);
+      info.argument = Evaluate(a[5]);
+      AddWScriptEnemy(new CSTGEnemyScript(info));
+    } else if (name == "CreateShotFromScript") {
+      auto* shot = new CSTGShotScript(GetText(), it->second.start, it->second.end, F(1), F(2),
+                                      F(3), F(4), I(5), Evaluate(a[6]));
+      if (g_pSTGTaskShot != nullptr) {
+        g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
+      } else {
+        delete shot;
+      }
+    }
+    // Event: the dialogue's scene is not started here yet.
+  } else if (name == "DeleteEnemyShot") {
+    const std::string mode = WScriptName(a[0]);
+    if (g_pSTGTaskShot != nullptr && mode == "ALL") g_pSTGTaskShot->FadeAllEnemyShots();
+    if (g_pSTGTaskShot != nullptr && mode == "SHOT") g_pSTGTaskShot->WeakenAllEnemyShots(256);
+  } else if (name == "Explosion01") {
+    AddExplosion003(F(0), F(1), F(2), F(3), I(4));
+  } else if (name == "Slow") {
+    if (g_pSystem != nullptr) g_pSystem->SetSlow(1, std::min(I(0), 3));
+  } else if (name == "MotionBlur01") {
+    const std::string target = WScriptName(a[0]);
+    if ((target == "SHOT" || target == "ALL") && g_pTaskManager != nullptr && play != nullptr) {
+      const float alpha = static_cast<float>(std::clamp(Evaluate(a[2]), 0.0, 244.0) / 255.0);
+      g_pTaskManager->AddTask(
+          new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, I(1),
+                                        play->m_playLeft, play->m_playTop,
+                                        play->m_playLeft + play->m_playWidth,
+                                        play->m_playTop + play->m_playHeight, alpha, 4, 2),
+          TASK_SCREEN_EFFECT, 0, target == "SHOT" ? 3 : 1);
+    }
+  } else if (name == "Concentration01" || name == "CutIn" || name == "SetText" ||
+             name == "TimeStop") {
+    // The boss presentation's effects; they show nothing until those classes are bound.
+  } else {
+    return ExecuteCommonCommand(name, a);
+  }
+  return 1;
+}
+
+double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<std::string>& a) {
+  const double math = CallMathFunction(name, a);
+  if (math != 0.0) return math;
+  const CSTGSystem* play = STGSystem();
+  const double left = play != nullptr ? play->m_playLeft : 32;
+  const double top = play != nullptr ? play->m_playTop : 16;
+  const double width = play != nullptr ? play->m_playWidth : 384;
+  const double height = play != nullptr ? play->m_playHeight : 448;
+  if (name == "GetEnemyNum") return g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->CountEnemies() : 0;
+  if (name == "GetLife") return m_life;
+  if (name == "GetX") return m_x;
+  if (name == "GetY") return m_y;
+  if (name == "GetSpeed") return m_moveSpeed;
+  if (name == "GetAngle") return m_moveAngle;
+  if (name == "GetArgument") return m_argument;
+  if (name == "GetSpeedX") return m_velocityX;
+  if (name == "GetSpeedY") return m_velocityY;
+  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
+    const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
+    if (boss == nullptr) return 0;
+    if (name == "GetEnemyX") return boss->m_x;
+    if (name == "GetEnemyY") return boss->m_y;
+    return boss->m_life;
+  }
+  if (name == "GetPlayerX" || name == "GetPlayerY") {
+    const CSTGObjectBase* p = Player();
+    if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
+    return name == "GetPlayerX" ? p->m_x : p->m_y;
+  }
+  if (name == "GetPlayerType") return play != nullptr ? play->GetPlayerKind() : 0;
+  if (name == "GetAngleToPlayer") return ComputeAngleToPlayer();
+  if (name == "GetMissCount") return play != nullptr ? play->m_missCount : 0;
+  if (name == "OnBomb") {
+    return g_pSTGTaskEffect != nullptr &&
+                   g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
+               ? 1
+               : 0;
+  }
+  if (name == "OnEvent") {
+    return g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr ? 1 : 0;
+  }
+  if (name == "GetEventStep") return 0;
+  if (name == "GetCenterX") {
+    return (static_cast<int32_t>(width) + 2 * static_cast<int32_t>(left)) / 2;
+  }
+  if (name == "GetClipMinX") return left;
+  if (name == "GetClipMaxX") return left + width;
+  if (name == "GetClipMinY") return top;
+  if (name == "GetClipMaxY") return top + height;
+  return 0;
+}
+
+int AddWScriptBoss(CSTGEnemyScript* enemy) {
+  if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddInitialisedEnemy(enemy, true, false) == 0) {
+    delete enemy;
+    return 0;
+  }
+  enemy->Compile();
+  return 1;
+}
+
+int AddWScriptEnemy(CSTGEnemyScript* enemy) {
+  if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddInitialisedEnemy(enemy, false, false) == 0) {
+    delete enemy;
+    return 0;
+  }
+  enemy->Compile();
+  return 1;
+}
+
+void StartWScriptBoss(const std::string& path, float x, float y, float angle) {
+  WScriptEnemyCreateInfo info;
+  info.scriptPath = path;
+  info.x = x;
+  info.y = y;
+  info.angle = angle;
+  AddWScriptBoss(new CSTGEnemyScript(info));
+}

@@ -1,0 +1,83 @@
+// The enemy driven by an older-language (W-script) text: the main block "script_enemy_main"
+// of its file (or a "script_enemy" block of its master's text), its commands and value names,
+// its frame (timer, death, the boss's death sequence and the start of the next boss of a
+// plural file), its drawing and its end. The older twin of CSTGEnemyScriptKW.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/wscript_base.h"
+#include "stg/player/pending_shot.h"
+#include "stg/player/shot_script_w.h"
+#include "stg/player/shot_script_w_commands.h"
+#include "stg/world/enemy_base.h"
+
+struct WScriptEnemyCreateInfo {
+  // The file (loose, else an entry of the played script's archive); empty with a source text.
+  std::string scriptPath;
+  // A text in memory (a block child gets its master's whole text), or none.
+  std::shared_ptr<const std::string> sourceText;
+  // The main block's offsets in the text; 0 and 0: searched.
+  size_t mainStart = 0;
+  size_t mainEnd = 0;
+  float x = 0, y = 0, speed = 0, angle = 0;
+  double argument = 0.0;
+};
+
+class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
+ public:
+  static constexpr int32_t kMaxLife = 6553600;
+  // The death counter of a boss whose death starts the next boss, and of the last one.
+  static constexpr int32_t kDeathWithNext = 120;
+  static constexpr int32_t kDeathLast = 1;
+
+  explicit CSTGEnemyScript(const WScriptEnemyCreateInfo& info);
+  ~CSTGEnemyScript() override;
+
+  // The load step, run right after the enemy got its slot and id: commands, constants and
+  // values registered, the text read and prepared, the blocks scanned, "@Initialize" run,
+  // "@DrawLoop" located. 0 after a failure (the enemy then leaves in its next Work).
+  int Compile();
+
+  void Work() override;
+  void Render() override;
+  int32_t GetSpellCardBonus() override;
+
+  int ExecuteCommand(const std::string& name, const std::vector<std::string>& arguments) override;
+  double CallFunction(const std::string& name, const std::vector<std::string>& arguments) override;
+  int SelectMainBlock() override;
+
+  bool IsBoss() const { return m_taskId == 0; }
+
+  float m_lifeBarFade = 0.0f;
+  double m_argument = 0.0;
+  std::shared_ptr<const std::string> m_sourceText;
+  int32_t m_durable = 0;
+  int32_t m_deathCounter = 0;
+  size_t m_mainStart = 0;
+  size_t m_mainEnd = 0;
+  NamedPendingShotList m_pendingShots;
+  WScriptBlockMap m_shotBlocks;
+  WScriptBlockMap m_enemyBlocks;
+  WScriptBlockMap m_eventBlocks;
+  WScriptGraphicState m_graphic;
+  size_t m_drawStart = 0;
+  size_t m_drawEnd = 0;
+
+ private:
+  void DeathSequenceFrame();
+  void Die();
+  void RemoveSelf();
+  std::string m_path;
+};
+
+// The enemy takes a slot (the boss: id 0; a child: the next child id) and loads. 1, or 0 when
+// every slot is full (the enemy is then deleted).
+int AddWScriptBoss(CSTGEnemyScript* enemy);
+int AddWScriptEnemy(CSTGEnemyScript* enemy);
+// The boss of the play's current boss step (the older language), where the stage's built-in
+// starts it.
+void StartWScriptBoss(const std::string& path, float x, float y, float angle);

@@ -1,0 +1,282 @@
+// The engine's own effects frame by frame on the recording device: how long each lives, what
+// it draws, how the charges follow their enemy, and that the cut-in and the time stop give back
+// every task they stopped.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "stg/world/enemy_base.h"
+#include "stg/world/boss_fixture.h"
+#include "stg/world/cutin_effects.h"
+#include "stg/world/effect_explosions.h"
+#include "stg/world/magic_circle.h"
+
+namespace {
+
+using boss_test::BossFixture;
+
+class BossEffects : public BossFixture {
+ protected:
+  int32_t Add(CSTGEffectBase* e, int32_t id = 0) { return effects->AddEffect(e, id); }
+  CSTGEnemyBase* AddEnemy(float x, float y) {
+    auto* e = new CSTGEnemyBase;
+    e->m_x = x;
+    e->m_y = y;
+    e->m_life = 10;
+    EXPECT_EQ(enemies->AddInitialisedEnemy(e, false, false), 1);
+    return e;
+  }
+  // The diffuse colour of the first vertex of the draws since the last Reset.
+  std::vector<uint32_t> Colours() const {
+    std::vector<uint32_t> out;
+    for (const auto& d : device->draws) out.push_back(d.screen.empty() ? 0 : d.screen[0].diffuse);
+    return out;
+  }
+};
+
+TEST_F(BossEffects, EachEffectLivesItsFrames) {
+  struct Case {
+    const char* name;
+    std::function<CSTGEffectBase*()> make;
+    int32_t id;
+    int frames;  // frames it is still alive after
+  } cases[] = {
+      {"explosion 1", [] { return new CSTGExplosion001(100, 100); }, 0, 17},
+      {"explosion 3 of 60", [] { return new CSTGExplosion003(100, 100, 4.0f, 0.1f, 60); }, 0, 60},
+      {"explosion 4 of 30", [] { return new CSTGExplosion004(100, 100, 8.0f, 0.3f, 30); }, 0, 30},
+      {"graze", [] { return new CSTGGrazes(100, 100); }, 0, 21},
+      {"hit", [] { return new CSTGHitEffect(100, 100); }, 0, 11},
+      {"spell bonus", [] { return new CSTGGetSpellBonus(12345); }, 0, 121},
+      {"charge 1 of 60", [] { return new CSTGEnemyConcentration01(nullptr, 60, 0xFFFFFFFF); }, 0, 60},
+      {"charge 2 of 90", [] { return new CSTGEnemyConcentration02(nullptr, 90, 0xFFFFFFFF); }, 0, 150},
+      {"cut-in burst", [] { return new CSTGCutInEffect(200, 300, -1); }, 0, 60},
+      {"enemy cut-in 5", [] { return new CSTGEnemyCutIn01("t", "img\\Boss.png", 0, 0, 256, 512); },
+       EFFECT_ID_ENEMY_CUTIN, 129},
+      {"enemy cut-in 6", [] { return new CSTGEnemyCutIn02("t", "img\\Boss.png", 0, 0, 256, 512); },
+       EFFECT_ID_ENEMY_CUTIN, 181},
+      {"time stop 120", [] { return new CTimeStop(120, 0, 0, 0); }, EFFECT_ID_TIME_STOP, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = Add(c.make(), c.id);
+    // Gone in the frame after the last one it lives through.
+    EXPECT_EQ(Lifetime(id), c.frames + 1);
+    effects->DeleteAllEffects();
+  }
+}
+
+TEST_F(BossEffects, ExplosionsAndSparksFadeAsTheyShouldAndDrawAdditively) {
+  auto* e3 = new CSTGExplosion003(100, 100, 4.0f, 0.1f, 60);
+  Add(e3);
+  for (int i = 0; i < 60; ++i) Step();
+  EXPECT_FLOAT_EQ(e3->m_fadeAlpha, 15.0f);
+  device->draws.clear();
+  Draw();
+  EXPECT_EQ(Colours(), (std::vector<uint32_t>{0xFF0F0F0Fu}));
+  EXPECT_EQ(device->GetRenderState(gfx::kRsDestBlend), static_cast<uint32_t>(gfx::kBlendOne));
+  effects->DeleteAllEffects();
+
+  // Sparks: half bright in all four channels; the scale is not floored.
+  auto* graze = new CSTGGrazes(50, 50);
+  Add(graze);
+  for (int i = 0; i < 21; ++i) Step();
+  EXPECT_NEAR(graze->m_scale, -0.025f, 1e-6);
+  device->draws.clear();
+  Draw();
+  EXPECT_EQ(Colours(), (std::vector<uint32_t>{0x7F7F7F7Fu}));
+  effects->DeleteAllEffects();
+
+  // Explosion 1: two flashes, each fading by 1/16 a frame.
+  Add(new CSTGExplosion001(10, 10));
+  Step();
+  device->draws.clear();
+  Draw();
+  EXPECT_EQ(Colours(), (std::vector<uint32_t>{0xFFEFEFEFu, 0xFFEFEFEFu}));
+}
+
+TEST_F(BossEffects, SpellBonusShowsBothTextsAndTakesThemAway) {
+  const int32_t id = Add(new CSTGGetSpellBonus(12345));
+  ASSERT_NE(list->LookupTexture("GetSpellBonus"), nullptr);
+  ASSERT_NE(list->LookupTexture("GetSpellBonus_Score"), nullptr);
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 2u);
+  // Title centred at the play field's centre (224, 120), the score 32 right and 40 lower.
+  auto centre = [](const gfx::RecordingDevice::DrawRecord& d) {
+    return std::pair<float, float>((d.screen[0].x + d.screen[3].x) / 2, (d.screen[0].y + d.screen[3].y) / 2);
+  };
+  const auto title = centre(device->draws[0]);
+  const auto score = centre(device->draws[1]);
+  EXPECT_NEAR(title.first, 224.0f, 1.0f);
+  EXPECT_NEAR(title.second, 120.0f, 1.0f);
+  EXPECT_NEAR(score.first - title.first, 32.0f, 1.0f);
+  EXPECT_NEAR(score.second - title.second, 40.0f, 1.0f);
+  effects->DeleteEffect(id);
+  EXPECT_EQ(list->LookupTexture("GetSpellBonus"), nullptr);
+  EXPECT_EQ(list->LookupTexture("GetSpellBonus_Score"), nullptr);
+}
+
+TEST_F(BossEffects, ChargeFollowsItsEnemyPausesWithTheEnemiesAndStaysWhereTheEnemyWasLast) {
+  CSTGEnemyBase* enemy = AddEnemy(200, 100);
+  auto* charge = new CSTGEnemyConcentration01(enemy, 60, 0xFFFF0000u);
+  Add(charge);
+  EXPECT_EQ(charge->m_deleteWithBoss, 1);
+  Step();  // c = 0: nothing yet
+  EXPECT_TRUE(charge->m_particles.empty());
+  for (int i = 0; i < 29; ++i) Step();  // c = 1 .. 29: one streak each
+  EXPECT_EQ(charge->m_frameCounter, 30);
+  // Streaks die once their alpha passes 1 (after 30 steps): none has yet.
+  EXPECT_EQ(charge->m_particles.size(), 29u);
+  Step();  // c = 30: the flash, and the first streak is spent
+  EXPECT_EQ(charge->m_particles.size(), 30u);
+
+  // The enemy task's work off: the charge stands still.
+  tasks->SetWorkEnable(TASK_ENEMY, 0);
+  const auto before = charge->m_particles;
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(charge->m_frameCounter, 31);
+  EXPECT_EQ(charge->m_particles.size(), before.size());
+  tasks->SetWorkEnable(TASK_ENEMY, 1);
+
+  // Drawn around the enemy; when it leaves, around where it was last.
+  enemy->m_x = 300;
+  Step();
+  enemies->DeleteEnemy(enemy);
+  device->draws.clear();
+  Draw();
+  // The whole burst is one draw; its last quad is the second flash, centred on the point.
+  ASSERT_EQ(device->draws.size(), 1u);
+  const auto& burst = device->draws[0];
+  const size_t per_quad = burst.screen.size() / (static_cast<size_t>(burst.primitives) / 2);
+  float cx = 0, cy = 0;
+  for (size_t i = burst.screen.size() - per_quad; i < burst.screen.size(); ++i) {
+    cx += burst.screen[i].x / per_quad;
+    cy += burst.screen[i].y / per_quad;
+  }
+  EXPECT_NEAR(cx, 300.0f, 1.0f);
+  EXPECT_NEAR(cy, 100.0f, 1.0f);
+  // Red only, weighted by the particles' alpha.
+  for (uint32_t c : Colours()) EXPECT_EQ(c & 0xFF00FFFFu, 0xFF000000u);
+}
+
+TEST_F(BossEffects, ShortChargesAddNoStreaks) {
+  auto* charge = new CSTGEnemyConcentration01(nullptr, 30, 0xFFFFFFFFu);
+  Add(charge);
+  Step();  // c = 0 = F - 30: only the flash
+  EXPECT_EQ(charge->m_particles.size(), 2u);
+  effects->DeleteAllEffects();
+  // The slow charge: a particle every third frame while c < F; none die before c = 48.
+  auto* slow = new CSTGEnemyConcentration02(nullptr, 90, 0xFFFFFFFFu);
+  Add(slow);
+  for (int c = 0; c <= 47; ++c) Step();
+  EXPECT_EQ(slow->m_particles.size(), 15u);  // c = 3, 6, ..., 45
+  for (int c = 48; c < 120; ++c) Step();
+  const size_t before_flash = slow->m_particles.size();
+  Step();  // c = 120: the flash (two), while at most one streak is spent
+  EXPECT_GE(slow->m_particles.size(), before_flash + 1);
+}
+
+TEST_F(BossEffects, PlayerCutInHoldsTheFiveTasksAndTheSpellBackgroundFor48Frames) {
+  for (int32_t id : {TASK_PLAYER, TASK_SHOT, TASK_ITEM, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
+                     TASK_SPELL_BACKGROUND}) {
+    AddSlot(id);
+  }
+  const int32_t held[] = {TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM, TASK_STAGE_SCRIPT,
+                          TASK_SPELL_BACKGROUND};
+  Solid("img\\CutIn.png", 256, 512, 0xFFFFFFFFu);
+  Add(new CSTGPlayerCutIn01("Spell", "img\\CutIn.png"), EFFECT_ID_PLAYER_CUTIN);
+  for (int32_t id : held) EXPECT_EQ(Work(id), 0) << id;
+  EXPECT_EQ(Work(TASK_STAGE_BACKGROUND), 1);
+  EXPECT_EQ(tasks->GetTask(TASK_STAGE_BACKGROUND)->m_taskValue, 1);
+  EXPECT_TRUE(PlayerCutInHolding());
+  for (int i = 0; i < 48; ++i) Step();
+  for (int32_t id : held) EXPECT_EQ(Work(id), 0) << id;
+  Step();  // its 48th frame
+  for (int32_t id : held) EXPECT_EQ(Work(id), 1) << id;
+  EXPECT_EQ(tasks->GetTask(TASK_STAGE_BACKGROUND)->m_taskValue, 0);
+  EXPECT_FALSE(PlayerCutInHolding());
+  // It never ends by itself; deleting it now changes no counter again, and the picture it did
+  // not load stays.
+  for (int i = 0; i < 100; ++i) Step();
+  EXPECT_NE(effects->FindEffect(EFFECT_ID_PLAYER_CUTIN), nullptr);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
+  for (int32_t id : held) EXPECT_EQ(Work(id), 1) << id;
+  EXPECT_NE(list->LookupTexture("img\\CutIn.png"), nullptr);
+  EXPECT_EQ(list->LookupTexture("CutInText_Player"), nullptr);
+}
+
+TEST_F(BossEffects, PlayerCutInDeletedEarlyOrOutlivingItsTasksLeavesTheCountersBalanced) {
+  AddSlot(TASK_PLAYER);
+  AddSlot(TASK_STAGE_SCRIPT);
+  AddSlot(TASK_STAGE_BACKGROUND);
+  Add(new CSTGPlayerCutIn01("Spell", "img\\None.png"), EFFECT_ID_PLAYER_CUTIN);
+  for (int i = 0; i < 20; ++i) Step();
+  // The stage script is replaced meanwhile: its successor was never stopped.
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  AddSlot(TASK_STAGE_SCRIPT);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
+  EXPECT_EQ(Work(TASK_PLAYER), 1);
+  EXPECT_EQ(Work(TASK_ENEMY), 1);
+  EXPECT_EQ(Work(TASK_STAGE_SCRIPT), 1);
+  EXPECT_EQ(tasks->GetTask(TASK_STAGE_BACKGROUND)->m_taskValue, 0);
+  // Every effect of the play going at once (the play's end) balances them too.
+  Add(new CSTGPlayerCutIn01("Spell", "img\\None.png"), EFFECT_ID_PLAYER_CUTIN);
+  Add(new CTimeStop(600, 1, 0, 0), EFFECT_ID_TIME_STOP);
+  EXPECT_EQ(Work(TASK_PLAYER), -1);
+  effects->DeleteAllEffects();
+  EXPECT_EQ(Work(TASK_PLAYER), 1);
+  EXPECT_EQ(Work(TASK_ENEMY), 1);
+}
+
+TEST_F(BossEffects, TimeStopFreezesWhatItIsToldForFramesPlusOne) {
+  AddSlot(TASK_PLAYER);
+  AddSlot(TASK_SHOT);
+  AddSlot(TASK_STAGE_BACKGROUND);
+  int frozen_calls = 0;
+  static int* calls = nullptr;
+  calls = &frozen_calls;
+  SetFrozenPlayerCircles([] { ++*calls; });
+  Add(new CTimeStop(120, 1, 1, 0), EFFECT_ID_TIME_STOP);
+  EXPECT_TRUE(TimeStopLives());
+  EXPECT_EQ(Work(TASK_PLAYER), 0);
+  EXPECT_EQ(Work(TASK_SHOT), 0);
+  EXPECT_EQ(Work(TASK_STAGE_BACKGROUND), 1);
+  EXPECT_EQ(Work(TASK_ENEMY), 1);
+  for (int i = 0; i < 120; ++i) Step();
+  EXPECT_TRUE(TimeStopLives());
+  EXPECT_EQ(Work(TASK_PLAYER), 0);
+  Step();
+  EXPECT_FALSE(TimeStopLives());
+  EXPECT_EQ(Work(TASK_PLAYER), 1);
+  EXPECT_EQ(Work(TASK_SHOT), 1);
+  // The frozen player stayed hittable every frame.
+  EXPECT_EQ(frozen_calls, 121);
+  SetFrozenPlayerCircles(nullptr);
+}
+
+TEST_F(BossEffects, EnemyCutInSlidesItsPictureAndBringsTheCaptionUp) {
+  Solid("EnemyPicture.png", 256, 512, 0xFFFFFFFFu);
+  auto* cutin = new CSTGEnemyCutIn01("Winter", "img\\Boss.png", 0, 0, 256, 512);
+  Add(cutin, EFFECT_ID_ENEMY_CUTIN);
+  EXPECT_FLOAT_EQ(cutin->m_pictureX, 408.0f);
+  for (int i = 0; i < 21; ++i) Step();
+  EXPECT_FLOAT_EQ(cutin->m_pictureX, 408.0f - 6 * 21);
+  auto* caption = dynamic_cast<CSTGEnemyCaption01*>(effects->FindEffect(EFFECT_ID_ENEMY_CAPTION));
+  ASSERT_NE(caption, nullptr);
+  for (int i = 0; i < 200; ++i) Step();
+  // The cut-in is gone; the caption stays at the top right.
+  EXPECT_EQ(effects->FindEffect(EFFECT_ID_ENEMY_CUTIN), nullptr);
+  ASSERT_EQ(effects->FindEffect(EFFECT_ID_ENEMY_CAPTION), caption);
+  EXPECT_FLOAT_EQ(caption->m_barX, 416.0f);
+  EXPECT_FLOAT_EQ(caption->m_barY, 16.0f + 34);
+  EXPECT_FLOAT_EQ(caption->m_textX, 400.0f);
+  EXPECT_FLOAT_EQ(caption->m_textY, 16.0f + 24);
+  EXPECT_FLOAT_EQ(caption->m_textAlpha, 255.0f);
+  // Its texture went with the cut-in; the bands' picture was the list's before and stays.
+  EXPECT_EQ(list->LookupTexture("EnemyCutIn"), nullptr);
+  EXPECT_NE(list->LookupTexture("img\\PowerOfSuperNaturalBorder.png"), nullptr);
+  effects->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
+  EXPECT_EQ(list->LookupTexture("EnemyCaption"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "stg/player/shot_script_w.h"
+#include "stg/world/enemy_wscript.h"
+#include "stg/world/world_fixture.h"
+
+namespace world_test {
+namespace {
+
+class WScriptEnemy : public EnemyScriptFixture {
+ protected:
+  // The boss of a file, added and loaded.
+  CSTGEnemyScript* Boss(const std::string& path) {
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = path;
+    info.x = 224;
+    info.y = 100;
+    EXPECT_EQ(AddWScriptBoss(new CSTGEnemyScript(info)), 1);
+    return dynamic_cast<CSTGEnemyScript*>(enemies->GetBoss());
+  }
+  CSTGEnemyScript* BossOf(const std::string& utf8_text) {
+    return Boss(Write("script/w" + std::to_string(n++) + ".txt", utf8_text));
+  }
+  std::vector<CSTGShotBase*> Shots() const {
+    std::vector<CSTGShotBase*> out;
+    for (size_t i = 0; i < shots->GetShotListSize(); ++i) {
+      if (CSTGShotBase* s = shots->GetShotAt(i)) out.push_back(s);
+    }
+    return out;
+  }
+  int n = 0;
+};
+
+TEST_F(WScriptEnemy, LoadsTheMainBlockAndItsCommandsSetTheEnemy) {
+  CSTGEnemyScript* e = BossOf(R"(
+#TouhouDanmakufu
+script_enemy_main {
+  @Initialize { SetLife(99999999); SetTimer(30); SetDamageRate(50, 200); SetScore(500);
+    CreateShot01(GetX, GetY, 1, 90, WHITE02, 0); CreateShot01(GetX, GetY, 1, 90, 5, 0);
+    CreateShot01(GetX, GetY, 1, 90, NULL, 0); }
+  @MainLoop { SetCollision(GetX, GetY, 24); }
+  @Finalize { }
+})");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetErrorFlag(), 0);
+  EXPECT_EQ(e->m_life, 6553600.0);
+  EXPECT_EQ(e->m_timer, 1800);
+  EXPECT_EQ(e->m_timerMax, 1800);
+  EXPECT_EQ(e->m_shotDamageRate, 0.5);
+  EXPECT_EQ(e->m_bombDamageRate, 1.0);
+  EXPECT_EQ(play->m_spellBonusPending, 1);
+  std::vector<int32_t> graphics;
+  for (CSTGShotBase* s : Shots()) {
+    graphics.push_back(s->m_graphicId);
+    EXPECT_EQ(s->m_ownerId, kWScriptShotOwner);
+  }
+  EXPECT_EQ(graphics, (std::vector<int32_t>{-65521, -65535, 2147483647}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(WScriptEnemy, ValueFunctionsWithoutAPlayer) {
+  CSTGEnemyScript* e = BossOf(R"(
+script_enemy_main {
+  real cx; real py; real px; real clip;
+  @Initialize { SetLife(10); }
+  @MainLoop { cx = GetCenterX; py = GetPlayerY; px = GetPlayerX; clip = GetClipMaxX; }
+})");
+  Frame();
+  struct Case {
+    const char* name;
+    double value;
+  } cases[] = {{"cx", 224}, {"py", 300}, {"px", 0}, {"clip", 416}};
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_TRUE(e->GetVariable(c.name, &v)) << c.name;
+    EXPECT_EQ(v, c.value) << c.name;
+  }
+}
+
+// Names by their text: "a" twice makes one, FireShot(0+1) is not "1", a child attached by
+// AddShot is no longer pending.
+TEST_F(WScriptEnemy, NamedPendingShotsMatchTheirText) {
+  CSTGEnemyScript* e = BossOf(R"(
+script_enemy_main {
+  @Initialize { SetLife(10);
+    CreateShotA(a, 10, 10, 0); CreateShotA(a, 20, 20, 0); CreateShotA(1, 0, 0, 0);
+    CreateShotA(kid, 0, 0, 0); AddShot(30, a, kid, 0); }
+  @MainLoop { FireShot( a ); FireShot(0+1); FireShot(kid); }
+})");
+  EXPECT_EQ(e->m_pendingShots.size(), 2u);  // a and 1
+  Frame();
+  std::vector<CSTGShotBase*> fired = Shots();
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0]->m_x, 10.0f);  // the first "a"
+  EXPECT_EQ(fired[0]->m_ownerId, e->m_taskId);
+  EXPECT_EQ(e->m_pendingShots.size(), 1u);  // "1" stays
+}
+
+// A script_shot bullet runs its own commands: it moves, fires a named shot and reads values.
+TEST_F(WScriptEnemy, ShotBlocksRunTheirCommands) {
+  CSTGEnemyScript* e = BossOf(R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateShotFromScript(bolt, 100, 100, 2, 0, 0, 7); }
+  @MainLoop { }
+}
+script_shot bolt {
+  real f; real arg;
+  @Initialize { SetDefault(RED01); arg = GetArgument; }
+  @MainLoop { f++;
+    if (f == 3) { CreateShotA(b, GetX, GetY, 0); SetShotDataA(b, 0, 3, 90, 0, 0, 3, BLUE01);
+      FireShot(b); } }
+}
+)");
+  ASSERT_EQ(e->GetErrorFlag(), 0);
+  std::vector<CSTGShotBase*> s = Shots();
+  ASSERT_EQ(s.size(), 1u);
+  auto* bolt = dynamic_cast<CSTGShotScript*>(s[0]);
+  ASSERT_NE(bolt, nullptr);
+  EXPECT_EQ(bolt->m_ownerId, kWScriptShotOwner);
+  double arg = 0;
+  EXPECT_TRUE(bolt->GetVariable("arg", &arg));
+  EXPECT_EQ(arg, 7.0);
+  Frames(3);
+  EXPECT_EQ(bolt->m_x, 106.0f);
+  ASSERT_EQ(Shots().size(), 2u);
+  EXPECT_EQ(Shots()[1]->m_speed, 3.0f);
+  EXPECT_EQ(Shots()[1]->m_graphicId, -65533);
+}
+
+TEST_F(WScriptEnemy, ChildrenFromBlocksDieForTheirScore) {
+  play->m_rateSystemOn = 1;
+  play->m_rate = 3.0f;
+  BossOf(R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateEnemyFromScript(kid, 50, 60, 0, 0, 4); }
+  @MainLoop { }
+}
+script_enemy kid {
+  real arg; real kx;
+  @Initialize { SetLife(1); SetScore(500); arg = GetArgument; }
+  @MainLoop { kx = GetX; }
+}
+)");
+  EXPECT_EQ(enemies->CountEnemies(), 2);
+  Frame();
+  CSTGEnemyScript* kid = nullptr;
+  for (int i = 0; i < CSTGTaskEnemy::kSlotCount; ++i) {
+    CSTGEnemyBase* c = enemies->GetSlot(i);
+    if (c != nullptr && c->m_taskId != 0) kid = dynamic_cast<CSTGEnemyScript*>(c);
+  }
+  ASSERT_NE(kid, nullptr);
+  double arg = 0, kx = 0;
+  kid->GetVariable("arg", &arg);
+  kid->GetVariable("kx", &kx);
+  EXPECT_EQ(arg, 4.0);
+  EXPECT_EQ(kx, 50.0);
+  const int64_t score = play->m_score;
+  for (int i = 0; i < CSTGTaskEnemy::kSlotCount; ++i) {
+    CSTGEnemyBase* c = enemies->GetSlot(i);
+    if (c != nullptr && c->m_taskId != 0) c->m_life = 0;
+  }
+  Frame();
+  EXPECT_EQ(enemies->CountEnemies(), 1);
+  EXPECT_EQ(play->m_score - score, 1500);
+  EXPECT_FLOAT_EQ(play->m_rate, 3.2f);
+}
+
+// Malformed texts: each gets its box (or none where the language shows none) and the enemy
+// leaves without a crash.
+TEST_F(WScriptEnemy, MalformedTextsGiveTheirBoxesAndNeverCrash) {
+  struct Case {
+    const char* text;
+    const char* box;  // a part of the one box, or "" for none
+    bool leaves;
+  } cases[] = {
+      {"script_enemy_main { @Initialize { SetLife(1); CreateShotFromScript(none, 0, 0, 0, 0, 0, 0); } @MainLoop { } }",
+       "登録されてない弾スクリプトです。", true},
+      {"script_enemy_main { @Initialize { SetLife(1); CreateEnemyFromScript(none, 0, 0, 0, 0, 0); } @MainLoop { } }",
+       "登録されてない敵スクリプトです。", true},
+      {"script_enemy_main { @Initialize { SetLife(1); Event(none); } @MainLoop { } }",
+       "登録されてないイベントスクリプトです。", true},
+      {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { } }\n"
+       "script_shot a { @MainLoop { } }\nscript_shot a { @MainLoop { } }",
+       "同名の弾スクリプトが登録されています。", false},
+      {"script_shot a { @MainLoop { } }\n@Initialize { SetLife(1); } @MainLoop { }",
+       "「script_enemy_main」無しでは「script_shot」は定義できません。", false},
+      {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { SetLife(; } }", "", true},
+      {"script_enemy_main { @Initialize { SetLife(1) @MainLoop { } }", "", true},
+      {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { SetLife(1, 2); } }", "", true},
+      // No script at all: an enemy without life, which dies (a boss: its death sequence).
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Boxes();
+    CSTGEnemyScript* e = BossOf(c.text);
+    Frames(2);
+    const std::vector<std::string> boxes = Boxes();
+    if (c.box[0] != '\0') {
+      ASSERT_GE(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    }
+    EXPECT_EQ(enemies->GetBoss() == nullptr, c.leaves);
+    if (!c.leaves) EXPECT_EQ(enemies->GetBoss(), e);
+    enemies->DeleteAllEnemies();
+    shots->DeleteAllShots();
+    Frame();
+  }
+  // A file that is nowhere: the error flag, no box, gone at the first frame.
+  Boss(app.In("script\\missing.txt"));
+  EXPECT_TRUE(Boxes().empty());
+  Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
+}
+
+// A failing "@DrawLoop" of a shot clears the field: no replay, no enemy, no shot.
+TEST_F(WScriptEnemy, DrawLoopErrorOfAShotClearsTheField) {
+  play->m_recording = 1;
+  BossOf(R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateShotFromScript(bad, 0, 0, 0, 0, 0, 0);
+    CreateShotFromScript(bad, 0, 0, 0, 0, 0, 0); CreateShot01(0, 0, 1, 0, RED01, 0); }
+  @MainLoop { }
+}
+script_shot bad { @Initialize { } @MainLoop { } @DrawLoop { SetAlpha(1, 2); } }
+)");
+  ASSERT_EQ(shots->CountShots(), 3u);
+  shots->Render();
+  EXPECT_EQ(play->m_recording, 0);
+  EXPECT_EQ(enemies->CountEnemies(), 0);
+  EXPECT_EQ(shots->CountShots(), 0u);
+  Frame();
+}
+
+// A plural file: the next boss starts one frame after the first dies, where it died; the last
+// boss explodes for 121 frames and is gone.
+TEST_F(WScriptEnemy, PluralBossesHandOverAndTheLastOneExplodes) {
+  const std::string first = Write("script/p1.txt", R"(
+script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
+  const std::string second = Write("script/p2.txt", R"(
+script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
+  play->m_bossSteps.AddStep(0, 5, first);
+  play->m_bossSteps.AddStep(0, 5, second);
+  play->m_bossSteps.m_currentIndex = 0;
+  CSTGEnemyScript* a = Boss(first);
+  a->m_x = 150;
+  a->m_life = 0;
+  Frame();  // dies: counter 120
+  EXPECT_EQ(a->m_deathCounter, CSTGEnemyScript::kDeathWithNext);
+  Frame();  // 121: the next boss
+  CSTGEnemyScript* b = dynamic_cast<CSTGEnemyScript*>(enemies->GetBoss());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->m_deathCounter, 0);
+  EXPECT_EQ(b->m_x, 150.0f);
+  b->m_life = 0;
+  Frame();
+  EXPECT_EQ(b->m_deathCounter, CSTGEnemyScript::kDeathLast);
+  const int before = CountEffects(EnemyEffectCall::kExplosion004);
+  Frames(119);
+  EXPECT_NE(enemies->GetBoss(), nullptr);
+  // Every sixth frame below 70 (11), every second from 96 to 114 (10).
+  EXPECT_EQ(CountEffects(EnemyEffectCall::kExplosion004) - before, 21);
+  Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
+}
+
+}  // namespace
+}  // namespace world_test
+
+#include <fstream>
+#include <sstream>
+#include <typeinfo>
+
+#include "stg/player/shot_bullets.h"
+
+namespace world_test {
+namespace {
+
+// The bundled older-language boss: she fires rings, a programmed volley and splitting
+// icicles, has a fairy at her side, and leaves when her timer runs out.
+TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
+  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) +
+                       "/assets/game/script/wscript_boss/frost_echo.txt",
+                   std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  app.Write("script/frost_echo.txt", text.str());
+  CSTGEnemyScript* boss = Boss(app.In("script\\frost_echo.txt"));
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->GetErrorFlag(), 0);
+  EXPECT_EQ(enemies->CountEnemies(), 2);  // the fairy
+  bool volley = false, icicle = false, shard = false;
+  for (int f = 0; f < 200; ++f) {
+    Frame();
+    for (CSTGShotBase* s : Shots()) {
+      volley |= typeid(*s) == typeid(CSTGShot401);
+      icicle |= typeid(*s) == typeid(CSTGShotScript);
+      shard |= typeid(*s) == typeid(CSTGShot311);
+    }
+  }
+  EXPECT_TRUE(volley);
+  EXPECT_TRUE(icicle);
+  EXPECT_TRUE(shard);  // the icicle's own CreateShot02
+  EXPECT_TRUE(Boxes().empty());
+  // 20 seconds, then her death sequence.
+  for (int f = 0; f < 1400 && enemies->GetBoss() != nullptr; ++f) Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
+  EXPECT_EQ(enemies->CountEnemies(), 0);
+  EXPECT_EQ(play->m_spellBonusPending, 0);  // no bonus for a timed-out card
+}
+
+}  // namespace
+}  // namespace world_test
