@@ -154,8 +154,8 @@ class BossProcessTest : public ::testing::Test {
 };
 
 TEST_F(BossProcessTest, TheLastSpellCardShowsItselfAndIsPlayedToTheClear) {
-  // HOME (0xC7) at frames 100 (the cut-in) and 400 (the fight); the shot key (Z, 0x2C) held.
-  std::ofstream(app_dir + "/keys.txt") << "100 100 0xC7\n400 400 0xC7\n1 100000 0x2C\n";
+  // HOME (0xC7) at frames 100 (the cut-in) and 250 (the fight); the shot key (Z, 0x2C) held.
+  std::ofstream(app_dir + "/keys.txt") << "100 100 0xC7\n250 250 0xC7\n1 100000 0x2C\n";
   Engine run(display->Name(), app_dir, runtime, root + "/engine.err",
              {"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost\\frost_lattice.txt",
               "QVLAR_KEYS=" + app_dir + "/keys.txt"});

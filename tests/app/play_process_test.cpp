@@ -192,16 +192,13 @@ TEST_F(PlayProcessTest, TheSampleBossFiresAndTheStageClearsWhenItIsGone) {
 
 // The bundled older-language boss from the default stage file to her end and the stage's clear.
 TEST_F(PlayProcessTest, TheOlderLanguageBossPlaysThroughTheDefaultStageFile) {
-  const std::vector<std::string> unbound = UnboundBuiltins(STGScriptKind::kStage);
-  for (const char* name : {"CreateEnemyBossFromSingleScriptFile", "IsBossExisting"}) {
-    if (std::find(unbound.begin(), unbound.end(), name) != unbound.end()) {
-      GTEST_SKIP() << name << " is not bound in this build";
-    }
-  }
   Write("script/frost_echo.txt",
         ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/wscript_boss/frost_echo.txt"));
+  // The shot key held all the way, as a player would.
+  Write("keys.txt", "0 100000 0x2C\n");
   EngineRun run(display->Name(), app_dir, runtime, root + "/engine.err",
-          {"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost_echo.txt"});
+                {"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost_echo.txt",
+                 "QVLAR_KEYS=" + app_dir + "/keys.txt"});
   EXPECT_TRUE(run.WaitFor(kStarted)) << run.Err();
   EXPECT_TRUE(run.WaitFor(kCleared, 300s)) << run.Err();
   EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();

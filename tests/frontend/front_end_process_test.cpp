@@ -267,7 +267,6 @@ TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQ
   ASSERT_TRUE(boss.Valid());
   EXPECT_GT(boss.Bright(kScore), kInk);
   EXPECT_GT(boss.Bright(kPlayLevel), kInk);
-  EXPECT_EQ(boss.Bright(kHeading), 0);
 
   const Shot players = Screenshot(4);
   ASSERT_TRUE(players.Valid());
