@@ -33,7 +33,7 @@ class WScriptEnemy : public EnemyScriptFixture {
 
 TEST_F(WScriptEnemy, LoadsTheMainBlockAndItsCommandsSetTheEnemy) {
   CSTGEnemyScript* e = BossOf(R"(
-#TouhouDanmakufu
+#Quillvane
 script_enemy_main {
   @Initialize { SetLife(99999999); SetTimer(30); SetDamageRate(50, 200); SetScore(500);
     CreateShot01(GetX, GetY, 1, 90, WHITE02, 0); CreateShot01(GetX, GetY, 1, 90, 5, 0);
