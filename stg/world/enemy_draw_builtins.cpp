@@ -14,6 +14,7 @@
 #include "directx/texture_list.h"
 #include "stg/host/builtin_table.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/player/player_base.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/effect_explosions.h"
@@ -225,6 +226,7 @@ value* SetEnemyMarker(value* r, kw::script_machine*, int, value* a) {
 }
 value* Expert(value* r, kw::script_machine*, int, value*) {
   if (g_pSTGSystem != nullptr) g_pSTGSystem->SetPlayRules(0, 0, 5);
+  if (CSTGPlayerBase* player = FindPlayer()) player->m_invincibility = 0;
   return Void(r);
 }
 

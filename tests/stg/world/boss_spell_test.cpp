@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "stg/player/player_base.h"
+#include "stg/player/player_builtin.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/boss_fixture.h"
@@ -187,6 +189,18 @@ TEST_F(BossSpell, CaptureReleasesTheCircleAndPaysTheBonusTimeOutPaysNothing) {
     }
     effects->DeleteAllEffects();
   }
+}
+
+// Expert also ends the player's invincibility at once.
+TEST_F(BossSpell, ExpertEndsThePlayersInvincibility) {
+  tasks->DeleteTask(TASK_PLAYER);
+  tasks->AddTask(MakeBuiltInPlayer(kPlayerTelviaA), TASK_PLAYER, 1, 3);
+  CSTGPlayerBase* player = FindPlayer();
+  ASSERT_NE(player, nullptr);
+  player->m_invincibility = 120;
+  Start("script_enemy_main { @Initialize { SetLife(10); Expert; } @MainLoop { } @DrawLoop { } }");
+  Frame();
+  EXPECT_EQ(player->m_invincibility, 0);
 }
 
 }  // namespace
