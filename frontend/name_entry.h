@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 class CNameEntryBase : public CMenuBase {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 #include "stg/play/replay_file.h"
 
 class CBReplaySave : public CMenuBase {

@@ -13,7 +13,7 @@
 
 #include "base/player_info.h"
 #include "base/script_entry.h"
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 class CTextureData;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/script_entry.h"
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 // The name the detail shows: the path without "script\", or for an archive entry the archive's
 // path without it in brackets followed by the entry's name.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/script_entry.h"
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 class CSelectScriptA_Base : public CMenuBase {
  public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 #include "frontend/stg_screen_common.h"
 
 class CSTGContinue : public CMenuBase {

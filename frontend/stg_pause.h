@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 #include "frontend/stg_screen_common.h"
 
 class CSTGPause : public CMenuBase {

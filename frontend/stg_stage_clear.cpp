@@ -11,7 +11,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 #include "frontend/screen_common.h"
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 class CTitle : public CMenuBase {
  public:

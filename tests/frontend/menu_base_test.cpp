@@ -1,6 +1,6 @@
 // The menu base: the arrow-key repeat, grid and page movement, item slides, the cursor pulse,
 // the half-transparent look of a menu without its Work, and item textures.
-#include "frontend/menu_base.h"
+#include "stg/host/menu_base.h"
 
 #include <gtest/gtest.h>
 
