@@ -29,7 +29,8 @@ void CSpriteList::SetTextureName(const std::string& name) {
 
 CTextureData* CSpriteList::Texture() {
   CTextureList* list = m_pGraphics != nullptr ? m_pGraphics->m_pTextureList : nullptr;
-  if (list == nullptr) return nullptr;
+  // A batch that was given no texture draws untextured sprites; nothing is missing.
+  if (list == nullptr || m_textureName.empty()) return nullptr;
   // A miss is kept too: a batch whose texture is missing looks it up (and logs it) once per
   // change of the list, not once per sprite.
   if (m_cachedList == list && m_cachedGeneration == list->GetGeneration()) {
