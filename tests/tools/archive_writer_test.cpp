@@ -154,7 +154,7 @@ TEST(ArchiveWriter, AMixedFixtureReadsBackWholeThroughTheIndependentReader) {
   std::string random(1 << 20, '\0');
   for (char& c : random) c = static_cast<char>(gen());
   std::string words;
-  const char* pool[] = {"alpha ", "beta ", "gamma ", "delta\n", Lit("弾幕 ").c_str()};
+  const std::string pool[] = {"alpha ", "beta ", "gamma ", "delta\n", Lit("氷柱 ")};
   while (words.size() < (1u << 20)) words += pool[gen() % 5];
   std::vector<Source> sources{
       {"", "a.png", 0},         {"", "b.mp3", 0},         {"pics/", "c.JPG", 1},
