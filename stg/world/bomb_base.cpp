@@ -34,14 +34,6 @@ uint32_t Grey(int32_t g) {
   return 0xFF000000u | v << 16 | v << 8 | v;
 }
 
-// 1 darkens the stage background, 0 brightens it again.
-void FadeStageBackground(int32_t dir) {
-  if (g_pTaskManager == nullptr) return;
-  if (auto* bg = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND))) {
-    bg->SetFade(dir);
-  }
-}
-
 }  // namespace
 
 // --- what the parts share ---
@@ -80,6 +72,13 @@ void CollectItems() {
   if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
 }
 
+void FadeStageBackground(int32_t dir) {
+  if (g_pTaskManager == nullptr) return;
+  if (auto* bg = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND))) {
+    bg->SetFade(dir);
+  }
+}
+
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
 
 int32_t RandomComponent() { return RealToInt(Random(0.0, 255.0)); }
@@ -96,13 +95,13 @@ CSTGBuiltInBomb::CSTGBuiltInBomb(const char* texture, int32_t invincible_frames)
   // A texture of that name loaded by someone else (a script) stays theirs.
   m_ownsTexture =
       g_pTextureList != nullptr && g_pTextureList->LoadTexture(m_textureName, kColorKey, gfx::kFmtA8R8G8B8) == 1;
-  FadeStageBackground(1);
+  bomb_part::FadeStageBackground(1);
   if (CSTGPlayerBase* p = FindPlayer()) p->SetInvincibility(invincible_frames);
 }
 
 CSTGBuiltInBomb::~CSTGBuiltInBomb() {
   if (m_ownsTexture && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_textureName);
-  FadeStageBackground(0);
+  bomb_part::FadeStageBackground(0);
 }
 
 CTextureData* CSTGBuiltInBomb::Texture() const {

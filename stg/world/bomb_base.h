@@ -59,6 +59,8 @@ void DeleteSelf(const CSTGEffectBase& effect);
 void PlaySE(int id);
 // Every live item flies to the player.
 void CollectItems();
+// 1 darkens the stage background (task 1002), 0 brightens it again.
+void FadeStageBackground(int32_t dir);
 // A real in [low, high) from the game generator (the order of draws is part of a replay).
 double Random(double low, double high);
 // A colour component: an integer 0..255 truncated from a random real.

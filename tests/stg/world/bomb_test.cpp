@@ -19,6 +19,7 @@
 #include "stg/world/bomb_1a.h"
 #include "stg/world/bomb_1b2.h"
 #include "stg/world/bomb_base.h"
+#include "stg/world/border.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_effect_base.h"
 #include "stg/world/stg_task_effect.h"
@@ -492,6 +493,20 @@ TEST_F(BombTest, PartsDrawTheGeneratorInTheirOrder) {
   EXPECT_EQ(spheres[0]->m_blue, RealToInt(copy.GetReal(0, 255)));
   // Its first frame turned it by 2.5 at most.
   EXPECT_NEAR(spheres[0]->m_angle, direction, 2.51);
+}
+
+// The border dims the background as a bomb does; one of no frames has no size and ends on its
+// next frame instead of drawing at a scale of 0 x infinity.
+TEST_F(BombTest, TheBorderDimsTheBackgroundAndOneOfNoFramesHasNoSize) {
+  g_pSTGTaskEffect->AddEffect(new CSTGSuperNaturalBorder(0), EFFECT_ID_BORDER);
+  EXPECT_EQ(background->fades, std::vector<int32_t>{1});
+  CSTGSuperNaturalBorder* border = FindBorder();
+  ASSERT_NE(border, nullptr);
+  Frame();
+  EXPECT_EQ(border->m_scale, 0.0f);
+  EXPECT_EQ(border->m_x, 200.0f);
+  Frame();
+  EXPECT_EQ(FindBorder(), nullptr);
 }
 
 }  // namespace
