@@ -146,6 +146,7 @@ TEST_F(BombTest, DiscsActAfterTheCutInGrowUntilFrame167AndEndWithTheCutIn) {
     if (frame > 167) EXPECT_EQ(areas[1].r, radius) << frame;
   }
   EXPECT_NEAR(radius, 152.32, 0.01);
+  EXPECT_EQ(world.FramesOf(4), std::vector<int>{48});
   EXPECT_NE(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_CUTIN), nullptr);
   EXPECT_TRUE(Frame().empty());  // frame 241 ends it, and the cut-in with it
   EXPECT_EQ(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB), nullptr);
