@@ -50,6 +50,7 @@ class CSTGBuiltInBomb : public CSTGBombBase {
 namespace bomb_part {
 
 void AddCircle(const CSTGEffectBase& owner, float x, float y, float radius, double damage);
+// The width is the touching distance from the segment: the resolver keeps it as its half width.
 void AddSegment(const CSTGEffectBase& owner, float x1, float y1, float x2, float y2, float width,
                 double damage);
 // The part goes to the effect manager under a fresh id (it is deleted when there is none).
@@ -61,7 +62,8 @@ void PlaySE(int id);
 void CollectItems();
 // 1 darkens the stage background (task 1002), 0 brightens it again.
 void FadeStageBackground(int32_t dir);
-// A real in [low, high) from the game generator (the order of draws is part of a replay).
+// A real between the bounds (both included) from the game generator; the order of draws is
+// part of a replay.
 double Random(double low, double high);
 // A colour component: an integer 0..255 truncated from a random real.
 int32_t RandomComponent();

@@ -414,9 +414,9 @@ TEST_F(BombTest, SquaresAndBlastsOfTheSecondBomb) {
       blast_frames.push_back(frame);
       const CSTGBomb1B2_Explosion* b = blasts.back();
       EXPECT_GE(b->m_x, 32.0f);
-      EXPECT_LT(b->m_x, 32.0f + 448.0f);
+      EXPECT_LE(b->m_x, 32.0f + 448.0f);
       EXPECT_GE(b->m_y, 16.0f);
-      EXPECT_LT(b->m_y, 16.0f + 480.0f);
+      EXPECT_LE(b->m_y, 16.0f + 480.0f);
     }
   }
   EXPECT_EQ(blast_frames, (std::vector<int>{80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 130, 135}));
