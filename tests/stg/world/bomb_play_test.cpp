@@ -6,6 +6,7 @@
 
 #include "stg/player/player_builtin.h"
 #include "stg/player/player_fixture.h"
+#include "stg/player/shot_bullets.h"
 #include "stg/world/bomb_1a.h"
 #include "stg/world/bomb_1b2.h"
 #include "stg/world/bomb_base.h"
@@ -97,6 +98,29 @@ TEST_F(BombPlay, TheBombKeyStartsTheShotTypesBombWhichRunsToItsLastFrame) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
     g_pSystem->EndScene(1);
   }
+}
+
+// Hit, the player has a few frames in which a bomb still saves it: the bomb starts, its
+// invincibility covers the player, and no life is lost.
+TEST_F(BombPlay, ABombInTheWindowAfterAHitSavesThePlayer) {
+  CSTGPlayerBase* p = Start(kPlayerSoranA);
+  ASSERT_NE(p, nullptr);
+  Frames(10);
+  const int32_t lives = p->m_lives;
+  g_pSTGTaskShot->RegisterShot(new CSTGShot301(p->m_x, p->m_y, 0, 90, -65535, 0, 5), kOwnerEnemy, 1);
+  int frames = 0;
+  while (p->GetState() != PLAYER_BORDER && frames < 10) {
+    Frame();
+    ++frames;
+  }
+  ASSERT_EQ(p->GetState(), PLAYER_BORDER);
+  Frame({kBomb});
+  ASSERT_NE(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB), nullptr);
+  Frames(300);
+  EXPECT_EQ(FindPlayer(), p);
+  EXPECT_EQ(p->m_lives, lives);
+  EXPECT_EQ(p->GetState(), PLAYER_NORMAL);
+  EXPECT_EQ(play->m_missCount, 0);
 }
 
 }  // namespace
