@@ -7,6 +7,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/player/player_base.h"
+#include "stg/world/bomb_second.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
@@ -105,6 +106,10 @@ bool StartBuiltInBomb(int32_t player_kind, bool slow, float* x, float* y) {
   if (g_pSTGTaskEffect == nullptr || g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr) return false;
   CSTGEffectBase* bomb = nullptr;
   if (player_kind == 1 && !slow) bomb = new CSTGBomb1B1(*x, *y);
+  if (player_kind == 10 && slow) bomb = new CSTGBomb2A1(*x, *y);
+  if (player_kind == 10 && !slow) bomb = new CSTGBomb2A2(*x, *y);
+  if (player_kind == 11 && slow) bomb = new CSTGBomb2B1;
+  if (player_kind == 11 && !slow) bomb = new CSTGBomb2B2;
   if (bomb == nullptr) return false;
   g_pSTGTaskEffect->AddEffect(bomb, EFFECT_ID_PLAYER_BOMB);
   return true;
