@@ -483,20 +483,24 @@ TEST_F(SecondBombsAgainstEnemies, AreasDamageAnEnemyAndEraseBullets) {
 // lets the texture go.
 class SecondBombsDrawn : public SecondBombs {
  protected:
+  virtual bool UseGl() const { return false; }
   void SetUp() override {
     AppConfig() = ConfigBlock{};
-    CDirectGraphics::SetDeviceFactory([](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
-      auto d = std::make_unique<gfx::RecordingDevice>(p);
-      return std::unique_ptr<gfx::Device>(std::move(d));
-    });
+    if (!UseGl()) {
+      CDirectGraphics::SetDeviceFactory([](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
+        return std::unique_ptr<gfx::Device>(std::make_unique<gfx::RecordingDevice>(p));
+      });
+    }
     graphics = std::make_unique<CDirectGraphics>();
     ASSERT_EQ(graphics->Initialize("bombs", 0, 640, 480), 1);
     device = dynamic_cast<gfx::RecordingDevice*>(graphics->GetDevice());
-    ASSERT_NE(device, nullptr);
     textures = std::make_unique<CTextureList>(graphics.get(), 0);
+    // Opaque white pictures: what is drawn shows the sprites' own colours.
     for (const char* name : {CSTGBomb2AStar::kTexture, CSTGBomb2B::kTexture}) {
       auto* t = new CTextureData(graphics.get());
       ASSERT_EQ(t->CreateTexture(128, 128, gfx::kFmtA8R8G8B8), 1);
+      std::vector<uint32_t> texels(128 * 128, 0xFFFFFFFFu);
+      t->GetTexture()->Upload(texels.data());
       ASSERT_EQ(textures->AddTexture(name, t), 1);
     }
     SecondBombs::SetUp();
@@ -506,6 +510,7 @@ class SecondBombsDrawn : public SecondBombs {
     textures.reset();
     graphics.reset();
     CDirectGraphics::SetDeviceFactory(nullptr);
+    AppConfig() = ConfigBlock{};
   }
   // The draws of one frame's effects.
   std::vector<gfx::RecordingDevice::DrawRecord> Drawn() {
@@ -565,6 +570,45 @@ TEST_F(SecondBombsDrawn, StarsOutliveTheirControllerOnScreen) {
   EXPECT_EQ(CSTGBomb2AStar::LiveStars(), 0);
   EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), 0);
   EXPECT_EQ(textures->HasTexture(CSTGBomb2B::kTexture), 1);  // not the stars' to drop
+}
+
+// The same beams and stars on the real GL device, read back: a turning beam over black shows
+// its colour along its length and nothing beside it; a star its colour at its centre.
+class SecondBombsOnScreen : public SecondBombsDrawn {
+ protected:
+  bool UseGl() const override { return true; }
+  std::vector<uint32_t> Screen() {
+    gfx::Device* dev = graphics->GetDevice();
+    graphics->SetViewport(0, 0, 640, 480);
+    dev->SetRenderState(gfx::kRsLighting, 0);
+    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
+    dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+    for (int layer = 0; layer < CSTGTaskEffect::kDrawLayers; ++layer) g_pSTGTaskEffect->RenderLayer(layer);
+    return dev->ReadBackBuffer({0, 0, 640, 480});
+  }
+  static uint32_t At(const std::vector<uint32_t>& screen, int x, int y) {
+    return screen[static_cast<size_t>(y) * 640 + x] & 0xFFFFFFu;
+  }
+};
+
+TEST_F(SecondBombsOnScreen, ATurningBeamAndAStarShowTheirColours) {
+  Start(kTelviaB, false);
+  for (int frame = 0; frame <= 48; ++frame) Frame();
+  // The beam at 270 degrees stands upward from 16 below the player (200, 400), 72 wide; the
+  // one at 30 degrees runs down to the right, the one at 150 down to the left.
+  std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(At(screen, 200, 250), 0x4040C0u);
+  EXPECT_EQ(At(screen, 200, 60), 0x4040C0u);
+  EXPECT_EQ(At(screen, 260, 250), 0x000000u);
+  EXPECT_EQ(At(screen, 200, 470), 0x000000u);  // below where the beams start
+  EXPECT_EQ(At(screen, 200 + 87, 400 + 50), 0x8080C0u);   // 100 along 30 degrees
+  EXPECT_EQ(At(screen, 200 - 87, 400 + 50), 0x80C0C0u);   // 100 along 150 degrees
+  g_pSTGTaskEffect->DeleteAllEffects();
+
+  g_pSTGTaskEffect->AddEffect(new CSTGBomb2A2_Star(320, 240, 90.0f, 1.0f, 0.0f, 0xFF603030u), 0);
+  screen = Screen();
+  EXPECT_EQ(At(screen, 320, 240), 0x603030u);
+  EXPECT_EQ(At(screen, 320 + 75, 240), 0x000000u);  // the cell is 96 wide at size 1, turned
 }
 
 }  // namespace
