@@ -33,22 +33,24 @@ constexpr int32_t kCutInFrames = 48;
 // How far beyond the play field a star may fly before it goes.
 constexpr float kStarMargin = 100.0f;
 
+// The C library's example generator (seed 1, 15-bit results). Only the stars' first rotation
+// takes from it, so the game generator's order of draws stays that of the play. It starts again
+// whenever no type-A bomb or star is left (always so between plays), so that a replay draws its
+// stars turned as they were.
+uint32_t g_cRandState = 1;
+int32_t CRand() {
+  g_cRandState = g_cRandState * 1103515245u + 12345u;
+  return static_cast<int32_t>((g_cRandState / 65536u) % 32768u);
+}
+
 // The users of the star texture: the type-A controllers (which load it) and the stars.
 int32_t g_starControllers = 0;
 int32_t g_liveStars = 0;
 
 void ForgetStarTextureIfUnused() {
-  if (g_starControllers == 0 && g_liveStars == 0 && g_pTextureList != nullptr) {
-    g_pTextureList->DeleteTexture(CSTGBomb2AStar::kTexture);
-  }
-}
-
-// The C library's example generator (seed 1, 15-bit results). Only the stars' first rotation
-// takes from it, so the game generator's order of draws stays that of the play.
-uint32_t g_cRandState = 1;
-int32_t CRand() {
-  g_cRandState = g_cRandState * 1103515245u + 12345u;
-  return static_cast<int32_t>((g_cRandState / 65536u) % 32768u);
+  if (g_starControllers != 0 || g_liveStars != 0) return;
+  g_cRandState = 1;
+  if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(CSTGBomb2AStar::kTexture);
 }
 
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
@@ -141,8 +143,13 @@ CSTGBomb2A::CSTGBomb2A(float x, float y, int32_t invincible_frames)
 
 CSTGBomb2A::~CSTGBomb2A() {
   --g_starControllers;
-  // Stars still flying keep the texture; the last of them lets it go.
-  if (g_liveStars > 0) m_textureName.clear();
+  // Stars still flying keep the texture; the last of them lets it go. Otherwise the base lets
+  // it go now.
+  if (g_liveStars > 0) {
+    m_textureName.clear();
+  } else if (g_starControllers == 0) {
+    g_cRandState = 1;
+  }
 }
 
 void CSTGBomb2A1::Work() {

@@ -274,6 +274,16 @@ TEST_F(SecondBombs, TheRingOfStarsComesAtOnce) {
 // A star: accelerates (stream stars) to 8 in 71 frames, registers a circle of size x 32 every
 // other frame of its own, and goes once it is 100 pixels beyond the play field.
 TEST_F(SecondBombs, StarsMoveRegisterEveryOtherFrameAndLeaveBeyondTheMargin) {
+  // The first rotations: their own generator, which starts again once no star is left.
+  {
+    auto first = std::make_unique<CSTGBomb2A2_Star>(0, 0, 0.0f, 1.0f, 0.0f, 0u);
+    auto second = std::make_unique<CSTGBomb2A2_Star>(0, 0, 0.0f, 1.0f, 0.0f, 0u);
+    EXPECT_NE(first->m_rotation, second->m_rotation);
+    const float again = first->m_rotation;
+    first.reset();
+    second.reset();
+    EXPECT_EQ(CSTGBomb2A2_Star(0, 0, 0.0f, 1.0f, 0.0f, 0u).m_rotation, again);
+  }
   auto* fast = new CSTGBomb2A1_Star(200, 200, 0.0f, 1.5f, 3.0f, 0xFF112233u);
   const int32_t id = g_pSTGTaskEffect->AddEffect(fast, 0);
   int frames_to_top = 0;
@@ -596,13 +606,20 @@ TEST_F(SecondBombsOnScreen, ATurningBeamAndAStarShowTheirColours) {
   for (int frame = 0; frame <= 48; ++frame) Frame();
   // The beam at 270 degrees stands upward from 16 below the player (200, 400), 72 wide; the
   // one at 30 degrees runs down to the right, the one at 150 down to the left.
+  struct Probe {
+    const char* what;
+    int x, y;
+    uint32_t rgb;
+  } probes[] = {
+      {"up the 270 beam", 200, 250, 0x4040C0u},
+      {"far up the 270 beam", 200, 60, 0x4040C0u},
+      {"beside the 270 beam", 260, 250, 0x000000u},
+      {"below where the beams start", 200, 470, 0x000000u},
+      {"100 along the 30 beam", 200 + 87, 400 + 50, 0x8080C0u},
+      {"100 along the 150 beam", 200 - 87, 400 + 50, 0x80C0C0u},
+  };
   std::vector<uint32_t> screen = Screen();
-  EXPECT_EQ(At(screen, 200, 250), 0x4040C0u);
-  EXPECT_EQ(At(screen, 200, 60), 0x4040C0u);
-  EXPECT_EQ(At(screen, 260, 250), 0x000000u);
-  EXPECT_EQ(At(screen, 200, 470), 0x000000u);  // below where the beams start
-  EXPECT_EQ(At(screen, 200 + 87, 400 + 50), 0x8080C0u);   // 100 along 30 degrees
-  EXPECT_EQ(At(screen, 200 - 87, 400 + 50), 0x80C0C0u);   // 100 along 150 degrees
+  for (const Probe& p : probes) EXPECT_EQ(At(screen, p.x, p.y), p.rgb) << p.what;
   g_pSTGTaskEffect->DeleteAllEffects();
 
   g_pSTGTaskEffect->AddEffect(new CSTGBomb2A2_Star(320, 240, 90.0f, 1.0f, 0.0f, 0xFF603030u), 0);
