@@ -43,14 +43,25 @@ int32_t CRand() {
   return static_cast<int32_t>((g_cRandState / 65536u) % 32768u);
 }
 
-// The users of the star texture: the type-A controllers (which load it) and the stars.
+// The users of the star texture: the type-A controllers and the stars. The texture is the
+// bombs' own only when the first of them found it missing (and so had it loaded); a texture a
+// script loaded under that name stays the script's.
 int32_t g_starControllers = 0;
 int32_t g_liveStars = 0;
+bool g_starTextureOurs = false;
+
+const char* NoteStarTextureUser() {
+  if (g_starControllers == 0 && g_liveStars == 0) {
+    g_starTextureOurs = g_pTextureList != nullptr && g_pTextureList->LookupTexture(CSTGBomb2AStar::kTexture) == nullptr;
+  }
+  return CSTGBomb2AStar::kTexture;
+}
 
 void ForgetStarTextureIfUnused() {
   if (g_starControllers != 0 || g_liveStars != 0) return;
   g_cRandState = 1;
-  if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(CSTGBomb2AStar::kTexture);
+  if (g_starTextureOurs && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(CSTGBomb2AStar::kTexture);
+  g_starTextureOurs = false;
 }
 
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
@@ -135,7 +146,7 @@ void CSTGBomb2AStar::Render() {
 // --- shot type A ---
 
 CSTGBomb2A::CSTGBomb2A(float x, float y, int32_t invincible_frames)
-    : CSTGBuiltInBomb(CSTGBomb2AStar::kTexture, invincible_frames) {
+    : CSTGBuiltInBomb(NoteStarTextureUser(), invincible_frames) {
   m_x = x;
   m_y = y;
   ++g_starControllers;
@@ -143,13 +154,9 @@ CSTGBomb2A::CSTGBomb2A(float x, float y, int32_t invincible_frames)
 
 CSTGBomb2A::~CSTGBomb2A() {
   --g_starControllers;
-  // Stars still flying keep the texture; the last of them lets it go. Otherwise the base lets
-  // it go now.
-  if (g_liveStars > 0) {
-    m_textureName.clear();
-  } else if (g_starControllers == 0) {
-    g_cRandState = 1;
-  }
+  // The texture is the stars' as much as the controller's: the last of them lets it go.
+  m_textureName.clear();
+  ForgetStarTextureIfUnused();
 }
 
 void CSTGBomb2A1::Work() {

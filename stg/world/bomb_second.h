@@ -68,7 +68,7 @@ class CSTGBomb2A2_Star : public CSTGBomb2AStar {
 };
 
 // The controllers of shot type A: the star texture goes with the last star or the controller,
-// whichever ends later.
+// whichever ends later, and only when the bombs loaded it.
 class CSTGBomb2A : public CSTGBuiltInBomb {
  public:
   CSTGBomb2A(float x, float y, int32_t invincible_frames);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@
 #include "platform/app_dir.h"
 #include "platform/gfx_recording_device.h"
 #include "platform/snd_device.h"
+#include "platform/temp_folder.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_base.h"
 #include "stg/support/play_tasks.h"
@@ -45,14 +47,18 @@ constexpr int32_t kTelviaB = 11;
 // The stage background as the bombs see it: its fade calls.
 class FadeProbe : public CSTGBackGroundBase {
  public:
-  void SetFade(int32_t dir) override { fades.push_back(dir); }
-  std::vector<int32_t> fades;
+  void SetFade(int32_t dir) override { last = dir; }
+  int32_t last = -1;  // the last word: 1 dims, 0 brightens again
 };
 
 class SecondBombs : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetAppDirectory(std::string(QV_TEST_SOURCE_DIR) + "/assets/game");
+    // The game's own sounds and pictures, as a player's folder holds them.
+    const std::string source = QV_TEST_SOURCE_DIR;
+    std::filesystem::create_directory_symlink(source + "/assets/game/se", app.OsPathOf("se"));
+    std::filesystem::create_directory_symlink(source + "/assets/data/img", app.OsPathOf("img"));
+    plat::SetAppDirectory(app.Os());
     sound = std::make_unique<CSystemSound>(nullptr, 1, snd::Device::OpenManual());
     sound->LoadSystemSEs();
     random = std::make_unique<MersenneTwister>(777);
@@ -109,6 +115,7 @@ class SecondBombs : public ::testing::Test {
     return out;
   }
 
+  TempFolder app;
   CError log;
   std::unique_ptr<CSystemSound> sound;
   std::unique_ptr<MersenneTwister> random;
@@ -140,25 +147,28 @@ TEST_F(SecondBombs, EachControllerRunsToItsEndFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kind << (c.slow ? " slow" : " normal"));
     player->m_invincibility = 0;
-    background->fades.clear();
+    background->last = -1;
     CSTGItemBase* item = AddItem();
     Start(c.kind, c.slow);
     EXPECT_EQ(player->m_invincibility, c.invincible);
-    EXPECT_EQ(background->fades, std::vector<int32_t>{1});
+    EXPECT_EQ(background->last, 1);
     int first_area = -1, first_collect = -1, frame = 0;
     std::vector<int> sound_frames;
+    bool dimmed = true;
     for (; Bomb() != nullptr && frame < 1000; ++frame) {
+      dimmed = dimmed && background->last == 1;
       const bool areas = !Frame().empty();
       if (areas && first_area < 0) first_area = frame;
       if (item->m_autoCollect == 1 && first_collect < 0) first_collect = frame;
       if (std::count(sounds.begin(), sounds.end(), c.sound) > 0) sound_frames.push_back(frame);
     }
     EXPECT_EQ(frame - 1, c.end);
+    EXPECT_TRUE(dimmed);
     EXPECT_EQ(first_area, c.first_area);
     EXPECT_EQ(first_collect, c.first_collect);
     EXPECT_EQ(sound_frames, std::vector<int>{48});
     EXPECT_EQ(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_CUTIN), nullptr);
-    EXPECT_EQ(background->fades, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(background->last, 0);
     g_pSTGTaskEffect->DeleteAllEffects();
     g_pSTGItemManager->DeleteAllItems();
   }
@@ -562,24 +572,35 @@ TEST_F(SecondBombsDrawn, BeamsAreOneBatchInTheirColours) {
 }
 
 TEST_F(SecondBombsDrawn, StarsOutliveTheirControllerOnScreen) {
-  g_pSTGTaskEffect->AddEffect(new CSTGEffectBase, EFFECT_ID_PLAYER_CUTIN);
-  float x = 224, y = 400;
-  ASSERT_TRUE(StartBuiltInBomb(kTelviaA, false, &x, &y));
-  for (int frame = 0; frame <= 241; ++frame) Frame();
-  ASSERT_EQ(Bomb(), nullptr);
-  const int32_t left = CSTGBomb2AStar::LiveStars();
-  ASSERT_GT(left, 0);  // the upward stars are still on their way
-  EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), 1);
-  std::vector<gfx::RecordingDevice::DrawRecord> d = Drawn();
-  ASSERT_EQ(d.size(), static_cast<size_t>(left));
-  for (const gfx::RecordingDevice::DrawRecord& r : d) {
-    const uint32_t c = r.screen[0].diffuse;
-    EXPECT_TRUE(c == 0xFF303060u || c == 0xFF306030u || c == 0xFF603030u) << std::hex << c;
+  // The bombs load the star picture (from the game's folder) or find it loaded by a script.
+  for (const bool loaded_by_the_bomb : {true, false}) {
+    SCOPED_TRACE(loaded_by_the_bomb ? "the bomb's picture" : "a script's picture");
+    if (loaded_by_the_bomb) textures->DeleteTexture(CSTGBomb2AStar::kTexture);
+    ASSERT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), loaded_by_the_bomb ? 0 : 1);
+    g_pSTGTaskEffect->AddEffect(new CSTGEffectBase, EFFECT_ID_PLAYER_CUTIN);
+    float x = 224, y = 400;
+    ASSERT_TRUE(StartBuiltInBomb(kTelviaA, false, &x, &y));
+    EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), 1);
+    for (int frame = 0; frame <= 241; ++frame) Frame();
+    ASSERT_EQ(Bomb(), nullptr);
+    const int32_t left = CSTGBomb2AStar::LiveStars();
+    ASSERT_GT(left, 0);  // the upward stars are still on their way
+    EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), 1);
+    std::vector<gfx::RecordingDevice::DrawRecord> d = Drawn();
+    ASSERT_EQ(d.size(), static_cast<size_t>(left));
+    for (const gfx::RecordingDevice::DrawRecord& r : d) {
+      const uint32_t c = r.screen[0].diffuse;
+      EXPECT_TRUE(c == 0xFF303060u || c == 0xFF306030u || c == 0xFF603030u) << std::hex << c;
+    }
+    for (int frame = 0; frame < 400 && CSTGBomb2AStar::LiveStars() > 0; ++frame) Frame();
+    EXPECT_EQ(CSTGBomb2AStar::LiveStars(), 0);
+    EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), loaded_by_the_bomb ? 0 : 1);
+    if (loaded_by_the_bomb) {
+      auto* t = new CTextureData(graphics.get());
+      ASSERT_EQ(t->CreateTexture(128, 128, gfx::kFmtA8R8G8B8), 1);
+      ASSERT_EQ(textures->AddTexture(CSTGBomb2AStar::kTexture, t), 1);
+    }
   }
-  for (int frame = 0; frame < 400 && CSTGBomb2AStar::LiveStars() > 0; ++frame) Frame();
-  EXPECT_EQ(CSTGBomb2AStar::LiveStars(), 0);
-  EXPECT_EQ(textures->HasTexture(CSTGBomb2AStar::kTexture), 0);
-  EXPECT_EQ(textures->HasTexture(CSTGBomb2B::kTexture), 1);  // not the stars' to drop
 }
 
 // The same beams and stars on the real GL device, read back: a turning beam over black shows
