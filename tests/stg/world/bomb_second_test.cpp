@@ -281,6 +281,31 @@ TEST_F(SecondBombs, TheRingOfStarsComesAtOnce) {
   EXPECT_GT(CSTGBomb2AStar::LiveStars(), 0);
 }
 
+// A bomb run again from the same seed gives the same play: the same areas every frame and the
+// stars turned alike (their own generator has started again once the first run's stars went).
+TEST_F(SecondBombs, ABombRunAgainFromTheSameSeedIsTheSame) {
+  const std::pair<int32_t, bool> keys[] = {{kTelviaA, true}, {kTelviaA, false}, {kTelviaB, false}};
+  for (const auto& [kind, slow] : keys) {
+    SCOPED_TRACE(testing::Message() << kind << (slow ? " slow" : " normal"));
+    std::vector<std::vector<float>> runs[2];
+    for (auto& run : runs) {
+      *random = MersenneTwister(99);
+      player->m_x = 200;
+      Start(kind, slow);
+      for (int frame = 0; frame < 400; ++frame) {
+        player->m_x = 200.0f + 60.0f * static_cast<float>(std::sin(frame * 0.05));
+        std::vector<float> seen;
+        for (const HitCall& a : Frame()) seen.insert(seen.end(), {a.x, a.y, a.x2, a.y2, a.r});
+        for (const CSTGBomb2AStar* star : Stars()) seen.push_back(star->m_rotation);
+        run.push_back(seen);
+      }
+      g_pSTGTaskEffect->DeleteAllEffects();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t f = 0; f < runs[0].size(); ++f) ASSERT_EQ(runs[0][f], runs[1][f]) << "frame " << f;
+  }
+}
+
 // A star: accelerates (stream stars) to 8 in 71 frames, registers a circle of size x 32 every
 // other frame of its own, and goes once it is 100 pixels beyond the play field.
 TEST_F(SecondBombs, StarsMoveRegisterEveryOtherFrameAndLeaveBeyondTheMargin) {
