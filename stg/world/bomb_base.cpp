@@ -15,6 +15,7 @@
 #include "stg/world/background_stage.h"
 #include "stg/world/bomb_1a.h"
 #include "stg/world/bomb_1b2.h"
+#include "stg/world/bomb_second.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
@@ -176,6 +177,10 @@ CSTGBombBase* MakeBuiltInBomb(int32_t player_kind, bool slow, float x, float y) 
       return slow ? static_cast<CSTGBombBase*>(new CSTGBomb1A1(x, y)) : new CSTGBomb1A2(x, y);
     case 1:
       return slow ? static_cast<CSTGBombBase*>(new CSTGBomb1B1(x, y)) : new CSTGBomb1B2(x, y);
+    case 10:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb2A1(x, y)) : new CSTGBomb2A2(x, y);
+    case 11:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb2B1) : new CSTGBomb2B2;
     default:
       return nullptr;
   }
