@@ -69,6 +69,8 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   size_t m_drawEnd = 0;
   // The boss's six particles (none for a child).
   std::vector<BossDecoration> m_decorations;
+  // The text as this enemy's shot scripts share it (made at the first one).
+  std::shared_ptr<WScriptShotSource> m_shotSource;
 
  private:
   // The spell card's circle under the boss while it has a score and lives.
