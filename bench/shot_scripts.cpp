@@ -1,6 +1,8 @@
 // Shot scripts: the shot manager's frame (Work + Render, sprites queued and handed to a device
-// that draws nothing) over 1,000 / 5,000 / 20,000 KW shot scripts with a trivial body, and a
-// burst of 500 older-language shot scripts made from one 50 KB enemy text in one frame.
+// that draws nothing) over 1,000 / 5,000 / 20,000 KW shot scripts with a trivial body and over
+// 200 KW lasers with full trails; a burst of 500 older-language shot scripts made from one
+// 50 KB enemy text in one frame, shared and unshared, and a frame of 500 of them; an older
+// enemy's volley of 1,000 named pending bullets with five changes each.
 // Goal: 5,000 KW shot scripts within 4 ms of engine CPU per frame.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "stg/player/shot_script_kw.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_wscript.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -197,6 +200,64 @@ void BM_WShotScriptBurst(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WShotScriptBurst)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A frame of 500 older shot scripts of one block (the interpreter reads their text every
+// frame): the shot manager's Work and Render.
+void BM_WShotScriptFrame(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no graphics");
+    return;
+  }
+  const std::string text =
+      "script_shot s { real t; @Initialize { SetDefault(RED01); }"
+      " @MainLoop { t++; SetAngle(GetAngle + 1); } @DrawLoop { DrawGraphicDefault(); } }";
+  CWScriptBase scan;
+  WScriptBlockMap blocks;
+  ScanWScriptBlocks(scan, text, "script_shot", &blocks, "");
+  const WScriptBlockRange r = blocks.at("s");
+  auto source = std::make_shared<WScriptShotSource>(text);
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) {
+    const float x = static_cast<float>(40 + (i * 7) % 360);
+    const float y = static_cast<float>(30 + (i * 13) % 420);
+    scene.shots->RegisterShot(new CSTGShotScript(source, r.start, r.end, x, y, 0, 0, 0, 0),
+                              kOwnerEnemy, kWScriptShotOwner);
+  }
+  for (auto _ : state) {
+    scene.shots->Work();
+    scene.shots->Render();
+  }
+  state.counters["shots"] = static_cast<double>(scene.shots->CountShots());
+}
+BENCHMARK(BM_WShotScriptFrame)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// One frame of an older enemy that makes 1,000 named pending bullets, gives each five changes
+// and fires it (pending shots are found by the text of their name), and deletes them again.
+void BM_WNamedShotVolley(benchmark::State& state) {
+  Scene scene;
+  if (!scene.ok) {
+    state.SkipWithError("no graphics");
+    return;
+  }
+  WScriptEnemyCreateInfo info;
+  info.sourceText = std::make_shared<const std::string>(
+      "script_enemy_main { real a; @Initialize { SetLife(1000); } @MainLoop { a = 0;"
+      " loop (1000) { CreateShotA(v, 224, 100, 0);"
+      " SetShotDataA(v, 0, 1, a, 0, 0.02, 3, RED01); SetShotDataA(v, 30, NULL, NULL, 1, 0, 3, BLUE01);"
+      " SetShotDataA(v, 60, NULL, NULL, 0, 0, 3, AQUA01); SetShotDataA(v, 90, 2, NULL, -1, 0, 4, WHITE01);"
+      " SetShotDataA(v, 120, NULL, NULL, 0, 0.1, 5, RED02); FireShot(v); a += 0.36; } } }");
+  AddWScriptBoss(new CSTGEnemyScript(info));
+  for (auto _ : state) {
+    scene.enemies->Work();
+    state.PauseTiming();
+    state.counters["shots"] = static_cast<double>(scene.shots->CountShots());
+    scene.shots->DeleteAllShots();
+    scene.shots->Work();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WNamedShotVolley)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -94,6 +94,10 @@ void ReplaceEffect(CSTGEffectBase* effect, int32_t id) {
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
 
+// The last boss's blur keeps 224 / 255 of the previous picture each frame, so its trail fades
+// (a share above 1 would add the whole picture again every frame and wash the field out).
+constexpr float kLastBlurAlpha = static_cast<float>(224.0 / 255.0);
+
 }  // namespace
 
 CSTGEnemyScript::CSTGEnemyScript(const WScriptEnemyCreateInfo& info)
@@ -323,7 +327,7 @@ void CSTGEnemyScript::Die() {
           new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, 120,
                                         play->m_playLeft, play->m_playTop,
                                         play->m_playLeft + play->m_playWidth,
-                                        play->m_playTop + play->m_playHeight, 224.0f, 4, 2),
+                                        play->m_playTop + play->m_playHeight, kLastBlurAlpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, 1);
     }
     m_deathCounter = kDeathLast;

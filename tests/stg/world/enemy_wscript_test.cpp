@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "directx/screen_effect.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/dialogue_event_wscript.h"
@@ -385,6 +386,10 @@ script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
   b->m_life = 0;
   Frame();
   EXPECT_EQ(b->m_deathCounter, CSTGEnemyScript::kDeathLast);
+  // The last one's blur over the field fades its trail.
+  auto* blur = dynamic_cast<CScreenEffect_MotionBlurA*>(tasks.GetTask(TASK_SCREEN_EFFECT));
+  ASSERT_NE(blur, nullptr);
+  EXPECT_FLOAT_EQ(blur->GetBlurAlpha(), 224.0f / 255.0f);
   const int before = CountEffects(EnemyEffectCall::kExplosion004);
   Frames(119);
   EXPECT_NE(enemies->GetBoss(), nullptr);
