@@ -55,7 +55,7 @@ CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& tex
   } else {
     // No creator gives no text; a name is then a file below the application folder.
     const std::string path = plat::AppDirectory() + name;
-    if (IsInsideFolder(plat::AppDirectory(), path)) loaded = LoadFromFile(path);
+    if (IsScriptFileReadAllowed(path)) loaded = LoadFromFile(path);
   }
   if (loaded == 0) return;
   m_loaded = 1;
