@@ -7,7 +7,11 @@
 #include <sstream>
 
 #include "base/task_id.h"
+#include "directx/direct_graphics.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
 #include "platform/cp932.h"
+#include "platform/gfx_recording_device.h"
 #include "player_fixture.h"
 #include "stg/player/player_script.h"
 #include "stg/player/shot_bullets.h"
@@ -36,6 +40,35 @@ class SpellCard : public player_test::PlayerPlay {
   void SetUp() override {
     PlayerPlay::SetUp();
     SetPlayerWorld(nullptr);
+  }
+  void TearDown() override {
+    PlayerPlay::TearDown();
+    textures.reset();
+    graphics.reset();
+    CDirectGraphics::SetDeviceFactory(nullptr);
+  }
+  // Graphics on the recording device, so that plays draw every frame.
+  void UseGraphics() {
+    CDirectGraphics::SetDeviceFactory([](plat::GameWindow&, const gfx::DeviceParams& p, std::string*) {
+      return std::unique_ptr<gfx::Device>(std::make_unique<gfx::RecordingDevice>(p));
+    });
+    graphics = std::make_unique<CDirectGraphics>();
+    ASSERT_EQ(graphics->Initialize("spell", 0, 640, 480), 1);
+    textures = std::make_unique<CTextureList>(graphics.get(), 0);
+  }
+  gfx::RecordingDevice* Device() const { return static_cast<gfx::RecordingDevice*>(graphics->GetDevice()); }
+  // One frame, drawn; the draws made with the texture of that name.
+  int DrawnFrame(const std::string& texture) {
+    Frame();
+    return Drawn(texture);
+  }
+  int Drawn(const std::string& texture) {
+    Device()->ClearLog();
+    tasks->Render();
+    const CTextureData* t = textures->LookupTexture(texture);
+    int n = 0;
+    for (const auto& d : Device()->draws) n += t != nullptr && d.texture == t->GetTexture() ? 1 : 0;
+    return n;
   }
 
   // A player whose bomb is UseSpellCard(`use`) and whose file ends with `spells` (UTF-8), at
@@ -70,6 +103,11 @@ class SpellCard : public player_test::PlayerPlay {
     const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(cp932::FromUtf8(key));
     return v != nullptr ? v->as_real() : -12345.0;
   }
+  void PlaySampleCard(bool draw);
+
+  std::unique_ptr<CDirectGraphics> graphics;
+  std::unique_ptr<CTextureList> textures;
+
   static CSTGBackGroundBase* StageBackground() {
     return dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND));
   }
@@ -85,12 +123,15 @@ const char* const kLoggingSpell =
     "  @Finalize { Note(\"F\"); }\n"
     "}\n";
 
-TEST_F(SpellCard, TheSampleSpellCardRunsToItsEndDamagesTheBossAndCleansUp) {
+// The sample player's card against the sample boss, bombed from its start position; with
+// `draw` every frame is drawn on the recording device and the card's drawing is checked too.
+void SpellCard::PlaySampleCard(bool draw) {
   for (const char* f : {"sample.txt", "sample_shot.txt", "sample.png", "sample_cutin.png"}) {
     app.Write(std::string("player/sample/") + f, ReadSource(std::string("assets/game/player/sample/") + f));
   }
   app.Write("script/frost/blizzard.txt", ReadSource("assets/game/script/frost/steps/blizzard.txt"));
   engine_resolver = true;
+  if (draw) UseGraphics();
   PlayerInfoRecord r;
   r.playerKind = -1;
   r.scriptPath = "player\\sample\\sample.txt";
@@ -103,6 +144,10 @@ TEST_F(SpellCard, TheSampleSpellCardRunsToItsEndDamagesTheBossAndCleansUp) {
   auto* boss = new CSTGEnemyScriptKW(info);
   ASSERT_EQ(g_pSTGTaskEnemy->AddBoss(boss), 1);
   Frames(30);
+  const std::string sheet = "player\\sample\\sample.png";
+  const std::string picture = "player\\sample\\sample_cutin.png";
+  const int craft = draw ? DrawnFrame(sheet) : 0;
+  if (draw) ASSERT_GT(craft, 0);
   const double life = boss->m_life;
   const float bombs = player->m_bombs;
   // The boss's spell card has put its background over the stage's.
@@ -133,14 +178,25 @@ TEST_F(SpellCard, TheSampleSpellCardRunsToItsEndDamagesTheBossAndCleansUp) {
   std::vector<int32_t> owned;
   int frames = 1;
   size_t most = 0;
+  bool picture_shown = false;
   while (Spell() != nullptr && frames < 400) {
     EXPECT_EQ(Spell(), spell);
     for (int32_t id : spell->GetOwnedEffects()) {
       if (std::find(owned.begin(), owned.end(), id) == owned.end()) owned.push_back(id);
     }
     most = std::max(most, spell->GetOwnedEffects().size());
+    picture_shown = picture_shown || (draw && textures->LookupTexture(picture) != nullptr);
     Frame();
     ++frames;
+    // The ring and the stars draw themselves from the craft's sheet.
+    if (draw && Spell() != nullptr) {
+      EXPECT_EQ(Drawn(sheet), craft + static_cast<int>(spell->GetOwnedEffects().size())) << frames;
+    }
+  }
+  if (draw) {
+    EXPECT_TRUE(picture_shown);
+    EXPECT_EQ(textures->LookupTexture(picture), nullptr);
+    EXPECT_EQ(Drawn(sheet), craft);
   }
   EXPECT_EQ(frames, 229);
   EXPECT_EQ(owned.size(), 16u);  // the ring and 15 stars
@@ -158,6 +214,14 @@ TEST_F(SpellCard, TheSampleSpellCardRunsToItsEndDamagesTheBossAndCleansUp) {
   EXPECT_EQ(FindPlayer(), player);
   EXPECT_EQ(player->GetState(), PLAYER_NORMAL);
 }
+
+TEST_F(SpellCard, TheSampleSpellCardRunsToItsEndDamagesTheBossAndCleansUp) { PlaySampleCard(false); }
+
+// Apart, as a drawing suite: the window the graphics need keeps system memory past the end,
+// which the sanitizer run would take for a leak.
+class SpellCardDrawing : public SpellCard {};
+
+TEST_F(SpellCardDrawing, TheSampleCardsRingStarsAndCutInPictureDraw) { PlaySampleCard(true); }
 
 TEST_F(SpellCard, EndInInitializeStillRunsMainLoopAndTheNextFrameRunsFinalize) {
   ASSERT_NE(StartPlayer("UseSpellCard(\"Log\", 0);", kLoggingSpell), nullptr);
