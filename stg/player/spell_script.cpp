@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/task_id.h"
-#include "base/task_manager.h"
 #include "stg/host/builtin_table.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/background_stage.h"
@@ -17,14 +16,13 @@ kw::script_type_manager& LoneTypes() {
   return types;
 }
 
-}  // namespace
-
+// The stage background and the spell-card background dim while a card lives.
 void FadeBackgrounds(int32_t dir) {
-  if (g_pTaskManager == nullptr) return;
-  for (int32_t id : {TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND}) {
-    if (auto* b = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(id))) b->SetFade(dir);
-  }
+  FadeBackground(TASK_STAGE_BACKGROUND, dir);
+  FadeBackground(TASK_SPELL_BACKGROUND, dir);
 }
+
+}  // namespace
 
 std::shared_ptr<kw::script_engine> CSTGSpellScriptKW::Compile(const std::string& text,
                                                            kw::script_type_manager* types) {

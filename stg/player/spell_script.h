@@ -54,7 +54,3 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
   // (a task list emptied in its own order) runs no more of its script.
   const CSTGPlayState* m_play = nullptr;
 };
-
-// Sets the fade of the stage background (task 1002) and the spell-card background (task 1003)
-// where they exist: 1 darkens, anything else brightens again.
-void FadeBackgrounds(int32_t dir);
