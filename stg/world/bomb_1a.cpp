@@ -55,7 +55,7 @@ void CSTGBomb1A1::Work() {
     DeleteSelf();
     return;
   }
-  if (c > kCutInFrames) bomb_part::CollectItems();
+  if (c > bomb_part::kCutInFrames) bomb_part::CollectItems();
   ++m_frameCounter;
 }
 
@@ -77,7 +77,7 @@ void CSTGBomb1A2::Work() {
     DeleteSelf();
     return;
   }
-  if (c > kCutInFrames) bomb_part::CollectItems();
+  if (c > bomb_part::kCutInFrames) bomb_part::CollectItems();
   ++m_frameCounter;
 }
 

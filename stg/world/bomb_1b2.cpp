@@ -42,7 +42,7 @@ void CSTGBomb1B2::Work() {
     DeleteSelf();
     return;
   }
-  if (c == kCutInFrames) {
+  if (c == bomb_part::kCutInFrames) {
     for (const SquareRow& s : kSquares) {
       const double a = s.direction * kDegreesToRadians;
       const float x = m_x + static_cast<float>(std::cos(a) * kSquareDistance);
@@ -51,7 +51,7 @@ void CSTGBomb1B2::Work() {
     }
     bomb_part::PlaySE(kStartSE);
   }
-  if (c > kCutInFrames) {
+  if (c > bomb_part::kCutInFrames) {
     if (c > 78 && c < 138 && c % 5 == 0) {
       bomb_part::Add(new CSTGBomb1B2_Explosion);
       if (c % 10 == 0) bomb_part::PlaySE(kBlastSE);

@@ -6,7 +6,6 @@
 #include "base/mersenne_twister.h"
 #include "base/real_to_int.h"
 #include "base/task_id.h"
-#include "base/task_manager.h"
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
@@ -73,13 +72,6 @@ void CollectItems() {
   if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
 }
 
-void FadeStageBackground(int32_t dir) {
-  if (g_pTaskManager == nullptr) return;
-  if (auto* bg = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND))) {
-    bg->SetFade(dir);
-  }
-}
-
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
 
 int32_t RandomComponent() { return RealToInt(Random(0.0, 255.0)); }
@@ -96,13 +88,13 @@ CSTGBuiltInBomb::CSTGBuiltInBomb(const char* texture, int32_t invincible_frames)
   // A texture of that name loaded by someone else (a script) stays theirs.
   m_ownsTexture =
       g_pTextureList != nullptr && g_pTextureList->LoadTexture(m_textureName, kColorKey, gfx::kFmtA8R8G8B8) == 1;
-  bomb_part::FadeStageBackground(1);
+  FadeBackground(TASK_STAGE_BACKGROUND, 1);
   if (CSTGPlayerBase* p = FindPlayer()) p->SetInvincibility(invincible_frames);
 }
 
 CSTGBuiltInBomb::~CSTGBuiltInBomb() {
   if (m_ownsTexture && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_textureName);
-  bomb_part::FadeStageBackground(0);
+  FadeBackground(TASK_STAGE_BACKGROUND, 0);
 }
 
 CTextureData* CSTGBuiltInBomb::Texture() const {
@@ -137,8 +129,8 @@ void CSTGBomb1B1::Work() {
     DeleteSelf();
     return;
   }
-  if (c == kCutInFrames) bomb_part::PlaySE(4);
-  if (c > kCutInFrames) {
+  if (c == bomb_part::kCutInFrames) bomb_part::PlaySE(4);
+  if (c > bomb_part::kCutInFrames) {
     bomb_part::CollectItems();
     if (c < 168) {
       for (Part& p : m_parts) p.scale += p.scaleStep;
@@ -155,7 +147,7 @@ void CSTGBomb1B1::Work() {
 }
 
 void CSTGBomb1B1::Render() {
-  if (m_frameCounter < kCutInFrames || g_pDirectGraphics == nullptr) return;
+  if (m_frameCounter < bomb_part::kCutInFrames || g_pDirectGraphics == nullptr) return;
   CTextureData* t = Texture();
   if (t == nullptr) return;
   g_pDirectGraphics->SetTextureFilter(kFilterLinear);

@@ -25,9 +25,6 @@ class CSTGBombBase : public CSTGEffectBase {
 // background.
 class CSTGBuiltInBomb : public CSTGBombBase {
  public:
-  // The frames the player's cut-in runs before a bomb acts.
-  static constexpr int32_t kCutInFrames = 48;
-
   CSTGBuiltInBomb(const char* texture, int32_t invincible_frames);
   ~CSTGBuiltInBomb() override;
 
@@ -49,6 +46,9 @@ class CSTGBuiltInBomb : public CSTGBombBase {
 // the collision resolver calls back (Hit) when the area touches an enemy.
 namespace bomb_part {
 
+// The frames the player's cut-in runs before a bomb acts.
+constexpr int32_t kCutInFrames = 48;
+
 void AddCircle(const CSTGEffectBase& owner, float x, float y, float radius, double damage);
 // The width is the touching distance from the segment: the resolver keeps it as its half width.
 void AddSegment(const CSTGEffectBase& owner, float x1, float y1, float x2, float y2, float width,
@@ -60,8 +60,6 @@ void DeleteSelf(const CSTGEffectBase& effect);
 void PlaySE(int id);
 // Every live item flies to the player.
 void CollectItems();
-// 1 darkens the stage background (task 1002), 0 brightens it again.
-void FadeStageBackground(int32_t dir);
 // A real between the bounds (both included) from the game generator; the order of draws is
 // part of a replay.
 double Random(double low, double high);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "base/task_id.h"
 #include "directx/direct_graphics.h"
 #include "directx/system_sound.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/player/player_base.h"
 #include "stg/player/stg_task_shot.h"
-#include "stg/world/bomb_base.h"
+#include "stg/world/background_stage.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -34,7 +35,7 @@ CSTGSuperNaturalBorder::CSTGSuperNaturalBorder(int32_t frames)
     m_x = p->m_x;
     m_y = p->m_y;
   }
-  bomb_part::FadeStageBackground(1);
+  FadeBackground(TASK_STAGE_BACKGROUND, 1);
   PlaySE(kStartSE);
 }
 
