@@ -172,7 +172,7 @@ void CSTGBomb2A1::Work() {
       m_x = p->m_x;
       m_y = p->m_y;
     }
-    // The draws in this order: direction, size, spin, red, green, blue.
+    // Kept: replays rely on this order of draws (direction, size, spin, red, green, blue).
     const float direction = static_cast<float>(Random(255.0, 295.0));
     const float size = static_cast<float>(Random(1.0, 3.0));
     const float spin = static_cast<float>(Random(-3.0, 3.0));
@@ -180,6 +180,7 @@ void CSTGBomb2A1::Work() {
     const int32_t g = RealToInt(32.0 + Random(0.0, 128.0));
     const int32_t b = RealToInt(32.0 + Random(0.0, 128.0));
     AddStar(new CSTGBomb2A1_Star(m_x, m_y, direction, size, spin, Argb(255, r, g, b)));
+    // Kept: the stream collects the items only on the frames that make a star.
     CollectItems();
   }
   ++m_frameCounter;

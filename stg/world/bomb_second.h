@@ -114,7 +114,8 @@ class CSTGBomb2B : public CSTGBuiltInBomb {
   void FollowPlayer();
   // Every beam's colour: its starting colour times f (0 .. 1), alpha 255.
   void FadeBeams(float f);
-  // `times` identical bomb segments along each beam from the position, beam by beam.
+  // `times` identical bomb segments along each beam from the position, beam by beam. The width
+  // is how far the beam reaches on either side (the resolver takes it as the half width).
   void AddBeamSegments(float length, float width, double damage, int times) const;
   // Once the cut-in has run: each beam's quad (half_width wide each side, `length` long from its
   // foot) appended to the batch at the position moved `back` pixels back along the beam and
