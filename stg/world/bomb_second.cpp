@@ -3,21 +3,13 @@
 #include <cmath>
 #include <utility>
 
-#include "base/game_random.h"
-#include "base/mersenne_twister.h"
 #include "base/real_to_int.h"
-#include "base/task_id.h"
-#include "base/task_manager.h"
 #include "directx/direct_graphics.h"
 #include "directx/sprite_list.h"
-#include "directx/system_sound.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/player/player_base.h"
-#include "stg/world/background_stage.h"
-#include "stg/world/collision_resolver.h"
 #include "stg/world/effect_draw.h"
-#include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 
 using namespace effect_draw;
@@ -25,11 +17,6 @@ using namespace effect_draw;
 namespace {
 
 constexpr uint32_t kNoSpecular = 0x00FFFFFFu;
-// The bomb area's side (the player's) and its erasing of bullets.
-constexpr int32_t kPlayerSide = 2;
-constexpr int32_t kErasing = 1;
-// The frames the player's cut-in runs before a bomb acts.
-constexpr int32_t kCutInFrames = 48;
 // How far beyond the play field a star may fly before it goes.
 constexpr float kStarMargin = 100.0f;
 
@@ -64,32 +51,11 @@ void ForgetStarTextureIfUnused() {
   g_starTextureOurs = false;
 }
 
-double Random(double low, double high) { return GameRandom().GetReal(low, high); }
-
-void PlaySE(int id) {
-  if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(id);
-}
-void CollectItems() {
-  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
-}
-void AddStar(CSTGEffectBase* star) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(star, 0);
-  } else {
-    delete star;
-  }
-}
-void SetStageBackgroundFade(int32_t dir) {
-  if (g_pTaskManager == nullptr) return;
-  if (auto* b = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND))) {
-    b->SetFade(dir);
-  }
-}
+using bomb_part::CollectItems;
+using bomb_part::PlaySE;
+using bomb_part::Random;
 
 }  // namespace
-
-BombBackgroundFade::BombBackgroundFade() { SetStageBackgroundFade(1); }
-BombBackgroundFade::~BombBackgroundFade() { SetStageBackgroundFade(0); }
 
 // --- the stars ---
 
@@ -125,12 +91,10 @@ void CSTGBomb2AStar::Work() {
   const Field f = PlayField();
   if (m_x < f.left - kStarMargin || m_x > f.left + f.width + kStarMargin || m_y < f.top - kStarMargin ||
       m_y > f.top + f.height + kStarMargin) {
-    if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(m_taskId);
+    bomb_part::DeleteSelf(*this);
     return;
   }
-  if (m_frameCounter % 2 == 0 && g_pSTGTaskHit != nullptr) {
-    g_pSTGTaskHit->AddBombCircle(m_x, m_y, m_size * 32.0f, kPlayerSide, 3.0, kErasing, m_taskId);
-  }
+  if (m_frameCounter % 2 == 0) bomb_part::AddCircle(*this, m_x, m_y, m_size * 32.0f, 3.0);
   ++m_frameCounter;
   m_rotation += 1.0f;
 }
@@ -172,14 +136,15 @@ void CSTGBomb2A1::Work() {
       m_x = p->m_x;
       m_y = p->m_y;
     }
-    // The draws in this order: direction, size, spin, red, green, blue.
+    // Kept: replays rely on this order of draws (direction, size, spin, red, green, blue).
     const float direction = static_cast<float>(Random(255.0, 295.0));
     const float size = static_cast<float>(Random(1.0, 3.0));
     const float spin = static_cast<float>(Random(-3.0, 3.0));
     const int32_t r = RealToInt(32.0 + Random(0.0, 128.0));
     const int32_t g = RealToInt(32.0 + Random(0.0, 128.0));
     const int32_t b = RealToInt(32.0 + Random(0.0, 128.0));
-    AddStar(new CSTGBomb2A1_Star(m_x, m_y, direction, size, spin, Argb(255, r, g, b)));
+    bomb_part::Add(new CSTGBomb2A1_Star(m_x, m_y, direction, size, spin, Argb(255, r, g, b)));
+    // Kept: the stream collects the items only on the frames that make a star.
     CollectItems();
   }
   ++m_frameCounter;
@@ -198,8 +163,8 @@ void CSTGBomb2A2::Work() {
       for (int i = 1; i <= 3; ++i) {
         const float direction = static_cast<float>(45.0 * k + Random(-15.0, 15.0));
         const float spin = k % 2 == 0 ? -2.0f : 2.0f;
-        AddStar(new CSTGBomb2A2_Star(m_x, m_y, direction, static_cast<float>(1.2 * i), spin,
-                                     kColours[k % 3]));
+        bomb_part::Add(new CSTGBomb2A2_Star(m_x, m_y, direction, static_cast<float>(1.2 * i), spin,
+                                            kColours[k % 3]));
       }
     }
   }
@@ -219,26 +184,16 @@ CSTGBomb2B::CSTGBomb2B(int32_t invincible_frames, std::vector<Beam> beams)
 
 CSTGBomb2B::~CSTGBomb2B() = default;
 
-void CSTGBomb2B::FollowPlayer() {
-  if (CSTGPlayerBase* p = FindPlayer()) {
-    m_x = p->m_x;
-    m_y = p->m_y;
-  }
-}
-
 void CSTGBomb2B::FadeBeams(float f) {
   for (Beam& b : m_beams) b.colour = Weighted(b.startColour, f);
 }
 
 void CSTGBomb2B::AddBeamSegments(float length, float width, double damage, int times) const {
-  if (g_pSTGTaskHit == nullptr) return;
   for (const Beam& b : m_beams) {
     const double a = b.angle * kDegreesToRadians;
     const float x2 = static_cast<float>(m_x + length * std::cos(a));
     const float y2 = static_cast<float>(m_y + length * std::sin(a));
-    for (int n = 0; n < times; ++n) {
-      g_pSTGTaskHit->AddBombSegment(m_x, m_y, x2, y2, width, kPlayerSide, damage, kErasing, m_taskId);
-    }
+    for (int n = 0; n < times; ++n) bomb_part::AddSegment(*this, m_x, m_y, x2, y2, width, damage);
   }
 }
 

@@ -13,15 +13,6 @@
 
 class CSpriteList;
 
-// Darkens the stage background (task 1002) while it lives.
-class BombBackgroundFade {
- public:
-  BombBackgroundFade();
-  ~BombBackgroundFade();
-  BombBackgroundFade(const BombBackgroundFade&) = delete;
-  BombBackgroundFade& operator=(const BombBackgroundFade&) = delete;
-};
-
 // A star of shot type A: flies along its direction, spins, and while inside the play field
 // widened by 100 pixels registers a bomb circle of radius size x 32 every other frame.
 class CSTGBomb2AStar : public CSTGEffectBase {
@@ -73,9 +64,6 @@ class CSTGBomb2A : public CSTGBuiltInBomb {
  public:
   CSTGBomb2A(float x, float y, int32_t invincible_frames);
   ~CSTGBomb2A() override;
-
- protected:
-  BombBackgroundFade m_fade;
 };
 
 // A stream of stars from the player, every third frame from frame 51 to 177.
@@ -110,18 +98,16 @@ class CSTGBomb2B : public CSTGBuiltInBomb {
  protected:
   // At the player's position (if there is a player).
   CSTGBomb2B(int32_t invincible_frames, std::vector<Beam> beams);
-  // Follows the player when there is one.
-  void FollowPlayer();
   // Every beam's colour: its starting colour times f (0 .. 1), alpha 255.
   void FadeBeams(float f);
-  // `times` identical bomb segments along each beam from the position, beam by beam.
+  // `times` identical bomb segments along each beam from the position, beam by beam. The width
+  // is how far the beam reaches on either side (the resolver takes it as the half width).
   void AddBeamSegments(float length, float width, double damage, int times) const;
   // Once the cut-in has run: each beam's quad (half_width wide each side, `length` long from its
   // foot) appended to the batch at the position moved `back` pixels back along the beam and
   // `down` pixels down, then the batch drawn additive and linear.
   void DrawBeams(int32_t half_width, int32_t length, float back, float down);
 
-  BombBackgroundFade m_fade;
   std::unique_ptr<CSpriteList> m_batch;
 };
 
