@@ -18,6 +18,7 @@ class CSTGCutInEffect : public CSTGEffectBase {
   CSTGCutInEffect(float x, float y, int32_t colour);
   void Work() override;
   void Render() override;
+  bool DrawsInBatch() const override { return true; }
 
   float m_centreX, m_centreY;
   uint32_t m_colour;
