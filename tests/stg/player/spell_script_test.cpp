@@ -325,11 +325,13 @@ TEST_F(SpellCard, ItsBuiltInsMoveThePlayerLayBombAreasAndReadItsArgumentAndFolde
       "    SetIntersectionCircle(40, 50, 60, 1, true);\n"
       "  }\n"
       "}\n";
-  CSTGPlayerScriptKW* p = StartPlayer("UseSpellCard(\"Acts\", \"wind\");", spells);
+  CSTGPlayerScriptKW* p =
+      StartPlayer("SetCommonData(\"id\", UseSpellCard(\"Acts\", \"wind\"));", spells);
   ASSERT_NE(p, nullptr);
   hit->ForgetLast();
   CSTGSpellScriptKW* spell = Bomb();
   ASSERT_NE(spell, nullptr);
+  EXPECT_EQ(Number("id"), EFFECT_ID_PLAYER_BOMB);
   EXPECT_EQ(Data("dir"), "player\\t\\");
   EXPECT_EQ(Data("arg"), "wind");
   EXPECT_EQ(p->m_x, 100.0f);
