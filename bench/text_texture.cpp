@@ -1,6 +1,9 @@
 // The text service on the real GL device (a window under Xvfb) with its fonts already open: one
 // DrawText of the frames-per-second line (drawn every frame), a digit texture made and freed,
 // and a script description wrapped into its 320-pixel box. Goal: the fps line well under 1 ms.
+// Also a font opened at a size not open yet (a script drawing many sizes) and its first text
+// measured: the face's file opened, sized to its cell, its baseline placed from the glyphs'
+// depths, and the first glyphs of that size loaded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +13,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "platform/cp932.h"
+#include "platform/txt.h"
 
 namespace {
 
@@ -77,6 +81,21 @@ void BM_WrappedDescription(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WrappedDescription)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenFontAtANewSize(benchmark::State& state) {
+  // More sizes than stay open, so every Get opens its font.
+  constexpr int kSizes = 150;
+  int size = 0;
+  for (auto _ : state) {
+    txt::FontSpec spec;
+    spec.face = txt::kFaceGothic;
+    spec.height = 8 + size;
+    size = (size + 1) % kSizes;
+    // Its first use: a text measured (the face's first glyphs at this size).
+    benchmark::DoNotOptimize(txt::SystemFonts().Get(spec, nullptr).Width("Ag_"));
+  }
+}
+BENCHMARK(BM_OpenFontAtANewSize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -76,20 +76,16 @@ class BlankFont final : public Font {
   int cell_;
 };
 
-// How far the deepest of a set of glyphs reaches below the baseline: the printable ASCII
-// characters (the underscore, "g", "j", the comma) and full-width ones of every kind (kanji,
-// kana, brackets, the full-width low line).
+// How far the deepest of the characters that reach lowest in these faces (the underscore, the
+// descenders, the comma and semicolon, the bar and brackets) goes below the baseline. A few
+// characters, not the whole set: each probe loads a glyph, and a font opens at every new size.
 int DeepestDescent(TTF_Font* font) {
   int deepest = 0;
-  auto probe = [&](uint32_t c) {
+  for (const char* c = "_gjpqy,;|()[]{}"; *c != '\0'; ++c) {
     int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
-    if (TTF_GlyphMetrics32(font, c, &min_x, &max_x, &min_y, &max_y, &advance) == 0) {
+    if (TTF_GlyphMetrics32(font, static_cast<uint8_t>(*c), &min_x, &max_x, &min_y, &max_y, &advance) == 0) {
       deepest = std::max(deepest, -min_y);
     }
-  };
-  for (uint32_t c = 0x21; c < 0x7F; ++c) probe(c);
-  for (uint32_t c : {0x56FDu, 0x3042u, 0x30A2u, 0x300Cu, 0x300Du, 0xFF08u, 0xFF09u, 0xFF3Fu}) {
-    probe(c);
   }
   return deepest;
 }

@@ -2,7 +2,8 @@
 // stage, stepped, with scripted keys: the first scene shows its portraits, name plate and text,
 // its pages advance by the decide key, its choice is answered by key (the first answer by the
 // shot key alone, the second after one push of Down), and the event's stage clear ends the
-// stage. Snapshots (HOME) show where each run stands.
+// stage. The older language's twin, started by a boss's Event, shows and turns its pages the
+// same way and ends. Snapshots (HOME) show where each run stands.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -103,3 +104,54 @@ INSTANTIATE_TEST_SUITE_P(Answers, DialogueProcessTest, ::testing::Values(1, 2),
                          });
 
 }  // namespace
+
+// The older language's twin: a boss file of the test's own whose Event starts the bundled
+// scene (frost_event_w.txt, appended to it) on its 30th frame and that leaves once the scene is
+// over. Decide (Z) every 25 frames from 100 turns the pages; snapshots at 90, 110 and 140 show
+// the three pages.
+class DialogueWScriptProcessTest : public EngineFolderTest {
+ protected:
+  void SetUp() override { MakeFolder("qv_dialogue_w_process"); }
+};
+
+TEST_F(DialogueWScriptProcessTest, TheSceneShowsTurnsItsPagesByKeyAndEnds) {
+  Write("script/talk_w.txt",
+        "#Quillvane[Single]\n#ScriptVersion[1]\n#Title[Frost Talk]\n#Player[FREE]\n\n"
+        "script_enemy_main {\n"
+        "  real frame;\n"
+        "  @Initialize { SetLife(100); SetX(GetCenterX); SetY(96); }\n"
+        "  @MainLoop {\n"
+        "    frame++;\n"
+        "    if (frame == 30) { Event(FrostTalkW); }\n"
+        "    if (frame > 31 && 0 == OnEvent) { SetLife(0); }\n"
+        "  }\n"
+        "  @DrawLoop { }\n"
+        "  @Finalize { }\n"
+        "}\n" +
+            ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_event_w.txt"));
+  std::ostringstream keys;
+  for (int frame : {90, 110, 140}) keys << frame << " " << frame << " " << kKeyHome << "\n";
+  for (int frame = 100; frame <= 400; frame += 25) keys << frame << " " << frame << " " << kKeyZ << "\n";
+  Write("keys.txt", keys.str());
+  EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\talk_w.txt",
+                         "QVLAR_KEYS=" + app_dir + "/keys.txt"});
+  ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
+  // The boss leaves after the scene's end, and the stage clears.
+  ASSERT_TRUE(run.WaitFor(kStageCleared, 240s)) << run.Err();
+  EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
+
+  const Picture first = Snapshot(0), second = Snapshot(1), third = Snapshot(2);
+  ASSERT_EQ(first.width, 640);
+  ASSERT_EQ(second.width, 640);
+  ASSERT_EQ(third.width, 640);
+  // Telvia in front with the first page, then the spirit with the second, then Telvia again
+  // with the third: each page other text.
+  EXPECT_GT(Bright(first, kLeftPortrait, 160), 3000);
+  EXPECT_GT(Bright(first, kTextLines, 160), 300);
+  EXPECT_LT(Bright(second, kLeftPortrait, 160), Bright(first, kLeftPortrait, 160) / 4);
+  EXPECT_GT(Bright(second, kRightPortrait, 160), 3 * Bright(first, kRightPortrait, 160));
+  EXPECT_GT(first.Differing(second, kTextLines.x0, kTextLines.y0, kTextLines.x1, kTextLines.y1, 64), 500);
+  EXPECT_GT(Bright(third, kLeftPortrait, 160), 3000);
+  EXPECT_LT(Bright(third, kRightPortrait, 160), Bright(second, kRightPortrait, 160) / 3);
+  EXPECT_GT(second.Differing(third, kTextLines.x0, kTextLines.y0, kTextLines.x1, kTextLines.y1, 64), 500);
+}
