@@ -54,6 +54,7 @@ void ForgetStarTextureIfUnused() {
 using bomb_part::CollectItems;
 using bomb_part::PlaySE;
 using bomb_part::Random;
+using bomb_part::kCutInFrames;
 
 }  // namespace
 
