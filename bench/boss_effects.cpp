@@ -1,8 +1,8 @@
 // The engine's own sparks and charge particles, a frame's Work and drawing: 2,000 and 10,000
-// live graze sparks (one effect each), and the same numbers of particles in charge effects (one
-// burst of 500 each, drawn as one batch), on the recording device (the engine's own time and
-// the draw calls it issues) and on the real GL device under Xvfb (llvmpipe). The counters
-// "draws" give the GL draw calls of one frame.
+// live graze sparks (one effect each), and the same numbers of particles in charge effects (a
+// burst of 500 each), all in one effect layer and so drawn through its batch, on the recording
+// device (the engine's own time and the draw calls it issues) and on the real GL device under
+// Xvfb (llvmpipe). The counters "draws" give the draw calls of one frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>

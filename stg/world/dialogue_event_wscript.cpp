@@ -78,7 +78,7 @@ CSTGEventScript::~CSTGEventScript() {
 
 int CSTGEventScript::LoadNamedText(const std::string& name) {
   const std::string path = plat::AppDirectory() + name;
-  if (!IsInsideFolder(plat::AppDirectory(), path)) return 0;
+  if (!IsScriptFileReadAllowed(path)) return 0;
   CFile file;
   if (file.Open(path)) return LoadFromFile(path);
   // Not on disk: the entry of that name in the interpreter's own archive, then in the other

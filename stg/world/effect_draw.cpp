@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "base/real_to_int.h"
 #include "directx/direct_graphics.h"
-#include "directx/sprite_list.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/world/effect_batch.h"
 #include "stg/world/stg_object_base.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -67,30 +66,26 @@ void StepParticles(std::vector<Particle>& particles, bool polar) {
   particles.resize(kept);
 }
 
-namespace {
-
-// One batch for every burst: a burst of any size is one draw. Made again when the graphics
-// object is another one.
-CSpriteList& Batch() {
-  static std::unique_ptr<CSpriteList> batch;
-  static CDirectGraphics* owner = nullptr;
-  if (batch == nullptr || owner != g_pDirectGraphics) {
-    batch = std::make_unique<CSpriteList>(g_pDirectGraphics);
-    owner = g_pDirectGraphics;
-  }
-  return *batch;
+CSTGEffectBatch& LayerBatch() {
+  static CSTGEffectBatch closed;
+  return g_pSTGTaskEffect != nullptr ? g_pSTGTaskEffect->Batch() : closed;
 }
 
-}  // namespace
+void Sprite(CTextureData* t, const int32_t (&cell)[4], float x, float y, float scale,
+            float angle1, float angle2, float angle3, uint32_t diffuse) {
+  LayerBatch().AddSprite(t, kAdd, kLinear, cell[0], cell[1], cell[2], cell[3], x, y, 0.5f, scale,
+                         scale, angle1, angle2, angle3, diffuse, 0xFFFFFFFFu);
+}
 
 void DrawParticles(const std::vector<Particle>& particles, bool polar, float centre_x,
                    float centre_y) {
   if (particles.empty() || g_pDirectGraphics == nullptr) return;
-  if (Texture(CSTGTaskEffect::kEffectTexture) == nullptr) return;
-  Blend(kAdd);
-  Filter(kLinear);
-  CSpriteList& batch = Batch();
-  batch.SetTextureName(CSTGTaskEffect::kEffectTexture);
+  CTextureData* t = Texture(CSTGTaskEffect::kEffectTexture);
+  if (t == nullptr) return;
+  // A burst drawn outside a layer walk is still one draw.
+  CSTGEffectBatch& batch = LayerBatch();
+  const bool was_open = batch.IsOpen();
+  batch.Open();
   for (const Particle& p : particles) {
     float x = p.x;
     float y = p.y;
@@ -99,10 +94,11 @@ void DrawParticles(const std::vector<Particle>& particles, bool polar, float cen
       x = static_cast<float>(centre_x + std::cos(a) * p.distance);
       y = static_cast<float>(centre_y + std::sin(a) * p.distance);
     }
-    batch.AddSprite(p.src[0], p.src[1], p.src[2], p.src[3], x, y, 0.5f, p.scale, p.scale, p.angleX,
-                    p.angleY, p.angleZ + 90.0f, Weighted(p.colour, p.alpha), 0xFFFFFFFFu);
+    batch.AddBatchSprite(t, kAdd, kLinear, p.src[0], p.src[1], p.src[2], p.src[3], x, y, 0.5f,
+                         p.scale, p.scale, p.angleX, p.angleY, p.angleZ + 90.0f,
+                         Weighted(p.colour, p.alpha), 0xFFFFFFFFu);
   }
-  batch.Draw();
+  if (!was_open) batch.Close();
 }
 
 }  // namespace effect_draw

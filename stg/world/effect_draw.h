@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CSTGEffectBatch;
 class CTextureData;
 
 namespace effect_draw {
@@ -54,8 +55,15 @@ struct Particle {
 // particle whose alpha leaves 0..1 or whose scale falls below 0 is removed; the rest keep
 // their order (the order they are drawn in).
 void StepParticles(std::vector<Particle>& particles, bool polar);
+// The effect manager's layer batch, or a closed one of its own without a manager.
+CSTGEffectBatch& LayerBatch();
+// Additive and linear, the quad of t->DrawSprite through the layer batch; nothing when t is
+// null (the texture is missing).
+void Sprite(CTextureData* t, const int32_t (&cell)[4], float x, float y, float scale,
+            float angle1, float angle2, float angle3, uint32_t diffuse);
 // Additive, linear, "img\Effect.png": each particle at (x, y) with its scale, angles
-// (x, y, z + 90) and its colour weighted by its alpha, all in one draw.
+// (x, y, z + 90) and its colour weighted by its alpha, through the layer batch as the sprite
+// batch would draw them.
 void DrawParticles(const std::vector<Particle>& particles, bool polar, float centre_x,
                    float centre_y);
 

@@ -26,14 +26,8 @@ void DeleteSelf(const CSTGEffectBase* e) {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(e->m_taskId);
 }
 
-// Additive, linear, "img\Effect.png", or null when it is missing.
-CTextureData* EffectTexture() {
-  CTextureData* t = Texture(CSTGTaskEffect::kEffectTexture);
-  if (t == nullptr) return nullptr;
-  Blend(kAdd);
-  Filter(kLinear);
-  return t;
-}
+// "img\Effect.png", or null when it is missing.
+CTextureData* EffectTexture() { return Texture(CSTGTaskEffect::kEffectTexture); }
 
 constexpr int32_t kFlashCell[4] = {1, 1, 63, 63};
 constexpr int32_t kSparkCell[4] = {1, 64, 14, 85};
@@ -77,11 +71,9 @@ void CSTGExplosion001::Render() {
   CTextureData* t = EffectTexture();
   if (t == nullptr) return;
   const uint32_t c = Grey(RealToInt(m_fade * 255.0f));
-  t->DrawSprite(kFlashCell[0], kFlashCell[1], kFlashCell[2], kFlashCell[3], m_x, m_y, 0.5f, m_scale,
-                m_scale, m_angles[0], m_angles[1], m_angles[2], c, 0xFFFFFFFFu);
-  t->DrawSprite(kFlashCell[0], kFlashCell[1], kFlashCell[2], kFlashCell[3], m_x, m_y, 0.5f, m_scale,
-                m_scale, m_angles[0] + 90.0f, m_angles[1] + 90.0f, m_angles[2] + 90.0f, c,
-                0xFFFFFFFFu);
+  Sprite(t, kFlashCell, m_x, m_y, m_scale, m_angles[0], m_angles[1], m_angles[2], c);
+  Sprite(t, kFlashCell, m_x, m_y, m_scale, m_angles[0] + 90.0f, m_angles[1] + 90.0f,
+         m_angles[2] + 90.0f, c);
 }
 
 CSTGExplosion003::CSTGExplosion003(float x, float y, float fade_step, float growth,
@@ -102,8 +94,7 @@ void CSTGExplosion003::Work() {
 void CSTGExplosion003::Render() {
   CTextureData* t = EffectTexture();
   if (t == nullptr) return;
-  t->DrawSprite(kFlashCell[0], kFlashCell[1], kFlashCell[2], kFlashCell[3], m_x, m_y, 0.5f, m_scale,
-                m_scale, 0.0f, 0.0f, 0.0f, Grey(RealToInt(m_fadeAlpha)), 0xFFFFFFFFu);
+  Sprite(t, kFlashCell, m_x, m_y, m_scale, 0.0f, 0.0f, 0.0f, Grey(RealToInt(m_fadeAlpha)));
 }
 
 CSTGExplosion004::CSTGExplosion004(float x, float y, float fade_step, float growth,
@@ -116,8 +107,7 @@ void CSTGExplosion004::Render() {
   CTextureData* t = EffectTexture();
   if (t == nullptr) return;
   const uint32_t c = Weighted(static_cast<uint32_t>(m_colour), m_fadeAlpha / 255.0f);
-  t->DrawSprite(kFlashCell[0], kFlashCell[1], kFlashCell[2], kFlashCell[3], m_x, m_y, 0.5f, m_scale,
-                m_scale, m_angles[0], m_angles[1], m_angles[2], c, 0xFFFFFFFFu);
+  Sprite(t, kFlashCell, m_x, m_y, m_scale, m_angles[0], m_angles[1], m_angles[2], c);
 }
 
 // --- sparks ---
@@ -153,8 +143,7 @@ void CSTGGrazes::Render() {
   CTextureData* t = EffectTexture();
   if (t == nullptr) return;
   const int32_t b = RealToInt(m_brightness * 255.0f);
-  t->DrawSprite(kSparkCell[0], kSparkCell[1], kSparkCell[2], kSparkCell[3], m_x, m_y, 0.5f, m_scale,
-                m_scale, 0.0f, 0.0f, m_direction + 90.0f, Argb(b, b, b, b), 0xFFFFFFFFu);
+  Sprite(t, kSparkCell, m_x, m_y, m_scale, 0.0f, 0.0f, m_direction + 90.0f, Argb(b, b, b, b));
 }
 
 // --- the spell-card bonus ---

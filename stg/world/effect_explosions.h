@@ -1,6 +1,7 @@
 // The engine's own small effects: explosions, the graze and hit sparks, the spell-card bonus
 // display and the two charge effects that converge on an enemy. Each is added to the effect
-// manager with a fresh id by its caller and deletes itself when its time is over.
+// manager with a fresh id by its caller and deletes itself when its time is over. All but the
+// bonus display draw through the manager's layer batch.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ class CSTGExplosion001 : public CSTGEffectBase {
   CSTGExplosion001(float x, float y);
   void Work() override;
   void Render() override;
+  bool DrawsInBatch() const override { return true; }
 
   float m_scale = 0.0f;
   float m_fade = 1.0f;
@@ -29,6 +31,7 @@ class CSTGExplosion003 : public CSTGEffectBase {
   CSTGExplosion003(float x, float y, float fade_step, float growth, int32_t frames);
   void Work() override;
   void Render() override;
+  bool DrawsInBatch() const override { return true; }
 
   float m_scale = 0.0f;
   float m_fadeAlpha = 255.0f;
@@ -53,6 +56,7 @@ class CSTGGrazes : public CSTGEffectBase {
   CSTGGrazes(float x, float y);
   void Work() override;
   void Render() override;
+  bool DrawsInBatch() const override { return true; }
 
   float m_scale = 0.5f;
   float m_brightness = 0.5f;
@@ -96,6 +100,7 @@ class CSTGEnemyConcentration01 : public CSTGEffectBase {
   CSTGEnemyConcentration01(const CSTGEnemyBase* enemy, int32_t frames, uint32_t colour);
   void Work() override;
   void Render() override;
+  bool DrawsInBatch() const override { return true; }
 
   int32_t m_frames;
   uint32_t m_colour;

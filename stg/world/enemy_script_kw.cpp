@@ -137,7 +137,7 @@ bool CSTGEnemyScriptKW::ReadFile() {
   bool found = false;
   // A path that leads out of the application folder is not opened (nor looked for in the
   // archive): it fails as a missing file.
-  const bool inside = IsInsideFolder(app, given);
+  const bool inside = IsScriptFileReadAllowed(given);
   CFile file;
   if (inside && file.Open(given) == 1) {
     bytes.assign(file.GetSize(), '\0');

@@ -16,6 +16,11 @@ class CSTGEffectBase : public CSTGObjectBase {
   // Takes the effect out of the manager's id table.
   ~CSTGEffectBase() override;
 
+  // True for an effect that draws only through the manager's layer batch (effect_draw's
+  // Sprite and DrawParticles); every other effect draws by itself, so the quads waiting in the
+  // batch are drawn before it.
+  virtual bool DrawsInBatch() const { return false; }
+
   // Advanced by each built-in effect in its own Work; the base leaves it.
   int32_t m_frameCounter = 0;
   // 1: deleted with the boss's attack (CSTGTaskEffect::DeleteFlaggedEffects).

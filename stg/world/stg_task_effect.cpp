@@ -100,9 +100,21 @@ void CSTGTaskEffect::WorkLayer(int layer) {
 }
 
 void CSTGTaskEffect::RenderLayer(int layer) {
+  m_batch.Open();
   for (CSTGEffectBase* e : m_live) {
-    if (e != nullptr && e->m_drawLayer == layer) e->Render();
+    if (e == nullptr || e->m_drawLayer != layer) continue;
+    if (e->DrawsInBatch()) {
+      e->Render();
+      continue;
+    }
+    // What waits is drawn first, so an effect drawing by itself stays over the quads before
+    // it; and while it draws the batch is closed, so whatever it sends through the batch keeps
+    // its place among its own draws.
+    m_batch.Close();
+    e->Render();
+    m_batch.Open();
   }
+  m_batch.Close();
 }
 
 void CSTGTaskEffect::ForgetId(const CSTGEffectBase* effect) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/task.h"
+#include "stg/world/effect_batch.h"
 
 class CSTGEffectBase;
 
@@ -62,9 +63,12 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   CSTGEffectBase* GetEffect(int32_t id) const;
 
   // Works the effects of work layer n (0 to 7); the layer-7 walk also frees the list entries of
-  // deleted effects. Draws those of draw layer n (0 to 8).
+  // deleted effects. Draws those of draw layer n (0 to 8) in list order, the batched ones
+  // through the layer batch.
   virtual void WorkLayer(int layer);
   virtual void RenderLayer(int layer);
+  // The layer batch: open only while a layer is drawn.
+  CSTGEffectBatch& Batch() { return m_batch; }
 
   // Called by an effect's destructor: its id table entry goes.
   void ForgetId(const CSTGEffectBase* effect);
@@ -84,6 +88,7 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   void Destroy(std::list<CSTGEffectBase*>::iterator it);
 
   std::vector<CSTGEffectBase*> m_idTable;
+  CSTGEffectBatch m_batch;
   // Insertion order; deleted effects leave a null node until the layer-7 walk.
   std::list<CSTGEffectBase*> m_live;
   int32_t m_nextId = kFirstId;

@@ -26,10 +26,16 @@ class BossEffects : public BossFixture {
     EXPECT_EQ(enemies->AddInitialisedEnemy(e, false, false), 1);
     return e;
   }
-  // The diffuse colour of the first vertex of the draws since the last Reset.
+  // The diffuse colour of the first vertex of each quad drawn since the last clear, in draw
+  // order (a batched draw holds many quads).
   std::vector<uint32_t> Colours() const {
     std::vector<uint32_t> out;
-    for (const auto& d : device->draws) out.push_back(d.screen.empty() ? 0 : d.screen[0].diffuse);
+    for (const auto& d : device->draws) {
+      const size_t quads = static_cast<size_t>(d.primitives) / 2;
+      if (d.screen.empty() || quads == 0) continue;
+      const size_t per_quad = d.screen.size() / quads;
+      for (size_t q = 0; q < quads; ++q) out.push_back(d.screen[q * per_quad].diffuse);
+    }
     return out;
   }
 };
@@ -92,6 +98,63 @@ TEST_F(BossEffects, ExplosionsAndSparksFadeAsTheyShouldAndDrawAdditively) {
   device->draws.clear();
   Draw();
   EXPECT_EQ(Colours(), (std::vector<uint32_t>{0xFFEFEFEFu, 0xFFEFEFEFu}));
+}
+
+TEST_F(BossEffects, ALayersBatchedEffectsShareDrawsUntilAnEffectDrawsByItself) {
+  auto spark = [](int32_t layer) {
+    auto* s = new CSTGGrazes(100, 100);
+    s->m_drawLayer = layer;
+    return static_cast<CSTGEffectBase*>(s);
+  };
+  struct Case {
+    const char* name;
+    std::function<std::vector<CSTGEffectBase*>()> make;
+    std::vector<int> quadsPerDraw;
+  } cases[] = {
+      {"200 sparks", [&] { return std::vector<CSTGEffectBase*>(200, nullptr); }, {200}},
+      {"two layers, added in turn",
+       [&] {
+         std::vector<CSTGEffectBase*> v;
+         for (int i = 0; i < 10; ++i) v.push_back(spark(i % 2 == 0 ? 5 : 2));
+         return v;
+       },
+       {5, 5}},
+      {"sparks, explosions and a charge",
+       [&] {
+         auto* charge = new CSTGEnemyConcentration01(nullptr, 60, 0xFFFFFFFFu);
+         charge->m_particles.resize(7);
+         for (auto& p : charge->m_particles) p.scale = 1.0f;
+         return std::vector<CSTGEffectBase*>{spark(3), new CSTGExplosion001(50, 50),
+                                             new CSTGExplosion003(50, 50, 4.0f, 0.1f, 60),
+                                             charge, new CSTGHitEffect(60, 60)};
+       },
+       {1 + 2 + 1 + 7 + 1}},
+      {"a bonus display between sparks",
+       [&] {
+         return std::vector<CSTGEffectBase*>{spark(3), spark(3), new CSTGGetSpellBonus(10),
+                                             spark(3)};
+       },
+       {2, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (CSTGEffectBase* e : c.make()) Add(e != nullptr ? e : spark(3));
+    device->draws.clear();
+    Draw();
+    std::vector<int> quads;
+    for (const auto& d : device->draws) quads.push_back(d.primitives / 2);
+    EXPECT_EQ(quads, c.quadsPerDraw);
+    EXPECT_EQ(effects->Batch().PendingQuads(), 0u);
+    EXPECT_FALSE(effects->Batch().IsOpen());
+    effects->DeleteAllEffects();
+  }
+  // Without the effect picture the batched effects draw nothing at all.
+  list->DeleteTexture(CSTGTaskEffect::kEffectTexture);
+  Add(spark(3));
+  Add(new CSTGExplosion001(50, 50));
+  device->draws.clear();
+  Draw();
+  EXPECT_TRUE(device->draws.empty());
 }
 
 TEST_F(BossEffects, SpellBonusShowsBothTextsAndTakesThemAway) {
