@@ -207,6 +207,10 @@ class Device {
   // For measurements only: draws still run the whole submission (state, upload, vertex
   // processing) but the driver rasterizes nothing, so the engine's own cost shows apart.
   virtual void SetRasterizerDiscard(bool on) {}
+  // For a run no one watches (a replay played headless at full speed): clears, draws and
+  // presents reach no driver at all, while states, targets, textures and read-backs keep
+  // working, so everything the engine computes while it draws is computed the same.
+  virtual void SetDrawless(bool on) {}
 };
 
 }  // namespace gfx

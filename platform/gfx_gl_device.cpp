@@ -254,6 +254,7 @@ class GlDevice final : public Device {
   void BeginScene() override {}
   void EndScene() override {}
   bool Present() override {
+    if (drawless_) return true;
     CopyToWindow();
     SwapWindow();
     return true;
@@ -340,6 +341,7 @@ class GlDevice final : public Device {
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_.NativeHandle()));
   }
   void SetRasterizerDiscard(bool on) override { discard_ = on; }
+  void SetDrawless(bool on) override { drawless_ = on; }
   bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
   std::vector<uint32_t> ReadWindow(const Rect& rect) override;
   void MakeCurrent() override {
@@ -422,6 +424,7 @@ class GlDevice final : public Device {
   // What GL holds now; a draw sends only what changed.
   bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
   bool discard_ = false;
+  bool drawless_ = false;
   // What GL's fixed state and each program's state uniforms hold.
   struct FixedState {
     bool blend = false;
@@ -730,6 +733,7 @@ void GlDevice::ApplyTargets() {
 }
 
 void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t argb, float z) {
+  if (drawless_) return;
   MakeCurrent();
   ApplyTargets();
   GLbitfield mask = 0;
@@ -912,7 +916,7 @@ void GlDevice::ApplyStates(int kind) {
 
 void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v, size_t stride) {
   int count = VertexCount(type, primitives);
-  if (count <= 0 || v == nullptr) return;
+  if (count <= 0 || v == nullptr || drawless_) return;
   ApplyStates(kind);
   glBindVertexArray(vaos_[kind]);
   glBindBuffer(GL_ARRAY_BUFFER, vbos_[kind]);
@@ -928,7 +932,7 @@ void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
                                       const uint32_t* indices, const MeshVertex* v,
                                       int vertex_count) {
   int count = VertexCount(type, primitives);
-  if (count <= 0 || v == nullptr || indices == nullptr || vertex_count <= 0) return;
+  if (count <= 0 || v == nullptr || indices == nullptr || vertex_count <= 0 || drawless_) return;
   ApplyStates(kMeshKind);
   glBindVertexArray(vaos_[kMeshKind]);
   glBindBuffer(GL_ARRAY_BUFFER, vbos_[kMeshKind]);

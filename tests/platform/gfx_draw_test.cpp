@@ -253,4 +253,33 @@ TEST_F(GfxDraw, TheDepthTestKeepsTheNearerQuad) {
   EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
 }
 
+TEST_F(GfxDraw, DrawlessReachesNoPixelAndTheStatesSetMeanwhileHoldForTheNextDraw) {
+  device->Clear(gfx::kClearTarget, 0xFF0000FF, 1.0f);
+  auto target = device->CreateTexture(8, 8, gfx::kFmtA8R8G8B8, true);
+  auto tex = Texture(1, 1, {0xFFFF0000u});
+  device->SetDrawless(true);
+  device->Clear(gfx::kClearTarget, 0xFFFFFFFF, 1.0f);
+  Quad(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFF);
+  EXPECT_TRUE(device->Present());
+  EXPECT_EQ(Pixel(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(600, 400), 0xFF0000FFu);
+  // Textures still fill and read back; targets, viewports, textures and states are kept.
+  uint32_t green = 0x8000FF00u;  // half transparent
+  tex->Upload(&green);
+  EXPECT_EQ(device->ReadTexture(tex.get()), std::vector<uint32_t>{0x8000FF00u});
+  device->SetRenderTarget(target->GetSurface(), nullptr);
+  device->SetRenderTarget(device->BackBuffer(), device->BackDepth());
+  device->SetViewport({100, 100, 10, 10});
+  device->SetTexture(0, tex.get());
+  device->SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+  device->SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+  device->SetRenderState(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+  Quad(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFF);
+
+  device->SetDrawless(false);
+  Quad(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFF);
+  ExpectColor(Pixel(105, 105), 0xBF00807Fu, 2);  // half green over blue, once
+  EXPECT_EQ(Pixel(99, 105), 0xFF0000FFu);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The golden replay: a play of the bundled plural boss recorded by the engine, played back by
 // the replay digest tool, gives the digest recorded with it, frame for frame, and the same end.
+// It was recorded with every frame drawn and plays back with nothing drawn (the tool's own
+// way), so it also shows that no game state hangs on what reaches the screen.
 // (A deliberate change of the game's behaviour records a new one: golden/make_golden.sh.)
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // qv_replay_digest: plays a replay headless at full speed and prints one digest line a frame
 // and the end state; or records a play (keys from QVLAR_KEYS) and saves its replay.
 //
-//   qv_replay_digest play <script> <replay> [frames]
-//   qv_replay_digest record <script> <replay> [frames] [player-kind]
+//   qv_replay_digest [--draw] play <script> <replay> [frames]
+//   qv_replay_digest [--draw] record <script> <replay> [frames] [player-kind]
 //
 // <script> and <replay> are relative to the application folder (QVLAR_APP_DIR, else the game
 // folder beside the program), in the engine's form ("script\sample\boss01.txt"). The run ends
@@ -10,6 +10,10 @@
 // Each frame prints "frame score graze x y shots boss-life game-random play-random"; the last
 // line is "end <frames> <score> <graze> <how>". The exit status is 0 when the play ran (and,
 // for record, its replay was saved).
+//
+// Every frame is worked and its Render pass runs (script draw loops included), but nothing
+// reaches the driver unless --draw is given: no one watches, and rasterizing on a software GL
+// costs several times the play itself. The frames' digests are the same either way.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +24,7 @@
 #include "base/system_task.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
+#include "directx/direct_graphics.h"
 #include "frontend/script_header.h"
 #include "platform/app_dir.h"
 #include "stg/play/play_start.h"
@@ -30,6 +35,7 @@ namespace {
 
 struct Options {
   bool record = false;
+  bool draw = false;
   std::string script;
   std::string replay;
   long frames = 1L << 30;
@@ -42,6 +48,7 @@ class DigestApp : public CBRAMBLEApp {
 
   int Initialize() override {
     if (CBRAMBLEApp::Initialize() == 0) return 0;
+    if (!m_options.draw) g_pDirectGraphics->GetDevice()->SetDrawless(true);
     ScriptEntry entry;
     entry.path = m_options.script;
     std::string text;
@@ -113,15 +120,21 @@ class DigestApp : public CBRAMBLEApp {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qv_replay_digest play|record <script> <replay> [frames] [player-kind]\n");
+               "usage: qv_replay_digest [--draw] play|record <script> <replay> [frames] "
+               "[player-kind]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return Usage();
   Options options;
+  if (argc > 1 && std::string(argv[1]) == "--draw") {
+    options.draw = true;
+    --argc;
+    ++argv;
+  }
+  if (argc < 4) return Usage();
   const std::string mode = argv[1];
   if (mode != "play" && mode != "record") return Usage();
   options.record = mode == "record";
