@@ -2,9 +2,10 @@
 
 #include "directx/direct_sound.h"
 #include "directx/texture_list.h"
+#include "stg/host/script_path.h"
 
 void WScriptDirectXServices::LoadSound(const std::string& name) {
-  if (g_pDirectSound != nullptr) g_pDirectSound->LoadSound(name);
+  if (g_pDirectSound != nullptr && IsScriptReadAllowed(name)) g_pDirectSound->LoadSound(name);
 }
 
 void WScriptDirectXServices::PlaySound(const std::string& name, int loopCount, double loopStart,
@@ -17,7 +18,7 @@ void WScriptDirectXServices::DeleteSound(const std::string& name) {
 }
 
 void WScriptDirectXServices::LoadTexture(const std::string& name, uint32_t colorKey, int format) {
-  if (g_pTextureList != nullptr) {
+  if (g_pTextureList != nullptr && IsScriptReadAllowed(name)) {
     g_pTextureList->LoadTexture(name, colorKey, static_cast<gfx::Format>(format));
   }
 }

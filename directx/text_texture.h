@@ -28,6 +28,11 @@ class CTextTexture {
   // colour in its first row toward the bottom colour. Returns the last argument.
   int SetColors(int gradient, int bottom_red, int bottom_green, int bottom_blue, int top_red,
                 int top_green, int top_blue);
+  // What SetColors keeps: the gradient flag, then the bottom and top colours (red, green, blue).
+  void GetColors(int32_t* gradient, int32_t bottom[3], int32_t top[3]) const {
+    *gradient = m_gradient;
+    for (int i = 0; i < 3; ++i) bottom[i] = m_bottom[i], top[i] = m_top[i];
+  }
   // Renders the text and draws it at once with its top-left corner at (x, y), at its own size,
   // in the vertex colour (0xAARRGGBB), then frees its texture.
   void DrawText(const std::string& text, int32_t x, int32_t y, int32_t size, uint32_t color,

@@ -1,22 +1,41 @@
 // fuzz-libs: qv_stg qv_script qv_directx qv_base qv_platform
 // An older-language enemy text on arbitrary bytes: played as the boss for a few frames with the
-// shot and enemy managers, so that its loading, block scans, commands (children, shot scripts,
-// named pending shots), value names, death and drawing-free frame all run, then cleared.
+// shot, enemy and effect managers and a task manager, so that its loading, block scans,
+// commands (children, shot scripts, named pending shots, the boss's effects and its dialogue
+// scene), value names, death and its drawing (a failing "@DrawLoop" clears the field from
+// inside the enemy manager's walk) all run without a display, then cleared.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "base/task_manager.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_wscript.h"
+#include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+// Holds the tasks an enemy adds (its dialogue scene, a motion blur) without scenes of its own.
+class Tasks : public CGameTaskManager {
+ public:
+  Tasks() { g_pTaskManager = this; }
+  void ClearTasks(int) override {}
+  int AddTaskByType(int32_t, int32_t) override { return 0; }
+  void Clear() { DeleteAllTasks(); }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSTGSystem* play = new CSTGSystem;
   static CSTGTaskShot* shots = new CSTGTaskShot;
   static CSTGTaskEnemy* enemies = new CSTGTaskEnemy;
+  static CSTGTaskEffect* effects = new CSTGTaskEffect;
+  static Tasks* tasks = new Tasks;
   (void)play;
   plat::SetDialogsRecorded(true);
   WScriptEnemyCreateInfo info;
@@ -28,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int frame = 0; frame < 4; ++frame) {
     enemies->Work();
     shots->Work();
+    for (int l = 0; l < CSTGTaskEffect::kWorkLayers; ++l) effects->WorkLayer(l);
+    enemies->Render();
   }
   enemies->DeleteAllEnemies();
   shots->DeleteAllShots();
   shots->Work();
+  effects->DeleteAllEffects();
+  tasks->Clear();
   plat::ClearRecordedDialogs();
   return 0;
 }

@@ -76,11 +76,35 @@ class BlankFont final : public Font {
   int cell_;
 };
 
+// How far the deepest of a set of glyphs reaches below the baseline: the printable ASCII
+// characters (the underscore, "g", "j", the comma) and full-width ones of every kind (kanji,
+// kana, brackets, the full-width low line).
+int DeepestDescent(TTF_Font* font) {
+  int deepest = 0;
+  auto probe = [&](uint32_t c) {
+    int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, c, &min_x, &max_x, &min_y, &max_y, &advance) == 0) {
+      deepest = std::max(deepest, -min_y);
+    }
+  };
+  for (uint32_t c = 0x21; c < 0x7F; ++c) probe(c);
+  for (uint32_t c : {0x56FDu, 0x3042u, 0x30A2u, 0x300Cu, 0x300Du, 0xFF08u, 0xFF09u, 0xFF3Fu}) {
+    probe(c);
+  }
+  return deepest;
+}
+
 class TtfFont final : public Font {
  public:
+  // The library rounds the face's descent towards the baseline (an IPA face of 16 pixels says
+  // ascent 15, descent 1, while its underscore and "g" reach 2 below the baseline), so its
+  // baseline would put their last row under the cell, where the text texture cuts it off.
+  // The baseline is raised until the deepest glyph ends in the cell's last row.
   TtfFont(TTF_Font* font, int cell, bool underline)
-      : font_(font), cell_(cell), ascent_(std::min(TTF_FontAscent(font), cell)),
-        underline_(underline) {}
+      : font_(font), cell_(cell),
+        ascent_(std::max(0, std::min({TTF_FontAscent(font), cell,
+                                      cell - std::max(-TTF_FontDescent(font), DeepestDescent(font))}))),
+        raise_(TTF_FontAscent(font) - ascent_), underline_(underline) {}
   ~TtfFont() override { TTF_CloseFont(font_); }
   int Height() const override { return cell_; }
   int Ascent() const override { return ascent_; }
@@ -105,7 +129,7 @@ class TtfFont final : public Font {
       for (int row = 0; row < s->h; ++row) {
         const uint8_t* line = pixels + static_cast<size_t>(row) * s->pitch;
         for (int col = 0; col < s->w; ++col) {
-          if (line[col] != 0) target->Put(x + col, y + row, 255);
+          if (line[col] != 0) target->Put(x + col, y + row - raise_, 255);
         }
       }
       SDL_UnlockSurface(s);
@@ -126,7 +150,9 @@ class TtfFont final : public Font {
  private:
   TTF_Font* font_;
   int cell_;
+  // Pixels from the cell top to the baseline, and how far above the library's place for it.
   int ascent_;
+  int raise_;
   bool underline_;
 };
 

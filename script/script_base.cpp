@@ -28,7 +28,7 @@ std::string Excerpt(const std::string& text, size_t position) {
 
 }  // namespace
 
-CScriptBase::CScriptBase() {
+CScriptBase::CScriptBase() : body_(std::make_shared<TextBody>()) {
   DeclareVariable("nil", 0.0);
   DeclareVariable("TRUE", 1.0);
   DeclareVariable("FALSE", 0.0);
@@ -122,21 +122,21 @@ int32_t CScriptBase::MarkerVariable(std::string_view text, size_t position) cons
 void CScriptBase::ShowError(const std::string& message, size_t position, TextKind kind) {
   const std::string caption = FillText(WScriptText::kCaption, {scriptName_});
   std::string box;
-  if (kind == TextKind::kPrepared && !prepared_.empty() && position <= prepared_.size()) {
+  if (kind == TextKind::kPrepared && !body_->prepared.empty() && position <= body_->prepared.size()) {
     int line = 1;
     for (size_t p = 0; p < position; ++p) {
-      if (prepared_[p] == '\n') ++line;
+      if (body_->prepared[p] == '\n') ++line;
     }
     // The source has the same line feeds as the prepared text (markers hold none).
     size_t sourceStart = 0;
-    for (int l = 1; l < line && sourceStart < text_.size(); ++sourceStart) {
-      if (text_[sourceStart] == '\n') ++l;
+    for (int l = 1; l < line && sourceStart < body_->text.size(); ++sourceStart) {
+      if (body_->text[sourceStart] == '\n') ++l;
     }
     box = FillText(WScriptText::kBoxWithLine,
-                         {message, std::to_string(line), Excerpt(text_, sourceStart)});
+                         {message, std::to_string(line), Excerpt(body_->text, sourceStart)});
   } else {
     const std::string excerpt =
-        kind == TextKind::kSource && position < text_.size() ? Excerpt(text_, position) : "";
+        kind == TextKind::kSource && position < body_->text.size() ? Excerpt(body_->text, position) : "";
     box = FillText(WScriptText::kBoxWithoutLine, {message, excerpt});
   }
   plat::ShowMessageBox(plat::GameWindowOwner(), box, caption, plat::kMbOk);

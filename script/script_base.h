@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +96,17 @@ class CScriptBase {
   int LoadFromFile(const std::string& path);
   int LoadFromMemory(const char* text, size_t length);
 
+  // What a load made of a text, for the many scripts of one text and main range (the shot
+  // scripts of a block): the texts, subs and functions are shared, never copied, and the
+  // variables come as they stood after the load.
+  struct LoadedText;
+  // Taken right after a successful load, before anything ran (the variables are recorded as
+  // they stand); null when the last load failed.
+  std::shared_ptr<const LoadedText> ShareLoadedText() const;
+  // The script takes a loaded text as if it had loaded it itself: 1. 0, changing nothing, when
+  // the variables it declared so far are not those the text was loaded with.
+  int LoadShared(const std::shared_ptr<const LoadedText>& loaded);
+
   // The first evaluator (markers give their variables, names are registered functions).
   double Evaluate(const std::string& text);
   double EvaluateArgument(const std::string& text);
@@ -148,8 +160,8 @@ class CScriptBase {
   // State that hosts and tests read or set.
   const std::string& GetScriptName() const { return scriptName_; }
   void SetScriptName(const std::string& name) { scriptName_ = name; }
-  const std::string& GetText() const { return text_; }
-  const std::string& GetPreparedText() const { return prepared_; }
+  const std::string& GetText() const { return body_->text; }
+  const std::string& GetPreparedText() const { return body_->prepared; }
   uint32_t GetTextSize() const { return textSize_; }
   // Offsets in the text; both 0 mean the whole text. Hosts set them before loading (a block of
   // a larger text) or from SelectMainBlock.
@@ -171,8 +183,8 @@ class CScriptBase {
   size_t GetResumePosition() const { return resumePosition_; }
   const std::vector<StatementRecord>& GetStatementRecords() const { return statements_; }
   int GetLineCounter() const { return lineCounter_; }
-  const std::vector<SubRecord>& GetSubs() const { return subs_; }
-  const std::map<std::string, FunctionRecord>& GetUserFunctions() const { return userFunctions_; }
+  const std::vector<SubRecord>& GetSubs() const { return body_->subs; }
+  const std::map<std::string, FunctionRecord>& GetUserFunctions() const { return body_->userFunctions; }
   const std::vector<RegisteredCall>& GetCommands() const { return commands_; }
   const std::vector<RegisteredCall>& GetFunctions() const { return functions_; }
   // A variable's value by name; false when there is none.
@@ -239,11 +251,9 @@ class CScriptBase {
   int StatementError(const std::string& message, size_t position);
 
   uint32_t textSize_ = 0;
-  std::string text_;
   int64_t sizeChange_ = 0;
   std::string scriptName_;
   size_t statementPosition_ = 0;
-  std::string prepared_;
   int32_t runningFlag_ = 1;
   int32_t errorFlag_ = 0;
   size_t mainStart_ = 0;
@@ -256,9 +266,17 @@ class CScriptBase {
   std::unordered_map<std::string, size_t> functionIndex_;  // first entry of each name
   std::vector<VariableRecord> variables_;  // a marker's reference is the index here
   std::unordered_map<std::string, int32_t> variableIndex_;
-  std::vector<SubRecord> subs_;
-  std::unordered_map<std::string, std::vector<size_t>> subIndex_;
-  std::map<std::string, FunctionRecord> userFunctions_;
+  // The text, the prepared text, the subs and the functions: written only while a load builds a
+  // fresh one, so a body that other scripts share never changes.
+  struct TextBody {
+    std::string text;
+    std::string prepared;
+    std::vector<SubRecord> subs;
+    std::unordered_map<std::string, std::vector<size_t>> subIndex;
+    std::map<std::string, FunctionRecord> userFunctions;
+  };
+  std::shared_ptr<TextBody> body_;
+  bool loaded_ = false;  // the last load succeeded
   int depth_ = 0;
   int64_t steps_ = 0;
   int64_t stepLimit_ = kDefaultStepLimit;

@@ -41,18 +41,18 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
   if (depth_ == 0) steps_ = 0;  // one run of an event or a host's range
   DepthGuard guard(depth_);
   if (!guard.ok) return StatementError(cp932::Lit(WScriptText::kTooDeep), statementPosition_);
-  end = std::min(end, prepared_.size());
+  end = std::min(end, body_->prepared.size());
   size_t pos = begin;
   std::string token;
   while (errorFlag_ == 0) {
     size_t start = 0;
-    const size_t after = ReadToken(prepared_, pos, end, &token, &start);
+    const size_t after = ReadToken(body_->prepared, pos, end, &token, &start);
     if (after == kNoPosition) return 1;
-    if (after < end && cp932::IsLeadByte(static_cast<unsigned char>(prepared_[after]))) {
+    if (after < end && cp932::IsLeadByte(static_cast<unsigned char>(body_->prepared[after]))) {
       return StatementError(cp932::Lit(WScriptText::kFullWidth), after);
     }
     if (token.empty() || !IsStatementStart(static_cast<unsigned char>(token[0]))) {
-      pos = start + std::max<size_t>(1, UnitLength(prepared_, start));
+      pos = start + std::max<size_t>(1, UnitLength(body_->prepared, start));
       continue;
     }
     statementPosition_ = start;
@@ -60,7 +60,7 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
     pos = after;
     int result = kGoOn;
     const int32_t variable =
-        token.size() == kMarkerSize ? MarkerVariable(prepared_, start) : -1;
+        token.size() == kMarkerSize ? MarkerVariable(body_->prepared, start) : -1;
     if (token == "Wait") {
       double frames = 0.0;
       if (!EvaluateToSemicolon(pos, end, &frames)) return 0;
@@ -72,14 +72,14 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
     } else if (token == "real") {
       size_t markerStart = 0;
       std::string name;
-      const size_t m = ReadToken(prepared_, pos, end, &name, &markerStart);
+      const size_t m = ReadToken(body_->prepared, pos, end, &name, &markerStart);
       const int32_t declared =
-          (m != kNoPosition && name.size() == kMarkerSize) ? MarkerVariable(prepared_, markerStart) : -1;
+          (m != kNoPosition && name.size() == kMarkerSize) ? MarkerVariable(body_->prepared, markerStart) : -1;
       if (declared >= 0) {
         pos = m;
         size_t p = pos;
-        while (p < end && (prepared_[p] == ' ' || prepared_[p] == '\t')) ++p;
-        if (p < end && prepared_[p] == '=') {
+        while (p < end && (body_->prepared[p] == ' ' || body_->prepared[p] == '\t')) ++p;
+        if (p < end && body_->prepared[p] == '=') {
           pos = p + 1;
           double value = 0.0;
           if (!EvaluateToSemicolon(pos, end, &value)) return 0;
@@ -97,8 +97,8 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
     } else if (variable >= 0) {
       result = RunAssignment(variable, pos, end);
     } else {
-      auto function = userFunctions_.find(token);
-      result = function != userFunctions_.end() ? RunUserFunction(function->second, pos, end)
+      auto function = body_->userFunctions.find(token);
+      result = function != body_->userFunctions.end() ? RunUserFunction(function->second, pos, end)
                                                 : RunNamed(token, pos, end);
     }
     if (result != kGoOn) return result;
@@ -108,7 +108,7 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
 
 bool CScriptBase::EvaluateToSemicolon(size_t& position, size_t end, double* value) {
   std::string text;
-  const size_t after = ReadUntil(prepared_, position, ';', &text, end);
+  const size_t after = ReadUntil(body_->prepared, position, ';', &text, end);
   if (after == kNoPosition) {
     // A statement cut off by the end of its block or of the text.
     StatementError(cp932::Lit(WScriptText::kNoSemicolon), statementPosition_);
@@ -121,7 +121,7 @@ bool CScriptBase::EvaluateToSemicolon(size_t& position, size_t end, double* valu
 
 int CScriptBase::RunIf(size_t& position, size_t end) {
   std::string condition;
-  size_t after = ExtractBlock(prepared_, position, '(', ')', &condition, end);
+  size_t after = ExtractBlock(body_->prepared, position, '(', ')', &condition, end);
   if (after == kNoPosition) return StatementError(cp932::Lit(WScriptText::kIf), statementPosition_);
   // Kept: every condition of the chain is evaluated, also after a block was chosen (a rand in
   // one still draws).
@@ -133,11 +133,11 @@ int CScriptBase::RunIf(size_t& position, size_t end) {
   std::string word;
   while (true) {
     size_t q = p;
-    while (q < end && prepared_[q] != '{' && prepared_[q] != ';') q += UnitLength(prepared_, q);
-    if (q >= end || prepared_[q] == ';') {
+    while (q < end && body_->prepared[q] != '{' && body_->prepared[q] != ';') q += UnitLength(body_->prepared, q);
+    if (q >= end || body_->prepared[q] == ';') {
       return StatementError(cp932::Lit(WScriptText::kIf), statementPosition_);
     }
-    const size_t close = ExtractBlock(prepared_, q, '{', '}', nullptr, end);
+    const size_t close = ExtractBlock(body_->prepared, q, '{', '}', nullptr, end);
     if (close == kNoPosition) return StatementError(cp932::Lit(WScriptText::kBraces), statementPosition_);
     if (truth && !chosen) {
       chosen = true;
@@ -147,12 +147,12 @@ int CScriptBase::RunIf(size_t& position, size_t end) {
     p = close;
     // Kept: the next word is read one character after the closing brace, so an "else" written
     // right after it ("}else") is not seen.
-    const size_t look = p < end ? p + UnitLength(prepared_, p) : p;
-    const size_t r = ReadToken(prepared_, look, end, &word, nullptr);
+    const size_t look = p < end ? p + UnitLength(body_->prepared, p) : p;
+    const size_t r = ReadToken(body_->prepared, look, end, &word, nullptr);
     if (r == kNoPosition || word != "else") break;
-    const size_t s = ReadToken(prepared_, r, end, &word, nullptr);
+    const size_t s = ReadToken(body_->prepared, r, end, &word, nullptr);
     if (s != kNoPosition && word == "if") {
-      after = ExtractBlock(prepared_, s, '(', ')', &condition, end);
+      after = ExtractBlock(body_->prepared, s, '(', ')', &condition, end);
       if (after == kNoPosition) return StatementError(cp932::Lit(WScriptText::kIf), statementPosition_);
       truth = EvaluateParenthesized(condition, false) != 0.0;
       p = after;
@@ -171,12 +171,12 @@ int CScriptBase::RunIf(size_t& position, size_t end) {
 
 int CScriptBase::RunLoop(size_t& position, size_t end, bool isWhile) {
   std::string head;
-  const size_t after = ExtractBlock(prepared_, position, '(', ')', &head, end);
+  const size_t after = ExtractBlock(body_->prepared, position, '(', ')', &head, end);
   if (after == kNoPosition) {
     return StatementError(cp932::Lit(WScriptText::kParentheses), statementPosition_);
   }
   size_t open = 0;
-  const size_t close = ExtractBlock(prepared_, after, '{', '}', nullptr, end, &open);
+  const size_t close = ExtractBlock(body_->prepared, after, '{', '}', nullptr, end, &open);
   if (close == kNoPosition) return StatementError(cp932::Lit(WScriptText::kBraces), statementPosition_);
   position = close;
   const size_t statement = statementPosition_;
@@ -203,13 +203,13 @@ int CScriptBase::RunLoop(size_t& position, size_t end, bool isWhile) {
 
 int CScriptBase::RunAssignment(int32_t variable, size_t& position, size_t end) {
   size_t p = position;
-  while (p < end && (prepared_[p] == ' ' || prepared_[p] == '\t' || prepared_[p] == '\n' ||
-                     prepared_[p] == '\r')) {
+  while (p < end && (body_->prepared[p] == ' ' || body_->prepared[p] == '\t' || body_->prepared[p] == '\n' ||
+                     body_->prepared[p] == '\r')) {
     ++p;
   }
   if (p >= end) return kGoOn;
-  const char op = prepared_[p];
-  const char next = p + 1 < end ? prepared_[p + 1] : '\0';
+  const char op = body_->prepared[p];
+  const char next = p + 1 < end ? body_->prepared[p + 1] : '\0';
   if ((op == '+' && next == '+') || (op == '-' && next == '-')) {
     variables_[variable].value += op == '+' ? 1.0 : -1.0;
     position = p + 2;
@@ -244,31 +244,31 @@ int CScriptBase::RunAssignment(int32_t variable, size_t& position, size_t end) {
 int CScriptBase::CollectArguments(size_t& position, size_t end,
                                   std::vector<std::string>* arguments) {
   size_t p = position;
-  while (p < end && prepared_[p] != '(' && prepared_[p] != ';') p += UnitLength(prepared_, p);
-  if (p >= end || prepared_[p] == ';') {
+  while (p < end && body_->prepared[p] != '(' && body_->prepared[p] != ';') p += UnitLength(body_->prepared, p);
+  if (p >= end || body_->prepared[p] == ';') {
     return StatementError(cp932::Lit(WScriptText::kNoArguments), statementPosition_);
   }
   int depth = 0;
   size_t partStart = ++p;
   while (true) {
-    if (p >= end || prepared_[p] == ';') {
+    if (p >= end || body_->prepared[p] == ';') {
       return StatementError(cp932::Lit(WScriptText::kMissingArguments), statementPosition_);
     }
-    const char ch = prepared_[p];
+    const char ch = body_->prepared[p];
     if (ch == '(') {
       ++depth;
     } else if (ch == ')') {
       if (depth == 0) {
-        arguments->push_back(prepared_.substr(partStart, p - partStart));
+        arguments->push_back(body_->prepared.substr(partStart, p - partStart));
         ++p;
         break;
       }
       --depth;
     } else if (ch == ',' && depth == 0) {
-      arguments->push_back(prepared_.substr(partStart, p - partStart));
+      arguments->push_back(body_->prepared.substr(partStart, p - partStart));
       partStart = p + 1;
     }
-    p += UnitLength(prepared_, p);
+    p += UnitLength(body_->prepared, p);
   }
   if (arguments->size() == 1 && IsBlankText((*arguments)[0])) arguments->clear();
   position = p;
@@ -282,11 +282,11 @@ int CScriptBase::RunUserFunction(const FunctionRecord& function, size_t& positio
   std::vector<std::string> arguments;
   // Without parentheses ("F;") the body runs with its parameters as they are.
   size_t p = position;
-  while (p < end && (prepared_[p] == ' ' || prepared_[p] == '\t' || prepared_[p] == '\n' ||
-                     prepared_[p] == '\r')) {
+  while (p < end && (body_->prepared[p] == ' ' || body_->prepared[p] == '\t' || body_->prepared[p] == '\n' ||
+                     body_->prepared[p] == '\r')) {
     ++p;
   }
-  if ((p < end && prepared_[p] == '(') && !CollectArguments(position, end, &arguments)) return 0;
+  if ((p < end && body_->prepared[p] == '(') && !CollectArguments(position, end, &arguments)) return 0;
   // Surplus arguments are not evaluated; missing ones leave their parameters as they are.
   const size_t n = std::min(arguments.size(), parameters.size());
   for (size_t i = 0; i < n; ++i) {
@@ -299,12 +299,12 @@ int CScriptBase::RunUserFunction(const FunctionRecord& function, size_t& positio
 
 int CScriptBase::RunNamed(const std::string& name, size_t& position, size_t end) {
   bool known = false;
-  auto subs = subIndex_.find(name);
-  if (subs != subIndex_.end()) {
+  auto subs = body_->subIndex.find(name);
+  if (subs != body_->subIndex.end()) {
     known = true;
     const std::vector<size_t> indices = subs->second;
     for (size_t i : indices) {
-      const SubRecord sub = subs_[i];
+      const SubRecord sub = body_->subs[i];
       ExecuteStatements(sub.bodyStart, sub.bodyEnd);  // its result is not looked at
     }
   }

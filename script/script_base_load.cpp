@@ -24,7 +24,7 @@ int CScriptBase::LoadFromMemory(const char* text, size_t length) {
 }
 
 size_t CScriptBase::MainEndInText() const {
-  return (mainStart_ == 0 && mainEnd_ == 0) ? text_.size() : mainEnd_;
+  return (mainStart_ == 0 && mainEnd_ == 0) ? body_->text.size() : mainEnd_;
 }
 
 size_t CScriptBase::MainEndInPrepared() const {
@@ -33,12 +33,10 @@ size_t CScriptBase::MainEndInPrepared() const {
 
 int CScriptBase::Prepare(const char* text, size_t length) {
   textSize_ = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
-  text_.clear();
-  prepared_.clear();
+  // A fresh body: one that other scripts share is never written.
+  body_ = std::make_shared<TextBody>();
+  loaded_ = false;
   sizeChange_ = 0;
-  subs_.clear();
-  subIndex_.clear();
-  userFunctions_.clear();
   statements_.clear();
   if (!StripComments(text, length)) return 0;
   if (!CheckBrackets() || !SelectMainBlock()) {
@@ -47,7 +45,7 @@ int CScriptBase::Prepare(const char* text, size_t length) {
   }
   // A host's range must lie in this text, start before end.
   if (!(mainStart_ == 0 && mainEnd_ == 0)) {
-    if (mainEnd_ == 0 || mainEnd_ > text_.size()) mainEnd_ = text_.size();
+    if (mainEnd_ == 0 || mainEnd_ > body_->text.size()) mainEnd_ = body_->text.size();
     mainStart_ = std::min(mainStart_, mainEnd_);
   }
   if (!DeclareVariables()) {
@@ -59,45 +57,88 @@ int CScriptBase::Prepare(const char* text, size_t length) {
     errorFlag_ = 1;
     return 0;
   }
+  loaded_ = true;
+  return 1;
+}
+
+struct CScriptBase::LoadedText {
+  std::shared_ptr<TextBody> body;
+  uint32_t textSize = 0;
+  int64_t sizeChange = 0;
+  size_t mainStart = 0;
+  size_t mainEnd = 0;
+  std::vector<VariableRecord> variables;
+};
+
+std::shared_ptr<const CScriptBase::LoadedText> CScriptBase::ShareLoadedText() const {
+  if (!loaded_) return nullptr;
+  auto loaded = std::make_shared<LoadedText>();
+  loaded->body = body_;
+  loaded->textSize = textSize_;
+  loaded->sizeChange = sizeChange_;
+  loaded->mainStart = mainStart_;
+  loaded->mainEnd = mainEnd_;
+  loaded->variables = variables_;
+  return loaded;
+}
+
+int CScriptBase::LoadShared(const std::shared_ptr<const LoadedText>& loaded) {
+  // The markers of the prepared text name variables by their place: the ones declared before
+  // the load must be the same, in the same order.
+  if (loaded == nullptr || variables_.size() > loaded->variables.size()) return 0;
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    if (variables_[i].name != loaded->variables[i].name) return 0;
+  }
+  for (size_t i = variables_.size(); i < loaded->variables.size(); ++i) {
+    variableIndex_.emplace(loaded->variables[i].name, static_cast<int32_t>(i));
+  }
+  variables_ = loaded->variables;
+  body_ = loaded->body;
+  textSize_ = loaded->textSize;
+  sizeChange_ = loaded->sizeChange;
+  mainStart_ = loaded->mainStart;
+  mainEnd_ = loaded->mainEnd;
+  statements_.clear();
+  loaded_ = true;
   return 1;
 }
 
 int CScriptBase::StripComments(const char* text, size_t length) {
-  text_.reserve(length);
+  body_->text.reserve(length);
   size_t i = 0;
   // The text is a C string: a NUL byte ends it.
   while (i < length && text[i] != '\0') {
     const char c = text[i];
     const bool hasNext = i + 1 < length && text[i + 1] != '\0';
     if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && hasNext) {
-      text_.append(text + i, 2);  // a trail byte never starts a comment
+      body_->text.append(text + i, 2);  // a trail byte never starts a comment
       i += 2;
     } else if (c == '/' && hasNext && text[i + 1] == '/') {
       // The rest of the line with its CR LF becomes one line feed.
       i += 2;
       while (i < length && text[i] != '\0' && text[i] != '\n') ++i;
       if (i < length && text[i] == '\n') ++i;
-      text_ += '\n';
+      body_->text += '\n';
     } else if (c == '/' && hasNext && text[i + 1] == '*') {
       const size_t open = i;
       size_t j = i + 2;
       while (j < length && text[j] != '\0' && !(text[j] == '*' && j + 1 < length && text[j + 1] == '/')) {
-        if (text[j] == '\n') text_ += '\n';  // line numbers keep
+        if (text[j] == '\n') body_->text += '\n';  // line numbers keep
         ++j;
       }
       if (j >= length || text[j] == '\0') {
         // The box shows the text from the unclosed comment on.
-        const size_t at = text_.size();
+        const size_t at = body_->text.size();
         size_t rawEnd = open;
         while (rawEnd < length && text[rawEnd] != '\0') ++rawEnd;
-        text_.append(text + open, rawEnd - open);
+        body_->text.append(text + open, rawEnd - open);
         ShowError(cp932::Lit(WScriptText::kCommentUnclosed), at, TextKind::kSource);
-        text_.clear();
+        body_->text.clear();
         return 0;
       }
       i = j + 2;
     } else {
-      text_ += c;
+      body_->text += c;
       ++i;
     }
   }
@@ -107,8 +148,8 @@ int CScriptBase::StripComments(const char* text, size_t length) {
 int CScriptBase::CheckBrackets() {
   int braces = 0;
   int parentheses = 0;
-  for (size_t p = 0; p < text_.size(); p += UnitLength(text_, p)) {
-    switch (text_[p]) {
+  for (size_t p = 0; p < body_->text.size(); p += UnitLength(body_->text, p)) {
+    switch (body_->text[p]) {
       case '{': ++braces; break;
       case '}': --braces; break;
       case '(': ++parentheses; break;
@@ -134,22 +175,22 @@ int CScriptBase::DeclareVariables() {
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = ReadToken(text_, p, end, &token, &start);
+    const size_t q = ReadToken(body_->text, p, end, &token, &start);
     if (q == kNoPosition) break;
     if (token.empty()) {
-      p = start + std::max<size_t>(1, UnitLength(text_, start));
+      p = start + std::max<size_t>(1, UnitLength(body_->text, start));
       continue;
     }
     p = q;
     if (token != "real") continue;
     size_t nameStart = 0;
-    const size_t r = ReadToken(text_, q, end, &name, &nameStart);
+    const size_t r = ReadToken(body_->text, q, end, &name, &nameStart);
     // A name starts as the statement interpreter's names do (a letter, "$", "@" or "_"):
     // "real 5" would otherwise make 5 a variable that replaces that number everywhere.
     const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     const bool isName = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
                         first == '$' || first == '@' || first == '_';
-    if (r == kNoPosition || !isName || IsMarkerAt(text_, nameStart)) {
+    if (r == kNoPosition || !isName || IsMarkerAt(body_->text, nameStart)) {
       ShowError(cp932::Lit(WScriptText::kDeclaration), start, TextKind::kSource);
       return 0;
     }
@@ -161,35 +202,35 @@ int CScriptBase::DeclareVariables() {
 
 void CScriptBase::SubstituteVariables() {
   const size_t end = MainEndInText();
-  prepared_.reserve(text_.size() * 2);
-  prepared_.assign(text_, 0, mainStart_);
+  body_->prepared.reserve(body_->text.size() * 2);
+  body_->prepared.assign(body_->text, 0, mainStart_);
   std::string token;
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = ReadToken(text_, p, end, &token, &start);
+    const size_t q = ReadToken(body_->text, p, end, &token, &start);
     if (q == kNoPosition) {
-      if (p < end) prepared_.append(text_, p, end - p);
+      if (p < end) body_->prepared.append(body_->text, p, end - p);
       p = std::max(p, end);
       break;
     }
-    prepared_.append(text_, p, start - p);
+    body_->prepared.append(body_->text, p, start - p);
     if (token.empty()) {
-      const size_t unit = std::max<size_t>(1, UnitLength(text_, start));
-      prepared_.append(text_, start, unit);
+      const size_t unit = std::max<size_t>(1, UnitLength(body_->text, start));
+      body_->prepared.append(body_->text, start, unit);
       p = start + unit;
       continue;
     }
     auto it = variableIndex_.find(token);
-    if (it != variableIndex_.end() && !IsMarkerAt(text_, start)) {
-      prepared_ += MakeMarker(it->second);
+    if (it != variableIndex_.end() && !IsMarkerAt(body_->text, start)) {
+      body_->prepared += MakeMarker(it->second);
       sizeChange_ += static_cast<int64_t>(kMarkerSize) - static_cast<int64_t>(token.size());
     } else {
-      prepared_ += token;
+      body_->prepared += token;
     }
     p = q;
   }
-  if (p < text_.size()) prepared_.append(text_, p, std::string::npos);
+  if (p < body_->text.size()) body_->prepared.append(body_->text, p, std::string::npos);
 }
 
 size_t CScriptBase::FindToken(std::string_view text, std::string_view word, size_t position,
@@ -213,18 +254,18 @@ int CScriptBase::CollectSubs() {
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = FindToken(prepared_, "sub", p, end, &start);
+    const size_t q = FindToken(body_->prepared, "sub", p, end, &start);
     if (q == kNoPosition) return 1;
-    const size_t r = ReadToken(prepared_, q, end, &name, nullptr);
+    const size_t r = ReadToken(body_->prepared, q, end, &name, nullptr);
     const size_t close =
         (r == kNoPosition || name.empty()) ? kNoPosition
-                                           : ExtractBlock(prepared_, r, '{', '}', nullptr, end);
+                                           : ExtractBlock(body_->prepared, r, '{', '}', nullptr, end);
     if (close == kNoPosition) {
       ShowError(cp932::Lit(WScriptText::kSubHead), start);
       return 0;
     }
-    subIndex_[name].push_back(subs_.size());
-    subs_.push_back({name, r, close});
+    body_->subIndex[name].push_back(body_->subs.size());
+    body_->subs.push_back({name, r, close});
     p = r;
   }
 }
@@ -236,22 +277,22 @@ int CScriptBase::CollectFunctions() {
   size_t p = mainStart_;
   while (true) {
     size_t start = 0;
-    const size_t q = FindToken(prepared_, "function", p, end, &start);
+    const size_t q = FindToken(body_->prepared, "function", p, end, &start);
     if (q == kNoPosition) return 1;
     size_t nameStart = 0;
-    const size_t r = ReadToken(prepared_, q, end, &name, &nameStart);
+    const size_t r = ReadToken(body_->prepared, q, end, &name, &nameStart);
     size_t open = 0;
     const size_t listEnd = (r == kNoPosition || name.empty())
                                ? kNoPosition
-                               : ExtractBlock(prepared_, r, '(', ')', nullptr, end, &open);
+                               : ExtractBlock(body_->prepared, r, '(', ')', nullptr, end, &open);
     const size_t bodyEnd =
-        listEnd == kNoPosition ? kNoPosition : ExtractBlock(prepared_, listEnd, '{', '}', nullptr, end);
+        listEnd == kNoPosition ? kNoPosition : ExtractBlock(body_->prepared, listEnd, '{', '}', nullptr, end);
     if (bodyEnd == kNoPosition) {
       ShowError(cp932::Lit(WScriptText::kFunctionHead), start);
       return 0;
     }
     p = r;
-    if (userFunctions_.count(name) != 0) {
+    if (body_->userFunctions.count(name) != 0) {
       ShowError(cp932::Lit(WScriptText::kDuplicateFunction), nameStart);
       continue;
     }
@@ -261,15 +302,15 @@ int CScriptBase::CollectFunctions() {
     size_t pp = open + 1;
     while (true) {
       size_t itemStart = 0;
-      const size_t s = FindToken(prepared_, "real", pp, listLimit, &itemStart);
+      const size_t s = FindToken(body_->prepared, "real", pp, listLimit, &itemStart);
       if (s == kNoPosition) break;
       size_t markerStart = 0;
-      const size_t m = ReadToken(prepared_, s, listLimit, &item, &markerStart);
-      if (m == kNoPosition || !IsMarkerAt(prepared_, markerStart) || item.size() != kMarkerSize) {
+      const size_t m = ReadToken(body_->prepared, s, listLimit, &item, &markerStart);
+      if (m == kNoPosition || !IsMarkerAt(body_->prepared, markerStart) || item.size() != kMarkerSize) {
         endPass = true;  // kept: the pass ends here without an error
         break;
       }
-      const int32_t variable = MarkerVariable(prepared_, markerStart);
+      const int32_t variable = MarkerVariable(body_->prepared, markerStart);
       if (variable < 0) {
         ShowError(cp932::Lit(WScriptText::kFunctionDeclaration), markerStart);
         return 0;
@@ -277,7 +318,7 @@ int CScriptBase::CollectFunctions() {
       record.parameters.push_back(variable);
       pp = m;
     }
-    userFunctions_.emplace(name, std::move(record));
+    body_->userFunctions.emplace(name, std::move(record));
     if (endPass) return 1;
   }
 }
@@ -289,7 +330,7 @@ int CScriptBase::SplitStatements() {
   std::string symbol;
   size_t p = mainStart_;
   while (true) {
-    const size_t q = ReadSymbol(text_, p, end, &symbol);
+    const size_t q = ReadSymbol(body_->text, p, end, &symbol);
     if (q == kNoPosition) return 1;
     if (symbol == "{" || symbol == "}" || symbol == ";") {
       p = q;
@@ -309,16 +350,16 @@ int CScriptBase::SplitStatements() {
     if (record.code == kStatementSub || record.code == kStatementFunction) {
       const bool isSub = record.code == kStatementSub;
       // A head: the name, for a function its parameter list, then "{".
-      size_t r = ReadSymbol(text_, at, end, &symbol);
+      size_t r = ReadSymbol(body_->text, at, end, &symbol);
       bool ok = r != kNoPosition && IsNameCharacter(static_cast<unsigned char>(symbol[0]));
-      if (ok) r = ReadSymbol(text_, r, end, &symbol);
+      if (ok) r = ReadSymbol(body_->text, r, end, &symbol);
       if (ok && !isSub) {
         ok = r != kNoPosition && symbol == "(";
         while (ok && symbol != ")") {
-          r = ReadSymbol(text_, r, end, &symbol);
+          r = ReadSymbol(body_->text, r, end, &symbol);
           ok = r != kNoPosition && symbol != "{" && symbol != ";";
         }
-        if (ok) r = ReadSymbol(text_, r, end, &symbol);
+        if (ok) r = ReadSymbol(body_->text, r, end, &symbol);
       }
       ok = ok && r != kNoPosition && symbol == "{";
       if (!ok) {
@@ -326,19 +367,19 @@ int CScriptBase::SplitStatements() {
                   TextKind::kSource);
         return 0;
       }
-      record.text = text_.substr(start, r - 1 - start);
+      record.text = body_->text.substr(start, r - 1 - start);
       at = r;
     } else {
       size_t r = at;
       symbol.clear();
       while (symbol != ";") {
-        r = ReadSymbol(text_, r, end, &symbol);
+        r = ReadSymbol(body_->text, r, end, &symbol);
         if (r == kNoPosition) {
           ShowError(cp932::Lit(WScriptText::kNoSemicolon), start, TextKind::kSource);
           return 0;
         }
       }
-      record.text = text_.substr(start, r - 1 - start);
+      record.text = body_->text.substr(start, r - 1 - start);
       at = r;
     }
     statements_.push_back(std::move(record));

@@ -425,7 +425,7 @@ const BuiltinBinding kRows[] = {
     {"ForbidShot", K("sp en pl st"), &ForbidShot},
     {"ForbidBomb", K("sp en pl sh st"), &ForbidBomb},
     {"ShootDownPlayer", K("sp en pl st"), &ShootDownPlayer},
-    {"SuperNaturalBorder", K("sp en pl"), &SuperNaturalBorder},
+    {"SuperNaturalBorder", K("sp en pl st"), &SuperNaturalBorder},
     {"AddScore", K("all six"), &AddScore},
     {"AddGraze", K("all six"), &AddGraze},
     {"AddPoint", K("sp en pl sh st"), &AddPoint},

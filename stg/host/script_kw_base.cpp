@@ -236,7 +236,7 @@ std::string CSTGScriptKWBase::ExpandIncludeFunction(const char* text, size_t len
     std::string path = name.find(".\\") != std::string::npos ? ResolveRelativePath(m_scriptPath, name)
                                                             : app + name;
     FileLoader loader;
-    if (!IsInsideFolder(app, path) || loader.Load(path) == 0) {
+    if (!IsScriptFileReadAllowed(path) || loader.Load(path) == 0) {
       ShowIncludeError(path.size() >= kLongPath
                            ? cp932::Lit(texts::kIncludeMissingLong)
                            : FillText(texts::kIncludeMissing, {path}));

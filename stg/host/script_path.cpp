@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/confined_path.h"
 #include "base/file_name.h"
+#include "platform/app_dir.h"
 #include "platform/cp932.h"
 
 std::string ReplaceAll(const std::string& text, const std::string& pattern,
@@ -57,4 +59,14 @@ bool IsInsideFolder(const std::string& root, const std::string& path) {
   }
   if (!close()) return false;
   return !parts.empty();
+}
+
+bool IsScriptReadAllowed(const std::string& relative_path) {
+  return ConfineToAppFolder(plat::AppDirectory(), relative_path).has_value();
+}
+
+bool IsScriptFileReadAllowed(const std::string& full_path) {
+  const std::string& app = plat::AppDirectory();
+  if (full_path.size() <= app.size() || full_path.compare(0, app.size(), app) != 0) return false;
+  return IsScriptReadAllowed(full_path.substr(app.size()));
 }

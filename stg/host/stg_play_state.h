@@ -13,6 +13,7 @@
 #include "script/kw_value.h"
 #include "stg/host/common_data.h"
 #include "stg/host/compiled_script_cache.h"
+#include "stg/host/text_draw_cache.h"
 
 class CSTGPlayerBase;
 
@@ -142,6 +143,8 @@ class CSTGPlayState : public CTaskWorkSpace {
 
   // Archives added by scripts during the play.
   std::vector<std::string> m_archiveList;
+  // The scripts' DrawText textures, kept for the frames of the play.
+  TextDrawCache m_textDrawCache;
 };
 
 // The stage-play object while a play runs (set by its constructor, cleared by its destructor),

@@ -30,6 +30,7 @@
 #include "stg/world/enemy_script_kw.h"
 #include "stg/world/enemy_wscript.h"
 #include "stg/world/stg_task_enemy.h"
+#include "stg/host/script_path.h"
 
 namespace {
 
@@ -204,6 +205,7 @@ value* CreateEnemyFromFile(value* r, kw::script_machine*, int, value* a) {
 // Reads a file of the boss sequence: a loose file, or the entry of the played script's archive.
 bool ReadBossFile(const std::string& path, bool from_archive, std::string* text) {
   std::string bytes;
+  if (!IsScriptFileReadAllowed(path)) return false;
   if (!from_archive) {
     CFile file;
     if (file.Open(path) != 1) return false;

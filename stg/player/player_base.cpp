@@ -110,6 +110,9 @@ CSTGPlayerBase::CSTGPlayerBase() {
 
 CSTGPlayerBase::~CSTGPlayerBase() {
   if (g_pSystem != nullptr) g_pSystem->SetSlow(0, 0);
+  // Whoever deletes the player (a stage clear, the continue, the play's end), the play never
+  // reads it again.
+  if (g_pSTGSystem != nullptr && g_pSTGSystem->m_playerTask == this) g_pSTGSystem->m_playerTask = nullptr;
 }
 
 float CSTGPlayerBase::StartX() const {

@@ -15,6 +15,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_texts.h"
 #include "stg/player/player_world.h"
+#include "stg/player/spell_script.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_enemy.h"
@@ -197,7 +198,7 @@ bool CSTGPlayerScriptKW::RegisterSpells(ScriptBlockMap& blocks, kw::script_type_
     ScriptBlock spell;
     spell.kind = ScriptBlock::kSpell;
     spell.lineOffset = CountLines(static_cast<size_t>(std::strchr(after_name, '{') - text));
-    spell.engine = CompileForKind(STGScriptKind::kSpell, types, body);
+    spell.engine = CSTGSpellScriptKW::Compile(body, types);
     spell.text = std::make_shared<const std::string>(std::move(body));
     spell.path = m_scriptPath;
     blocks[name] = std::move(spell);

@@ -1,6 +1,7 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
+#include "stg/player/spell_script.h"
 #include "stg/world/bomb_base.h"
 #include "stg/world/border.h"
 #include "stg/world/cutin_effects.h"
@@ -30,7 +31,6 @@ void Add(CSTGEffectBase* effect, int32_t id) {
 
 }  // namespace
 
-// The spell-card script of a player script is not started yet: its UseSpellCard shows nothing.
 CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
   const CSTGSuperNaturalBorder* border = FindBorder();
   if (border == nullptr) return kNoBorder;
@@ -57,7 +57,14 @@ void CSTGPlayerWorld::AddPlayerCutIn(const std::string& title, const std::string
   Add(new CSTGPlayerCutIn01(title, image), EFFECT_ID_PLAYER_CUTIN);
 }
 
-int32_t CSTGPlayerWorld::StartScriptSpell(const PlayerSpellStart&) { return -1; }
+int32_t CSTGPlayerWorld::StartScriptSpell(const PlayerSpellStart& spell) {
+  if (g_pSTGTaskEffect == nullptr) return -1;
+  // A block that failed has shown its box; it still goes into the manager, where its first
+  // Work deletes it.
+  auto* card = new CSTGSpellScriptKW(spell.scriptPath, spell.fileText, spell.blockText, spell.engine,
+                                     spell.lineOffset, spell.argument);
+  return g_pSTGTaskEffect->AddEffect(card, EFFECT_ID_PLAYER_BOMB);
+}
 
 void CSTGPlayerWorld::PlaySystemSE(int id) {
   if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(id);

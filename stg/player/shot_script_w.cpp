@@ -107,8 +107,15 @@ int CSTGShotScript::s_eventDepth = 0;
 CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size_t block_end,
                                float x, float y, float speed, float angle, int32_t delay,
                                double argument)
+    : CSTGShotScript(std::make_shared<WScriptShotSource>(text), block_start, block_end, x, y,
+                     speed, angle, delay, argument) {}
+
+CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t block_start,
+                               size_t block_end, float x, float y, float speed, float angle,
+                               int32_t delay, double argument)
     : m_blockStart(block_start),
       m_blockEnd(block_end),
+      m_source(std::move(source)),
       m_argument(argument),
       m_waitForNextFrame(s_eventDepth > 0) {
   m_x = x;
@@ -126,30 +133,54 @@ CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size
   Reset();
   if (g_pSTGSystem != nullptr) SetScriptName(g_pSTGSystem->GetMainScriptPath());
   SetMainRange(block_start, block_end);
-  if (!LoadFromMemory(text.data(), text.size())) {
+  // The first shot of a block loads it; the others take that load. A load that fails is made
+  // (and shows its box) by every shot, as nothing is kept of it.
+  const std::pair<size_t, size_t> key(block_start, block_end);
+  auto known = m_source->loaded.find(key);
+  const bool shared = known != m_source->loaded.end() && LoadShared(known->second.loaded) == 1;
+  if (!shared && !LoadFromMemory(m_source->text.data(), m_source->text.size())) {
     SetErrorFlag(1);
     return;
   }
-  ScanWScriptBlocks(*this, GetText(), "script_shot", &m_shotBlocks, texts::kDuplicateShot);
+  if (!m_source->scanned) {
+    ScanWScriptBlocks(*this, GetText(), "script_shot", &m_source->blocks, texts::kDuplicateShot);
+    m_source->scanned = true;
+    m_source->stable = GetText() == m_source->text;
+  }
+  WScriptShotSource::Block block;
+  if (shared) {
+    block = known->second;
+  } else {
+    // Only this block's own "@DrawLoop": the text after the block was never prepared as script.
+    block.loaded = ShareLoadedText();
+    const std::string& prepared = GetPreparedText();
+    const size_t block_end_prepared =
+        static_cast<size_t>(static_cast<int64_t>(GetMainEnd()) + GetSizeChange());
+    const size_t token = FindToken(block_start, "@DrawLoop");
+    if (token != kNoPosition && token < block_end_prepared) {
+      const size_t after = ReadToken(prepared, token, kNoPosition, nullptr);
+      size_t open = 0;
+      const size_t end = ExtractBlock(prepared, after, '{', '}', nullptr, block_end_prepared, &open);
+      if (end != kNoPosition) {
+        block.drawStart = open;
+        block.drawEnd = end;
+      }
+    }
+    m_source->loaded[key] = block;
+  }
   {
     Flag in_event(&m_inEvent);
     Depth depth(&s_eventDepth);
     if (!RunInitialize(block_start) || GetErrorFlag() != 0) return;
   }
-  // Only this block's own "@DrawLoop": the text after the block was never prepared as script.
-  const std::string& prepared = GetPreparedText();
-  const size_t block_end_prepared =
-      static_cast<size_t>(static_cast<int64_t>(GetMainEnd()) + GetSizeChange());
-  const size_t token = FindToken(block_start, "@DrawLoop");
-  if (token != kNoPosition && token < block_end_prepared) {
-    const size_t after = ReadToken(prepared, token, kNoPosition, nullptr);
-    size_t open = 0;
-    const size_t end = ExtractBlock(prepared, after, '{', '}', nullptr, block_end_prepared, &open);
-    if (end != kNoPosition) {
-      m_drawStart = open;
-      m_drawEnd = end;
-    }
-  }
+  m_drawStart = block.drawStart;
+  m_drawEnd = block.drawEnd;
+}
+
+std::shared_ptr<WScriptShotSource> CSTGShotScript::ChildSource() {
+  if (m_source->stable) return m_source;
+  if (m_childSource == nullptr) m_childSource = std::make_shared<WScriptShotSource>(GetText());
+  return m_childSource;
 }
 
 CSTGShotScript::~CSTGShotScript() { CSTGShotScript::Retire(); }
@@ -302,14 +333,14 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
     if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
   } else if (name == "CreateShotFromScript") {
-    auto it = m_shotBlocks.find(WScriptName(a[0]));
-    if (it == m_shotBlocks.end()) {
+    auto it = m_source->blocks.find(WScriptName(a[0]));
+    if (it == m_source->blocks.end()) {
       SetErrorFlag(1);
       ShowError(cp932::Lit(texts::kUnknownShot), GetStatementPosition());
       return 0;
     }
-    auto* shot = new CSTGShotScript(GetText(), it->second.start, it->second.end, F(1), F(2), F(3),
-                                    F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
+    auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, F(1), F(2),
+                                    F(3), F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
     if (g_pSTGTaskShot != nullptr) {
       g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
     } else {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/wscript_base.h"
@@ -30,11 +31,36 @@ using WScriptBlockMap = std::map<std::string, WScriptBlockRange>;
 bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char* keyword,
                        WScriptBlockMap* map, const char* duplicate_message);
 
+// An older-language text as the shot scripts made from it share it: one copy of the text, its
+// script_shot blocks (scanned by its first shot script, so a name given twice shows its box once
+// per text rather than once per shot), and each block as the interpreter loaded it (by its first
+// shot script; the others take that load as it stood before anything ran).
+struct WScriptShotSource {
+  explicit WScriptShotSource(std::string source) : text(std::move(source)) {}
+
+  const std::string text;
+  bool scanned = false;
+  WScriptBlockMap blocks;
+  // Whether a shot script's load gives this text back unchanged. Taking the comments out of a
+  // text without comments changes nothing, except where taking them out joined a "/" to a "/"
+  // or "*": then the shots' children load a text of their own, as they always did.
+  bool stable = false;
+  struct Block {
+    std::shared_ptr<const CScriptBase::LoadedText> loaded;
+    size_t drawStart = 0;
+    size_t drawEnd = 0;
+  };
+  std::map<std::pair<size_t, size_t>, Block> loaded;
+};
+
 class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
  public:
   static constexpr const char* kDefaultTexture = "img\\EnemyChar.png";
 
-  // `text` is the enemy's whole text (copied); the block lies between the offsets.
+  // The block of the source's text between the offsets.
+  CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t block_start, size_t block_end,
+                 float x, float y, float speed, float angle, int32_t delay, double argument);
+  // `text` is the enemy's whole text (copied into a source of its own).
   CSTGShotScript(const std::string& text, size_t block_start, size_t block_end, float x, float y,
                  float speed, float angle, int32_t delay, double argument);
   ~CSTGShotScript() override;
@@ -53,7 +79,8 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   size_t m_blockStart = 0;
   size_t m_blockEnd = 0;
   NamedPendingShotList m_pendingShots;
-  WScriptBlockMap m_shotBlocks;
+  // The text, its blocks and their loads, shared with every shot script of the text.
+  std::shared_ptr<WScriptShotSource> m_source;
   double m_argument = 0.0;
   ShotScriptMotion m_motion;
   WScriptGraphicState m_graphic;
@@ -61,6 +88,9 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   size_t m_drawEnd = 0;
 
  private:
+  // What this shot's CreateShotFromScript makes its shots from.
+  std::shared_ptr<WScriptShotSource> ChildSource();
+  std::shared_ptr<WScriptShotSource> m_childSource;
   bool m_inEvent = false;
   bool m_retirePending = false;
   bool m_finalizing = false;

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/shot_base.h"
+#include "stg/host/script_path.h"
 
 CSTGTaskShot* g_pSTGTaskShot = nullptr;
 
@@ -397,7 +398,7 @@ bool CSTGTaskShot::LoadPlayerShotData(const std::string& path) {
 
 bool CSTGTaskShot::LoadShotData(const std::string& path, ShotDataTable* table) {
   FileLoader loader;
-  if (loader.Load(plat::AppDirectory() + path) == 0) return false;
+  if (!IsScriptReadAllowed(path) || loader.Load(plat::AppDirectory() + path) == 0) return false;
   const char* text = reinterpret_cast<const char*>(loader.GetReadPointer());
   size_t size = loader.GetSize();
   if (text == nullptr || !HasShotDataHeader(text, size)) return false;
@@ -412,7 +413,7 @@ bool CSTGTaskShot::LoadShotData(const std::string& path, ShotDataTable* table) {
     image = GetFileDirectory(path) + image.substr(2);
   }
   if (g_pTextureList != nullptr) {
-    g_pTextureList->LoadTexture(image, kColorKey, gfx::kFmtA8R8G8B8);
+    if (IsScriptReadAllowed(image)) g_pTextureList->LoadTexture(image, kColorKey, gfx::kFmtA8R8G8B8);
     // The entries stand and the load counts as done; the bullets drawn from this image show
     // nothing, which the log says once here rather than at every sprite.
     if (g_pTextureList->HasTexture(image) == 0) {

@@ -69,6 +69,11 @@ bool BombOrBorderLives() {
                                          g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER) != nullptr);
 }
 
+void FadeBackground(int32_t task_id, int32_t dir) {
+  if (g_pTaskManager == nullptr) return;
+  if (auto* b = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(task_id))) b->SetFade(dir);
+}
+
 // --- the base ---
 
 CSTGBackGroundBase::CSTGBackGroundBase() { m_ownsFrame = Load(kFrameTexture); }

@@ -56,6 +56,10 @@ class CSTGBackGroundBase : public CTaskWorkSpace {
 // True while a player bomb or a border lives (the backgrounds dim).
 bool BombOrBorderLives();
 
+// SetFade(dir) on the background task of that id (1002 the stage's, 1003 the spell card's) when
+// it exists: what a bomb, the border and a spell-card script do as they start (1) and end (0).
+void FadeBackground(int32_t task_id, int32_t dir);
+
 class CSTGBackGround_Default : public CSTGBackGroundBase {
  public:
   static constexpr const char* kPoolTexture = "mesh\\BackGround_Default_Pool.png";

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "base/game_random.h"
+#include "base/mersenne_twister.h"
+#include "base/real_to_int.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
 #include "directx/direct_graphics.h"
-#include "directx/system_sound.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/player/player_base.h"
+#include "stg/player/player_world.h"
+#include "stg/world/background_stage.h"
+#include "stg/world/bomb_1a.h"
+#include "stg/world/bomb_1b2.h"
+#include "stg/world/bomb_second.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
@@ -20,15 +29,7 @@ constexpr int kFilterLinear = 6;
 // The bomb area's side (the player's) and its erasing of bullets.
 constexpr int32_t kPlayerSide = 2;
 constexpr int32_t kErasing = 1;
-// The frames the player's cut-in runs before a bomb acts.
-constexpr int32_t kCutInFrames = 48;
 
-void PlaySE(int id) {
-  if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(id);
-}
-void CollectItems() {
-  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
-}
 uint32_t Grey(int32_t g) {
   const uint32_t v = static_cast<uint32_t>(g) & 0xFFu;
   return 0xFF000000u | v << 16 | v << 8 | v;
@@ -36,17 +37,72 @@ uint32_t Grey(int32_t g) {
 
 }  // namespace
 
+// --- what the parts share ---
+
+namespace bomb_part {
+
+void AddCircle(const CSTGEffectBase& owner, float x, float y, float radius, double damage) {
+  if (g_pSTGTaskHit != nullptr) {
+    g_pSTGTaskHit->AddBombCircle(x, y, radius, kPlayerSide, damage, kErasing, owner.m_taskId);
+  }
+}
+
+void AddSegment(const CSTGEffectBase& owner, float x1, float y1, float x2, float y2, float width,
+                double damage) {
+  if (g_pSTGTaskHit != nullptr) {
+    g_pSTGTaskHit->AddBombSegment(x1, y1, x2, y2, width, kPlayerSide, damage, kErasing,
+                                  owner.m_taskId);
+  }
+}
+
+void Add(CSTGEffectBase* part) {
+  if (g_pSTGTaskEffect != nullptr) {
+    g_pSTGTaskEffect->AddEffect(part, 0);
+  } else {
+    delete part;
+  }
+}
+
+void DeleteSelf(const CSTGEffectBase& effect) {
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(effect.m_taskId);
+}
+
+void PlaySE(int id) { PlayerWorld().PlaySystemSE(id); }
+
+void CollectItems() {
+  if (g_pSTGItemManager != nullptr) g_pSTGItemManager->CollectAll();
+}
+
+void FadeStageBackground(int32_t dir) {
+  if (g_pTaskManager == nullptr) return;
+  if (auto* bg = dynamic_cast<CSTGBackGroundBase*>(g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND))) {
+    bg->SetFade(dir);
+  }
+}
+
+double Random(double low, double high) { return GameRandom().GetReal(low, high); }
+
+int32_t RandomComponent() { return RealToInt(Random(0.0, 255.0)); }
+
+}  // namespace bomb_part
+
+// --- the base ---
+
 CSTGBombBase::~CSTGBombBase() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
 }
 
 CSTGBuiltInBomb::CSTGBuiltInBomb(const char* texture, int32_t invincible_frames) : m_textureName(texture) {
-  if (g_pTextureList != nullptr) g_pTextureList->LoadTexture(m_textureName, kColorKey, gfx::kFmtA8R8G8B8);
+  // A texture of that name loaded by someone else (a script) stays theirs.
+  m_ownsTexture =
+      g_pTextureList != nullptr && g_pTextureList->LoadTexture(m_textureName, kColorKey, gfx::kFmtA8R8G8B8) == 1;
+  bomb_part::FadeStageBackground(1);
   if (CSTGPlayerBase* p = FindPlayer()) p->SetInvincibility(invincible_frames);
 }
 
 CSTGBuiltInBomb::~CSTGBuiltInBomb() {
-  if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_textureName);
+  if (m_ownsTexture && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_textureName);
+  bomb_part::FadeStageBackground(0);
 }
 
 CTextureData* CSTGBuiltInBomb::Texture() const {
@@ -54,12 +110,21 @@ CTextureData* CSTGBuiltInBomb::Texture() const {
 }
 
 void CSTGBuiltInBomb::AddBombCircle(float x, float y, float radius, double damage) const {
-  if (g_pSTGTaskHit != nullptr) g_pSTGTaskHit->AddBombCircle(x, y, radius, kPlayerSide, damage, kErasing, m_taskId);
+  bomb_part::AddCircle(*this, x, y, radius, damage);
 }
 
 void CSTGBuiltInBomb::DeleteSelf() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_PLAYER_BOMB);
 }
+
+void CSTGBuiltInBomb::FollowPlayer() {
+  if (const CSTGPlayerBase* p = FindPlayer()) {
+    m_x = p->m_x;
+    m_y = p->m_y;
+  }
+}
+
+// --- CSTGBomb1B1 ---
 
 CSTGBomb1B1::CSTGBomb1B1(float x, float y) : CSTGBuiltInBomb(kTexture, 240) {
   m_x = x;
@@ -72,9 +137,9 @@ void CSTGBomb1B1::Work() {
     DeleteSelf();
     return;
   }
-  if (c == kCutInFrames) PlaySE(4);
+  if (c == kCutInFrames) bomb_part::PlaySE(4);
   if (c > kCutInFrames) {
-    CollectItems();
+    bomb_part::CollectItems();
     if (c < 168) {
       for (Part& p : m_parts) p.scale += p.scaleStep;
     }
@@ -101,10 +166,31 @@ void CSTGBomb1B1::Render() {
   }
 }
 
+// --- the factory ---
+
+namespace {
+
+CSTGBombBase* MakeBuiltInBomb(int32_t player_kind, bool slow, float x, float y) {
+  // One row per built-in player kind: the bomb of the normal key, then that of the slow key.
+  switch (player_kind) {
+    case 0:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb1A1(x, y)) : new CSTGBomb1A2(x, y);
+    case 1:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb1B1(x, y)) : new CSTGBomb1B2(x, y);
+    case 10:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb2A1(x, y)) : new CSTGBomb2A2(x, y);
+    case 11:
+      return slow ? static_cast<CSTGBombBase*>(new CSTGBomb2B1) : new CSTGBomb2B2;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 bool StartBuiltInBomb(int32_t player_kind, bool slow, float* x, float* y) {
   if (g_pSTGTaskEffect == nullptr || g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr) return false;
-  CSTGEffectBase* bomb = nullptr;
-  if (player_kind == 1 && !slow) bomb = new CSTGBomb1B1(*x, *y);
+  CSTGBombBase* bomb = MakeBuiltInBomb(player_kind, slow, *x, *y);
   if (bomb == nullptr) return false;
   g_pSTGTaskEffect->AddEffect(bomb, EFFECT_ID_PLAYER_BOMB);
   return true;

@@ -8,6 +8,7 @@
 #include "directx/texture_list.h"
 #include "stg/player/player_base.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/bomb_base.h"
 #include "stg/world/items.h"
 #include "stg/world/stg_task_effect.h"
 
@@ -26,12 +27,14 @@ void PlaySE(int id) {
 
 }  // namespace
 
+// A border of no frames has no size (rather than 0 x infinity) and ends on its next Work.
 CSTGSuperNaturalBorder::CSTGSuperNaturalBorder(int32_t frames)
-    : m_framesLeft(frames), m_inverseFrames(1.0f / static_cast<float>(frames)) {
+    : m_framesLeft(frames), m_inverseFrames(frames > 0 ? 1.0f / static_cast<float>(frames) : 0.0f) {
   if (const CSTGPlayerBase* p = FindPlayer()) {
     m_x = p->m_x;
     m_y = p->m_y;
   }
+  bomb_part::FadeStageBackground(1);
   PlaySE(kStartSE);
 }
 

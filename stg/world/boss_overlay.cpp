@@ -1,7 +1,10 @@
 #include "stg/world/boss_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "base/game_random.h"
+#include "base/mersenne_twister.h"
 #include "base/real_to_int.h"
 #include "base/system_task.h"
 #include "directx/direct_graphics.h"
@@ -21,26 +24,12 @@ constexpr uint32_t kNoSpecular = 0xFFFFFFu;
 constexpr float kBarLength = 270.0f;
 constexpr int32_t kMaxSeconds = 99;
 
-void DrawDecorations(const CSTGEnemyScriptKW& boss, CTextureData* t) {
-  Blend(kAdd);
-  for (const BossDecoration& d : boss.m_decorations) {
-    const dxm::Matrix turn = dxm::RotationYawPitchRoll(
-        static_cast<float>(d.angle1 * kDegreesToRadians), static_cast<float>(d.angle2 * kDegreesToRadians),
-        static_cast<float>(d.angle3 * kDegreesToRadians));
-    const dxm::Vec4 offset = dxm::TransformPoint({d.radius, 0.0f, 0.0f}, turn);
-    const float scale = static_cast<float>(1.0 + 0.5 * std::cos(d.angle3 * kDegreesToRadians));
-    const uint32_t colour = Argb(d.alpha, d.alpha, d.alpha, d.alpha);
-    t->DrawSprite(1, 135, 22, 156, boss.m_x + offset.x, boss.m_y + offset.y, 0.5f, scale, scale, 0.0f,
-                  0.0f, d.angle3, colour, kNoSpecular);
-  }
-}
-
 void DrawTick(CTextureData* t, float x, int32_t top) {
   t->DrawSprite(1, 46, 255, 52, x, static_cast<float>(top + 10), 0.5f, 0.05f, 1.0f, 0.0f, 0.0f, 90.0f,
                 kBarColour, kNoSpecular);
 }
 
-void DrawLifeBar(const CSTGEnemyScriptKW& boss, CTextureData* t, const Field& f) {
+void DrawLifeBar(const BossLifeView& boss, CTextureData* t, const Field& f) {
   auto* play = dynamic_cast<CSTGSystem*>(g_pSTGSystem);
   if (play == nullptr) return;
   BossStepList& steps = play->m_bossSteps;
@@ -51,17 +40,17 @@ void DrawLifeBar(const CSTGEnemyScriptKW& boss, CTextureData* t, const Field& f)
   double ratio = 0.0;
   bool group = false;
   if (count == 1) {
-    const int32_t max_life = RealToInt(boss.m_maxLife);
-    if (boss.m_maxLife > 0.0 && max_life != 0) ratio = static_cast<double>(RealToInt(boss.m_life)) / max_life;
+    const int32_t max_life = RealToInt(boss.maxLife);
+    if (boss.maxLife > 0.0 && max_life != 0) ratio = static_cast<double>(RealToInt(boss.life)) / max_life;
   } else {
     if (steps.GetCurrentPath().empty()) return;
     group = true;
     const int32_t total = steps.GetGroupLife();
-    if (boss.m_maxLife > 0.0 && total != 0) {
-      ratio = static_cast<double>(RealToInt(steps.GetLifeAfterCurrent() + boss.m_life)) / total;
+    if (boss.maxLife > 0.0 && total != 0) {
+      ratio = static_cast<double>(RealToInt(steps.GetLifeAfterCurrent() + boss.life)) / total;
     }
   }
-  ratio *= boss.m_lifeBarFade;
+  ratio *= boss.lifeBarFade;
   if (ratio < 0.0) ratio = 0.0;
   Filter(kLinear);
   t->DrawRect(1, 1, 127, 11, left, top + 8, RealToInt(left + ratio * kBarLength), top + 12, kBarColour,
@@ -83,17 +72,68 @@ void DrawLifeBar(const CSTGEnemyScriptKW& boss, CTextureData* t, const Field& f)
 
 }  // namespace
 
-void DrawBossOverlay(const CSTGEnemyScriptKW& boss) {
+std::vector<BossDecoration> MakeBossDecorations() {
+  auto random = [](double low, double high) { return GameRandom().GetReal(low, high); };
+  std::vector<BossDecoration> decorations(kBossDecorationCount);
+  for (BossDecoration& d : decorations) {
+    d.alpha = 0;
+    d.alphaStep = RealToInt(random(1.0, 5.0));
+    d.angle3 = static_cast<float>(random(0.0, 360.0));
+    d.angle3Speed = static_cast<float>(random(2.0, 5.0));
+    d.angle1 = static_cast<float>(random(0.0, 360.0));
+    d.angle2 = static_cast<float>(random(0.0, 360.0));
+    d.radius = static_cast<float>(random(64.0, 128.0));
+    if (random(0.0, 256.0) < 128.0) d.angle3Speed = -d.angle3Speed;
+  }
+  return decorations;
+}
+
+void StepBossDecorations(std::vector<BossDecoration>& decorations) {
+  for (BossDecoration& d : decorations) {
+    d.alpha += d.alphaStep;
+    if (d.alpha < 0) {
+      d.alpha = 0;
+      d.alphaStep = -d.alphaStep;
+    }
+    if (d.alpha > 255) {
+      d.alpha = 255;
+      d.alphaStep = -d.alphaStep;
+    }
+    d.angle3 += d.angle3Speed;
+  }
+}
+
+void DrawBossDecorations(float x, float y, const std::vector<BossDecoration>& decorations) {
+  CTextureData* t = Texture(kSystemTexture);
+  if (t == nullptr) return;
+  Blend(kAdd);
+  for (const BossDecoration& d : decorations) {
+    const dxm::Matrix turn = dxm::RotationYawPitchRoll(
+        static_cast<float>(d.angle1 * kDegreesToRadians), static_cast<float>(d.angle2 * kDegreesToRadians),
+        static_cast<float>(d.angle3 * kDegreesToRadians));
+    const dxm::Vec4 offset = dxm::TransformPoint({d.radius, 0.0f, 0.0f}, turn);
+    const float scale = static_cast<float>(1.0 + 0.5 * std::cos(d.angle3 * kDegreesToRadians));
+    const uint32_t colour = Argb(d.alpha, d.alpha, d.alpha, d.alpha);
+    t->DrawSprite(1, 135, 22, 156, x + offset.x, y + offset.y, 0.5f, scale, scale, 0.0f, 0.0f, d.angle3,
+                  colour, kNoSpecular);
+  }
+}
+
+void DrawBossTimerAndLifeBar(const BossLifeView& boss) {
   const Field f = PlayField();
   CTextureData* system = Texture(kSystemTexture);
-  if (boss.m_life > 0.0 && boss.m_magicCircleFlag == 1 && system != nullptr) DrawDecorations(boss, system);
   Filter(kLinear);
   Blend(kAlpha);
-  int32_t seconds = boss.m_timer / 60;
-  if (seconds > kMaxSeconds) seconds = kMaxSeconds;
+  // A timer below 0 (a script's negative SetTimer) shows 0: the digits take no sign.
+  int32_t seconds = std::clamp(boss.timer / 60, 0, kMaxSeconds);
   if (g_pSystem != nullptr) {
     g_pSystem->DrawNumber(static_cast<float>(f.left + f.width - 32), static_cast<float>(f.top + 4), seconds,
                           24, 0, 0, 0xFFFFFFFFu);
   }
   if (system != nullptr) DrawLifeBar(boss, system, f);
+}
+
+void DrawBossOverlay(const CSTGEnemyScriptKW& boss) {
+  if (boss.m_life > 0.0 && boss.m_magicCircleFlag == 1) DrawBossDecorations(boss.m_x, boss.m_y, boss.m_decorations);
+  DrawBossTimerAndLifeBar({boss.m_timer, boss.m_life, boss.m_maxLife, boss.m_lifeBarFade});
 }

@@ -13,6 +13,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/world/bomb_base.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -165,9 +166,18 @@ CSTGPlayerCutIn01::~CSTGPlayerCutIn01() {
   Forget(m_ownsPicture, m_picture);
 }
 
+// The running bomb's cut-in flag (the boss's magic circle pauses while it is 1).
+void CSTGPlayerCutIn01::SetBombCutInRunning(int32_t running) {
+  if (g_pSTGTaskEffect == nullptr) return;
+  if (auto* bomb = dynamic_cast<CSTGBombBase*>(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB))) {
+    bomb->m_cutInRunning = running;
+  }
+}
+
 void CSTGPlayerCutIn01::ReleaseHold() {
   if (!m_holding) return;
   m_holding = false;
+  SetBombCutInRunning(0);
   ReleaseTaskWork(&m_held);
   if (g_pTaskManager != nullptr && m_stoppedBackground != nullptr &&
       g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND) == m_stoppedBackground) {
@@ -188,6 +198,7 @@ void CSTGPlayerCutIn01::Work() {
   if (c < kHoldFrames) {
     m_pictureAlpha += 5.3125f;
     m_pictureX -= m_pictureX / 24.0f;
+    SetBombCutInRunning(1);
   }
   if (c == kHoldFrames) ReleaseHold();
   if (c > kHoldFrames) {

@@ -26,8 +26,9 @@ class CSTGCutInEffect : public CSTGEffectBase {
 };
 
 // The player's picture and spell title. For its first 48 frames the player, enemies, shots,
-// items and the stage script stand still, the stage background stops scrolling and the
-// spell-card background stops working; then (or when it goes earlier) all of it resumes.
+// items and the stage script stand still, the stage background stops scrolling, the
+// spell-card background stops working and the running bomb's cut-in flag is 1; then (or when it
+// goes earlier) all of it resumes and the flag is 0.
 class CSTGPlayerCutIn01 : public CSTGEffectBase {
  public:
   static constexpr const char* kTitleTexture = "CutInText_Player";
@@ -47,6 +48,7 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
  private:
   void ReleaseHold();
+  static void SetBombCutInRunning(int32_t running);
   bool m_holding = false;
   bool m_ownsPicture = false;
   bool m_ownsTitle = false;

@@ -21,11 +21,6 @@ using kw::value;
 
 // The unknown block's message of CreateEventFromScript.
 constexpr const char* kUnknownEventBlock = "登録されてないイベントスクリプト(%s)です。";
-constexpr const char* kTextureLoaded = "テクスチャを読み込みました[%s]";
-constexpr const char* kTextureNotLoaded = "テクスチャの読み込みに失敗[%s]";
-constexpr const char* kTextureDeleted = "テクスチャを削除しました[%s]";
-// Pure opaque black becomes transparent in loaded pictures.
-constexpr uint32_t kColorKeyBlack = 0xFF000000u;
 
 // The event whose script calls; null for a machine without one (a table test's bare machine).
 CSTGEventScriptKW* Event(kw::script_machine* m) {
@@ -151,30 +146,6 @@ value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
   return r;
 }
 
-// The event's own texture loading (the portraits and plates it shows); the other kinds bind
-// theirs beside their hosts.
-value* LoadGraphic(value* r, kw::script_machine* m, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (g_pTextureList == nullptr) return Void(r);
-  if (g_pTextureList->LoadTexture(path, kColorKeyBlack, gfx::kFmtA8R8G8B8) == 1) {
-    if (g_pSTGSystem != nullptr) {
-      g_pSTGSystem->RegisterResource(CSTGPlayState::kResourceTexture, path);
-      g_pSTGSystem->WriteDebugLog(FillText(kTextureLoaded, {path}));
-    }
-  } else if (g_pSTGSystem != nullptr) {
-    g_pSTGSystem->WriteDebugLog(FillText(kTextureNotLoaded, {path}));
-  }
-  return Void(r);
-}
-value* DeleteGraphic(value* r, kw::script_machine* m, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (g_pTextureList != nullptr && g_pTextureList->DeleteTexture(path) == 1 && g_pSTGSystem != nullptr) {
-    g_pSTGSystem->WriteDebugLog(FillText(kTextureDeleted, {path}));
-    g_pSTGSystem->RemoveDebugResource(CSTGPlayState::kResourceTexture, path);
-  }
-  return Void(r);
-}
-
 // True while a dialogue event (task 1012) exists.
 value* OnEvent(value* r, kw::script_machine* m, int, value*) {
   const bool on = g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr;
@@ -219,8 +190,6 @@ const BuiltinBinding kRows[] = {
     {"End", K("ev"), &End},
     {"StageClear", K("ev"), &StageClear},
     {"GetCurrentScriptDirectory", K("ev"), &GetCurrentScriptDirectory},
-    {"LoadGraphic", K("ev"), &LoadGraphic},
-    {"DeleteGraphic", K("ev"), &DeleteGraphic},
     {"OnEvent", K("en pl st"), &OnEvent},
     {"CreateEventFromScript", K("st"), &CreateEventFromScript},
 };

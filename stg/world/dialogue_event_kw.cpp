@@ -184,7 +184,7 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
   if (text == nullptr) {
     CFile file;
     std::string bytes;
-    if (!IsInsideFolder(plat::AppDirectory(), path) || file.Open(path) != 1) {
+    if (!IsScriptFileReadAllowed(path) || file.Open(path) != 1) {
       m_end = 1;
       return;
     }

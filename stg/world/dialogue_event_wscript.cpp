@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+#include "base/error_log.h"
+#include "base/file.h"
+#include "base/file_loader.h"
+#include "base/pack_file.h"
 #include "base/real_to_int.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
+#include "base/text_util.h"
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
+#include "platform/cp932.h"
 #include "stg/host/script_path.h"
 #include "stg/world/dialogue_events.h"
 
@@ -22,6 +28,9 @@ constexpr uint32_t kWindowColor = 0xC0FFFFFFu;
 constexpr int32_t kWindowHeightStep = 4;
 constexpr int32_t kWindowHeightMax = 48;
 constexpr int32_t kPlayerHoldsFire = 2;
+// System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
+constexpr const char* kFileNotFound = "ファイルが見つかりません\n(%s)";
+constexpr const char* kEntryDamaged = "アーカイブ[%s]の%sは壊れているため読み込めません。";
 
 std::string WithoutBlanks(std::string text) {
   CWScriptBase::RemoveBlanks(text);
@@ -49,14 +58,7 @@ CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& tex
   Reset();
   SetMainRange(start, end);
   SetScriptName(name);
-  int loaded = 0;
-  if (!text.empty()) {
-    loaded = LoadFromMemory(text.data(), text.size());
-  } else {
-    // No creator gives no text; a name is then a file below the application folder.
-    const std::string path = plat::AppDirectory() + name;
-    if (IsInsideFolder(plat::AppDirectory(), path)) loaded = LoadFromFile(path);
-  }
+  const int loaded = text.empty() ? LoadNamedText(name) : LoadFromMemory(text.data(), text.size());
   if (loaded == 0) return;
   m_loaded = 1;
   RunInitialize(start);
@@ -72,6 +74,29 @@ CSTGEventScript::~CSTGEventScript() {
   m_page.reset();
   m_left.reset();
   m_right.reset();
+}
+
+int CSTGEventScript::LoadNamedText(const std::string& name) {
+  const std::string path = plat::AppDirectory() + name;
+  if (!IsScriptFileReadAllowed(path)) return 0;
+  CFile file;
+  if (file.Open(path)) return LoadFromFile(path);
+  // Not on disk: the entry of that name in the interpreter's own archive, then in the other
+  // registered ones. The text keeps the event's name, so its boxes read as from a loose file.
+  CPackFile own;
+  if (own.Open(plat::AppDirectory() + GetArchiveName()) && own.LoadEntry(path) == 1) {
+    return LoadFromMemory(reinterpret_cast<const char*>(own.GetEntryData()), own.GetEntrySize());
+  }
+  if (own.IsEntryDamaged()) {
+    LogLine(FormatString(cp932::Lit(kEntryDamaged).c_str(), GetArchiveName().c_str(), name.c_str()));
+    return 0;
+  }
+  FileLoader packed;
+  if (packed.LoadFromArchives(path) == 1) {
+    return LoadFromMemory(reinterpret_cast<const char*>(packed.GetReadPointer()), packed.GetSize());
+  }
+  LogLine(FormatString(cp932::Lit(kFileNotFound).c_str(), path.c_str()));
+  return 0;
 }
 
 bool CSTGEventScript::IsLeftSide(const std::string& argument) {

@@ -19,7 +19,8 @@ class CSTGEventScript : public CWScriptBase, public CTaskWorkSpace {
  public:
   // `name`: the script's name (the caption of its error boxes; the enemy's Event gives "0");
   // `text`: the whole file's text; [start, end): the event block in it. A text that does not
-  // prepare ends the event on its first frame without "@Initialize".
+  // prepare ends the event on its first frame without "@Initialize". Without a text, `name` is a
+  // file below the application folder, looked for on disk and then in the archives.
   CSTGEventScript(const std::string& name, const std::string& text, size_t start, size_t end);
   // The stage script works again; "@Finalize" runs unless the script failed; the player shoots.
   ~CSTGEventScript() override;
@@ -47,6 +48,10 @@ class CSTGEventScript : public CWScriptBase, public CTaskWorkSpace {
   std::unique_ptr<EventPortrait> m_right;
 
  private:
+  // The text of a named event file below the application folder, from the disk or an archive;
+  // 0 when it is nowhere, damaged, or does not prepare.
+  int LoadNamedText(const std::string& name);
+
   size_t m_blockStart;
   // 1 once @Initialize ran (the text prepared).
   int32_t m_loaded = 0;

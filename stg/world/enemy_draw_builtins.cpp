@@ -33,9 +33,6 @@ constexpr int32_t kBlurShot = 257;
 constexpr int32_t kCutInAster = 5;
 constexpr int32_t kCutInCorve = 6;
 constexpr const char* kUnknownEventBlock = "登録されてないイベントスクリプト(%s)です。";
-constexpr const char* kTextureLoaded = "テクスチャを読み込みました[%s]";
-constexpr const char* kTextureNotLoaded = "テクスチャの読み込みに失敗[%s]";
-constexpr const char* kTextureDeleted = "テクスチャを削除しました[%s]";
 
 std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
 
@@ -47,29 +44,6 @@ void Add(CSTGEffectBase* effect, int32_t id = 0) {
   } else {
     delete effect;
   }
-}
-
-// The enemy's pictures: loaded under their path (a resource of the play), deleted by it.
-value* LoadGraphic(value* r, kw::script_machine*, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (g_pTextureList == nullptr) return Void(r);
-  const bool loaded = g_pTextureList->LoadTexture(path, 0xFF000000u, gfx::kFmtA8R8G8B8) == 1;
-  if (g_pSTGSystem == nullptr) return Void(r);
-  if (loaded) {
-    g_pSTGSystem->RegisterResource(CSTGPlayState::kResourceTexture, path);
-    g_pSTGSystem->WriteDebugLog(FillText(kTextureLoaded, {path}));
-  } else {
-    g_pSTGSystem->WriteDebugLog(FillText(kTextureNotLoaded, {path}));
-  }
-  return Void(r);
-}
-value* DeleteGraphic(value* r, kw::script_machine*, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (g_pTextureList != nullptr && g_pTextureList->DeleteTexture(path) == 1 && g_pSTGSystem != nullptr) {
-    g_pSTGSystem->WriteDebugLog(FillText(kTextureDeleted, {path}));
-    g_pSTGSystem->RemoveDebugResource(CSTGPlayState::kResourceTexture, path);
-  }
-  return Void(r);
 }
 
 value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
@@ -270,8 +244,6 @@ value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"LoadGraphic", K("en"), &LoadGraphic},
-    {"DeleteGraphic", K("en"), &DeleteGraphic},
     {"SetTexture", K("en"), &SetTexture},
     {"SetGraphicRect", K("en"), &SetGraphicRect},
     {"SetGraphicExpansion", K("en"), &SetGraphicScale},

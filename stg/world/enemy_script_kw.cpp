@@ -137,7 +137,7 @@ bool CSTGEnemyScriptKW::ReadFile() {
   bool found = false;
   // A path that leads out of the application folder is not opened (nor looked for in the
   // archive): it fails as a missing file.
-  const bool inside = IsInsideFolder(app, given);
+  const bool inside = IsScriptFileReadAllowed(given);
   CFile file;
   if (inside && file.Open(given) == 1) {
     bytes.assign(file.GetSize(), '\0');
@@ -334,17 +334,7 @@ int CSTGEnemyScriptKW::Initialize() {
       g_pSTGSystem->m_bombCountInSpell = 0;
     }
     // Kept: the order of the draws (replays depend on it).
-    m_decorations.assign(kDecorationCount, BossDecoration{});
-    for (BossDecoration& d : m_decorations) {
-      d.alpha = 0;
-      d.alphaStep = RealToInt(Random(1.0, 5.0));
-      d.angle3 = static_cast<float>(Random(0.0, 360.0));
-      d.angle3Speed = static_cast<float>(Random(2.0, 5.0));
-      d.angle1 = static_cast<float>(Random(0.0, 360.0));
-      d.angle2 = static_cast<float>(Random(0.0, 360.0));
-      d.radius = static_cast<float>(Random(64.0, 128.0));
-      if (Random(0.0, 256.0) < 128.0) d.angle3Speed = -d.angle3Speed;
-    }
+    m_decorations = MakeBossDecorations();
   }
   if (g_pSTGSystem != nullptr) {
     g_pSTGSystem->RegisterResource(CSTGPlayState::kResourceScript, m_sharedPath);
@@ -503,18 +493,7 @@ void CSTGEnemyScriptKW::AliveFrame() {
   m_lifeBarFade += kLifeBarFadeStep;
   if (m_lifeBarFade > 1.0f) m_lifeBarFade = 1.0f;
   if (IsBoss()) {
-    for (BossDecoration& d : m_decorations) {
-      d.alpha += d.alphaStep;
-      if (d.alpha < 0) {
-        d.alpha = 0;
-        d.alphaStep = -d.alphaStep;
-      }
-      if (d.alpha > 255) {
-        d.alpha = 255;
-        d.alphaStep = -d.alphaStep;
-      }
-      d.angle3 += d.angle3Speed;
-    }
+    StepBossDecorations(m_decorations);
   }
   if (m_life > 0.0 && m_zeroLifeCounter >= 1) {
     const CSTGPlayState* s = g_pSTGSystem;

@@ -19,6 +19,7 @@
 #include "stg/host/compiled_script_cache.h"
 #include "stg/host/script_kw_base.h"
 #include "stg/player/pending_shot.h"
+#include "stg/world/boss_overlay.h"
 #include "stg/world/enemy_base.h"
 
 // What an enemy is made from: a file (path only), or a block of a file already loaded (its file
@@ -34,15 +35,6 @@ struct EnemyCreateInfo {
   kw::value argument;
 };
 
-// One of the boss's six decoration particles (angles in degrees).
-struct BossDecoration {
-  int32_t alpha = 0;
-  int32_t alphaStep = 0;
-  float angle1 = 0, angle2 = 0, angle3 = 0;
-  float angle3Speed = 0;
-  float radius = 0;
-};
-
 class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
  public:
   // The script's file text (the character text of the enemy base is never used by enemies).
@@ -52,7 +44,6 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   static constexpr int32_t kZeroLifeFrames = 95;
   // The death sequence ends, and a hand-over starts the next step, at this counter value.
   static constexpr int32_t kZeroLifeEnd = -25;
-  static constexpr int kDecorationCount = 6;
 
   // Not yet in the enemy manager; a file enemy's cache key is its path as given.
   explicit CSTGEnemyScriptKW(const EnemyCreateInfo& info);

@@ -12,13 +12,20 @@
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
 #include "directx/screen_effect.h"
+#include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
+#include "stg/world/cutin_effects.h"
+#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_events.h"
+#include "stg/world/effect_draw.h"
+#include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_effects.h"
+#include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -70,6 +77,26 @@ CSTGObjectBase* Player() {
 }
 
 double Random(double a, double b) { return GameRandom().GetReal(a, b); }
+
+void AddEffect(CSTGEffectBase* effect, int32_t id) {
+  if (g_pSTGTaskEffect != nullptr) {
+    g_pSTGTaskEffect->AddEffect(effect, id);
+  } else {
+    delete effect;
+  }
+}
+
+// A reserved effect id holds one effect: the old one goes before the new one comes.
+void ReplaceEffect(CSTGEffectBase* effect, int32_t id) {
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(id);
+  AddEffect(effect, id);
+}
+
+uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
+
+// The last boss's blur keeps 224 / 255 of the previous picture each frame, so its trail fades
+// (a share above 1 would add the whole picture again every frame and wash the field out).
+constexpr float kLastBlurAlpha = static_cast<float>(224.0 / 255.0);
 
 }  // namespace
 
@@ -195,6 +222,7 @@ int CSTGEnemyScript::Compile() {
       m_drawEnd = end;
     }
   }
+  if (IsBoss()) m_decorations = MakeBossDecorations();
   return 1;
 }
 
@@ -230,6 +258,7 @@ void CSTGEnemyScript::Work() {
   if (m_invincibility > 0) --m_invincibility;
   ++m_frameCount;
   m_lifeBarFade = std::min(1.0f, m_lifeBarFade + 0.016666668f);
+  if (IsBoss()) StepBossDecorations(m_decorations);
   m_timer -= 1;
 }
 
@@ -298,7 +327,7 @@ void CSTGEnemyScript::Die() {
           new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, 120,
                                         play->m_playLeft, play->m_playTop,
                                         play->m_playLeft + play->m_playWidth,
-                                        play->m_playTop + play->m_playHeight, 224.0f, 4, 2),
+                                        play->m_playTop + play->m_playHeight, kLastBlurAlpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, 1);
     }
     m_deathCounter = kDeathLast;
@@ -320,11 +349,70 @@ void CSTGEnemyScript::Render() {
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   if (m_drawEnd > m_drawStart && ExecuteStatements(m_drawStart, m_drawEnd) == 0) {
     // A failing drawing clears the field; the enemy manager's walk stops once its enemies are
-    // gone, and this enemy is touched no more.
+    // gone, and this enemy (deleted with them) is touched no more.
     if (CSTGSystem* play = STGSystem()) play->m_recording = 0;
     if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
     if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+    return;
   }
+  if (!IsBoss()) return;
+  if (m_score > 0 && m_life > 0.0) DrawSpellCircle();
+  if (m_life > 0.0) DrawBossDecorations(m_x, m_y, m_decorations);
+  DrawBossTimerAndLifeBar({m_timer, m_life, m_maxLife, m_lifeBarFade});
+}
+
+void CSTGEnemyScript::DrawSpellCircle() const {
+  using namespace effect_draw;
+  Blend(kAdd);
+  Filter(kLinear);
+  CTextureData* t = Texture("img\\System.png");
+  if (t == nullptr) return;
+  // It grows with the time left (full size without a limit) and brightens over its first
+  // 192 frames, turning a degree a frame.
+  const float scale = static_cast<float>(std::min(m_timer * 0.0005 + 0.1, 1.5));
+  const int32_t grey = std::min(m_frameCount / 2, 96);
+  t->DrawSprite(1, 384, 127, 511, m_x, m_y, 0.5f, scale, scale, 0.0f, 0.0f,
+                static_cast<float>(m_frameCount % 360), Argb(255, grey, grey, grey), 0xFFFFFFu);
+}
+
+bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
+                                                 const std::vector<std::string>& a, int* result) {
+  auto I = [&](size_t i) { return RealToInt(Evaluate(a[i])); };
+  *result = 1;
+  if (name == "Concentration01") {
+    const uint32_t colour = 0xFF000000u | (Byte(m_graphic.red) << 16) |
+                            (Byte(m_graphic.green) << 8) | Byte(m_graphic.blue);
+    AddEffect(new CSTGEnemyConcentration01(this, I(0), colour), 0);
+  } else if (name == "CutIn") {
+    if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CUTIN);
+    const std::string style = WScriptName(a[0]);
+    const std::string picture = WScriptName(a[2]);
+    if (style == "ASTER") {
+      AddEffect(new CSTGEnemyCutIn01(a[1], picture, I(3), I(4), I(5), I(6)), EFFECT_ID_ENEMY_CUTIN);
+    } else if (style == "CORVE") {
+      AddEffect(new CSTGEnemyCutIn02(a[1], picture, I(3), I(4), I(5), I(6)), EFFECT_ID_ENEMY_CUTIN);
+    }
+  } else if (name == "SetText") {
+    ReplaceEffect(new CSTGEnemyCaption01(a[0]), EFFECT_ID_ENEMY_CAPTION);
+  } else if (name == "TimeStop") {
+    ReplaceEffect(new CTimeStop(I(0), I(1), I(2), I(3)), EFFECT_ID_TIME_STOP);
+  } else if (name == "Event") {
+    // One scene at a time: while one runs the command does nothing at all.
+    if (g_pTaskManager == nullptr || g_pTaskManager->GetTask(TASK_EVENT) != nullptr) return true;
+    auto it = m_eventBlocks.find(WScriptName(a[0]));
+    if (it == m_eventBlocks.end()) {
+      SetErrorFlag(1);
+      ShowError(cp932::Lit(texts::kUnknownEvent), GetStatementPosition());
+      *result = 0;
+      return true;
+    }
+    g_pTaskManager->AddTask(new CSTGEventScript("0", GetText(), it->second.start, it->second.end),
+                            TASK_EVENT, 0, 6);
+    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->FadeAllEnemyShots();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
@@ -339,6 +427,8 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
   host.fireOwner = m_taskId;
   if (ExecuteWScriptShotCommand(*this, host, name, a)) return 1;
   if (ExecuteWScriptGraphicCommand(*this, m_graphic, name, a)) return 1;
+  int presented = 1;
+  if (ExecutePresentationCommand(name, a, &presented)) return presented;
   if (name == "SetScore") {
     m_score = I(0);
     if (m_score > 0 && play != nullptr) play->m_spellBonusPending = 1;
@@ -388,19 +478,13 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
     m_approaching = 0;
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
     if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
-  } else if (name == "CreateEnemyFromScript" || name == "CreateShotFromScript" || name == "Event") {
-    const WScriptBlockMap& map = name == "CreateEnemyFromScript" ? m_enemyBlocks
-                                 : name == "CreateShotFromScript" ? m_shotBlocks
-                                                                  : m_eventBlocks;
-    if (name == "Event" && g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr) {
-      return 1;
-    }
+  } else if (name == "CreateEnemyFromScript" || name == "CreateShotFromScript") {
+    const bool enemy = name == "CreateEnemyFromScript";
+    const WScriptBlockMap& map = enemy ? m_enemyBlocks : m_shotBlocks;
     auto it = map.find(WScriptName(a[0]));
     if (it == map.end()) {
       SetErrorFlag(1);
-      ShowError(cp932::Lit(name == "CreateEnemyFromScript"  ? texts::kUnknownEnemy
-                           : name == "CreateShotFromScript" ? texts::kUnknownShot
-                                                            : texts::kUnknownEvent),
+      ShowError(cp932::Lit(enemy ? texts::kUnknownEnemy : texts::kUnknownShot),
                 GetStatementPosition());
       return 0;
     }
@@ -415,8 +499,9 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.angle = F(4);
       info.argument = Evaluate(a[5]);
       AddWScriptEnemy(new CSTGEnemyScript(info));
-    } else if (name == "CreateShotFromScript") {
-      auto* shot = new CSTGShotScript(GetText(), it->second.start, it->second.end, F(1), F(2),
+    } else {
+      if (m_shotSource == nullptr) m_shotSource = std::make_shared<WScriptShotSource>(GetText());
+      auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, F(1), F(2),
                                       F(3), F(4), I(5), Evaluate(a[6]));
       if (g_pSTGTaskShot != nullptr) {
         g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
@@ -424,7 +509,6 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
         delete shot;
       }
     }
-    // Event: the dialogue's scene is not started here yet.
   } else if (name == "DeleteEnemyShot") {
     const std::string mode = WScriptName(a[0]);
     if (g_pSTGTaskShot != nullptr && mode == "ALL") g_pSTGTaskShot->FadeAllEnemyShots();
@@ -444,9 +528,6 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
                                         play->m_playTop + play->m_playHeight, alpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, target == "SHOT" ? 3 : 1);
     }
-  } else if (name == "Concentration01" || name == "CutIn" || name == "SetText" ||
-             name == "TimeStop") {
-    // The boss presentation's effects; they show nothing until those classes are bound.
   } else {
     return ExecuteCommonCommand(name, a);
   }
@@ -494,7 +575,11 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
   if (name == "OnEvent") {
     return g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr ? 1 : 0;
   }
-  if (name == "GetEventStep") return 0;
+  if (name == "GetEventStep") {
+    // The running event's step, whichever language it is written in.
+    double step = 0.0;
+    return GetRunningEventStep(&step) ? step : 0.0;
+  }
   if (name == "GetCenterX") {
     return (static_cast<int32_t>(width) + 2 * static_cast<int32_t>(left)) / 2;
   }

@@ -13,6 +13,7 @@
 #include "stg/player/pending_shot.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/shot_script_w_commands.h"
+#include "stg/world/boss_overlay.h"
 #include "stg/world/enemy_base.h"
 
 struct WScriptEnemyCreateInfo {
@@ -66,8 +67,18 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   WScriptGraphicState m_graphic;
   size_t m_drawStart = 0;
   size_t m_drawEnd = 0;
+  // The boss's six particles (none for a child).
+  std::vector<BossDecoration> m_decorations;
+  // The text as this enemy's shot scripts share it (made at the first one).
+  std::shared_ptr<WScriptShotSource> m_shotSource;
 
  private:
+  // The spell card's circle under the boss while it has a score and lives.
+  void DrawSpellCircle() const;
+  // Concentration01, CutIn, SetText, TimeStop, Event: the boss's presentation; true when the
+  // name was one of them. `result` is the command's result.
+  bool ExecutePresentationCommand(const std::string& name, const std::vector<std::string>& a,
+                                  int* result);
   void DeathSequenceFrame();
   void Die();
   void RemoveSelf();

@@ -145,6 +145,51 @@ TEST_F(TextTextureTest, ATextOfTheRealFontLandsInsideItsExtent) {
   for (int n : ink) EXPECT_GT(n, 20);
 }
 
+// A file name as the script detail shows it: the underscore and the descenders of the real
+// faces end inside the text's cell at every size (the faces' own descent is rounded short, so
+// their lowest row once fell just below it), and the underscore's ink is there, in its own
+// columns, in the lower part of the cell.
+TEST_F(TextTextureTest, UnderscoresAndDescendersOfTheRealFacesFallInsideTheCell) {
+  StartGl();
+  MakeText(false);
+  gfx::Device* dev = graphics->GetDevice();
+  graphics->SetViewport(0, 0, 640, 480);
+  dev->SetRenderState(gfx::kRsLighting, 0);
+  graphics->SetBlendMode(1);
+  text->SetColors(0, 0, 0, 0, 0, 0, 0);
+  constexpr int kX = 100, kY = 50;
+  for (int face : {0, 1}) {
+    for (int size : {12, 14, 16, 18, 20, 24, 32}) {
+      SCOPED_TRACE("face " + std::to_string(face) + " size " + std::to_string(size));
+      // Half-width characters are half the size wide (even sizes: whole columns): "ab" before
+      // the underscore, "gjy," after.
+      const int half = size / 2;
+      dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+      text->DrawText("ab_gjy,", kX, kY, size, 0xFFFFFFFFu, face, 0, 0, 0);
+      const int w = 7 * half + 8, h = size + 16;
+      std::vector<uint32_t> area = dev->ReadBackBuffer({kX - 4, kY - 4, w, h});
+      auto ink = [&](int x, int y) { return area[static_cast<size_t>(y - kY + 4) * w + (x - kX + 4)] != 0xFF000000u; };
+      int below = 0, underscore = 0, underscore_top = size, descenders_low = 0;
+      for (int y = kY - 4; y < kY - 4 + h; ++y) {
+        for (int x = kX - 4; x < kX - 4 + w; ++x) {
+          if (!ink(x, y)) continue;
+          if (y >= kY + size) ++below;
+          const int column = x - kX;
+          if (column >= 2 * half && column < 3 * half) {
+            ++underscore;
+            underscore_top = std::min(underscore_top, y - kY);
+          }
+          if (column >= 3 * half && y >= kY + size * 3 / 4) ++descenders_low;
+        }
+      }
+      EXPECT_EQ(below, 0);
+      EXPECT_GE(underscore, half / 2);
+      EXPECT_GE(underscore_top, size * 3 / 4);
+      EXPECT_GT(descenders_low, 4);
+    }
+  }
+}
+
 TEST_F(TextTextureTest, TheGradientRunsFromTheTopColourToTheBottomColourInEveryLine) {
   StartGl();
   MakeText(true);

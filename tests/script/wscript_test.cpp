@@ -417,6 +417,44 @@ TEST(WScriptPrepare, VariablesBecomeMarkersInTheMainRangeOnly) {
   EXPECT_EQ(v, 0);
 }
 
+// A loaded text taken by other scripts: they run it as their own, each with its own variables,
+// subs and functions included; a script that declared other variables before cannot take it.
+TEST(WScriptPrepare, ALoadedTextIsSharedWithScriptsOfTheSameDeclarations) {
+  const char* script =
+      "real n; sub Twice { n = n * 2; } function Add(real a) { n = n + a; }"
+      "@Initialize { n = 1; } @MainLoop { Add(3); Twice; Record(n); }";
+  wscript_test::Host first;
+  const std::string text = cp932::FromUtf8(script);
+  ASSERT_EQ(first.LoadFromMemory(text.data(), text.size()), 1);
+  const auto loaded = first.ShareLoadedText();
+  ASSERT_NE(loaded, nullptr);
+  first.RunInitialize(0);
+  first.RunMainLoop();
+  EXPECT_EQ(first.log, "I:8");
+  wscript_test::Host second;
+  ASSERT_EQ(second.LoadShared(loaded), 1);
+  EXPECT_EQ(&second.GetPreparedText(), &first.GetPreparedText());  // one text, not a copy
+  second.RunInitialize(0);
+  second.RunMainLoop();
+  second.RunMainLoop();
+  EXPECT_EQ(second.log, "I:8 I:22");  // from its own n = 1, not the first one's 8
+  double n = 0;
+  ASSERT_TRUE(first.GetVariable("n", &n));
+  EXPECT_EQ(n, 8.0);
+  // Markers name variables by their place: another declaration before the load refuses it.
+  wscript_test::Host other;
+  other.DeclareVariable("extra", 5.0);
+  EXPECT_EQ(other.LoadShared(loaded), 0);
+  EXPECT_TRUE(other.GetText().empty());
+  // A failed load has nothing to share.
+  wscript_test::Host broken;
+  const std::string bad = "@MainLoop { ";
+  plat::ClearRecordedDialogs();
+  EXPECT_EQ(broken.LoadFromMemory(bad.data(), bad.size()), 0);
+  EXPECT_EQ(broken.ShareLoadedText(), nullptr);
+  plat::ClearRecordedDialogs();
+}
+
 TEST(WScriptPrepare, SubsAndFunctionsAreIndexed) {
   CScriptBase base;
   const std::string text = "real p; sub A { } function F(real p, real q) { p = q; }";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -168,6 +169,26 @@ TEST(BuiltinTable, CallingAnUnboundNameIsARunTimeErrorNamingIt) {
     EXPECT_EQ(machine.get_error_message(), UnboundBuiltinMessage(name));
     EXPECT_NE(machine.get_error_message().find(name), std::string::npos);
     EXPECT_EQ(machine.get_error_line(), 2);
+  }
+}
+
+// What no row binds yet, kind by kind, printed for the lead; the resource, drawing, sound and
+// output built-ins are all bound in every kind that holds them.
+TEST(BuiltinTable, PrintsTheStillUnboundNames) {
+  const std::set<std::string> resources = {
+      "LoadGraphic", "DeleteGraphic", "CreateRenderTarget", "SetRenderTarget", "ClearRenderTarget",
+      "LoadMusic", "PlayMusic", "DeleteMusic", "FadeOutMusic", "LoadSE", "PlaySE", "StopSE",
+      "DeleteSE", "AddArchiveFile", "LoadUserShotData", "DrawText", "SetFontColor",
+      "SaveSnapShot", "OutputDebugString", "RaiseError", "SetViewTo", "SetViewFrom",
+      "SetPerspectiveClip", "WriteZBuffer", "UseZBuffer", "SetFog"};
+  for (Kind kind : kAllScriptKinds) {
+    std::vector<std::string> unbound = UnboundBuiltins(kind);
+    std::string line;
+    for (const std::string& name : unbound) {
+      line += " " + name;
+      EXPECT_EQ(resources.count(name), 0u) << name << " in " << KindName(kind);
+    }
+    std::printf("unbound in %s (%zu):%s\n", KindName(kind), unbound.size(), line.c_str());
   }
 }
 

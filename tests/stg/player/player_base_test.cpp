@@ -45,6 +45,10 @@ TEST_F(PlayerBase, StartsAtTheCentreOfThePlayAreaWithThePlaysLives) {
   EXPECT_EQ(p->m_lives, play->m_initialLives);
   EXPECT_NEAR(p->m_grazeRadius, std::sqrt(360.0), 1e-12);
   EXPECT_EQ(play->m_playerTask, p);
+  // The play forgets its player when the player goes, whoever deletes it.
+  tasks->DeleteTask(TASK_PLAYER);
+  EXPECT_EQ(play->m_playerTask, nullptr);
+  p = nullptr;
 }
 
 TEST_F(PlayerBase, MovesByTheKeysTheLaterOfTwoOpposedKeysWinning) {

@@ -81,6 +81,42 @@ script_shot s { real n; real d; @MainLoop { n++; if (OnDelay) { d++; } } })",
   EXPECT_EQ(Boxes().size(), 1u);
 }
 
+// The shots of one enemy text share its load: the first of a block loads it, the others take
+// that load as it stood (their variables their own, the block's "@DrawLoop" found), and a name
+// given twice shows its box once for the text.
+TEST_F(WShot, ShotsOfOneTextShareItsLoad) {
+  const std::string text = cp932::FromUtf8(R"(
+script_shot s { real t; @Initialize { t = GetArgument; } @MainLoop { t++; }
+  @DrawLoop { SetAlpha(1, 2); } }
+script_shot d { @MainLoop { } }
+script_shot d { @MainLoop { } }
+)");
+  CWScriptBase scan;
+  WScriptBlockMap blocks;
+  ScanWScriptBlocks(scan, text, "script_shot", &blocks, "");
+  const WScriptBlockRange& r = blocks.at("s");
+  Boxes();  // the test's own scan saw the second "d" too
+  auto source = std::make_shared<WScriptShotSource>(text);
+  auto* first = new CSTGShotScript(source, r.start, r.end, 0, 0, 0, 0, 0, 10);
+  shots->RegisterShot(first, kOwnerEnemy, kWScriptShotOwner);
+  Frames(2);
+  auto* second = new CSTGShotScript(source, r.start, r.end, 0, 0, 0, 0, 0, 20);
+  shots->RegisterShot(second, kOwnerEnemy, kWScriptShotOwner);
+  Frame();
+  EXPECT_EQ(Var(first, "t"), 13.0);
+  EXPECT_EQ(Var(second, "t"), 21.0);
+  EXPECT_EQ(&first->GetPreparedText(), &second->GetPreparedText());
+  EXPECT_EQ(second->m_drawStart, first->m_drawStart);
+  EXPECT_GT(second->m_drawEnd, second->m_drawStart);
+  EXPECT_EQ(source->blocks.size(), 2u);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("同名の弾スクリプトが登録されています。"), std::string::npos);
+  // The shared "@DrawLoop" of the second shot still fails as its own: the field is cleared.
+  shots->Render();
+  EXPECT_EQ(shots->CountShots(), 0u);
+}
+
 TEST_F(WShot, MovementIsTheCompilingShotsOne) {
   CSTGShotScript* s = Make("script_shot s { @Initialize { SetMovePosition02(160, 100, 30); } @MainLoop { } }");
   EXPECT_EQ(s->m_speed, 2.0f);

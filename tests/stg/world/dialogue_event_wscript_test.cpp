@@ -1,6 +1,6 @@
 // The W-script dialogue event: its commands (sides, positions, the waiting SetGraphicRect), its
 // pages holding the body, the stage script stopped while it lives, the boss's life in its
-// expressions and the ways it ends.
+// expressions, the ways it ends, and where a named event file is read from.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/archive_list.h"
+#include "base/pack_writer.h"
 #include "script/script_base.h"
 #include "script/wscript_services.h"
 #include "stg/world/dialogue_event_wscript.h"
@@ -147,6 +149,54 @@ TEST_F(DialogueWScriptTest, BrokenScriptsEndTheEventWithoutFinalize) {
   Frames(21);
   EXPECT_EQ(EventW(), nullptr);
   EXPECT_EQ(plat::RecordedDialogs().size(), 1u);
+}
+
+// An event given only a name reads that file below the application folder: from the disk, else
+// from the interpreter's archive "qv_lar.dat", else from the other registered archives. A damaged
+// entry ends the search; a name that leaves the folder reads nothing.
+TEST_F(DialogueWScriptTest, ANamedEventReadsItsFileFromTheDiskOrTheArchives) {
+  auto body = [](int step) {
+    return "@Initialize { SetStep(" + std::to_string(step) + "); } @MainLoop { }";
+  };
+  const std::string damaged = std::string("COMPRESS_ZIP\0", 13) + packtest::Le32(64) + "not zlib";
+  struct Case {
+    const char* label;
+    const char* name;
+    bool on_disk;
+    const char* own;    // the entry "ev.txt" of qv_lar.dat: "" none, "ok", "damaged"
+    bool in_registered;  // the entry in a registered archive of another name
+    int32_t step;       // 0: nothing loaded, the event ends on its first frame
+  } cases[] = {
+      {"the disk first", "script\\ev.txt", true, "ok", true, 1},
+      {"then the interpreter's archive", "script\\ev.txt", false, "ok", true, 2},
+      {"then the registered archives", "script\\ev.txt", false, "", true, 3},
+      {"a damaged entry stops the search", "script\\ev.txt", false, "damaged", true, 0},
+      {"nowhere", "script\\ev.txt", false, "", false, 0},
+      {"outside the folder", "..\\ev.txt", false, "ok", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder app;
+    plat::SetAppDirectory(app.Os());
+    if (c.on_disk) app.Write("script/ev.txt", body(1));
+    const std::string own = c.own;
+    if (!own.empty()) {
+      app.Write("qv_lar.dat", packtest::Build({{"ev.txt", own == "ok" ? body(2) : damaged}}));
+    }
+    app.Write("extra.dat", packtest::Build({{c.in_registered ? "ev.txt" : "other.txt", body(3)}}));
+    ASSERT_TRUE(GetArchiveList().Add("extra.dat"));
+    auto* e = new CSTGEventScript(c.name, "", 0, 0);
+    tasks.AddTask(e, TASK_EVENT, 0, 6);
+    EXPECT_EQ(e->m_step, c.step);
+    EXPECT_EQ(PlayerValue(), c.step != 0 ? 2 : 0);
+    Frame();
+    EXPECT_EQ(EventW() != nullptr, c.step != 0);
+    tasks.DeleteTask(TASK_EVENT);
+    EXPECT_EQ(WorkEnable(TASK_STAGE_SCRIPT), 1);
+    GetArchiveList().Remove("extra.dat");
+  }
+  EXPECT_TRUE(plat::RecordedDialogs().empty());
+  plat::SetAppDirectory(folder.Os());
 }
 
 TEST_F(DialogueWScriptTest, TheBundledScenePlaysToItsEndWhileTheStageScriptWaits) {

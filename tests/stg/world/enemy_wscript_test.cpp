@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <typeinfo>
+
+#include "directx/screen_effect.h"
 #include "stg/player/shot_script_w.h"
+#include "stg/world/cutin_effects.h"
+#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_wscript.h"
+#include "stg/world/magic_circle.h"
 #include "stg/world/world_fixture.h"
 
 namespace world_test {
@@ -232,6 +240,129 @@ script_shot bad { @Initialize { } @MainLoop { } @DrawLoop { SetAlpha(1, 2); } }
   Frame();
 }
 
+// The boss's presentation commands: each leaves its effect under its id (a reserved id holds
+// one), an unknown cut-in style takes the old cut-in away and adds none.
+TEST_F(WScriptEnemy, PresentationCommandsLeaveTheirEffects) {
+  struct Case {
+    const char* commands;
+    int32_t id;  // the effect looked at (0: the first fresh one)
+    const std::type_info* type;  // null: no effect under the id
+  } cases[] = {
+      {"CutIn(ASTER, Frost Sign, img\\cut .png, 1, 2, 256, 320);", EFFECT_ID_ENEMY_CUTIN,
+       &typeid(CSTGEnemyCutIn01)},
+      {"CutIn(CORVE, Frost Sign, img\\cut.png, 1, 2, 256, 320);", EFFECT_ID_ENEMY_CUTIN,
+       &typeid(CSTGEnemyCutIn02)},
+      {"CutIn(ASTER, a, b, 0, 0, 1, 1); CutIn(aster, a, b, 0, 0, 1, 1);", EFFECT_ID_ENEMY_CUTIN,
+       nullptr},
+      {"SetText(First); SetText( Icicle Fall);", EFFECT_ID_ENEMY_CAPTION,
+       &typeid(CSTGEnemyCaption01)},
+      {"TimeStop(10, 0, 0, 0); TimeStop(60, 1, 0, 1);", EFFECT_ID_TIME_STOP, &typeid(CTimeStop)},
+      {"SetColor(255, 320, 16); Concentration01(30);", 0, &typeid(CSTGEnemyConcentration01)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    effects->DeleteAllEffects();
+    CSTGEnemyScript* e = BossOf(std::string("script_enemy_main { @Initialize { SetLife(10); ") +
+                                c.commands + " } @MainLoop { } }");
+    ASSERT_EQ(e->GetErrorFlag(), 0);
+    CSTGEffectBase* effect = c.id != 0 ? effects->FindEffect(c.id)
+                                       : effects->GetEffect(CSTGTaskEffect::kFirstId);
+    if (c.type == nullptr) {
+      EXPECT_EQ(effect, nullptr);
+    } else {
+      ASSERT_NE(effect, nullptr);
+      EXPECT_EQ(typeid(*effect), *c.type);
+    }
+    if (auto* cut = dynamic_cast<CSTGEnemyCutInBase*>(effect)) {
+      EXPECT_EQ(cut->m_title, " Frost Sign");  // as written
+      EXPECT_EQ(cut->m_picture, "img\\cut.png");  // without blanks
+      EXPECT_EQ(std::vector<int32_t>(cut->m_rect, cut->m_rect + 4),
+                (std::vector<int32_t>{1, 2, 256, 320}));
+    }
+    if (auto* caption = dynamic_cast<CSTGEnemyCaption01*>(effect)) {
+      EXPECT_EQ(caption->m_text, " Icicle Fall");
+      EXPECT_EQ(effects->EffectCount(), 1u);
+    }
+    if (auto* stop = dynamic_cast<CTimeStop*>(effect)) {
+      EXPECT_EQ(stop->m_frames, 60);
+      EXPECT_EQ(stop->m_stopPlayer, 1);
+      EXPECT_EQ(stop->m_stopShots, 0);
+      EXPECT_EQ(stop->m_stopBackground, 1);
+      EXPECT_EQ(effects->EffectCount(), 1u);
+    }
+    if (auto* charge = dynamic_cast<CSTGEnemyConcentration01*>(effect)) {
+      EXPECT_EQ(charge->m_frames, 30);
+      EXPECT_EQ(charge->m_colour, 0xFFFF4010u);  // the drawing colour, each part mod 256
+    }
+    enemies->DeleteAllEnemies();
+  }
+  // The boss takes its cut-in and caption with it.
+  BossOf("script_enemy_main { @Initialize { SetLife(10); SetText(a); CutIn(ASTER, a, b, 0, 0, 1, 1); }"
+         " @MainLoop { } }");
+  enemies->DeleteAllEnemies();
+  EXPECT_EQ(effects->FindEffect(EFFECT_ID_ENEMY_CUTIN), nullptr);
+  EXPECT_EQ(effects->FindEffect(EFFECT_ID_ENEMY_CAPTION), nullptr);
+}
+
+// Event starts the scene of an event block as task 1012 and fades the enemy bullets; a second
+// Event while it runs does nothing; GetEventStep reads its step; the boss's end ends it.
+TEST_F(WScriptEnemy, EventStartsTheSceneOfItsBlock) {
+  AddBullet(10, 10, kOwnerEnemy);
+  CSTGEnemyScript* e = BossOf(R"(
+script_enemy_main {
+  real step; real on;
+  @Initialize { SetLife(10); }
+  @MainLoop { Event(talk); Event(other); step = GetEventStep; on = OnEvent; }
+}
+script_event talk { @Initialize { SetStep(3); } @MainLoop { } }
+script_event other { @Initialize { SetStep(9); } @MainLoop { } }
+)");
+  double step = -1, on = -1;
+  Frame();
+  auto* event = dynamic_cast<CSTGEventScript*>(tasks.GetTask(TASK_EVENT));
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->GetScriptName(), "0");
+  e->GetVariable("step", &step);
+  e->GetVariable("on", &on);
+  EXPECT_EQ(step, 3.0);
+  EXPECT_EQ(on, 1.0);
+  ASSERT_EQ(Shots().size(), 1u);
+  EXPECT_NE(Shots()[0]->m_fading, 0);
+  Frame();
+  EXPECT_EQ(tasks.GetTask(TASK_EVENT), event);
+  EXPECT_TRUE(Boxes().empty());
+  enemies->DeleteAllEnemies();
+  EXPECT_EQ(tasks.GetTask(TASK_EVENT), nullptr);
+}
+
+// The boss draws its six particles when it loads, in the generator's order; a child draws none.
+TEST_F(WScriptEnemy, TheBossDrawsItsDecorationsWhenItLoads) {
+  CSTGEnemyScript* e = BossOf(R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateEnemyFromScript(kid, 0, 0, 0, 0, 0); }
+  @MainLoop { }
+}
+script_enemy kid { @Initialize { SetLife(1); } @MainLoop { } }
+)");
+  EXPECT_EQ(DrawsSinceStart(), 42);
+  ASSERT_EQ(e->m_decorations.size(), 6u);
+  MersenneTwister replay(4321);
+  const BossDecoration& first = e->m_decorations[0];
+  EXPECT_EQ(first.alpha, 0);
+  EXPECT_EQ(first.alphaStep, static_cast<int32_t>(replay.GetReal(1.0, 5.0)));
+  EXPECT_EQ(first.angle3, static_cast<float>(replay.GetReal(0.0, 360.0)));
+  EXPECT_EQ(std::abs(first.angle3Speed), static_cast<float>(replay.GetReal(2.0, 5.0)));
+  EXPECT_EQ(first.angle1, static_cast<float>(replay.GetReal(0.0, 360.0)));
+  EXPECT_EQ(first.angle2, static_cast<float>(replay.GetReal(0.0, 360.0)));
+  EXPECT_EQ(first.radius, static_cast<float>(replay.GetReal(64.0, 128.0)));
+  EXPECT_EQ(first.angle3Speed < 0, replay.GetReal(0.0, 256.0) < 128.0);
+  // A living frame moves them: the alpha by its step, the roll by its speed.
+  const BossDecoration before = e->m_decorations[0];
+  Frame();
+  EXPECT_EQ(e->m_decorations[0].alpha, before.alphaStep);
+  EXPECT_EQ(e->m_decorations[0].angle3, before.angle3 + before.angle3Speed);
+}
+
 // A plural file: the next boss starts one frame after the first dies, where it died; the last
 // boss explodes for 121 frames and is gone.
 TEST_F(WScriptEnemy, PluralBossesHandOverAndTheLastOneExplodes) {
@@ -255,6 +386,10 @@ script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
   b->m_life = 0;
   Frame();
   EXPECT_EQ(b->m_deathCounter, CSTGEnemyScript::kDeathLast);
+  // The last one's blur over the field fades its trail.
+  auto* blur = dynamic_cast<CScreenEffect_MotionBlurA*>(tasks.GetTask(TASK_SCREEN_EFFECT));
+  ASSERT_NE(blur, nullptr);
+  EXPECT_FLOAT_EQ(blur->GetBlurAlpha(), 224.0f / 255.0f);
   const int before = CountEffects(EnemyEffectCall::kExplosion004);
   Frames(119);
   EXPECT_NE(enemies->GetBoss(), nullptr);
@@ -290,7 +425,13 @@ TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
   ASSERT_NE(boss, nullptr);
   EXPECT_EQ(boss->GetErrorFlag(), 0);
   EXPECT_EQ(enemies->CountEnemies(), 2);  // the fairy
-  bool volley = false, icicle = false, shard = false;
+  // Her spell card: its score (the circle), her particles and her cut-in.
+  EXPECT_GT(boss->m_score, 0);
+  EXPECT_EQ(boss->m_decorations.size(), 6u);
+  CSTGEffectBase* cut_in = effects->FindEffect(EFFECT_ID_ENEMY_CUTIN);
+  ASSERT_NE(cut_in, nullptr);
+  EXPECT_EQ(typeid(*cut_in), typeid(CSTGEnemyCutIn01));
+  bool volley = false, icicle = false, shard = false, charge = false;
   for (int f = 0; f < 200; ++f) {
     Frame();
     for (CSTGShotBase* s : Shots()) {
@@ -298,10 +439,12 @@ TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
       icicle |= typeid(*s) == typeid(CSTGShotScript);
       shard |= typeid(*s) == typeid(CSTGShot311);
     }
+    charge |= effects->GetEffect(CSTGTaskEffect::kFirstId) != nullptr;
   }
   EXPECT_TRUE(volley);
   EXPECT_TRUE(icicle);
   EXPECT_TRUE(shard);  // the icicle's own CreateShot02
+  EXPECT_TRUE(charge);  // gathering her rings
   EXPECT_TRUE(Boxes().empty());
   // 20 seconds, then her death sequence.
   for (int f = 0; f < 1400 && enemies->GetBoss() != nullptr; ++f) Frame();

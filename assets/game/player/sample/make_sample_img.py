@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the picture of the sample player script into this folder (run once; the output is
-committed): sample.png 128x64, loaded with the colour key 0xFF000000 (no opaque pure black).
+"""Draws the pictures of the sample player script into this folder (run once; the output is
+committed), each loaded with the colour key 0xFF000000 (no opaque pure black).
 
-Cells, (left, top)-(right, bottom) with the right and bottom edges outside the cell:
+sample.png 128x64; cells, (left, top)-(right, bottom) with the right and bottom edges outside
+the cell:
   (0,0)-(32,48)    the craft (DrawGraphic, alpha blending)
   (32,0)-(40,24)   the needle shot (sample_shot.txt id 1, additive)
   (40,0)-(56,16)   the orb shot (sample_shot.txt id 2, alpha blending)
   (56,0)-(80,24)   the life icon (SetPlayerLifeImage)
+  (80,0)-(112,32)  the spell card's rising star (an effect object, additive)
+  (80,32)-(112,64) the spell card's ring around the craft (an effect object, additive)
+
+sample_cutin.png 160x240: the craft large, the spell card's cut-in picture.
 """
 import math
 import os
@@ -14,7 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..',
                                 'data', 'img'))
-from qv_paint import Canvas, circle, clamp, mix, rgb, solid, star  # noqa: E402
+from qv_paint import Canvas, circle, clamp, hole, mix, rgb, solid, star  # noqa: E402
 
 OUT = os.path.dirname(os.path.abspath(__file__))
 WHITE = (1.0, 1.0, 1.0, 1.0)
@@ -27,17 +32,19 @@ def radial(cx, cy, radius, inner, outer):
     return f
 
 
-def craft(cv, ox, oy, sx):
-    """A small swept-wing craft pointing up, in a cell 32 wide and 48 high at (ox, oy)."""
-    body = solid([(ox + 16, oy + 3), (ox + 21, oy + 20), (ox + 30, oy + 36), (ox + 20, oy + 33),
-                  (ox + 18, oy + 44), (ox + 14, oy + 44), (ox + 12, oy + 33), (ox + 2, oy + 36),
-                  (ox + 11, oy + 20)])
+def craft(cv, ox, oy, sx, k=1.0):
+    """A small swept-wing craft pointing up, in a cell 32 wide and 48 high at (ox, oy), or k
+    times as large."""
+    def at(points):
+        return solid([(ox + k * x, oy + k * y) for x, y in points])
+    body = at([(16, 3), (21, 20), (30, 36), (20, 33), (18, 44), (14, 44), (12, 33), (2, 36),
+               (11, 20)])
     cv.fill(body, rgb(0x203050))
-    inner = solid([(ox + 16, oy + 6), (ox + 19.5, oy + 21), (ox + 27, oy + 34), (ox + 19, oy + 31),
-                   (ox + 17, oy + 42), (ox + 15, oy + 42), (ox + 13, oy + 31), (ox + 5, oy + 34),
-                   (ox + 12.5, oy + 21)])
-    cv.fill(inner, radial(ox + 14, oy + 16, 28 * sx, rgb(0xBFE4FF), rgb(0x3A78D0)))
-    cv.fill(circle(ox + 16, oy + 18, 3.2), radial(ox + 15, oy + 17, 3, WHITE, rgb(0x60D0FF)))
+    inner = at([(16, 6), (19.5, 21), (27, 34), (19, 31), (17, 42), (15, 42), (13, 31), (5, 34),
+                (12.5, 21)])
+    cv.fill(inner, radial(ox + k * 14, oy + k * 16, 28 * sx * k, rgb(0xBFE4FF), rgb(0x3A78D0)))
+    cv.fill(circle(ox + k * 16, oy + k * 18, 3.2 * k),
+            radial(ox + k * 15, oy + k * 17, 3 * k, WHITE, rgb(0x60D0FF)))
 
 
 def make_sample():
@@ -53,8 +60,24 @@ def make_sample():
     cv.fill(circle(68, 12, 11), rgb(0x183060))
     cv.fill(circle(68, 12, 9.6), radial(66, 10, 10, rgb(0xA0D0FF), rgb(0x3060C0)))
     cv.fill(star(68, 12.6, 7.0, 3.0, 5, rot=-math.pi / 2), WHITE)
+    # The rising star: a warm five-pointed star in a soft glow.
+    cv.glow(96, 16, 15, rgb(0xFFD870, 0.6), power=2.0, mode='add')
+    cv.fill(star(96, 16.8, 11.0, 4.6, 5, rot=-math.pi / 2),
+            radial(96, 16, 11, rgb(0xFFFFF0), rgb(0xF0A030)))
+    # The ring: a thin pale blue circle with a faint inner light.
+    cv.fill([circle(96, 48, 15), hole(circle(96, 48, 12.5))],
+            radial(96, 48, 15, rgb(0xE8F6FF), rgb(0x70B8FF)))
+    cv.glow(96, 48, 14, rgb(0x4080FF, 0.25), power=1.5, mode='add')
     cv.save(os.path.join(OUT, 'sample.png'))
+
+
+def make_cutin():
+    cv = Canvas(160, 240)
+    cv.glow(80, 110, 78, rgb(0x3060C0, 0.55), power=1.6, mode='add')
+    craft(cv, 80 - 16 * 4.4, 110 - 24 * 4.4, 1.0, k=4.4)
+    cv.save(os.path.join(OUT, 'sample_cutin.png'))
 
 
 if __name__ == '__main__':
     make_sample()
+    make_cutin()

@@ -1,0 +1,105 @@
+// The real engine playing the frost spirit's dialogue scenes (the bundled frost_event.txt) as a
+// stage, stepped, with scripted keys: the first scene shows its portraits, name plate and text,
+// its pages advance by the decide key, its choice is answered by key (the first answer by the
+// shot key alone, the second after one push of Down), and the event's stage clear ends the
+// stage. Snapshots (HOME) show where each run stands.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process_support.h"
+
+namespace {
+
+using namespace process_test;
+
+// The stage of the bundled sample (frost_stage.txt) under a stage header of its own, beside
+// the event file it includes: the meeting half a second in, the farewell once the meeting
+// ends without clearing the stage.
+class DialogueProcessTest : public EngineFolderTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    MakeFolder("qv_dialogue_process");
+    if (IsSkipped() || HasFatalFailure()) return;
+    CopySample("script/frost/frost_event.txt");
+    Write("script/frost/scene.txt",
+          "#Quillvane[Stage]\n#Title[Scene]\n" +
+              ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_stage.txt"));
+  }
+};
+
+// The regions of a 640 x 480 snapshot (play field (32, 16)-(416, 464)): the left portrait above
+// the text window, the right one, the left name plate, and the two lines of the text window.
+struct Region {
+  int x0, y0, x1, y1;
+};
+constexpr Region kLeftPortrait{40, 170, 200, 380};
+constexpr Region kRightPortrait{230, 170, 410, 380};
+constexpr Region kLeftPlate{60, 335, 160, 370};
+constexpr Region kTextLines{74, 390, 400, 430};
+
+int Bright(const Picture& p, const Region& r, int level) {
+  return p.Bright(r.x0, r.y0, r.x1, r.y1, level);
+}
+
+// The timeline (frames of the stepped run): the meeting's first page shows from about frame
+// 51; decide (Z) at 100 and 125 turns its first two pages, at 200 the third (a page that
+// waits 60 frames before a key counts); the choice then shows from about 202 and is answered by
+// Z at 300, after Down at 250 for the second answer. With the first answer the meeting says
+// one more page (Z at 350) and ends, and the farewell scene shows from about 383; with the
+// second a timed page runs to about 393. Z from 450 on reads the farewell and leaves the
+// stage-clear screen. Snapshots at 90 (first page), 120 (second page) and 420 (after the
+// choice).
+TEST_P(DialogueProcessTest, TheSceneShowsTurnsItsPagesByKeyAndAnswersTheChoice) {
+  const int answer = GetParam();
+  std::ostringstream keys;
+  for (int frame : {90, 120, 420}) keys << frame << " " << frame << " " << kKeyHome << "\n";
+  for (int frame : {100, 125, 200, 300, 350, 450, 700, 800, 900, 1000}) {
+    keys << frame << " " << frame << " " << kKeyZ << "\n";
+  }
+  if (answer == 2) keys << "250 250 " << kKeyDown << "\n";
+  Write("keys.txt", keys.str());
+  EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\frost\\scene.txt",
+                         "QVLAR_KEYS=" + app_dir + "/keys.txt"});
+  ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
+  // The event's stage clear, left by a decide key: the stage ends cleared.
+  ASSERT_TRUE(run.WaitFor(kStageCleared, 240s)) << run.Err();
+  EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
+  // Both portraits were loaded (from the archive).
+  EXPECT_NE(run.Err().find("img\\Face_Soran.png,(256×320)"), std::string::npos) << run.Err();
+  EXPECT_NE(run.Err().find("img\\Face_Frost.png,(256×320)"), std::string::npos) << run.Err();
+
+  const Picture first = Snapshot(0), second = Snapshot(1), after = Snapshot(2);
+  ASSERT_EQ(first.width, 640);
+  ASSERT_EQ(second.width, 640);
+  ASSERT_EQ(after.width, 640);
+  // The first page: Soran in front (bright), her name plate, two lines of text.
+  EXPECT_GT(Bright(first, kLeftPortrait, 160), 8000);
+  EXPECT_GT(Bright(first, kLeftPlate, 160), 300);
+  EXPECT_GT(Bright(first, kTextLines, 160), 800);
+  // Decide turned the page (a page without a key stays for 300 frames): other text, and the
+  // spirit in front while Soran stands back (half transparent).
+  EXPECT_GT(first.Differing(second, kTextLines.x0, kTextLines.y0, kTextLines.x1, kTextLines.y1, 64), 500);
+  EXPECT_GT(Bright(second, kTextLines, 160), 800);
+  EXPECT_LT(Bright(second, kLeftPortrait, 160), Bright(first, kLeftPortrait, 160) / 4);
+  EXPECT_GT(Bright(second, kRightPortrait, 160), 3 * Bright(first, kRightPortrait, 160));
+  if (answer == 1) {
+    // The meeting ended (its Finalize took both portraits away) and the farewell shows the
+    // spirit alone, in front.
+    EXPECT_LT(Bright(after, kLeftPortrait, 48), 2000);
+    EXPECT_GT(Bright(after, kRightPortrait, 160), 8000);
+  } else {
+    // The meeting goes on with its other answer's page: both stand back.
+    EXPECT_GT(Bright(after, kLeftPortrait, 48), 8000);
+    EXPECT_LT(Bright(after, kRightPortrait, 160), 4000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DialogueProcessTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? std::string("FirstAnswer") : std::string("SecondAnswer");
+                         });
+
+}  // namespace

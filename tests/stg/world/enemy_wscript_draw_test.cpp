@@ -1,0 +1,111 @@
+// What an older-language boss draws over its own drawing, read back from the GL device: the
+// spell card's circle (its size from the time left, its brightness from the frames lived), the
+// decoration particles while it lives, and the shared timer and life bar.
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "stg/world/boss_fixture.h"
+#include "stg/world/enemy_wscript.h"
+
+namespace {
+
+using boss_test::BossFixture;
+
+class WScriptBossDrawing : public BossFixture {
+ protected:
+  bool UseGl() const override { return true; }
+  void SetUp() override {
+    BossFixture::SetUp();
+    dev = graphics->GetDevice();
+    graphics->SetViewport(0, 0, 640, 480);
+    dev->SetRenderState(gfx::kRsLighting, 0);
+    app.Write("script/boss.txt", cp932::FromUtf8(R"(script_enemy_main {
+  @Initialize { SetLife(100); SetScore(1000); }
+  @MainLoop { }
+  @DrawLoop { }
+})"));
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = app.In("script\\boss.txt");
+    info.x = 224;
+    info.y = 240;
+    ASSERT_EQ(AddWScriptBoss(new CSTGEnemyScript(info)), 1);
+    boss = dynamic_cast<CSTGEnemyScript*>(enemies->GetBoss());
+    ASSERT_NE(boss, nullptr);
+    ASSERT_EQ(boss->GetErrorFlag(), 0);
+    boss->m_decorations.clear();
+  }
+  void Frame() {
+    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
+    dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+    system->numbers.clear();
+    boss->Render();
+  }
+  int Level(int x, int y) { return static_cast<int>(dev->ReadBackBuffer({x, y, 1, 1})[0] & 0xFF); }
+
+  gfx::Device* dev = nullptr;
+  CSTGEnemyScript* boss = nullptr;
+};
+
+TEST_F(WScriptBossDrawing, SpellCircleGrowsWithTheTimeLeftAndBrightens) {
+  // No time limit: 1.5 times its 126 x 127 picture; 192 frames lived: grey 96, turned 192°.
+  boss->m_frameCount = 192;
+  Frame();
+  EXPECT_NEAR(Level(224, 240 - 85), 96, 8);
+  EXPECT_NEAR(Level(224 + 85, 240), 96, 8);
+  EXPECT_EQ(Level(224, 240 - 140), 0);
+  // Ten seconds left: 0.4 times.
+  boss->m_timer = 600;
+  Frame();
+  EXPECT_NEAR(Level(224, 240 - 20), 96, 8);
+  EXPECT_EQ(Level(224, 240 - 40), 0);
+  // Dark in its first frames.
+  boss->m_frameCount = 1;
+  Frame();
+  EXPECT_EQ(Level(224, 240 - 20), 0);
+  // Only a spell card (a score) of a living boss has it.
+  struct Case {
+    int32_t score;
+    double life;
+  } without[] = {{0, 100}, {1000, 0}};
+  boss->m_frameCount = 192;
+  for (const Case& c : without) {
+    boss->m_score = c.score;
+    boss->m_life = c.life;
+    Frame();
+    EXPECT_EQ(Level(224, 240 - 20), 0) << c.score << " " << c.life;
+  }
+}
+
+TEST_F(WScriptBossDrawing, DecorationsWhileItLivesAndTheOverlay) {
+  boss->m_score = 0;
+  BossDecoration d;
+  d.alpha = 255;
+  d.angle1 = 0;
+  d.angle2 = 60;
+  d.angle3 = 90;
+  d.radius = 100;
+  boss->m_decorations = {d};
+  play->m_bossSteps.AddStep(0, 100, "a.txt");
+  boss->m_life = 50;
+  boss->m_maxLife = 100;
+  boss->m_lifeBarFade = 1.0f;
+  Frame();
+  // (100, 0, 0) turned by yaw 0, pitch 60, roll 90 lies 50 below the boss; at roll 90 the
+  // particle has its own size (21 pixels).
+  EXPECT_GE(Level(224, 290), 0x80);
+  EXPECT_GE(Level(224 + 9, 290), 0x80);
+  EXPECT_EQ(Level(224 + 13, 290), 0);
+  EXPECT_EQ(Level(224, 240), 0);
+  // The half-full bar from x 104 and the seconds (no limit: 99).
+  EXPECT_GE(Level(200, 25), 0x80);
+  EXPECT_EQ(Level(250, 25), 0);
+  ASSERT_EQ(system->numbers.size(), 1u);
+  EXPECT_EQ(system->numbers[0].value, 99);
+  // A boss without life shows its bar and timer, not its particles.
+  boss->m_life = 0;
+  Frame();
+  EXPECT_EQ(Level(224, 290), 0);
+  EXPECT_EQ(system->numbers.size(), 1u);
+}
+
+}  // namespace
