@@ -22,6 +22,7 @@
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/pending_shot.h"
+#include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
@@ -64,7 +65,6 @@ CSTGStageScriptKW* Host(kw::script_machine* m) {
 }
 float F(const value& v) { return static_cast<float>(v.as_real()); }
 int32_t I(const value& v) { return RealToInt(v.as_real()); }
-int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
 value* Real(value* r, kw::script_machine* m, double d) {
   *r = value(m->get_type_manager()->get_real_type(), d);
   return r;
@@ -80,96 +80,18 @@ value* Void(value* r) {
 
 // --- bullets and lasers of no enemy ---
 
-value* Register(value* r, CSTGShotBase* shot) {
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    return Void(r);
-  }
-  g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kNoEnemy);
+// No enemy's; no result.
+template <CSTGShotBase* (*Make)(const value*)>
+value* Fire(value* r, kw::script_machine*, int, value* a) {
+  shot_calls::Register(Make(a), kNoEnemy);
   return Void(r);
-}
-value* CreateShot01(value* r, kw::script_machine*, int, value* a) {
-  return Register(r, new CSTGShot301(F(a[0]), F(a[1]), F(a[2]), F(a[3]), Graphic(a[4]), I(a[5]),
-                                     kShotLifeBullet));
-}
-value* CreateShot02(value* r, kw::script_machine*, int, value* a) {
-  return Register(r, new CSTGShot311(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
-                                     Graphic(a[6]), I(a[7]), kShotLifeBullet));
-}
-value* CreateShot11(value* r, kw::script_machine*, int, value* a) {
-  const float vx = F(a[2]);
-  const float vy = F(a[3]);
-  return Register(r, new CSTGShot321(F(a[0]), F(a[1]), vx, vy, 0, 0, vx, vy, Graphic(a[4]),
-                                     I(a[5]), kShotLifeBullet));
-}
-value* CreateShot12(value* r, kw::script_machine*, int, value* a) {
-  return Register(r, new CSTGShot321(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
-                                     F(a[6]), F(a[7]), Graphic(a[8]), I(a[9]), kShotLifeBullet));
-}
-value* CreateLaser01(value* r, kw::script_machine*, int, value* a) {
-  return Register(r, new CSTGLaser211(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]),
-                                      Graphic(a[6]), I(a[7])));
 }
 
-value* CreateShotA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) h->m_pendingShots.CreateShotA(I(a[0]), F(a[1]), F(a[2]), I(a[3]));
-  return Void(r);
-}
-value* CreateLaserA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) {
-    h->m_pendingShots.CreateLaserA(I(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), Graphic(a[5]),
-                                   I(a[6]));
-  }
-  return Void(r);
-}
-// (id, x, y, length, width, graphic, delay): the stage table's order.
-value* CreateLaserC(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) {
-    h->m_pendingShots.CreateLaserC(I(a[0]), F(a[1]), F(a[2]), F(a[4]), I(a[3]), Graphic(a[5]),
-                                   I(a[6]));
-  }
-  return Void(r);
-}
-value* Scheduled(value* r, kw::script_machine* m, PendingResult result, const char* name) {
-  if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
-  return Void(r);
-}
-value* SetShotDataA(value* r, kw::script_machine* m, int, value* a) {
+PendingShotList* Pending(kw::script_machine* m) {
   CSTGStageScriptKW* h = Host(m);
-  if (h == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   h->m_pendingShots.SetShotDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                  F(a[5]), F(a[6]), Graphic(a[7])),
-                   "SetShotDataA");
+  return h != nullptr ? &h->m_pendingShots : nullptr;
 }
-value* SetShotDataA_XY(value* r, kw::script_machine* m, int, value* a) {
-  CSTGStageScriptKW* h = Host(m);
-  if (h == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   h->m_pendingShots.SetShotDataA_XY(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                     F(a[5]), F(a[6]), F(a[7]), Graphic(a[8])),
-                   "SetShotDataA");
-}
-value* SetLaserDataA(value* r, kw::script_machine* m, int, value* a) {
-  CSTGStageScriptKW* h = Host(m);
-  if (h == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   h->m_pendingShots.SetLaserDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                   F(a[5]), F(a[6])),
-                   "SetLaserDataA");
-}
-value* SetLaserDataC(value* r, kw::script_machine* m, int, value* a) {
-  CSTGStageScriptKW* h = Host(m);
-  if (h == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   h->m_pendingShots.SetLaserDataC(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                   F(a[5]), F(a[6])),
-                   "SetLaserDataC");
-}
-value* SetShotKillTime(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) h->m_pendingShots.SetShotKillTime(I(a[0]), I(a[1]));
-  return Void(r);
-}
+using Pendings = shot_calls::PendingBuiltins<&Pending>;
 // The same id twice stops the stage script.
 value* AddShot(value* r, kw::script_machine* m, int, value* a) {
   CSTGStageScriptKW* h = Host(m);
@@ -198,37 +120,20 @@ value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
 
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGStageScriptKW* h = Host(m);
-  CSTGShotBase* shot = nullptr;
-  switch (I(a[0])) {
-    case OBJ_SHOT: shot = new CSTGObjShot; break;
-    case OBJ_LASER: shot = new CSTGObjLaser; break;
-    case OBJ_SINUATE_LASER: shot = new CSTGObjSinuatableLaser; break;
-    case OBJ_EFFECT: return Real(r, m, h != nullptr ? CreateOwnedEffectObject(*h, OBJ_EFFECT) : -1);
-    default: return Real(r, m, -1);
-  }
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    return Real(r, m, -1);
-  }
-  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kNoEnemy));
+  const int32_t kind = I(a[0]);
+  if (kind == OBJ_EFFECT) return Real(r, m, h != nullptr ? CreateOwnedEffectObject(*h, OBJ_EFFECT) : -1);
+  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
+  if (shot == nullptr) return Real(r, m, -1);
+  return Real(r, m, shot_calls::Register(shot, kNoEnemy).value_or(-1));
 }
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   const int32_t id = I(a[0]);
   switch (GetObjectKind(id)) {
     case OBJ_SHOT:
     case OBJ_LASER:
-    case OBJ_SINUATE_LASER: {
-      CSTGShotBase* s = g_pSTGTaskShot->GetShot(id);
-      const std::type_info& t = typeid(*s);
-      const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
-                                 t == typeid(CSTGObjSinuatableLaser);
-      if (script_object && s->m_fading != 1) {
-        s->m_fading = 1;
-        s->m_drawAlpha = 0;
-        s->m_fadeCounter = kShotFadeFrames;
-      }
+    case OBJ_SINUATE_LASER:
+      shot_calls::EndScriptObject(id);
       break;
-    }
     case OBJ_EFFECT:
     case OBJ_SPELL:
       if (CSTGStageScriptKW* h = Host(m)) DeleteOwnedEffectObject(*h, id);
@@ -497,19 +402,19 @@ value* ExpertEx(value* r, kw::script_machine*, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"SetShotKillTime", K("st"), &SetShotKillTime},
-    {"CreateShot01", K("st"), &CreateShot01},
-    {"CreateShot02", K("st"), &CreateShot02},
-    {"CreateShot11", K("st"), &CreateShot11},
-    {"CreateShot12", K("st"), &CreateShot12},
-    {"CreateShotA", K("st"), &CreateShotA},
-    {"SetShotDataA", K("st"), &SetShotDataA},
-    {"SetShotDataA_XY", K("st"), &SetShotDataA_XY},
-    {"CreateLaser01", K("st"), &CreateLaser01},
-    {"CreateLaserA", K("st"), &CreateLaserA},
-    {"SetLaserDataA", K("st"), &SetLaserDataA},
-    {"CreateLaserC", K("st"), &CreateLaserC},
-    {"SetLaserDataC", K("st"), &SetLaserDataC},
+    {"SetShotKillTime", K("st"), &Pendings::SetShotKillTime},
+    {"CreateShot01", K("st"), &Fire<shot_calls::MakeShot01>},
+    {"CreateShot02", K("st"), &Fire<shot_calls::MakeShot02>},
+    {"CreateShot11", K("st"), &Fire<shot_calls::MakeShot11>},
+    {"CreateShot12", K("st"), &Fire<shot_calls::MakeShot12>},
+    {"CreateShotA", K("st"), &Pendings::CreateShotA},
+    {"SetShotDataA", K("st"), &Pendings::SetShotDataA},
+    {"SetShotDataA_XY", K("st"), &Pendings::SetShotDataA_XY},
+    {"CreateLaser01", K("st"), &Fire<shot_calls::MakeLaser01>},
+    {"CreateLaserA", K("st"), &Pendings::CreateLaserA},
+    {"SetLaserDataA", K("st"), &Pendings::SetLaserDataA},
+    {"CreateLaserC", K("st"), &Pendings::CreateLaserC},
+    {"SetLaserDataC", K("st"), &Pendings::SetLaserDataC},
     {"AddShot", K("st"), &AddShot},
     {"FireShot", K("st"), &FireShot},
     {"DeleteEnemyShot", K("sp sh st"), &DeleteEnemyShot},

@@ -73,6 +73,21 @@ bool CSTGShotBase::StepFade(int32_t step) {
   return m_fadeCounter >= kShotFadeFrames;
 }
 
+int32_t CSTGShotBase::CheckKillTimeAndClip() {
+  if (m_autoDelete == 1) {
+    if (m_killTime == 0 && m_delay <= 1) {
+      DeleteSelf();
+      return 1;
+    }
+    if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->IsOutsideClip(m_x, m_y)) {
+      DeleteSelf();
+      return 1;
+    }
+  }
+  if (m_delay <= 0) m_killTime = ShotWrapAdd(m_killTime, -1);
+  return 0;
+}
+
 void CSTGShotBase::StartFadeIfSpent(int32_t first_counter) {
   if (m_fading == 0 && m_life <= 0) {
     m_fading = 1;

@@ -112,6 +112,10 @@ class CSTGShotBase : public CSTGObjectBase {
   bool StepFade(int32_t step);
   // Starts the fade when life is used up (every variant but the timed lasers).
   void StartFadeIfSpent(int32_t first_counter);
+  // The rest of a bullet's or straight laser's check while it does not fade: with auto-delete
+  // on it goes when its kill time has run out (its delay all but over) or it is outside the
+  // clip; else the kill time counts down once its delay is over. 1 when it went.
+  int32_t CheckKillTimeAndClip();
   // The invisible fade after Damage or ToItem: gone at the next check.
   void VanishAtNextCheck();
   // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame

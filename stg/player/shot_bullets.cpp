@@ -35,6 +35,58 @@ float DirectedAngle(const CSTGObjectBase& shot, float angle, int32_t direction_t
   return angle;
 }
 
+// Both scheduled bullets take their changes alike (their records differ beyond these fields).
+// A frame-0 change shows at once, before the bullet is fired; its first Work applies it again
+// by the general rule. A keep marker keeps here too (a fresh bullet keeps 0).
+template <typename Change>
+void ShowAtOnce(CSTGObjShot& shot, const Change& change, Change* current) {
+  *current = change;
+  if (IsKeepValue(change.speed)) {
+    current->speed = shot.m_speed;
+  } else {
+    shot.m_speed = change.speed;
+  }
+  if (IsKeepValue(change.angle)) {
+    current->angle = shot.m_angle;
+  } else {
+    shot.m_angle = change.directionType == SHOT_DIRECTION_PLAYER
+                       ? PlusDouble(change.angle, shot.ComputeAngleToPlayer())
+                       : change.angle;
+  }
+  shot.m_factorR = change.colorR;
+  shot.m_factorG = change.colorG;
+  shot.m_factorB = change.colorB;
+  shot.SetGraphicFromType(change.graphic == kShotKeepGraphic ? shot.m_graphicId : change.graphic);
+}
+
+// Every change of this frame, in schedule order, leaves the list and becomes the current
+// record, its kept values filled in and its angle read by its direction type; `taken` runs
+// after each.
+template <typename Change, typename Taken>
+void TakeChangesOfFrame(CSTGObjShot& shot, std::vector<Change>* changes, Change* current,
+                        Taken taken) {
+  for (size_t i = 0; i < changes->size();) {
+    if ((*changes)[i].frame != shot.m_frameCounter) {
+      ++i;
+      continue;
+    }
+    Change c = (*changes)[i];
+    // Kept: a kept speed is the stored one, which acceleration may have moved past the limit.
+    if (IsKeepValue(c.speed)) c.speed = current->speed;
+    c.angle = IsKeepValue(c.angle) ? shot.m_angle
+                                   : DirectedAngle(shot, c.angle, c.directionType, shot.m_angle);
+    if (c.graphic == kShotKeepGraphic) c.graphic = shot.m_graphicId;
+    shot.m_factorR = c.colorR;
+    shot.m_factorG = c.colorG;
+    shot.m_factorB = c.colorB;
+    shot.SetGraphicFromType(c.graphic);
+    *current = c;
+    changes->erase(changes->begin() + static_cast<std::ptrdiff_t>(i));
+    shot.m_angle = current->angle;
+    taken();
+  }
+}
+
 }  // namespace
 
 void ReleaseShotChildren(std::vector<ShotChild>* children, int32_t frame, float x, float y,
@@ -76,18 +128,7 @@ int32_t CSTGObjShot::CheckDelete() {
     }
     return 0;
   }
-  if (m_autoDelete == 1) {
-    if (m_killTime == 0 && m_delay <= 1) {
-      DeleteSelf();
-      return 1;
-    }
-    if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->IsOutsideClip(m_x, m_y)) {
-      DeleteSelf();
-      return 1;
-    }
-  }
-  if (m_delay <= 0) m_killTime = ShotWrapAdd(m_killTime, -1);
-  return 0;
+  return CheckKillTimeAndClip();
 }
 
 bool CSTGObjShot::BeginWork() {
@@ -131,36 +172,31 @@ void CSTGObjShot::Work() {
 
 // ---- 301, 311, 321 ----
 
-CSTGShot301::CSTGShot301(float x, float y, float speed, float angle, int32_t graphic,
-                         int32_t delay, int32_t life) {
+void CSTGObjShot::Launch(float x, float y, float angle, int32_t graphic, int32_t delay,
+                         int32_t life) {
   m_x = x;
   m_y = y;
-  m_speed = speed;
   m_angle = angle;
   m_delay = delay;
   m_life = life;
   SetGraphicFromType(graphic);
   m_ownerKind = kOwnerEnemy;
-  // Only PLAYER turns a creator's angle; SEQUENCE means nothing to a new bullet.
   if (CurrentDirectionType() == SHOT_DIRECTION_PLAYER) {
     m_angle = PlusDouble(m_angle, ComputeAngleToPlayer());
   }
 }
 
+CSTGShot301::CSTGShot301(float x, float y, float speed, float angle, int32_t graphic,
+                         int32_t delay, int32_t life) {
+  m_speed = speed;
+  Launch(x, y, angle, graphic, delay, life);
+}
+
 CSTGShot311::CSTGShot311(float x, float y, float speed, float angle, float acceleration,
                          float limit_speed, int32_t graphic, int32_t delay, int32_t life)
     : m_acceleration(acceleration), m_limitSpeed(limit_speed) {
-  m_x = x;
-  m_y = y;
   m_speed = speed;
-  m_angle = angle;
-  m_delay = delay;
-  m_life = life;
-  SetGraphicFromType(graphic);
-  m_ownerKind = kOwnerEnemy;
-  if (CurrentDirectionType() == SHOT_DIRECTION_PLAYER) {
-    m_angle = PlusDouble(m_angle, ComputeAngleToPlayer());
-  }
+  Launch(x, y, angle, graphic, delay, life);
 }
 
 void CSTGShot311::Work() {
@@ -176,17 +212,8 @@ CSTGShot321::CSTGShot321(float x, float y, float vx, float vy, float ax, float a
                          float limit_x, float limit_y, int32_t graphic, int32_t delay,
                          int32_t life)
     : m_vx(vx), m_vy(vy), m_ax(ax), m_ay(ay), m_limitX(limit_x), m_limitY(limit_y) {
-  m_x = x;
-  m_y = y;
-  m_delay = delay;
-  m_life = life;
-  SetGraphicFromType(graphic);
-  m_ownerKind = kOwnerEnemy;
   // The angle only turns the delay cloud: Work sets it from the velocity.
-  m_angle = 0.0f;
-  if (CurrentDirectionType() == SHOT_DIRECTION_PLAYER) {
-    m_angle = PlusDouble(m_angle, ComputeAngleToPlayer());
-  }
+  Launch(x, y, 0.0f, graphic, delay, life);
 }
 
 void CSTGShot321::Work() {
@@ -213,26 +240,7 @@ CSTGShot401::CSTGShot401(float x, float y, int32_t delay, int32_t life) {
 
 void CSTGShot401::Append(const Shot401Change& change) {
   m_changes.push_back(change);
-  if (change.frame != 0) return;
-  // A frame-0 change shows at once, before the bullet is fired; its first Work applies it
-  // again by the general rule. A keep marker keeps here too (a fresh bullet keeps 0).
-  m_current = change;
-  if (IsKeepValue(change.speed)) {
-    m_current.speed = m_speed;
-  } else {
-    m_speed = change.speed;
-  }
-  if (IsKeepValue(change.angle)) {
-    m_current.angle = m_angle;
-  } else {
-    m_angle = change.directionType == SHOT_DIRECTION_PLAYER
-                  ? PlusDouble(change.angle, ComputeAngleToPlayer())
-                  : change.angle;
-  }
-  m_factorR = change.colorR;
-  m_factorG = change.colorG;
-  m_factorB = change.colorB;
-  SetGraphicFromType(change.graphic == kShotKeepGraphic ? m_graphicId : change.graphic);
+  if (change.frame == 0) ShowAtOnce(*this, change, &m_current);
 }
 
 void CSTGShot401::SetShotDataA(int32_t frame, float speed, float angle, float angular_velocity,
@@ -274,23 +282,7 @@ void CSTGShot401::AddShot(int32_t frame, CSTGShotBase* child) {
 
 void CSTGShot401::Work() {
   if (!BeginWork()) return;
-  for (size_t i = 0; i < m_changes.size();) {
-    if (m_changes[i].frame != m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Shot401Change c = m_changes[i];
-    if (IsKeepValue(c.speed)) c.speed = m_current.speed;
-    c.angle = IsKeepValue(c.angle) ? m_angle : DirectedAngle(*this, c.angle, c.directionType, m_angle);
-    if (c.graphic == kShotKeepGraphic) c.graphic = m_graphicId;
-    m_factorR = c.colorR;
-    m_factorG = c.colorG;
-    m_factorB = c.colorB;
-    SetGraphicFromType(c.graphic);
-    m_current = c;
-    m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
-    m_angle = m_current.angle;
-  }
+  TakeChangesOfFrame(*this, &m_changes, &m_current, [] {});
   m_current.angle = m_angle;
   if (m_current.velocityForm == 0) {
     m_current.speed += m_current.acceleration;
@@ -343,25 +335,7 @@ void CSTGShot402::SetShotDataB(int32_t frame, float speed, float angle, float ta
   c.directionType = CurrentDirectionType();
   CurrentColorFactors(&c.colorR, &c.colorG, &c.colorB);
   m_changes.push_back(c);
-  if (frame == 0) {
-    m_current = c;
-    if (IsKeepValue(c.speed)) {
-      m_current.speed = m_speed;
-    } else {
-      m_speed = c.speed;
-    }
-    if (IsKeepValue(c.angle)) {
-      m_current.angle = m_angle;
-    } else {
-      m_angle = c.directionType == SHOT_DIRECTION_PLAYER
-                    ? PlusDouble(c.angle, ComputeAngleToPlayer())
-                    : c.angle;
-    }
-    m_factorR = c.colorR;
-    m_factorG = c.colorG;
-    m_factorB = c.colorB;
-    SetGraphicFromType(c.graphic == kShotKeepGraphic ? m_graphicId : c.graphic);
-  }
+  if (frame == 0) ShowAtOnce(*this, c, &m_current);
   // Whatever the frame: a current record aiming at the player gets the angle to the player.
   if (m_current.angle == kShotAimAtPlayer) {
     m_current.angle = static_cast<float>(ComputeAngleToPlayer());
@@ -377,27 +351,11 @@ void CSTGShot402::AddShot(int32_t frame, CSTGShotBase* child) {
 
 void CSTGShot402::Work() {
   if (!BeginWork()) return;
-  for (size_t i = 0; i < m_changes.size();) {
-    if (m_changes[i].frame != m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Shot402Change c = m_changes[i];
-    // Kept: a kept speed is the stored one, which acceleration moves past the limit.
-    if (IsKeepValue(c.speed)) c.speed = m_current.speed;
-    c.angle = IsKeepValue(c.angle) ? m_angle : DirectedAngle(*this, c.angle, c.directionType, m_angle);
-    if (c.graphic == kShotKeepGraphic) c.graphic = m_graphicId;
-    m_factorR = c.colorR;
-    m_factorG = c.colorG;
-    m_factorB = c.colorB;
-    SetGraphicFromType(c.graphic);
-    m_current = c;
-    m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
-    m_angle = m_current.angle;
+  TakeChangesOfFrame(*this, &m_changes, &m_current, [this] {
     if (m_current.targetAngle == kShotAimAtPlayer) {
       m_current.targetAngle = static_cast<float>(ComputeAngleToPlayer());
     }
-  }
+  });
   // Kept: a fixed turn rate overshoots the target and swings around it.
   int32_t d = RealToInt(static_cast<double>(m_current.targetAngle) - m_current.angle);
   if ((d > 0 && d <= 180) || d <= -180) {

@@ -23,6 +23,10 @@ class CSTGObjShot : public CSTGShotType01 {
   bool BeginWork();
   // The hit shapes of the bullet object by owner kind.
   void RegisterByOwner();
+  // What the creators' bullets share at their start: an enemy bullet at (x, y) with its angle,
+  // graphic, delay and life. Only PLAYER turns a creator's angle (by the angle to the player);
+  // SEQUENCE means nothing to a new bullet.
+  void Launch(float x, float y, float angle, int32_t graphic, int32_t delay, int32_t life);
 };
 
 class CSTGShot301 : public CSTGObjShot {

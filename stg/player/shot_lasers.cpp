@@ -82,18 +82,24 @@ int32_t CSTGObjLaser::CheckDelete() {
     }
     return 0;
   }
-  if (m_autoDelete == 1) {
-    if (m_killTime == 0 && m_delay <= 1) {
-      DeleteSelf();
-      return 1;
-    }
-    if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->IsOutsideClip(m_x, m_y)) {
-      DeleteSelf();
-      return 1;
-    }
+  return CheckKillTimeAndClip();
+}
+
+void CSTGObjLaser::EndTimedWork(std::vector<LaserChild>* children, bool set_frame_one) {
+  StepAnimation();
+  if (m_frameCounter % 20 == 0) m_grazeFlag = 1;
+  if (m_widening == 1.0f && m_drawAlpha == 255 && m_fading == 0) RegisterEnemySegment();
+  if (m_fading == 0) {
+    ReleaseLaserChildren(children, m_frameCounter, m_x, m_y, m_angle, m_ownerId, set_frame_one);
   }
-  if (m_delay <= 0) m_killTime = ShotWrapAdd(m_killTime, -1);
-  return 0;
+  m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
+  m_delay = ShotWrapAdd(m_delay, -1);
+}
+
+void CSTGObjLaser::DrawTimed() {
+  if (g_pSTGTaskShot == nullptr) return;
+  DrawStrip(EnemyBatch(), m_x, m_y, m_length, m_widening, ScaledColor(m_drawAlpha));
+  if (m_fading == 0) DrawSourceGlow();
 }
 
 int32_t CSTGObjLaser::CheckDeleteTimed() {
@@ -290,22 +296,10 @@ void CSTGLaser201::Work() {
   m_y = ShotStep(m_y, move.s, m_moveSpeed);
   m_current.angle = ShotWrapAngleOnce(m_current.angle + m_current.angularVelocity);
   m_angle = m_current.angle;
-  StepAnimation();
-  if (m_frameCounter % 20 == 0) m_grazeFlag = 1;
-  // Neither the owner nor the collision flag is read.
-  if (m_widening == 1.0f && m_drawAlpha == 255 && m_fading == 0) RegisterEnemySegment();
-  if (m_fading == 0) {
-    ReleaseLaserChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId, false);
-  }
-  m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
-  m_delay = ShotWrapAdd(m_delay, -1);
+  EndTimedWork(&m_children, false);
 }
 
-void CSTGLaser201::Render() {
-  if (g_pSTGTaskShot == nullptr) return;
-  DrawStrip(EnemyBatch(), m_x, m_y, m_length, m_widening, ScaledColor(m_drawAlpha));
-  if (m_fading == 0) DrawSourceGlow();
-}
+void CSTGLaser201::Render() { DrawTimed(); }
 
 // ---- 202 ----
 
@@ -399,21 +393,10 @@ void CSTGLaser202::Work() {
   m_y = ShotStep(m_anchorY, d.s, m_current.distance);
   m_current.laserAngle = ShotWrapAngleOnce(m_current.laserAngle + m_current.laserAngularVelocity);
   m_angle = m_current.laserAngle;
-  StepAnimation();
-  if (m_frameCounter % 20 == 0) m_grazeFlag = 1;
-  if (m_widening == 1.0f && m_drawAlpha == 255 && m_fading == 0) RegisterEnemySegment();
-  if (m_fading == 0) {
-    ReleaseLaserChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId, true);
-  }
-  m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
-  m_delay = ShotWrapAdd(m_delay, -1);
+  EndTimedWork(&m_children, true);
 }
 
-void CSTGLaser202::Render() {
-  if (g_pSTGTaskShot == nullptr) return;
-  DrawStrip(EnemyBatch(), m_x, m_y, m_length, m_widening, ScaledColor(m_drawAlpha));
-  if (m_fading == 0) DrawSourceGlow();
-}
+void CSTGLaser202::Render() { DrawTimed(); }
 
 // ---- 211 ----
 

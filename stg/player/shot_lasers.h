@@ -42,6 +42,12 @@ class CSTGObjLaser : public CSTGShotType01 {
   int32_t CheckDeleteTimed();
   // The timed lasers' start of Work (steps 1 to 4): false when the laser is gone.
   bool BeginTimedWork();
+  // Their end of Work: the animation, the graze renewed every 20 frames, the segment once the
+  // laser is wide and opaque (neither the owner nor the collision flag is read), the children
+  // of this frame (see ReleaseLaserChildren), then the frame and delay counters.
+  void EndTimedWork(std::vector<LaserChild>* children, bool set_frame_one);
+  // Their draw: the strip from the base point, and the glow while not fading.
+  void DrawTimed();
   // The strip from (x, y) along the angle, `length` long, `scale_x` of the width.
   void DrawStrip(ShotBatch batch, float x, float y, float length, float scale_x,
                  uint32_t colour);

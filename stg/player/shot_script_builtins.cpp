@@ -10,6 +10,7 @@
 #include "stg/host/builtin_table.h"
 #include "stg/host/object_ids.h"
 #include "stg/host/script_effects.h"
+#include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_script_kw.h"
@@ -164,120 +165,22 @@ value* SetShotDirectionType(value* r, kw::script_machine*, int, value* a) {
 
 // --- bullets at once ---
 
-value* Fire(value* r, CSTGShotBase* shot, int32_t owner_id) {
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-  } else {
-    g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner_id);
+// Owned by the shot script's owner, but CreateShot11 and 12 by the shot script itself.
+template <CSTGShotBase* (*Make)(const value*), bool kOwn = false>
+value* Fire(value* r, kw::script_machine* m, int, value* a) {
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    shot_calls::Register(Make(a), kOwn ? s->GetObjectId() : s->m_ownerId);
   }
   return Void(r);
-}
-value* CreateShot01(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Fire(r,
-              new CSTGShot301(F(a[0]), F(a[1]), F(a[2]), F(a[3]), Graphic(a[4]), I(a[5]),
-                              kShotLifeBullet),
-              s->m_ownerId);
-}
-value* CreateShot02(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Fire(r,
-              new CSTGShot311(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), Graphic(a[6]),
-                              I(a[7]), kShotLifeBullet),
-              s->m_ownerId);
-}
-// Kept: no acceleration, the limits equal the velocity; owned by the shot script itself.
-value* CreateShot11(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  const float vx = F(a[2]);
-  const float vy = F(a[3]);
-  return Fire(r,
-              new CSTGShot321(F(a[0]), F(a[1]), vx, vy, 0, 0, vx, vy, Graphic(a[4]), I(a[5]),
-                              kShotLifeBullet),
-              s->GetObjectId());
-}
-value* CreateShot12(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Fire(r,
-              new CSTGShot321(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), F(a[6]),
-                              F(a[7]), Graphic(a[8]), I(a[9]), kShotLifeBullet),
-              s->GetObjectId());
-}
-value* CreateLaser01(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Fire(r,
-              new CSTGLaser211(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]),
-                               Graphic(a[6]), I(a[7])),
-              s->m_ownerId);
 }
 
 // --- pending shots ---
 
-value* CreateShotA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) s->m_pendingShots.CreateShotA(I(a[0]), F(a[1]), F(a[2]), I(a[3]));
-  return Void(r);
-}
-value* CreateLaserA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) {
-    s->m_pendingShots.CreateLaserA(I(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), Graphic(a[5]),
-                                   I(a[6]));
-  }
-  return Void(r);
-}
-// (id, x, y, length, width, graphic, delay): the shot table's order.
-value* CreateLaserC(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) {
-    s->m_pendingShots.CreateLaserC(I(a[0]), F(a[1]), F(a[2]), F(a[4]), I(a[3]), Graphic(a[5]),
-                                   I(a[6]));
-  }
-  return Void(r);
-}
-value* Scheduled(value* r, kw::script_machine* m, PendingResult result, const char* name) {
-  if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
-  return Void(r);
-}
-value* SetShotDataA(value* r, kw::script_machine* m, int, value* a) {
+PendingShotList* Pending(kw::script_machine* m) {
   CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   s->m_pendingShots.SetShotDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                  F(a[5]), F(a[6]), Graphic(a[7])),
-                   "SetShotDataA");
+  return s != nullptr ? &s->m_pendingShots : nullptr;
 }
-// Kept: its wrong-kind error names SetShotDataA.
-value* SetShotDataA_XY(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   s->m_pendingShots.SetShotDataA_XY(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                     F(a[5]), F(a[6]), F(a[7]), Graphic(a[8])),
-                   "SetShotDataA");
-}
-value* SetLaserDataA(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   s->m_pendingShots.SetLaserDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                   F(a[5]), F(a[6])),
-                   "SetLaserDataA");
-}
-value* SetLaserDataC(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   s->m_pendingShots.SetLaserDataC(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                   F(a[5]), F(a[6])),
-                   "SetLaserDataC");
-}
-value* SetShotKillTime(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) s->m_pendingShots.SetShotKillTime(I(a[0]), I(a[1]));
-  return Void(r);
-}
+using Pendings = shot_calls::PendingBuiltins<&Pending>;
 // Equal ids stop the shot's script.
 value* AddShot(value* r, kw::script_machine* m, int, value* a) {
   CSTGShotScriptKW* s = Shot(m);
@@ -301,23 +204,12 @@ value* FireShot(value* r, kw::script_machine* m, int, value* a) {
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGShotScriptKW* s = Shot(m);
   if (s == nullptr) return Real(r, m, -1);
-  CSTGShotBase* shot = nullptr;
-  int32_t owner = s->m_ownerId;
-  switch (I(a[0])) {
-    case OBJ_SHOT: shot = new CSTGObjShot; break;
-    case OBJ_LASER: shot = new CSTGObjLaser; break;
-    case OBJ_SINUATE_LASER:
-      shot = new CSTGObjSinuatableLaser;
-      owner = kNoEnemy;
-      break;
-    case OBJ_EFFECT: return Real(r, m, CreateOwnedEffectObject(*s, OBJ_EFFECT));
-    default: return Real(r, m, -1);
-  }
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    return Real(r, m, -1);
-  }
-  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner));
+  const int32_t kind = I(a[0]);
+  if (kind == OBJ_EFFECT) return Real(r, m, CreateOwnedEffectObject(*s, OBJ_EFFECT));
+  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
+  if (shot == nullptr) return Real(r, m, -1);
+  const int32_t owner = kind == OBJ_SINUATE_LASER ? kNoEnemy : s->m_ownerId;
+  return Real(r, m, shot_calls::Register(shot, owner).value_or(-1));
 }
 // Only objects made by Obj_Create end (at their next check, without a fade).
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
@@ -327,18 +219,9 @@ value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   switch (GetObjectKind(id)) {
     case OBJ_SHOT:
     case OBJ_LASER:
-    case OBJ_SINUATE_LASER: {
-      CSTGShotBase* o = g_pSTGTaskShot->GetShot(id);
-      const std::type_info& t = typeid(*o);
-      const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
-                                 t == typeid(CSTGObjSinuatableLaser);
-      if (script_object && o->m_fading != 1) {
-        o->m_fading = 1;
-        o->m_drawAlpha = 0;
-        o->m_fadeCounter = kShotFadeFrames;
-      }
+    case OBJ_SINUATE_LASER:
+      shot_calls::EndScriptObject(id);
       break;
-    }
     case OBJ_EFFECT:
     case OBJ_SPELL: DeleteOwnedEffectObject(*s, id); break;
     default: break;
@@ -489,19 +372,19 @@ const BuiltinBinding kRows[] = {
     {"GetAngleToPlayer", K("sh"), &GetAngleToPlayer},
     {"GetCurrentScriptDirectory", K("sh"), &GetCurrentScriptDirectory},
     {"SetShotDirectionType", K("en sh st"), &SetShotDirectionType},
-    {"SetShotKillTime", K("sh"), &SetShotKillTime},
-    {"CreateShot01", K("sh"), &CreateShot01},
-    {"CreateShot02", K("sh"), &CreateShot02},
-    {"CreateShot11", K("sh"), &CreateShot11},
-    {"CreateShot12", K("sh"), &CreateShot12},
-    {"CreateLaser01", K("sh"), &CreateLaser01},
-    {"CreateShotA", K("sh"), &CreateShotA},
-    {"CreateLaserA", K("sh"), &CreateLaserA},
-    {"CreateLaserC", K("sh"), &CreateLaserC},
-    {"SetShotDataA", K("sh"), &SetShotDataA},
-    {"SetShotDataA_XY", K("sh"), &SetShotDataA_XY},
-    {"SetLaserDataA", K("sh"), &SetLaserDataA},
-    {"SetLaserDataC", K("sh"), &SetLaserDataC},
+    {"SetShotKillTime", K("sh"), &Pendings::SetShotKillTime},
+    {"CreateShot01", K("sh"), &Fire<shot_calls::MakeShot01>},
+    {"CreateShot02", K("sh"), &Fire<shot_calls::MakeShot02>},
+    {"CreateShot11", K("sh"), &Fire<shot_calls::MakeShot11, true>},
+    {"CreateShot12", K("sh"), &Fire<shot_calls::MakeShot12, true>},
+    {"CreateLaser01", K("sh"), &Fire<shot_calls::MakeLaser01>},
+    {"CreateShotA", K("sh"), &Pendings::CreateShotA},
+    {"CreateLaserA", K("sh"), &Pendings::CreateLaserA},
+    {"CreateLaserC", K("sh"), &Pendings::CreateLaserC},
+    {"SetShotDataA", K("sh"), &Pendings::SetShotDataA},
+    {"SetShotDataA_XY", K("sh"), &Pendings::SetShotDataA_XY},
+    {"SetLaserDataA", K("sh"), &Pendings::SetLaserDataA},
+    {"SetLaserDataC", K("sh"), &Pendings::SetLaserDataC},
     {"AddShot", K("sh"), &AddShot},
     {"FireShot", K("sh"), &FireShot},
     {"Obj_Create", K("sh"), &ObjCreate},

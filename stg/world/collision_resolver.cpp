@@ -69,6 +69,50 @@ SegmentDistances Distances(const HitRecord& s, float px, float py) {
   return d;
 }
 
+// The shapes of the records: a circle, and a segment of half width `half_width`.
+HitRecord Circle(float x, float y, float r, int32_t side) {
+  HitRecord h;
+  h.shape = HitRecord::kCircle;
+  h.x = x;
+  h.y = y;
+  h.r = r;
+  h.side = side;
+  return h;
+}
+
+HitRecord Segment(float x1, float y1, float x2, float y2, float half_width, int32_t side) {
+  HitRecord h;
+  h.shape = HitRecord::kSegment;
+  h.x1 = x1;
+  h.y1 = y1;
+  h.x2 = x2;
+  h.y2 = y2;
+  h.halfWidth = half_width;
+  h.side = side;
+  return h;
+}
+
+HitRecord WithDamage(HitRecord h, double damage) {
+  h.damage = damage;
+  return h;
+}
+
+// An attack's hit-list flag and shot.
+HitRecord Attack(HitRecord h, int32_t flag, CSTGShotBase* shot) {
+  h.hitListFlag = flag;
+  h.shot = shot;
+  return h;
+}
+
+// A bomb area's damage, erasing flag and owner; bomb areas keep a hit list.
+HitRecord Bomb(HitRecord h, double damage, int32_t erasing, int32_t owner_id) {
+  h = WithDamage(h, damage);
+  h.erasing = erasing;
+  h.owner = owner_id;
+  h.hitListFlag = 1;
+  return h;
+}
+
 float SquaredDistance(float x1, float y1, float x2, float y2) {
   const float dx = x1 - x2;
   const float dy = y1 - y2;
@@ -80,12 +124,7 @@ float SquaredDistance(float x1, float y1, float x2, float y2) {
 // --- registration ---
 
 void CSTGTaskHit::AddBodyCircle(float x, float y, float r, int32_t side, int32_t owner_id) {
-  HitRecord h;
-  h.shape = HitRecord::kCircle;
-  h.x = x;
-  h.y = y;
-  h.r = r;
-  h.side = side;
+  HitRecord h = Circle(x, y, r, side);
   h.owner = owner_id;
   m_records.bodies.push_back(h);
   if (side == kSidePlayer) {
@@ -104,78 +143,29 @@ void CSTGTaskHit::AddAttack(const HitRecord& record) {
 
 void CSTGTaskHit::AddAttackCircle(float x, float y, float r, int32_t side, int32_t flag,
                                   CSTGShotBase* shot) {
-  HitRecord h;
-  h.shape = HitRecord::kCircle;
-  h.x = x;
-  h.y = y;
-  h.r = r;
-  h.side = side;
-  h.hitListFlag = flag;
-  h.shot = shot;
-  AddAttack(h);
+  AddAttack(Attack(Circle(x, y, r, side), flag, shot));
 }
 
 void CSTGTaskHit::AddAttackCircleWithDamage(float x, float y, float r, double damage,
                                             int32_t flag, CSTGShotBase* shot) {
-  HitRecord h;
-  h.shape = HitRecord::kCircle;
-  h.x = x;
-  h.y = y;
-  h.r = r;
-  h.side = kSidePlayer;
-  h.damage = damage;
-  h.hitListFlag = flag;
-  h.shot = shot;
-  AddAttack(h);
+  AddAttack(Attack(WithDamage(Circle(x, y, r, kSidePlayer), damage), flag, shot));
 }
 
 void CSTGTaskHit::AddAttackSegment(float x1, float y1, float x2, float y2, float width,
                                    int32_t side, double damage, int32_t flag, CSTGShotBase* shot) {
-  HitRecord h;
-  h.shape = HitRecord::kSegment;
-  h.x1 = x1;
-  h.y1 = y1;
-  h.x2 = x2;
-  h.y2 = y2;
   // Kept: the lasers pass half their width already, so they touch within a quarter of it.
-  h.halfWidth = width * 0.5f;
-  h.side = side;
-  h.damage = damage;
-  h.hitListFlag = flag;
-  h.shot = shot;
-  AddAttack(h);
+  AddAttack(Attack(WithDamage(Segment(x1, y1, x2, y2, width * 0.5f, side), damage), flag, shot));
 }
 
 void CSTGTaskHit::AddBombCircle(float x, float y, float r, int32_t side, double damage,
                                 int32_t erasing, int32_t owner_id) {
-  HitRecord h;
-  h.shape = HitRecord::kCircle;
-  h.x = x;
-  h.y = y;
-  h.r = r;
-  h.side = side;
-  h.damage = damage;
-  h.erasing = erasing;
-  h.owner = owner_id;
-  h.hitListFlag = 1;
-  m_records.bombs.push_back(h);
+  m_records.bombs.push_back(Bomb(Circle(x, y, r, side), damage, erasing, owner_id));
 }
 
 void CSTGTaskHit::AddBombSegment(float x1, float y1, float x2, float y2, float half_width,
                                  int32_t side, double damage, int32_t erasing, int32_t owner_id) {
-  HitRecord h;
-  h.shape = HitRecord::kSegment;
-  h.x1 = x1;
-  h.y1 = y1;
-  h.x2 = x2;
-  h.y2 = y2;
-  h.halfWidth = half_width;
-  h.side = side;
-  h.damage = damage;
-  h.erasing = erasing;
-  h.owner = owner_id;
-  h.hitListFlag = 1;
-  m_records.bombs.push_back(h);
+  m_records.bombs.push_back(
+      Bomb(Segment(x1, y1, x2, y2, half_width, side), damage, erasing, owner_id));
 }
 
 // --- queries ---

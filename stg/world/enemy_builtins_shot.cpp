@@ -7,6 +7,7 @@
 #include "stg/host/object_ids.h"
 #include "stg/host/script_effects.h"
 #include "stg/player/pending_shot.h"
+#include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
@@ -31,73 +32,23 @@ constexpr int32_t kNoEnemy = 0x10000;
 
 int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
 
-// Registers the shot as the enemy's and gives its id; without a shot manager it is dropped.
-value* Fire(value* r, kw::script_machine* m, CSTGEnemyScriptKW* e, CSTGShotBase* shot,
-            int32_t owner_id) {
-  if (g_pSTGTaskShot == nullptr || e == nullptr) {
-    delete shot;
-    return Void(r);
-  }
-  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner_id));
-}
-
-value* CreateShot01(value* r, kw::script_machine* m, int, value* a) {
+// The shot made from the arguments, registered as the calling enemy's; its id, or nothing
+// without a shot manager (the shot is dropped).
+template <CSTGShotBase* (*Make)(const value*)>
+value* Fire(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Void(r);
-  return Fire(r, m, e,
-              new CSTGShot301(F(a[0]), F(a[1]), F(a[2]), F(a[3]), Graphic(a[4]), I(a[5]),
-                              kShotLifeBullet),
-              e->m_taskId);
-}
-value* CreateShot02(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Fire(r, m, e,
-              new CSTGShot311(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]),
-                              Graphic(a[6]), I(a[7]), kShotLifeBullet),
-              e->m_taskId);
-}
-// Kept: no acceleration, and the limits equal the velocity.
-value* CreateShot11(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  const float vx = F(a[2]);
-  const float vy = F(a[3]);
-  return Fire(r, m, e,
-              new CSTGShot321(F(a[0]), F(a[1]), vx, vy, 0, 0, vx, vy, Graphic(a[4]), I(a[5]),
-                              kShotLifeBullet),
-              e->m_taskId);
-}
-value* CreateShot12(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Fire(r, m, e,
-              new CSTGShot321(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), F(a[5]), F(a[6]),
-                              F(a[7]), Graphic(a[8]), I(a[9]), kShotLifeBullet),
-              e->m_taskId);
-}
-value* CreateLaser01(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Fire(r, m, e,
-              new CSTGLaser211(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), I(a[5]),
-                               Graphic(a[6]), I(a[7])),
-              e->m_taskId);
+  const std::optional<int32_t> id = shot_calls::Register(Make(a), e->m_taskId);
+  return id ? Real(r, m, *id) : Void(r);
 }
 
 // --- held shots ---
 
-value* CreateShotA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) e->m_heldShots.CreateShotA(I(a[0]), F(a[1]), F(a[2]), I(a[3]));
-  return Void(r);
+PendingShotList* Held(kw::script_machine* m) {
+  CSTGEnemyScriptKW* e = Caller(m);
+  return e != nullptr ? &e->m_heldShots : nullptr;
 }
-value* CreateLaserA(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) {
-    e->m_heldShots.CreateLaserA(I(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), Graphic(a[5]),
-                                I(a[6]));
-  }
-  return Void(r);
-}
+using Helds = shot_calls::PendingBuiltins<&Held>;
 value* CreateLaserB(value* r, kw::script_machine* m, int, value* a) {
   if (CSTGEnemyScriptKW* e = Caller(m)) {
     e->m_heldShots.CreateLaserB(I(a[0]), e->m_taskId, e->m_x, e->m_y, F(a[1]), F(a[2]),
@@ -114,55 +65,13 @@ value* CreateLaserC(value* r, kw::script_machine* m, int, value* a) {
   return Void(r);
 }
 
-// A schedule on a held shot of another kind stops the script.
-value* Scheduled(value* r, kw::script_machine* m, PendingResult result, const char* name) {
-  if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
-  return Void(r);
-}
-
-value* SetShotDataA(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   e->m_heldShots.SetShotDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                               F(a[5]), F(a[6]), Graphic(a[7])),
-                   "SetShotDataA");
-}
-// Kept: its wrong-kind error names SetShotDataA.
-value* SetShotDataA_XY(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   e->m_heldShots.SetShotDataA_XY(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                  F(a[5]), F(a[6]), F(a[7]), Graphic(a[8])),
-                   "SetShotDataA");
-}
-value* SetLaserDataA(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   e->m_heldShots.SetLaserDataA(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                F(a[5]), F(a[6])),
-                   "SetLaserDataA");
-}
 value* SetLaserDataB(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   e->m_heldShots.SetLaserDataB(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                F(a[5]), F(a[6]), F(a[7]), F(a[8])),
-                   "SetLaserDataB");
-}
-value* SetLaserDataC(value* r, kw::script_machine* m, int, value* a) {
-  CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  return Scheduled(r, m,
-                   e->m_heldShots.SetLaserDataC(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
-                                                F(a[5]), F(a[6])),
-                   "SetLaserDataC");
-}
-value* SetShotKillTime(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) e->m_heldShots.SetShotKillTime(I(a[0]), I(a[1]));
+  if (PendingShotList* held = Held(m)) {
+    shot_calls::StopOnWrongKind(m,
+                                held->SetLaserDataB(I(a[0]), I(a[1]), F(a[2]), F(a[3]), F(a[4]),
+                                                    F(a[5]), F(a[6]), F(a[7]), F(a[8])),
+                                "SetLaserDataB");
+  }
   return Void(r);
 }
 // (frame, parent, child, distance). A shot is never made its own child: equal ids do nothing.
@@ -224,23 +133,12 @@ value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Real(r, m, -1);
   const int32_t kind = I(a[0]);
-  CSTGShotBase* shot = nullptr;
-  int32_t owner = e->m_taskId;
-  switch (kind) {
-    case OBJ_SHOT: shot = new CSTGObjShot; break;
-    case OBJ_LASER: shot = new CSTGObjLaser; break;
-    case OBJ_SINUATE_LASER:
-      shot = new CSTGObjSinuatableLaser;
-      owner = kNoEnemy;  // kept: CHILD deletions pass it by
-      break;
-    case OBJ_EFFECT: return Real(r, m, CreateOwnedEffectObject(*e, OBJ_EFFECT));
-    default: return Real(r, m, -1);
-  }
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    return Real(r, m, -1);
-  }
-  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner));
+  if (kind == OBJ_EFFECT) return Real(r, m, CreateOwnedEffectObject(*e, OBJ_EFFECT));
+  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
+  if (shot == nullptr) return Real(r, m, -1);
+  // Kept: the sinuate laser is no enemy's, so CHILD deletions pass it by.
+  const int32_t owner = kind == OBJ_SINUATE_LASER ? kNoEnemy : e->m_taskId;
+  return Real(r, m, shot_calls::Register(shot, owner).value_or(-1));
 }
 
 // A script object ends at its next check without a fade; one already going is left alone.
@@ -251,18 +149,9 @@ value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   switch (GetObjectKind(id)) {
     case OBJ_SHOT:
     case OBJ_LASER:
-    case OBJ_SINUATE_LASER: {
-      CSTGShotBase* s = g_pSTGTaskShot->GetShot(id);
-      const std::type_info& t = typeid(*s);
-      const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
-                                 t == typeid(CSTGObjSinuatableLaser);
-      if (script_object && s->m_fading != 1) {
-        s->m_fading = 1;
-        s->m_drawAlpha = 0;
-        s->m_fadeCounter = kShotFadeFrames;
-      }
+    case OBJ_SINUATE_LASER:
+      shot_calls::EndScriptObject(id);
       break;
-    }
     case OBJ_EFFECT:
     case OBJ_SPELL:
       DeleteOwnedEffectObject(*e, id);
@@ -290,21 +179,21 @@ value* SetCollisionB(value* r, kw::script_machine* m, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"CreateShot01", K("en"), &CreateShot01},
-    {"CreateShot02", K("en"), &CreateShot02},
-    {"CreateShot11", K("en"), &CreateShot11},
-    {"CreateShot12", K("en"), &CreateShot12},
-    {"CreateLaser01", K("en"), &CreateLaser01},
-    {"CreateShotA", K("en"), &CreateShotA},
-    {"CreateLaserA", K("en"), &CreateLaserA},
+    {"CreateShot01", K("en"), &Fire<shot_calls::MakeShot01>},
+    {"CreateShot02", K("en"), &Fire<shot_calls::MakeShot02>},
+    {"CreateShot11", K("en"), &Fire<shot_calls::MakeShot11>},
+    {"CreateShot12", K("en"), &Fire<shot_calls::MakeShot12>},
+    {"CreateLaser01", K("en"), &Fire<shot_calls::MakeLaser01>},
+    {"CreateShotA", K("en"), &Helds::CreateShotA},
+    {"CreateLaserA", K("en"), &Helds::CreateLaserA},
     {"CreateLaserB", K("en"), &CreateLaserB},
     {"CreateLaserC", K("en"), &CreateLaserC},
-    {"SetShotDataA", K("en"), &SetShotDataA},
-    {"SetShotDataA_XY", K("en"), &SetShotDataA_XY},
-    {"SetLaserDataA", K("en"), &SetLaserDataA},
+    {"SetShotDataA", K("en"), &Helds::SetShotDataA},
+    {"SetShotDataA_XY", K("en"), &Helds::SetShotDataA_XY},
+    {"SetLaserDataA", K("en"), &Helds::SetLaserDataA},
     {"SetLaserDataB", K("en"), &SetLaserDataB},
-    {"SetLaserDataC", K("en"), &SetLaserDataC},
-    {"SetShotKillTime", K("en"), &SetShotKillTime},
+    {"SetLaserDataC", K("en"), &Helds::SetLaserDataC},
+    {"SetShotKillTime", K("en"), &Helds::SetShotKillTime},
     {"AddShot", K("en"), &AddShot},
     {"FireShot", K("en"), &FireShot},
     {"DeleteEnemyShot", K("en"), &DeleteEnemyShot},

@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
 #include "stg/play/stg_system.h"
+#include "stg/support/play_tasks.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/items.h"
@@ -59,15 +60,9 @@ inline std::ostream& operator<<(std::ostream& o, const TaskRow& r) {
 }
 
 // The game task manager as the play sees it: the scene clear and the factory of the managers
-// this build has, with the application's rules, plus stand-ins for the in-play screens.
-class TaskManager : public CGameTaskManager {
+// this build has (the collision task too), plus stand-ins for the in-play screens.
+class TaskManager : public stg_fakes::SceneTaskManager {
  public:
-  TaskManager() { g_pTaskManager = this; }
-  ~TaskManager() override {
-    EmptyObjectLists();
-    DeleteAllTasks();
-    if (g_pTaskManager == this) g_pTaskManager = nullptr;
-  }
   // Live tasks in list order with their priorities.
   std::vector<TaskRow> Rows() const {
     std::vector<TaskRow> rows;
@@ -76,38 +71,9 @@ class TaskManager : public CGameTaskManager {
     }
     return rows;
   }
-  void ClearTasks(int mode) override {
-    EmptyObjectLists();
-    for (int32_t id : {TASK_PLAYER, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND,
-                       TASK_ENEMY, TASK_EFFECT, TASK_HIT, TASK_ITEM, TASK_SHOT}) {
-      DeleteTask(id);
-    }
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-      CTaskWorkSpace* t = *it;
-      if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
-      if (mode == 1 &&
-          (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
-        continue;
-      }
-      DeleteEntry(it);
-    }
-  }
-  int AddTaskByType(int32_t id, int32_t) override {
-    if (GetTask(id) != nullptr) return 0;
-    switch (id) {
-      case TASK_ENEMY:
-        return AddTask(new CSTGTaskEnemy, id, 2, 2);
-      case TASK_SHOT:
-        return AddTask(new CSTGTaskShot, id, 3, 4);
-      case TASK_HIT:
-        return AddTask(new CSTGTaskHit, id, 5, 5);
-      case TASK_ITEM:
-        return AddTask(new CSTGItemManager, id, 4, 3);
-      case TASK_EFFECT:
-        return AddTask(new CSTGTaskEffect, id, 3, 3);
-      default:
-        return 0;
-    }
+  int AddTaskByType(int32_t id, int32_t unused) override {
+    if (id == TASK_HIT) return GetTask(id) != nullptr ? 0 : AddTask(new CSTGTaskHit, id, 5, 5);
+    return SceneTaskManager::AddTaskByType(id, unused);
   }
   CTaskWorkSpace* MakeTask(int32_t id) override {
     if (make_screens && (id == TASK_PAUSE || id == TASK_STAGE_CLEAR)) {
@@ -117,28 +83,16 @@ class TaskManager : public CGameTaskManager {
     return nullptr;
   }
   bool make_screens = true;
-
- private:
-  static void EmptyObjectLists() {
-    if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
-    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
-    if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
-  }
 };
 
 // The system task's side the play uses: slow motion, the scene end and the saved selection;
 // the number drawer notes its calls.
-class SystemTask : public CSystemTask {
+class SystemTask : public stg_fakes::QuietSystemTask {
  public:
-  SystemTask() { g_pSystem = this; }
-  ~SystemTask() override {
-    if (g_pSystem == this) g_pSystem = nullptr;
-  }
   int SetSlow(int index, int level) override {
     Log().push_back("slow " + std::to_string(index) + " " + std::to_string(level));
     return 1;
   }
-  bool IsSlowSkipFrame() override { return false; }
   void DrawNumber(float x, float y, int64_t value, int32_t size, int32_t digits, int32_t redraw,
                   uint32_t) override {
     numbers.push_back({x, y, value, size, digits, redraw});
@@ -153,22 +107,9 @@ class SystemTask : public CSystemTask {
       g_pTaskManager->SetDrawEnable(TASK_SELECT_SCRIPT_DETAIL, 1);
     }
   }
-  std::string GetPlayerList() const override { return "SORAN,TELVIA,"; }
   SavedSelection& GetSavedSelection() override { return selection; }
-  const OptionRecord& GetOptionRecord() const override { return option; }
-  int LoadScriptIndex() override { return 0; }
-  const ScriptIndexEntry* FindScriptIndex(const ScriptIndexEntry&, ScriptIndexList&) override {
-    return nullptr;
-  }
   int AddScriptIndex(const ScriptIndexEntry&) override { return 1; }
   int SaveScriptIndex() override { return 1; }
-  bool RequestSnapShot(const std::string&, int32_t, int32_t, int32_t, int32_t) override {
-    return false;
-  }
-  void QueueKeySnapShots() override {}
-  void SaveQueuedSnapShots() override {}
-  void ClearSnapShots() override {}
-  bool HasQueuedSnapShots() const override { return false; }
 
   struct Number {
     float x, y;
@@ -177,7 +118,6 @@ class SystemTask : public CSystemTask {
   };
   std::vector<Number> numbers;
   SavedSelection selection;
-  OptionRecord option{};
 };
 
 class PlayFixture : public ::testing::Test {
