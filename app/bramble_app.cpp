@@ -190,6 +190,18 @@ int CBRAMBLEApp::Frame() {
       if (g_pSystem != nullptr && g_pSystem->HasQueuedSnapShots()) g_pSystem->SaveQueuedSnapShots();
       if (g_pDirectGraphics != nullptr) g_pDirectGraphics->EndScene();
       if (g_pError != nullptr) g_pError->Update();
+    } else if (g_pDirectGraphics != nullptr) {
+      // A skipped frame still runs its Render pass, drawing nothing: the scripts' draw loops
+      // and the fades step there, and a play must not depend on how many of its frames the
+      // machine found time to show.
+      struct Drawless {
+        Drawless() { g_pDirectGraphics->SetDrawless(true); }
+        ~Drawless() { g_pDirectGraphics->SetDrawless(false); }
+      } drawless;
+      if (g_pSTGSystem != nullptr && g_pSTGSystem->m_stageRunning == 1) g_pSTGSystem->SetViewport(0);
+      g_pDirectGraphics->BeginScene();
+      g_pTaskManager->Render();
+      g_pDirectGraphics->EndScene();
     }
 
     if (fixed) {

@@ -365,6 +365,10 @@ int CDirectGraphics::ToggleScreenMode() {
   return 1;
 }
 
+void CDirectGraphics::SetDrawless(bool on) {
+  if (m_device != nullptr) m_device->SetDrawless(on);
+}
+
 void CDirectGraphics::BeginScene() {
   if (m_device == nullptr) return;
   CTextureData* back2 = m_pTextureList != nullptr ? m_pTextureList->LookupTexture("BACK2") : nullptr;

@@ -41,6 +41,9 @@ class CDirectGraphics : public CWindowBase {
   // Per drawn frame, around the Render pass; EndScene presents.
   virtual void BeginScene();
   virtual void EndScene();
+  // While on, clears, draws and presents reach no driver; states, targets and textures work on.
+  // The loop runs the Render pass of a skipped frame this way.
+  virtual void SetDrawless(bool on);
   // Alt+Enter: full screen <-> window; the configuration's window mode follows (in memory).
   int ToggleScreenMode();
   // After a failed Present: waits for the device, resets it and makes the render targets again.

@@ -16,6 +16,7 @@
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
+#include "stg/host/script_path.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
@@ -159,18 +160,21 @@ int CSTGEnemyScript::Compile() {
       return 0;
     }
   } else {
-    // A loose file first, then only the archive that holds the played script.
+    // A loose file first, then only the archive that holds the played script; a path that
+    // leads out of the application folder reads nothing.
     std::string bytes;
     bool found = false;
+    const bool allowed = IsScriptFileReadAllowed(m_path);
     CFile file;
-    if (file.Open(m_path) == 1) {
+    if (allowed && file.Open(m_path) == 1) {
       bytes.assign(file.GetSize(), '\0');
       if (!bytes.empty() &&
           file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
         bytes.clear();
       }
       found = true;
-    } else if (g_pSTGSystem != nullptr && !g_pSTGSystem->GetScriptArchivePath().empty()) {
+    } else if (allowed && g_pSTGSystem != nullptr &&
+               !g_pSTGSystem->GetScriptArchivePath().empty()) {
       CPackFile archive;
       if (archive.Open(plat::AppDirectory() + g_pSTGSystem->GetScriptArchivePath()) == 1 &&
           archive.LoadEntry(m_path) == 1) {

@@ -31,8 +31,10 @@ class Graphics : public CDirectGraphics {
          "," + std::to_string(h));
     CDirectGraphics::SetViewport(x, y, w, h);
   }
-  void BeginScene() override { Note("begin"); }
-  void EndScene() override { Note("end"); }
+  void BeginScene() override { Note(drawless ? "drawless begin" : "begin"); }
+  void EndScene() override { Note(drawless ? "drawless end" : "end"); }
+  void SetDrawless(bool on) override { drawless = on; }
+  bool drawless = false;
 };
 
 // Sleeps advance the time and are logged.

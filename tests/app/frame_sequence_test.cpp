@@ -91,16 +91,22 @@ TEST_F(FrameTest, WhileAStageRunsTheTasksDrawInsideThePlayArea) {
   EXPECT_EQ(*(begin - 1), "viewport 32,16,384,448");
 }
 
-TEST_F(FrameTest, AnUndrawnFrameStillWaitsAndRunsTheAfterFramePass) {
+TEST_F(FrameTest, AnUndrawnFrameRendersDrawlessWaitsAndRunsTheAfterFramePass) {
   AppConfig().drawInterval = 1;
   g_pFrameRate->SetDrawSkip(1);
   Add("a", 1, 0, 0);
   Add("b", 2, 7, 8);
   g_pTaskManager->AddTask(new fakes::Effects, TASK_EFFECT, 3, 3);
   RunFrame();
-  Lines expected = Concat({{"viewport 0,0,640,480"}, kWorkPass, {"sleep 17"},
+  // The Render pass runs as on a drawn frame (draw loops step there), with the device drawing
+  // nothing, and the device draws again afterwards.
+  Lines drawless = kRenderPass;
+  drawless.front() = "drawless begin";
+  drawless.back() = "drawless end";
+  Lines expected = Concat({{"viewport 0,0,640,480"}, kWorkPass, drawless, {"sleep 17"},
                            EightTimes({"a.after", "b.after"})});
   EXPECT_EQ(RunFrame(), expected);
+  EXPECT_FALSE(graphics.drawless);
   EXPECT_EQ(Only(RunFrame(), "begin"), Lines{"begin"});
 }
 

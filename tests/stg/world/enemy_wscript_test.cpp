@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <typeinfo>
 
 #include "directx/screen_effect.h"
@@ -219,6 +220,19 @@ TEST_F(WScriptEnemy, MalformedTextsGiveTheirBoxesAndNeverCrash) {
   EXPECT_TRUE(Boxes().empty());
   Frame();
   EXPECT_EQ(enemies->GetBoss(), nullptr);
+  // A file that is there, named by a path that leaves the application folder and comes back:
+  // read as if missing.
+  Write("script/there.txt", "script_enemy_main { @Initialize { SetLife(1); } @MainLoop { } }");
+  std::filesystem::path folder(app.Os());
+  if (!folder.has_filename()) folder = folder.parent_path();
+  Boss(app.In("..\\" + folder.filename().string() + "\\script\\there.txt"));
+  EXPECT_TRUE(Boxes().empty());
+  Frame();
+  EXPECT_EQ(enemies->GetBoss(), nullptr);
+  // The same file by its own path loads.
+  Boss(app.In("script\\there.txt"));
+  Frame();
+  EXPECT_NE(enemies->GetBoss(), nullptr);
 }
 
 // A failing "@DrawLoop" of a shot clears the field: no replay, no enemy, no shot.
