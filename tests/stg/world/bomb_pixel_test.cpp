@@ -13,21 +13,10 @@
 
 namespace {
 
-using boss_test::BossFixture;
+using boss_test::GlBossFixture;
 
-class BombPixels : public BossFixture {
+class BombPixels : public GlBossFixture {
  protected:
-  bool UseGl() const override { return true; }
-  void SetUp() override {
-    BossFixture::SetUp();
-    dev = graphics->GetDevice();
-    graphics->SetViewport(0, 0, 640, 480);
-    dev->SetRenderState(gfx::kRsLighting, 0);
-  }
-  void Clear() {
-    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
-    dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
-  }
   uint32_t At(int x, int y) { return dev->ReadBackBuffer({x, y, 1, 1})[0] & 0xFFFFFFu; }
   static bool Near(uint32_t got, uint32_t want) {
     for (int shift : {0, 8, 16}) {
@@ -45,7 +34,6 @@ class BombPixels : public BossFixture {
     return out;
   }
 
-  gfx::Device* dev = nullptr;
 };
 
 TEST_F(BombPixels, PartsAddTheirColourTimesTheirBrightness) {

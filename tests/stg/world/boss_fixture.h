@@ -104,4 +104,22 @@ class BossFixture : public GraphicsFixture {
   CSTGTaskEnemy* enemies = nullptr;
 };
 
+// The same world drawn on a real GL device over the whole back buffer, read back by pixels.
+class GlBossFixture : public BossFixture {
+ protected:
+  bool UseGl() const override { return true; }
+  void SetUp() override {
+    BossFixture::SetUp();
+    dev = graphics->GetDevice();
+    graphics->SetViewport(0, 0, 640, 480);
+    dev->SetRenderState(gfx::kRsLighting, 0);
+  }
+  void Clear() {
+    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
+    dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
+  }
+
+  gfx::Device* dev = nullptr;
+};
+
 }  // namespace boss_test

@@ -9,16 +9,12 @@
 
 namespace {
 
-using boss_test::BossFixture;
+using boss_test::GlBossFixture;
 
-class BossOverlay : public BossFixture {
+class BossOverlay : public GlBossFixture {
  protected:
-  bool UseGl() const override { return true; }
   void SetUp() override {
-    BossFixture::SetUp();
-    dev = graphics->GetDevice();
-    graphics->SetViewport(0, 0, 640, 480);
-    dev->SetRenderState(gfx::kRsLighting, 0);
+    GlBossFixture::SetUp();
     app.Write("script/boss.txt", cp932::FromUtf8(R"(script_enemy_main {
   @Initialize { SetLife(100); }
   @MainLoop { }
@@ -40,7 +36,6 @@ class BossOverlay : public BossFixture {
   }
   bool Lit(int x, int y) { return (dev->ReadBackBuffer({x, y, 1, 1})[0] & 0xFF) >= 0x80; }
 
-  gfx::Device* dev = nullptr;
   CSTGEnemyScriptKW* boss = nullptr;
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using boss_test::BossFixture;
+using boss_test::GlBossFixture;
 
 // A plain quad drawn by itself, alpha-blended, in one colour: it hides what lies under it.
 class Cover : public CSTGEffectBase {
@@ -37,14 +37,10 @@ class Cover : public CSTGEffectBase {
   uint32_t m_colour;
 };
 
-class EffectBatchPixels : public BossFixture {
+class EffectBatchPixels : public GlBossFixture {
  protected:
-  bool UseGl() const override { return true; }
   void SetUp() override {
-    BossFixture::SetUp();
-    dev = graphics->GetDevice();
-    graphics->SetViewport(0, 0, 640, 480);
-    dev->SetRenderState(gfx::kRsLighting, 0);
+    GlBossFixture::SetUp();
     // A picture that changes from texel to texel, so a quad a texel or a pixel off shows.
     list->DeleteTexture(CSTGTaskEffect::kEffectTexture);
     auto* t = new CTextureData(graphics.get());
@@ -61,14 +57,9 @@ class EffectBatchPixels : public BossFixture {
     Solid("Cover", 16, 16, 0xFFFFFFFFu);
     Clear();
   }
-  void Clear() {
-    dev->SetRenderTarget(dev->BackBuffer(), dev->BackDepth());
-    dev->Clear(gfx::kClearTarget, 0xFF000000u, 1.0f);
-  }
   std::vector<uint32_t> Screen() { return dev->ReadBackBuffer({0, 0, 448, 480}); }
   uint32_t Pixel(int x, int y) { return dev->ReadBackBuffer({x, y, 1, 1})[0]; }
 
-  gfx::Device* dev = nullptr;
 };
 
 TEST_F(EffectBatchPixels, BatchedEffectsDrawThePixelsOfTheirOwnDraws) {

@@ -9,16 +9,12 @@
 
 namespace {
 
-using boss_test::BossFixture;
+using boss_test::GlBossFixture;
 
-class WScriptBossDrawing : public BossFixture {
+class WScriptBossDrawing : public GlBossFixture {
  protected:
-  bool UseGl() const override { return true; }
   void SetUp() override {
-    BossFixture::SetUp();
-    dev = graphics->GetDevice();
-    graphics->SetViewport(0, 0, 640, 480);
-    dev->SetRenderState(gfx::kRsLighting, 0);
+    GlBossFixture::SetUp();
     app.Write("script/boss.txt", cp932::FromUtf8(R"(script_enemy_main {
   @Initialize { SetLife(100); SetScore(1000); }
   @MainLoop { }
@@ -42,7 +38,6 @@ class WScriptBossDrawing : public BossFixture {
   }
   int Level(int x, int y) { return static_cast<int>(dev->ReadBackBuffer({x, y, 1, 1})[0] & 0xFF); }
 
-  gfx::Device* dev = nullptr;
   CSTGEnemyScript* boss = nullptr;
 };
 
