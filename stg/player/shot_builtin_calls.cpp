@@ -6,6 +6,7 @@
 #include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/object_ids.h"
+#include "stg/host/script_effects.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
@@ -43,6 +44,30 @@ void EndScriptObject(int32_t id) {
     s->m_fading = 1;
     s->m_drawAlpha = 0;
     s->m_fadeCounter = kShotFadeFrames;
+  }
+}
+
+int32_t CreateScriptObject(CSTGScriptKWBase& host, int32_t kind, int32_t owner_id) {
+  if (kind == OBJ_EFFECT) return CreateOwnedEffectObject(host, OBJ_EFFECT);
+  CSTGShotBase* shot = NewScriptObject(kind);
+  if (shot == nullptr) return -1;
+  constexpr int32_t kNoEnemy = 0x10000;
+  return Register(shot, kind == OBJ_SINUATE_LASER ? kNoEnemy : owner_id).value_or(-1);
+}
+
+void DeleteScriptObject(CSTGScriptKWBase& host, int32_t id) {
+  switch (GetObjectKind(id)) {
+    case OBJ_SHOT:
+    case OBJ_LASER:
+    case OBJ_SINUATE_LASER:
+      EndScriptObject(id);
+      break;
+    case OBJ_EFFECT:
+    case OBJ_SPELL:
+      DeleteOwnedEffectObject(host, id);
+      break;
+    default:
+      break;
   }
 }
 

@@ -11,6 +11,8 @@
 #include "script/kw_value.h"
 #include "stg/player/pending_shot.h"
 
+class CSTGScriptKWBase;
+
 class CSTGShotBase;
 namespace kw {
 class script_machine;
@@ -40,6 +42,14 @@ CSTGShotBase* NewScriptObject(int32_t kind);
 // Obj_Delete of a shot id whose object lives: a script object (one Obj_Create made) ends at its
 // next check without a fade; one already going and every other shot are left alone.
 void EndScriptObject(int32_t id);
+
+// Obj_Create of a script host: an effect object the host owns, or a script shot (OBJ_SHOT,
+// OBJ_LASER, OBJ_SINUATE_LASER) registered as the owner's; -1 for any other kind or without a
+// shot manager. Kept: the sinuate laser is no enemy's, so CHILD deletions pass it by.
+int32_t CreateScriptObject(CSTGScriptKWBase& host, int32_t kind, int32_t owner_id);
+// Obj_Delete of a script host: a script shot ends (EndScriptObject), an effect or spell object
+// of the host's own is deleted; any other id is left alone.
+void DeleteScriptObject(CSTGScriptKWBase& host, int32_t id);
 
 // A schedule's result: one on a pending shot of another kind stops the script with the
 // wrong-kind error naming the built-in.

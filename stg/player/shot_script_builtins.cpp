@@ -204,28 +204,12 @@ value* FireShot(value* r, kw::script_machine* m, int, value* a) {
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGShotScriptKW* s = Shot(m);
   if (s == nullptr) return Real(r, m, -1);
-  const int32_t kind = I(a[0]);
-  if (kind == OBJ_EFFECT) return Real(r, m, CreateOwnedEffectObject(*s, OBJ_EFFECT));
-  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
-  if (shot == nullptr) return Real(r, m, -1);
-  const int32_t owner = kind == OBJ_SINUATE_LASER ? kNoEnemy : s->m_ownerId;
-  return Real(r, m, shot_calls::Register(shot, owner).value_or(-1));
+  return Real(r, m, shot_calls::CreateScriptObject(*s, I(a[0]), s->m_ownerId));
 }
 // Only objects made by Obj_Create end (at their next check, without a fade).
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  const int32_t id = I(a[0]);
-  switch (GetObjectKind(id)) {
-    case OBJ_SHOT:
-    case OBJ_LASER:
-    case OBJ_SINUATE_LASER:
-      shot_calls::EndScriptObject(id);
-      break;
-    case OBJ_EFFECT:
-    case OBJ_SPELL: DeleteOwnedEffectObject(*s, id); break;
-    default: break;
-  }
+  if (s != nullptr) shot_calls::DeleteScriptObject(*s, I(a[0]));
   return Void(r);
 }
 

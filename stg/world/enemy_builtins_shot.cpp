@@ -27,8 +27,6 @@ constexpr int32_t kShot = 257;
 constexpr int32_t kChild = 258;
 // The weakening of SHOT: bullets fall, the resistant (far more life) stay.
 constexpr int32_t kShotWeaken = 256;
-// The owner id of a shot of no enemy.
-constexpr int32_t kNoEnemy = 0x10000;
 
 int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
 
@@ -132,33 +130,13 @@ value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine* m, int, value
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Real(r, m, -1);
-  const int32_t kind = I(a[0]);
-  if (kind == OBJ_EFFECT) return Real(r, m, CreateOwnedEffectObject(*e, OBJ_EFFECT));
-  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
-  if (shot == nullptr) return Real(r, m, -1);
-  // Kept: the sinuate laser is no enemy's, so CHILD deletions pass it by.
-  const int32_t owner = kind == OBJ_SINUATE_LASER ? kNoEnemy : e->m_taskId;
-  return Real(r, m, shot_calls::Register(shot, owner).value_or(-1));
+  return Real(r, m, shot_calls::CreateScriptObject(*e, I(a[0]), e->m_taskId));
 }
 
 // A script object ends at its next check without a fade; one already going is left alone.
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
-  if (e == nullptr) return Void(r);
-  const int32_t id = I(a[0]);
-  switch (GetObjectKind(id)) {
-    case OBJ_SHOT:
-    case OBJ_LASER:
-    case OBJ_SINUATE_LASER:
-      shot_calls::EndScriptObject(id);
-      break;
-    case OBJ_EFFECT:
-    case OBJ_SPELL:
-      DeleteOwnedEffectObject(*e, id);
-      break;
-    default:
-      break;
-  }
+  if (e != nullptr) shot_calls::DeleteScriptObject(*e, I(a[0]));
   return Void(r);
 }
 
