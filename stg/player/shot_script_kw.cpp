@@ -8,6 +8,7 @@
 #include "directx/sprite_list.h"
 #include "directx/texture_data.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/player/shot_script_scope.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/stg_task_enemy.h"
@@ -26,24 +27,8 @@ void EndPlay() {
   if (g_pSystem != nullptr) g_pSystem->EndScene(1);
 }
 
-// Sets a flag for the length of a scope.
-class Flag {
- public:
-  explicit Flag(bool* flag) : flag_(flag) { *flag_ = true; }
-  ~Flag() { *flag_ = false; }
-
- private:
-  bool* flag_;
-};
-
-class Depth {
- public:
-  explicit Depth(int* depth) : depth_(depth) { ++*depth_; }
-  ~Depth() { --*depth_; }
-
- private:
-  int* depth_;
-};
+using shot_scope::Depth;
+using shot_scope::Flag;
 
 }  // namespace
 

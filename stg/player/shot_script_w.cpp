@@ -8,6 +8,7 @@
 #include "directx/texture_list.h"
 #include "platform/cp932.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/player/shot_script_scope.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/enemy_base.h"
@@ -21,23 +22,8 @@ constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録さ�
 constexpr const char* kUnknownShot = "登録されてないスクリプト弾です。";
 }  // namespace texts
 
-class Flag {
- public:
-  explicit Flag(bool* flag) : flag_(flag) { *flag_ = true; }
-  ~Flag() { *flag_ = false; }
-
- private:
-  bool* flag_;
-};
-
-class Depth {
- public:
-  explicit Depth(int* depth) : depth_(depth) { ++*depth_; }
-  ~Depth() { --*depth_; }
-
- private:
-  int* depth_;
-};
+using shot_scope::Depth;
+using shot_scope::Flag;
 
 struct Command {
   const char* name;

@@ -1,0 +1,32 @@
+// Marks a shot script keeps for the length of a scope: the flag that it is inside one of its
+// events, and the depth of event calls across all shot scripts (a shot made inside an event
+// first runs on the next frame).
+#pragma once
+
+namespace shot_scope {
+
+// Sets a flag for the length of a scope.
+class Flag {
+ public:
+  explicit Flag(bool* flag) : flag_(flag) { *flag_ = true; }
+  ~Flag() { *flag_ = false; }
+  Flag(const Flag&) = delete;
+  Flag& operator=(const Flag&) = delete;
+
+ private:
+  bool* flag_;
+};
+
+// Counts a level for the length of a scope.
+class Depth {
+ public:
+  explicit Depth(int* depth) : depth_(depth) { ++*depth_; }
+  ~Depth() { --*depth_; }
+  Depth(const Depth&) = delete;
+  Depth& operator=(const Depth&) = delete;
+
+ private:
+  int* depth_;
+};
+
+}  // namespace shot_scope
