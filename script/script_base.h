@@ -201,6 +201,9 @@ class CScriptBase {
   int32_t MarkerVariable(std::string_view text, size_t position) const;
   std::string MakeMarker(int32_t reference) const;
 
+  // Where the main range ends in the prepared text (the text's end for the whole text).
+  size_t MainEndInPrepared() const;
+
   // Main-body positions of the events (CWScriptBase).
   int32_t waitCounter_ = 0;
   size_t bodyStart_ = 0;
@@ -220,7 +223,6 @@ class CScriptBase {
   int CollectSubs();
   int CollectFunctions();
   size_t MainEndInText() const;
-  size_t MainEndInPrepared() const;
 
   // The first evaluator's levels; a cursor in pure mode is the second evaluator
   // (EvaluatePureSum, EvaluatePureProduct, EvaluatePureOperand, EvaluatePurePrimary).

@@ -177,11 +177,16 @@ double CScriptBase::EvaluatePrimary(Cursor& c) {
   if (function == nullptr) return ValueError(FillText(WScriptText::kUndefinedValue, {token}), c.pure);
   const std::string name = function->name;
   const int count = function->count;
-  // Kept: after the name one character is passed over (meant to be its "(") whatever it is;
-  // only the end of the text stops it.
-  while (!c.AtEnd() && (c.Peek() == ' ' || c.Peek() == '\t')) ++c.pos;
-  if (!c.AtEnd()) c.pos += UnitLength(c.text, c.pos);
+  // After the name only its "(" is passed over: in "GetX + 80" the operator stays for the
+  // sum. A function that takes arguments needs the "(" (without it it has none).
+  size_t open = c.pos;
+  while (open < c.text.size() && (c.text[open] == ' ' || c.text[open] == '\t')) ++open;
+  const bool opened = open < c.text.size() && c.text[open] == '(';
+  if (opened) c.pos = open + 1;
   std::vector<std::string> arguments;
+  if (count != 0 && !opened) {
+    return ValueError(FillText(WScriptText::kArgumentCount, {std::to_string(count)}), c.pure);
+  }
   if (count != 0) {
     // Kept: a "(" inside an argument is passed up to the next ")" (not its match) when looking
     // for commas.

@@ -103,12 +103,13 @@ double CWScriptBase::CallCommonFunction(const std::string& name,
   return 0.0;
 }
 
-size_t CWScriptBase::FindToken(std::string_view text, size_t position, const std::string& needle) {
+size_t CWScriptBase::FindToken(std::string_view text, size_t position, const std::string& needle,
+                               size_t limit) {
   std::string token;
   size_t p = position;
   while (true) {
     size_t start = 0;
-    const size_t after = ReadToken(text, p, kNoPosition, &token, &start);
+    const size_t after = ReadToken(text, p, limit, &token, &start);
     if (after == kNoPosition) return kNoPosition;
     if (!token.empty() && token.find(needle) != std::string::npos) return start;
     p = token.empty() ? start + std::max<size_t>(1, UnitLength(text, start)) : after;
@@ -137,7 +138,9 @@ void CWScriptBase::RemoveBlanks(std::string& text) {
 bool CWScriptBase::FindEventBlock(size_t offset, const char* name, size_t* searchStart,
                                   size_t* open, size_t* blockEnd) const {
   const std::string& prepared = GetPreparedText();
-  const size_t token = FindToken(prepared, std::min(offset, prepared.size()), name);
+  // Only the script's own block: an event it lacks is never taken from a block after it.
+  const size_t limit = std::min(MainEndInPrepared(), prepared.size());
+  const size_t token = FindToken(prepared, std::min(offset, prepared.size()), name, limit);
   if (token == kNoPosition) return false;
   // The brace search starts at the end of the event's name token. (Fixed distances from the
   // token's start, 6 for "@Main", 11 for "@MainLoop", 12 for "@Initialize", 10 for "@Finalize",
@@ -145,7 +148,7 @@ bool CWScriptBase::FindEventBlock(size_t offset, const char* name, size_t* searc
   // "@Initialize{" and can point past the end of the text.)
   const size_t start = ReadToken(prepared, token, kNoPosition, nullptr);
   *searchStart = start;
-  *blockEnd = ExtractBlock(prepared, start, '{', '}', nullptr, kNoPosition, open);
+  *blockEnd = ExtractBlock(prepared, start, '{', '}', nullptr, limit, open);
   return true;
 }
 

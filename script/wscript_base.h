@@ -31,7 +31,8 @@ class CWScriptBase : public CScriptBase {
   // The math functions, then (for a value of 0) GetEnemyNum and GetEnemyBossLife.
   double CallCommonFunction(const std::string& name, const std::vector<std::string>& arguments);
 
-  // The events. RunInitialize finds the main body ("@MainLoop", or "@Main") and runs
+  // The events, each looked for from the offset to the end of the main range (the script's
+  // own block). RunInitialize finds the main body ("@MainLoop", or "@Main") and runs
   // "@Initialize" once: 0 without a text or without "@Initialize", else 1. RunMainLoop runs
   // one frame: 0 once the error flag is set or the body stopped (End, an error), else 1.
   // RunFinalize runs "@Finalize": 1, or 0 without a text, after an error or without it.
@@ -41,10 +42,11 @@ class CWScriptBase : public CScriptBase {
   int RunMainLoop();
   int RunFinalize(size_t offset);
 
-  // The start of the first token at or after the position that contains `needle`, or
-  // kNoPosition; the member form searches the prepared text.
+  // The start of the first token at or after the position (and before `limit`) that contains
+  // `needle`, or kNoPosition; the member form searches the prepared text.
   size_t FindToken(size_t position, const std::string& needle) const;
-  static size_t FindToken(std::string_view text, size_t position, const std::string& needle);
+  static size_t FindToken(std::string_view text, size_t position, const std::string& needle,
+                          size_t limit = kNoPosition);
   // Removes tabs, line feeds and blanks in place (carriage returns stay).
   static void RemoveBlanks(std::string& text);
 

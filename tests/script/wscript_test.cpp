@@ -104,15 +104,46 @@ TEST(WScriptExpression, RandDrawsFromTheRegisteredGenerator) {
   EXPECT_EQ(b, expected.GetReal(-1, 1));
 }
 
-TEST(WScriptExpression, CountZeroFunctionPassesOneCharacterAfterItsName) {
-  // Kept from the language: the character after a name is taken for its "(" even for a
-  // function without arguments, so "GetEnemyNum + 5" loses its "+".
-  Host host;
+// A value function keeps the operators after its name: only an opening parenthesis is passed
+// over, so "V + 80" is 80 more than "V", on either side and with or without "()".
+TEST(WScriptExpression, OperatorsAfterAFunctionNameCount) {
+  class Values : public Host {
+   public:
+    Values() {
+      RegisterFunction("V", 0);
+      RegisterFunction("Twice", 1);
+    }
+    double CallFunction(const std::string& name, const std::vector<std::string>& a) override {
+      if (name == "V") return 7;
+      if (name == "Twice") return 2 * Evaluate(a[0]);
+      return Host::CallFunction(name, a);
+    }
+  };
+  const ExpressionCase cases[] = {
+      {"V + 80", 87},     {"V * 2", 14},       {"V - 96", -89},  {"V / 2", 3.5},
+      {"V % 4", 3},       {"V ^ 2", 49},       {"80 + V", 87},   {"V() + 80", 87},
+      {"V () * 2", 14},   {"V\t- 1", 6},       {"V", 7},         {"V + V * V", 56},
+      {"(V + 1)", 8},     {"(V > 6)", 1},      {"(V - 7 == 0)", 1},
+      {"Twice(V) + 1", 15}, {"Twice (3) - V", -1}, {"cos(0) + V", 8},
+      {"GetEnemyNum + 5", 5},
+  };
+  for (const ExpressionCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    Values host;
+    host.Reset();
+    EXPECT_DOUBLE_EQ(host.Evaluate(c.expression), c.value);
+    EXPECT_EQ(host.GetErrorFlag(), 0);
+  }
+  // A function that takes arguments needs its parenthesis: without one it has none.
+  Values host;
   host.Reset();
-  EXPECT_EQ(host.Evaluate("GetEnemyNum() + 5"), 5);
-  EXPECT_EQ(host.Evaluate("GetEnemyNum + 5"), 0);
-  EXPECT_EQ(host.Evaluate("GetEnemyNum"), 0);  // at the end nothing is passed
-  EXPECT_EQ(host.GetErrorFlag(), 0);
+  plat::ClearRecordedDialogs();
+  EXPECT_EQ(host.Evaluate("Twice + 3"), 3);
+  EXPECT_EQ(host.GetErrorFlag(), 1);
+  ASSERT_EQ(plat::RecordedDialogs().size(), 1u);
+  EXPECT_NE(cp932::ToUtf8(plat::RecordedDialogs()[0].text).find("引数の数が違います(引数の数：1)"),
+            std::string::npos);
+  plat::ClearRecordedDialogs();
 }
 
 TEST(WScriptExpression, MathOnlyEvaluatorReadsVariablesByName) {
@@ -269,6 +300,41 @@ TEST(WScriptScript, MainLoopResults) {
   host.Reset();
   host.SetRunningFlag(0);
   EXPECT_EQ(host.RunMainLoop(), 1);
+}
+
+// The events of a block are looked for inside it: what the block lacks is not taken from the
+// block after it.
+TEST(WScriptScript, EventsAreLookedForInTheirOwnBlockOnly) {
+  const std::string later =
+      "\nlater {\n @Initialize { Record(7); } @MainLoop { Record(8); } @Finalize { Record(9); }\n}\n";
+  struct Case {
+    const char* block;
+    int initialized;
+    const char* log;
+  } cases[] = {
+      {"@Initialize { Record(1); } @MainLoop { Record(2); }", 1, "I:1 1:2 2:2"},
+      {"@Initialize { Record(1); } @Finalize { Record(3); }", 1, "I:1 F:3"},
+      {"@MainLoop { Record(2); } @Finalize { Record(3); }", 0, "1:2 2:2 F:3"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    const std::string text = std::string("first {\n ") + c.block + "\n}" + later;
+    const size_t start = text.find('{');
+    const size_t end = text.find("\n}") + 2;
+    Host host;
+    host.Reset();
+    host.SetMainRange(start, end);
+    ASSERT_EQ(host.LoadFromMemory(text.data(), text.size()), 1);
+    EXPECT_EQ(host.RunInitialize(start), c.initialized);
+    for (int f = 1; f <= 2; ++f) {
+      host.frame = std::to_string(f);
+      EXPECT_EQ(host.RunMainLoop(), 1);
+    }
+    host.frame = "F";
+    host.RunFinalize(start);
+    EXPECT_EQ(host.log, c.log);
+  }
 }
 
 TEST(WScriptScript, WaitInSubAfterTheMainBodyResumesAtItsStart) {
