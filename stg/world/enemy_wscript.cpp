@@ -111,8 +111,7 @@ CSTGEnemyScript::CSTGEnemyScript(const WScriptEnemyCreateInfo& info)
   SetMainRange(info.mainStart, info.mainEnd);
   m_x = info.x;
   m_y = info.y;
-  m_speed = info.speed;
-  m_angle = info.angle;
+  // The object base's speed and angle stay 0: an enemy moves by its own pair.
   m_moveSpeed = info.speed;
   m_moveAngle = info.angle;
   m_remainingMoveFrames = -1.0f;
@@ -160,34 +159,34 @@ int CSTGEnemyScript::Compile() {
       return 0;
     }
   } else {
-    // A loose file first, then only the archive that holds the played script; a path that
-    // leads out of the application folder reads nothing.
-    std::string bytes;
-    bool found = false;
+    // A loose file first (one that cannot be read or prepared counts as none), then only the
+    // archive that holds the played script; a path that leads out of the application folder
+    // reads nothing.
     const bool allowed = IsScriptFileReadAllowed(m_path);
+    bool loaded = false;
     CFile file;
     if (allowed && file.Open(m_path) == 1) {
-      bytes.assign(file.GetSize(), '\0');
-      if (!bytes.empty() &&
-          file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
-        bytes.clear();
-      }
-      found = true;
-    } else if (allowed && g_pSTGSystem != nullptr &&
-               !g_pSTGSystem->GetScriptArchivePath().empty()) {
+      std::string bytes(file.GetSize(), '\0');
+      loaded = (bytes.empty() ||
+                file.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size()) &&
+               LoadFromMemory(bytes.data(), bytes.size()) == 1;
+    }
+    if (!loaded && allowed && g_pSTGSystem != nullptr &&
+        !g_pSTGSystem->GetScriptArchivePath().empty()) {
       CPackFile archive;
       if (archive.Open(plat::AppDirectory() + g_pSTGSystem->GetScriptArchivePath()) == 1 &&
           archive.LoadEntry(m_path) == 1) {
-        bytes.assign(reinterpret_cast<const char*>(archive.GetEntryData()), archive.GetEntrySize());
-        found = true;
+        // A fresh load: neither the loose file's failure nor the main block it found stands
+        // against the archive's text.
+        SetErrorFlag(0);
+        m_mainStart = m_mainEnd = 0;
+        SetMainRange(0, 0);
+        loaded = LoadFromMemory(reinterpret_cast<const char*>(archive.GetEntryData()),
+                                archive.GetEntrySize()) == 1;
       }
     }
-    if (!found) {
-      SetErrorFlag(1);
-      return 0;
-    }
-    // An empty or broken text leaves with the error flag, like a missing one.
-    if (!LoadFromMemory(bytes.data(), bytes.size())) {
+    // Missing, empty or broken everywhere: the enemy leaves with the error flag.
+    if (!loaded) {
       SetErrorFlag(1);
       return 0;
     }
@@ -453,9 +452,9 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
   } else if (name == "SetDurableSpellCard") {
     m_durable = 1;
   } else if (name == "SetSpeed") {
-    m_moveSpeed = m_speed = F(0);
+    m_moveSpeed = F(0);
   } else if (name == "SetAngle") {
-    m_moveAngle = m_angle = F(0);
+    m_moveAngle = F(0);
   } else if (name == "SetCollision" || name == "SetCollisionA") {
     if (g_pSTGTaskHit != nullptr) {
       g_pSTGTaskHit->AddBodyCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, m_taskId);
@@ -595,7 +594,8 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
 }
 
 int AddWScriptBoss(CSTGEnemyScript* enemy) {
-  if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddInitialisedEnemy(enemy, true, false) == 0) {
+  // The boss is entered at id 0 of the id table: the object built-ins of the KW scripts see it.
+  if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddInitialisedEnemy(enemy, true, true) == 0) {
     delete enemy;
     return 0;
   }

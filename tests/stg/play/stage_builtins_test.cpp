@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "play_fixture.h"
+#include "stg/host/object_ids.h"
 #include "stg/play/stage_script.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
@@ -148,6 +149,87 @@ TEST_F(StageBuiltins, SingleBossFileAndTheBossOfThePlayedScript) {
   EXPECT_EQ(boss->m_y, 0.0f);
   EXPECT_EQ(boss->m_moveAngle, 90.0f);
   EXPECT_EQ(boss->m_life, 100.0);
+}
+
+// A W-script boss stands at id 0 of the enemy id table, where the stage script's object
+// built-ins find it: the boss the stage starts, and the next boss of its plural file.
+TEST_F(StageBuiltins, TheStageSeesAnOlderLanguageBossAtIdZero) {
+  app.Write("script/boss/w1.txt",
+            "script_enemy_main { @Initialize { SetLife(100); SetX(150); } @MainLoop { } }");
+  app.Write("script/boss/w2.txt",
+            "script_enemy_main { @Initialize { SetLife(100); SetX(GetX + 100); } @MainLoop { } }");
+  play->m_bossSteps.AddStep(0, 100, app.In("script\\boss\\w1.txt"));
+  play->m_bossSteps.AddStep(0, 100, app.In("script\\boss\\w2.txt"));
+  play->m_bossSteps.m_currentIndex = 0;
+  play->m_scriptVersion = 1;
+  app.Write("script/stage.txt",
+            "script_stage_main {\n let n = 0;\n @MainLoop {\n"
+            "  if (n == 0) { CreateEnemyBossFromSingleScriptFile; }\n n++;\n"
+            "  SetCommonData(\"gone\", Obj_BeDeleted(0)); SetCommonData(\"x\", Obj_GetX(0));\n }\n}\n");
+  tasks->AddTask(new CSTGStageScriptKW(app.In("script\\stage.txt")), TASK_STAGE_SCRIPT, 4, 8);
+  auto seen = [&](const char* key) {
+    const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(key);
+    return v != nullptr ? v->as_real() : -1.0;
+  };
+  tasks->Work();
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  CSTGEnemyBase* first = g_pSTGTaskEnemy->GetBoss();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetObjectKind(0), OBJ_ENEMY);
+  EXPECT_EQ(GetObjectById(0), first);
+  EXPECT_EQ(seen("gone"), 0.0);
+  EXPECT_EQ(seen("x"), 150.0);
+  // Beaten: the next boss of the file starts where the first died, and takes id 0 in turn.
+  first->m_life = 0;
+  for (int i = 0; i < 300 && seen("x") != 250.0; ++i) tasks->Work();
+  CSTGEnemyBase* second = g_pSTGTaskEnemy->GetBoss();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->m_x, 250.0f);
+  EXPECT_EQ(second->m_life, 100.0);
+  EXPECT_EQ(GetObjectById(0), second);
+  EXPECT_EQ(seen("gone"), 0.0);
+  EXPECT_EQ(seen("x"), 250.0);
+  // Gone: nothing under id 0.
+  g_pSTGTaskEnemy->DeleteAllEnemies();
+  tasks->Work();
+  EXPECT_EQ(GetObjectKind(0), 0);
+  EXPECT_EQ(seen("gone"), 1.0);
+}
+
+// Enemies of both languages move by their own speed and angle and leave the object's at 0,
+// so the object built-ins read the same of both.
+TEST_F(StageBuiltins, ObjectSpeedAndAngleOfEnemiesOfBothLanguages) {
+  app.Write("script/boss/w.txt",
+            "script_enemy_main { @Initialize { SetLife(10); SetSpeed(3); SetAngle(90); } @MainLoop { } }");
+  app.Write("script/boss/k.txt",
+            "script_enemy_main { @Initialize { SetLife(10); SetSpeed(3); SetAngle(90); } @MainLoop { } }");
+  play->m_bossSteps.AddStep(0, 10, app.In("script\\boss\\w.txt"));
+  play->m_bossSteps.m_currentIndex = 0;
+  play->m_scriptVersion = 1;
+  Stage(R"(CreateEnemyBossFromSingleScriptFile;
+           CreateEnemyFromFile("script\boss\k.txt", 50, 60, 2, 45, 0);
+           SetCommonData("w", [Obj_GetSpeed(0), Obj_GetAngle(0)]);
+           SetCommonData("k", [Obj_GetSpeed(1), Obj_GetAngle(1)]);)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  for (const char* key : {"w", "k"}) {
+    SCOPED_TRACE(key);
+    const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(key);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->length_as_array(), 2u);
+    EXPECT_EQ(v->index_as_array(0).as_real(), 0.0);
+    EXPECT_EQ(v->index_as_array(1).as_real(), 0.0);
+  }
+  // Both move by their own pair: 3 pixels a frame down the screen.
+  CSTGEnemyBase* w = g_pSTGTaskEnemy->GetEnemy(0);
+  CSTGEnemyBase* k = g_pSTGTaskEnemy->GetEnemy(1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(k, nullptr);
+  const float wy = w->m_y, ky = k->m_y;
+  tasks->Work();
+  EXPECT_NEAR(w->m_y - wy, 3.0f, 1e-4);
+  EXPECT_NEAR(k->m_y - ky, 3.0f, 1e-4);
 }
 
 const char* const kStageBlocks = R"(

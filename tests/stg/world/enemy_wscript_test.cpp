@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <typeinfo>
 
+#include "base/pack_writer.h"
 #include "directx/screen_effect.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/world/cutin_effects.h"
@@ -235,6 +237,40 @@ TEST_F(WScriptEnemy, MalformedTextsGiveTheirBoxesAndNeverCrash) {
   EXPECT_NE(enemies->GetBoss(), nullptr);
 }
 
+// A loose file that opens but cannot be prepared counts as missing: the archive of the played
+// script gives the text (its own main block, wherever it stands), after the loose file's box.
+TEST_F(WScriptEnemy, ALooseFileThatCannotBePreparedFallsBackToTheArchive) {
+  const std::string archived =
+      "// the archive's copy\n\nscript_enemy_main { real a; @Initialize { SetLife(7); a = 2; }"
+      " @MainLoop { } }";
+  app.Write("game.dat", packtest::Build({{"w.txt", archived}}));
+  play->SetScriptArchivePath("game.dat");
+  struct Case {
+    const char* loose;
+    const char* box;
+  } cases[] = {
+      {"script_enemy_main { @Initialize { SetLife(3); } @MainLoop { }",
+       "「{」「}」の対応がとれていない部分があります。"},
+      {"script_enemy_main { real ; @Initialize { SetLife(3); } @MainLoop { } }", "変数宣言が不正です"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loose);
+    CSTGEnemyScript* e = Boss(Write("script/w.txt", c.loose));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetErrorFlag(), 0);
+    EXPECT_EQ(e->m_life, 7.0);
+    double a = 0;
+    EXPECT_TRUE(e->GetVariable("a", &a));
+    EXPECT_EQ(a, 2.0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+    Frame();
+    EXPECT_EQ(enemies->GetBoss(), e);
+    enemies->DeleteAllEnemies();
+  }
+}
+
 // A failing "@DrawLoop" of a shot clears the field: no replay, no enemy, no shot.
 TEST_F(WScriptEnemy, DrawLoopErrorOfAShotClearsTheField) {
   play->m_recording = 1;
@@ -425,17 +461,24 @@ script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
 namespace world_test {
 namespace {
 
+class BundledWScriptBoss : public WScriptEnemy {
+ protected:
+  CSTGEnemyScript* Start() {
+    std::ifstream in(std::string(QV_TEST_SOURCE_DIR) +
+                         "/assets/game/script/wscript_boss/frost_echo.txt",
+                     std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty());
+    app.Write("script/frost_echo.txt", text.str());
+    return Boss(app.In("script\\frost_echo.txt"));
+  }
+};
+
 // The bundled older-language boss: she fires rings, a programmed volley and splitting
 // icicles, has a fairy at her side, and leaves when her timer runs out.
-TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) +
-                       "/assets/game/script/wscript_boss/frost_echo.txt",
-                   std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  app.Write("script/frost_echo.txt", text.str());
-  CSTGEnemyScript* boss = Boss(app.In("script\\frost_echo.txt"));
+TEST_F(BundledWScriptBoss, FightsAndLeavesAtItsTime) {
+  CSTGEnemyScript* boss = Start();
   ASSERT_NE(boss, nullptr);
   EXPECT_EQ(boss->GetErrorFlag(), 0);
   EXPECT_EQ(enemies->CountEnemies(), 2);  // the fairy
@@ -465,6 +508,58 @@ TEST_F(WScriptEnemy, TheBundledBossFightsAndLeavesAtItsTime) {
   EXPECT_EQ(enemies->GetBoss(), nullptr);
   EXPECT_EQ(enemies->CountEnemies(), 0);
   EXPECT_EQ(play->m_spellBonusPending, 0);  // no bonus for a timed-out card
+}
+
+// Where her text puts things: the fairy 96 pixels to her left, drifting down to y 160; the
+// icicle 16 pixels below her, slowing by a twentieth a frame; its five shards 20 degrees apart
+// with the middle one aimed at the player.
+TEST_F(BundledWScriptBoss, PutsHerFairyIciclesAndShardsWhereHerTextSays) {
+  AddPlayer(300, 400, 0);
+  CSTGEnemyScript* boss = Start();
+  ASSERT_NE(boss, nullptr);
+  ASSERT_EQ(boss->GetErrorFlag(), 0);
+  EXPECT_EQ(boss->m_x, 224.0f);
+  EXPECT_EQ(boss->m_y, 96.0f);
+  CSTGEnemyBase* fairy = enemies->GetEnemy(1);
+  ASSERT_NE(fairy, nullptr);
+  EXPECT_EQ(fairy->m_x, 128.0f);
+  EXPECT_EQ(fairy->m_y, 64.0f);
+  CSTGShotScript* icicle = nullptr;
+  for (int f = 0; f < 120 && icicle == nullptr; ++f) {
+    Frame();
+    for (CSTGShotBase* s : Shots()) {
+      if (auto* i = dynamic_cast<CSTGShotScript*>(s)) icicle = i;
+    }
+  }
+  ASSERT_NE(icicle, nullptr);
+  // The timed move lands within a pixel (its steps go through the movement's own angle).
+  EXPECT_NEAR(fairy->m_x, 128.0f, 1.0f);
+  EXPECT_NEAR(fairy->m_y, 160.0f, 1.0f);
+  EXPECT_NEAR(icicle->m_x, 224.0f, 1e-3);
+  EXPECT_NEAR(icicle->m_y, 96.0f + 16.0f, 3.0f);  // made in this frame's shot pass
+  std::vector<float> speeds{icicle->m_speed};
+  std::vector<CSTGShotBase*> shards;
+  for (int f = 0; f < 40 && shards.empty(); ++f) {
+    Frame();
+    speeds.push_back(icicle->m_speed);
+    for (CSTGShotBase* s : Shots()) {
+      if (typeid(*s) == typeid(CSTGShot311)) shards.push_back(s);
+    }
+  }
+  for (size_t i = 1; i < 10; ++i) EXPECT_NEAR(speeds[i], speeds[i - 1] * 0.95f, 1e-4) << i;
+  EXPECT_LT(speeds[10], 2.0f);
+  ASSERT_EQ(shards.size(), 5u);
+  std::vector<float> angles;
+  for (CSTGShotBase* s : shards) angles.push_back(s->m_angle);
+  std::sort(angles.begin(), angles.end());
+  for (size_t i = 1; i < angles.size(); ++i) EXPECT_NEAR(angles[i] - angles[i - 1], 20.0f, 1e-3);
+  const CSTGShotBase* middle = shards[0];
+  for (CSTGShotBase* s : shards) {
+    if (s->m_angle == angles[2]) middle = s;
+  }
+  const double to_player = std::atan2(400.0 - middle->m_y, 300.0 - middle->m_x) * 180.0 / 3.14;
+  EXPECT_NEAR(angles[2], to_player, 1.0);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
