@@ -27,6 +27,9 @@ struct ScriptBlock {
   std::shared_ptr<kw::script_engine> engine;  // none for event blocks
   // The file the block came from (empty for the blocks of a stage file and of enemy files).
   std::string path;
+  // The whole text of an enemy file, kept with its main block "": an enemy made later from the
+  // cache has it as if it had read the file (its events take their scenes from it).
+  std::shared_ptr<const std::string> fileText;
 };
 
 // Block name to block, for one file.

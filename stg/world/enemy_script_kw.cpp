@@ -204,11 +204,12 @@ bool CSTGEnemyScriptKW::Compile() {
   if (file != cache.end()) {
     auto main = file->second.find("");
     if (main != file->second.end() && main->second.engine != nullptr) {
-      // Kept: a cached enemy takes the main block, its line offset and its engine, but not the
-      // file text.
+      // A cached enemy takes the main block, its line offset, its engine and the file text
+      // (a file read from an archive is not read again).
       m_engine = main->second.engine;
       m_lineOffset = main->second.lineOffset;
       m_source = main->second.text;
+      if (main->second.fileText != nullptr) m_text = main->second.fileText;
       return true;
     }
   }
@@ -251,6 +252,7 @@ bool CSTGEnemyScriptKW::Compile() {
     main.text = m_source;
     main.lineOffset = m_lineOffset;
     main.engine = m_engine;
+    main.fileText = m_text;
     blocks[""] = std::move(main);
     if (!RegisterBlocks(blocks)) {
       Fail();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "stg/support/host_support.h"
+#include "stg/world/dialogue_event_kw.h"
 #include "stg/world/world_fixture.h"
 #include "base/pack_writer.h"
 
@@ -120,6 +121,35 @@ TEST_F(EnemyLoading, ArchiveFallback) {
   CSTGEnemyScriptKW* out = Enemy(app.In("..\\outside_enemy.txt"));
   EXPECT_TRUE(out->HasError());
   EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// An enemy of a file that only the archive holds, made from the cache, keeps the file's text:
+// its Event starts the scene of the file.
+TEST_F(EnemyLoading, AnEnemyFromTheCacheStartsTheScenesOfAnArchivedFile) {
+  app.Write("game.dat", packtest::Build({{"talker.txt", R"(
+script_enemy_main {
+  let f = 0;
+  @Initialize { SetLife(10); }
+  @MainLoop { f++; if (f == 1) { Event("talk"); } }
+}
+script_event talk { @MainLoop { SetStep(4); } }
+)"}}));
+  play->SetScriptArchivePath("game.dat");
+  const std::string path = app.In("script\\talker.txt");
+  CSTGEnemyScriptKW* first = Enemy(path);
+  ASSERT_FALSE(first->HasError());
+  enemies->DeleteAllEnemies();
+  ASSERT_EQ(play->m_compiledScripts.count(path), 1u);
+  CSTGEnemyScriptKW* cached = Enemy(path);
+  ASSERT_FALSE(cached->HasError());
+  Frame();  // its Event
+  auto* event = dynamic_cast<CSTGEventScriptKW*>(tasks.GetTask(TASK_EVENT));
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->m_end, 0);
+  for (int i = 0; i < 60 && event->m_step != 4; ++i) tasks.Work();
+  EXPECT_EQ(tasks.GetTask(TASK_EVENT), event);
+  EXPECT_EQ(event->m_step, 4);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 const char* const kFamily = R"(
