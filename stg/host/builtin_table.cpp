@@ -5,9 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "base/text_util.h"
-#include "platform/cp932.h"
-#include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 
 #define QV_BUILTIN_BINDINGS(list) extern const BuiltinBindingList list;
@@ -16,32 +13,12 @@
 
 namespace {
 
-namespace texts {
-const char* const kUnbound = "%sはまだ使えない組み込み関数です";
-}
-
 const BuiltinBindingList* const kBindingLists[] = {
 #define QV_BUILTIN_BINDINGS(list) &list,
 #include "stg/host/builtin_bindings.inc"
 #undef QV_BUILTIN_BINDINGS
     nullptr,
 };
-
-// One stand-in per catalog row, so that a call can name the built-in it stands for.
-constexpr size_t kMaxCatalogRows = 640;
-
-template <size_t I>
-kw::value* Unbound(kw::value* result, kw::script_machine* machine, int, kw::value*) {
-  machine->raise_error(UnboundBuiltinMessage(BuiltinCatalog()[I].name));
-  *result = kw::value();
-  return result;
-}
-
-template <size_t... I>
-constexpr std::array<kw::native_function, sizeof...(I)> UnboundFunctions(std::index_sequence<I...>) {
-  return {&Unbound<I>...};
-}
-constexpr auto kUnboundFunctions = UnboundFunctions(std::make_index_sequence<kMaxCatalogRows>());
 
 using BindingKey = std::pair<int, std::string>;  // kind, name
 
@@ -82,15 +59,14 @@ kw::native_function BoundFunction(STGScriptKind kind, const char* name) {
 }
 
 STGBuiltinTable MakeTable(STGScriptKind kind) {
-  auto catalog = BuiltinCatalog();
-  // A catalog larger than the stand-ins is a build mistake that every table would show.
-  if (catalog.size() > kMaxCatalogRows) std::abort();
   STGBuiltinTable t;
-  for (size_t i = 0; i < catalog.size(); ++i) {
-    const BuiltinRow& r = catalog[i];
+  for (const BuiltinRow& r : BuiltinCatalog()) {
     if (!HasKind(r.kinds, kind)) continue;
     kw::native_function f = BoundFunction(kind, r.name);
-    t.entries.push_back({r.name, f != nullptr ? f : kUnboundFunctions[i], r.arguments});
+    // Every name of the catalog is bound: one that is not is a build mistake that the
+    // binding test names.
+    if (f == nullptr) std::abort();
+    t.entries.push_back({r.name, f, r.arguments});
   }
   // The names a table holds twice: the same row once more.
   auto again = [&t, kind](bool constants) {
@@ -144,7 +120,3 @@ std::vector<std::string> UnboundBuiltins(STGScriptKind kind) {
 }
 
 std::vector<std::string> BuiltinBindingProblems() { return GetBindings().problems; }
-
-std::string UnboundBuiltinMessage(const std::string& name) {
-  return FillText(texts::kUnbound, {name});
-}

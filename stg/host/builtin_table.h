@@ -8,8 +8,7 @@
 //   };
 //   extern const BuiltinBindingList kEnemyShotBuiltins = QV_BINDING_LIST(kEnemyShotRows);
 // and joins the tables by one line "QV_BUILTIN_BINDINGS(kEnemyShotBuiltins)" in
-// stg/host/builtin_bindings.inc. A name of the catalog that no row binds still compiles with its
-// argument count; calling it is a run-time error of the script that names it.
+// stg/host/builtin_bindings.inc. Every name of the catalog is bound for each kind that holds it.
 #pragma once
 
 #include <cstddef>
@@ -48,11 +47,10 @@ const STGBuiltinTable& GetBuiltinTable(STGScriptKind kind);
 std::shared_ptr<kw::script_engine> CompileForKind(STGScriptKind kind, kw::script_type_manager* types,
                                                   const std::string& source);
 
-// The names of the kind's table that nothing binds yet, in table order.
+// The names of the kind's catalog rows that no binding row binds, in catalog order (none in a
+// sound build).
 std::vector<std::string> UnboundBuiltins(STGScriptKind kind);
 // Binding rows that bind nothing (no catalog row of that name for one of their kinds) and
 // names bound twice for one kind, as texts; empty when the bindings are sound.
 std::vector<std::string> BuiltinBindingProblems();
 
-// The message of a call of an unbound built-in.
-std::string UnboundBuiltinMessage(const std::string& name);

@@ -2,12 +2,10 @@
 // with QVLAR_PLAY, followed through its log on stderr to the stage's clear.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "process_support.h"
-#include "stg/host/builtin_table.h"
 
 namespace {
 
@@ -33,12 +31,6 @@ TEST_F(PlayProcessTest, AStageScriptPlaysToItsClear) {
 }
 
 TEST_F(PlayProcessTest, ASingleScriptPlaysThroughTheDefaultStageFile) {
-  const std::vector<std::string> unbound = UnboundBuiltins(STGScriptKind::kStage);
-  for (const char* name : {"CreateEnemyBossFromSingleScriptFile", "IsBossExisting"}) {
-    if (std::find(unbound.begin(), unbound.end(), name) != unbound.end()) {
-      GTEST_SKIP() << name << " is not bound in this build";
-    }
-  }
   // A boss that leaves at once: the default stage clears a second after it.
   Write("script/boss.txt",
         "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Boss]\n"

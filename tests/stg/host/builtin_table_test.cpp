@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -147,48 +146,12 @@ TEST(BuiltinTable, ShotGraphicIds) {
   for (const Case& c : cases) EXPECT_EQ(ToShotGraphicId(c.in), c.out) << c.in;
 }
 
-// An unbound name compiles and, when called, stops the script with its name.
-TEST(BuiltinTable, CallingAnUnboundNameIsARunTimeErrorNamingIt) {
-  kw::script_type_manager types;
+// Every name of every kind's table is bound to its implementation.
+TEST(BuiltinTable, NoKindHasAnUnboundName) {
   for (Kind kind : kAllScriptKinds) {
-    std::vector<std::string> unbound = UnboundBuiltins(kind);
-    if (unbound.empty()) continue;
-    const std::string& name = unbound.back();
-    int count = 0;
-    for (const kw::builtin_entry& e : GetBuiltinTable(kind).entries) {
-      if (name == e.name) count = e.arguments;
-    }
-    std::string args;
-    for (int i = 0; i < count; ++i) args += i == 0 ? "0" : ", 0";
-    SCOPED_TRACE(name + " in " + KindName(kind));
-    auto engine = CompileForKind(kind, &types, "\n" + name + "(" + args + ");");
-    ASSERT_FALSE(engine->get_error()) << cp932::ToUtf8(engine->get_error_message());
-    kw::script_machine machine(engine.get());
-    machine.run();
-    ASSERT_TRUE(machine.get_error());
-    EXPECT_EQ(machine.get_error_message(), UnboundBuiltinMessage(name));
-    EXPECT_NE(machine.get_error_message().find(name), std::string::npos);
-    EXPECT_EQ(machine.get_error_line(), 2);
-  }
-}
-
-// What no row binds yet, kind by kind, printed for the lead; the resource, drawing, sound and
-// output built-ins are all bound in every kind that holds them.
-TEST(BuiltinTable, PrintsTheStillUnboundNames) {
-  const std::set<std::string> resources = {
-      "LoadGraphic", "DeleteGraphic", "CreateRenderTarget", "SetRenderTarget", "ClearRenderTarget",
-      "LoadMusic", "PlayMusic", "DeleteMusic", "FadeOutMusic", "LoadSE", "PlaySE", "StopSE",
-      "DeleteSE", "AddArchiveFile", "LoadUserShotData", "DrawText", "SetFontColor",
-      "SaveSnapShot", "OutputDebugString", "RaiseError", "SetViewTo", "SetViewFrom",
-      "SetPerspectiveClip", "WriteZBuffer", "UseZBuffer", "SetFog"};
-  for (Kind kind : kAllScriptKinds) {
-    std::vector<std::string> unbound = UnboundBuiltins(kind);
     std::string line;
-    for (const std::string& name : unbound) {
-      line += " " + name;
-      EXPECT_EQ(resources.count(name), 0u) << name << " in " << KindName(kind);
-    }
-    std::printf("unbound in %s (%zu):%s\n", KindName(kind), unbound.size(), line.c_str());
+    for (const std::string& name : UnboundBuiltins(kind)) line += " " + name;
+    EXPECT_EQ(line, "") << "unbound in " << KindName(kind);
   }
 }
 

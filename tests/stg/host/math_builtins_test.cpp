@@ -107,10 +107,19 @@ TEST_F(MathTest, TheTwoGeneratorsAndTheirOrder) {
   SetGameRandom(nullptr);
 }
 
+// Without a play there is no play's generator: prand gives 0, psrand gives nothing, and
+// neither draws from nor seeds the application's generator.
 TEST_F(MathTest, ThePlaysGeneratorWithoutAPlay) {
+  MersenneTwister app(77);
+  SetGameRandom(&app);
+  const MersenneTwister before = app;
   EXPECT_EQ(R("prand", {V(0), V(10)}), 0);
   EXPECT_EQ(R("prand_int", {V(0), V(10)}), 0);
-  c.Call(Kind::kEnemy, "psrand", {V(1)});
+  EXPECT_FALSE(c.Call(Kind::kEnemy, "psrand", {V(1)}).has_data());
+  EXPECT_EQ(R("prand", {V(0), V(10)}), 0);
+  MersenneTwister untouched = before;
+  EXPECT_EQ(app.GenRand(), untouched.GenRand());
+  SetGameRandom(nullptr);
 }
 
 }  // namespace

@@ -157,13 +157,25 @@ TEST_F(ScriptHostTest, OwnedEffectsGoWithTheHost) {
   EXPECT_EQ(fx.GetEffect(ids[0]), nullptr);
 }
 
+// A host that outlives the effect manager deletes nothing: its effect went once, with the
+// manager, and the host's end finds no manager to ask.
 TEST_F(ScriptHostTest, NoEffectManagerNothingDeleted) {
+  struct Counted : CSTGEffectBase {
+    explicit Counted(int* ends) : ends(ends) {}
+    ~Counted() override { ++*ends; }
+    int* ends;
+  };
+  int ends = 0;
   auto* fx = new CSTGTaskEffect;
   Host* h = new Host(Kind::kShot, "a.txt", "script_main { }");
-  h->AddOwnedEffect(fx->AddEffect(new CSTGEffectBase, 0));
+  h->AddOwnedEffect(fx->AddEffect(new Counted(&ends), 0));
   delete fx;
-  delete h;  // must not reach the deleted manager
-  SUCCEED();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(g_pSTGTaskEffect, nullptr);
+  EXPECT_EQ(h->GetOwnedEffects().size(), 1u);
+  delete h;
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(g_pSTGTaskEffect, nullptr);
 }
 
 TEST_F(ScriptHostTest, TheScriptsFolderBelowTheApplicationFolder) {
