@@ -1,7 +1,7 @@
 // The engine's own effects that enemies and the collision resolver start (explosions, the hit
 // and graze sparks, the spell-card bonus display) and what they do to a boss's magic circle,
-// each through one call here. The effect classes fill these calls in one place; until they do a
-// call shows nothing. Tests watch the calls through a sink.
+// each through one call here. The effects go to the effect manager (and are deleted at once
+// when there is none). Tests watch the calls through a sink, which then takes them instead.
 #pragma once
 
 #include <cstdint>

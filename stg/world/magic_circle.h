@@ -89,7 +89,7 @@ bool TimeStopLives();
 
 
 // The spell card's start on the boss (a positive SetScore): the magic circle and the
-// spell-card background, as the Part's rules give them.
+// spell-card background.
 class CSTGEnemyScriptKW;
 void StartSpellCardShow(CSTGEnemyScriptKW* boss);
 // The boss's circle by its effect id, or null.

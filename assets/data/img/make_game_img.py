@@ -82,7 +82,7 @@ img\\Title.png 640x480, opaque (the title screen, drawn whole; the menu rows sta
   two characters on the right.
 img\\Menu01.png 640x480, opaque (the system task loads it; the lists, the player select and the
   replay screens draw it whole at half opacity): a calm night sky and a faint circle.
-The sample game's pictures (its scripts name them; the Parts do not):
+The sample game's pictures (only its scripts name them):
 img\\Boss_Frost.png 256x128: the sample boss, cells (0,0)-(64,80) front, (64,0)-(128,80) moving
   left, (128,0)-(192,80) moving right, (192,0)-(256,80) casting.
 img\\Enemy_Fairy.png 256x64: fairies, 32x32 cells, red, blue, green, yellow from x 0; wings up in
