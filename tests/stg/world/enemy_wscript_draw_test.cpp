@@ -137,3 +137,38 @@ TEST_F(GlBossFixture, ASecondSetTextShowsItsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+using boss_test::BossFixture;
+
+// SetRenderState in the boss's "@DrawLoop" sets the device's blend mode at once for the draws
+// that follow; a name it does not know leaves the alpha blending the drawing starts with.
+TEST_F(BossFixture, SetRenderStateChangesTheBlendModeForWhatFollows) {
+  struct Case {
+    const char* mode;
+    int blend;
+  } cases[] = {{"ALPHA", 1}, {"ADD", 2}, {"MULTIPLY", 3}, {"SUBTRACT", 4}, {"OTHER", 1}};
+  gfx::Device* d = graphics->GetDevice();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    graphics->SetBlendMode(c.blend);
+    const uint32_t src = d->GetRenderState(gfx::kRsSrcBlend);
+    const uint32_t dest = d->GetRenderState(gfx::kRsDestBlend);
+    graphics->SetBlendMode(0);
+    app.Write("script/state.txt", cp932::FromUtf8(std::string("script_enemy_main {\n"
+                                                              "  @Initialize { SetLife(100); }\n"
+                                                              "  @MainLoop { }\n"
+                                                              "  @DrawLoop { SetRenderState(") +
+                                                  c.mode + "); }\n}\n"));
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = app.In("script\\state.txt");
+    ASSERT_EQ(AddWScriptEnemy(new CSTGEnemyScript(info)), 1);
+    enemies->Render();
+    EXPECT_EQ(d->GetRenderState(gfx::kRsSrcBlend), src);
+    EXPECT_EQ(d->GetRenderState(gfx::kRsDestBlend), dest);
+    enemies->DeleteAllEnemies();
+  }
+}
+
+}  // namespace
