@@ -2,15 +2,25 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/fs.h"
 
 namespace {
 
-// The components between separators; a double-byte character is never split.
-std::vector<std::string> SplitPath(const std::string& path) {
+// The OS form with every link among the existing parts followed; no trailing '/'.
+bool Resolved(const std::string& internal, std::string& out) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(plat::OsPath(internal), ec);
+  if (ec) return false;
+  out = p.string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return !out.empty();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitPathParts(const std::string& path) {
   std::vector<std::string> parts(1);
   for (size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
@@ -26,46 +36,37 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return parts;
 }
 
-// The OS form with every link among the existing parts followed; no trailing '/'.
-bool Resolved(const std::string& internal, std::string& out) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(plat::OsPath(internal), ec);
-  if (ec) return false;
-  out = p.string();
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return !out.empty();
-}
-
-}  // namespace
-
-std::optional<std::string> ConfineToAppFolder(const std::string& app_directory,
-                                              const std::string& relative_path) {
-  if (relative_path.empty() || relative_path.find(':') != std::string::npos) return std::nullopt;
-  const unsigned char first = static_cast<unsigned char>(relative_path[0]);
+std::optional<std::vector<std::string>> CollapseRelativePath(const std::string& path) {
+  if (path.empty() || path.find(':') != std::string::npos) return std::nullopt;
+  const unsigned char first = static_cast<unsigned char>(path[0]);
   if (first == '\\' || first == '/') return std::nullopt;
-
   std::vector<std::string> kept;
-  for (const std::string& part : SplitPath(relative_path)) {
+  for (const std::string& part : SplitPathParts(path)) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (kept.empty()) return std::nullopt;  // above the application folder
+      if (kept.empty()) return std::nullopt;  // above the start
       kept.pop_back();
       continue;
     }
     kept.push_back(part);
   }
-  if (kept.empty()) return std::nullopt;
-  std::string joined;
-  for (const std::string& part : kept) joined += (joined.empty() ? "" : "\\") + part;
+  return kept;
+}
 
-  std::string root, target;
-  if (!Resolved(app_directory, root) || !Resolved(app_directory + joined, target)) {
-    return std::nullopt;
-  }
-  // Whole components only, so that "game2" never passes for "game".
-  if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0 ||
-      (root != "/" && target[root.size()] != '/')) {
-    return std::nullopt;
-  }
+bool StaysInsideAfterLinks(const std::string& root, const std::string& inner, bool may_equal) {
+  std::string r, in;
+  if (!Resolved(root, r) || !Resolved(inner, in)) return false;
+  if (in == r) return may_equal;
+  return in.size() > r.size() && in.compare(0, r.size(), r) == 0 &&
+         (r == "/" || in[r.size()] == '/');
+}
+
+std::optional<std::string> ConfineToAppFolder(const std::string& app_directory,
+                                              const std::string& relative_path) {
+  const std::optional<std::vector<std::string>> kept = CollapseRelativePath(relative_path);
+  if (!kept || kept->empty()) return std::nullopt;
+  std::string joined;
+  for (const std::string& part : *kept) joined += (joined.empty() ? "" : "\\") + part;
+  if (!StaysInsideAfterLinks(app_directory, app_directory + joined, false)) return std::nullopt;
   return joined;
 }

@@ -1,8 +1,9 @@
 // The "COMMON_DATA" bytes of an area, its save files and the replay copy.
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <optional>
+#include <vector>
 
+#include "base/confined_path.h"
 #include "base/file_loader.h"
 #include "base/file_name.h"
 #include "base/record_file.h"
@@ -144,16 +145,6 @@ class Reader {
   bool fromFile_;
 };
 
-// The OS form of an internal path with every link among its existing parts followed.
-bool Resolved(const std::string& internal, std::string& out) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(plat::OsPath(internal), ec);
-  if (ec) return false;
-  out = p.string();
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return !out.empty();
-}
-
 const char* const kAllowedFolders[] = {"snapshot", "script", "player"};
 
 }  // namespace
@@ -242,46 +233,20 @@ std::string CommonDataSavePath(const std::string& main_script_path) {
 }
 
 bool IsAllowedCommonDataPath(const std::string& path) {
-  if (path.empty() || path.find(':') != std::string::npos) return false;
-  if (path[0] == '\\' || path[0] == '/') return false;
-  std::vector<std::string> parts(1);
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      parts.back() += path.substr(i, 2);
-      ++i;
-    } else if (c == '\\' || c == '/') {
-      parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(c);
-    }
-  }
-  const std::string name = parts.back();
-  parts.pop_back();
+  const std::string name = SplitPathParts(path).back();
   if (name.empty() || name == "." || name == "..") return false;
-  std::vector<std::string> folders;
-  for (const std::string& p : parts) {
-    if (p.empty() || p == ".") continue;
-    if (p == "..") {
-      if (folders.empty()) return false;
-      folders.pop_back();
-      continue;
-    }
-    folders.push_back(p);
-  }
-  if (folders.empty()) return false;
+  std::optional<std::vector<std::string>> folders = CollapseRelativePath(path);
+  if (!folders || folders->empty()) return false;
+  folders->pop_back();  // the file's name
+  if (folders->empty()) return false;
   bool allowed = false;
-  for (const char* f : kAllowedFolders) allowed = allowed || folders[0] == f;
+  for (const char* f : kAllowedFolders) allowed = allowed || folders->front() == f;
   if (!allowed) return false;
   // No link among the existing folders may lead out of the allowed one.
   const std::string& app = plat::AppDirectory();
   std::string folder = app;
-  for (const std::string& f : folders) folder += f + "\\";
-  std::string root, resolved;
-  if (!Resolved(app + folders[0], root) || !Resolved(folder, resolved)) return false;
-  return resolved == root ||
-         (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
-          resolved[root.size()] == '/');
+  for (const std::string& f : *folders) folder += f + "\\";
+  return StaysInsideAfterLinks(app + folders->front(), folder, true);
 }
 
 void CSTGPlayState::KeepCommonDataForReplay(const std::string& area_name) {

@@ -10,6 +10,8 @@
 #include "base/frame_rate.h"
 #include "base/real_to_int.h"
 #include "base/system_task.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
 #include "directx/direct_input.h"
 #include "platform/clock.h"
 #include "script/kw_machine.h"
@@ -267,6 +269,16 @@ value* SuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {
   }
   return Void(r);
 }
+// The stage script's own: it asks not for a player in its normal state, only that no event
+// holds the player (its task value is 0) when there is one.
+value* StageSuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskEffect == nullptr || EffectExists(EFFECT_ID_BORDER)) return Void(r);
+  const CTaskWorkSpace* player = g_pTaskManager != nullptr ? g_pTaskManager->GetTask(TASK_PLAYER) : nullptr;
+  if (player == nullptr || player->m_taskValue == 0) {
+    g_pSTGTaskEffect->AddEffect(new CSTGSuperNaturalBorder(I(a[0])), EFFECT_ID_BORDER);
+  }
+  return Void(r);
+}
 
 value* AddScore(value* r, kw::script_machine*, int, value* a) {
   if (CSTGPlayState* s = Play()) s->m_score = std::clamp<int64_t>(Wrap32(s->m_score, I(a[0])), 0, kCounterCap);
@@ -425,7 +437,8 @@ const BuiltinBinding kRows[] = {
     {"ForbidShot", K("sp en pl st"), &ForbidShot},
     {"ForbidBomb", K("sp en pl sh st"), &ForbidBomb},
     {"ShootDownPlayer", K("sp en pl st"), &ShootDownPlayer},
-    {"SuperNaturalBorder", K("sp en pl st"), &SuperNaturalBorder},
+    {"SuperNaturalBorder", K("sp en pl"), &SuperNaturalBorder},
+    {"SuperNaturalBorder", K("st"), &StageSuperNaturalBorder},
     {"AddScore", K("all six"), &AddScore},
     {"AddGraze", K("all six"), &AddGraze},
     {"AddPoint", K("sp en pl sh st"), &AddPoint},

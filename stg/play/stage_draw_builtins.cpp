@@ -1,7 +1,6 @@
 // The stage kind's own drawing built-ins (the picture its "BackGround" event draws: texture,
 // rectangle, scale, angles and colour, as a sprite on the screen or a quad in the 3-D scene),
-// its script folder and the background's frame drawing. (Its SuperNaturalBorder is the shared
-// one: without a player in its normal state there is nothing to surround.)
+// its script folder and the background's frame drawing.
 #include <cstdint>
 #include <string>
 

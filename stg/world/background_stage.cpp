@@ -13,6 +13,7 @@
 #include "directx/texture_list.h"
 #include "platform/clock.h"
 #include "stg/host/script_kw_base.h"
+#include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/enemy_base.h"
@@ -275,6 +276,8 @@ void CSTGBackGround_IceMountain::Render() {
 CSTGBackGround_User::CSTGBackGround_User(const std::string& path, float speed_x, float speed_y)
     : m_speedX(speed_x), m_speedY(speed_y) {
   m_name = path;
+  // The script names the picture: one out of the application folder is not read.
+  if (!IsScriptReadAllowed(path)) return;
   m_ownsImage = Load(path);
   if (CTextureData* t = Texture(path)) {
     m_imageWidth = static_cast<float>(t->GetWidth());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
@@ -13,6 +14,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/host/script_path.h"
 #include "stg/world/bomb_base.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_effect.h"
@@ -56,6 +58,13 @@ bool AddTitle(const char* name, const std::string& text, int32_t size) {
   if (g_pTextureList->AddTexture(name, t) == 1) return true;
   delete t;
   return false;
+}
+
+// Player cut-ins showing a picture that one of them loaded, by its path: the last of them to go
+// deletes it, so two cut-ins of one picture each show it to their end.
+std::map<std::string, int>& PictureUsers() {
+  static std::map<std::string, int> users;
+  return users;
 }
 
 void Forget(bool owned, const std::string& name) {
@@ -145,8 +154,22 @@ CSTGPlayerCutIn01::CSTGPlayerCutIn01(const std::string& title, const std::string
   const Field f = PlayField();
   m_pictureX = static_cast<float>(f.left + f.width - 256);
   m_bar1X = m_bar2X = static_cast<float>(f.left - 64);
-  m_ownsPicture = Load(picture);
-  m_ownsTitle = AddTitle(kTitleTexture, title, 12);
+  // A picture out of the application folder is not read; a live cut-in's picture is shared.
+  if (IsScriptReadAllowed(picture)) {
+    int& users = PictureUsers()[picture];
+    const bool loaded = Load(picture);
+    m_sharesPicture = loaded || (users > 0 && Texture(picture) != nullptr);
+    if (m_sharesPicture) {
+      ++users;
+    } else if (users == 0) {
+      PictureUsers().erase(picture);
+    }
+    m_showsPicture = true;
+  }
+  // Its own title, under a name beside "CutInText_Player" while another cut-in shows its own.
+  if (g_pTextTexture != nullptr) {
+    m_titleTexture = AddOwnTexture(kTitleTexture, g_pTextTexture->CreateTexture(title, 12, 1, 1, 0, 0));
+  }
   for (int32_t id : {TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM, TASK_STAGE_SCRIPT}) {
     HoldTaskWork(id, &m_held);
   }
@@ -162,8 +185,13 @@ CSTGPlayerCutIn01::CSTGPlayerCutIn01(const std::string& title, const std::string
 CSTGPlayerCutIn01::~CSTGPlayerCutIn01() {
   // Gone before its 48th frame (the bomb ended early): the play resumes at once.
   ReleaseHold();
-  Forget(m_ownsTitle, kTitleTexture);
-  Forget(m_ownsPicture, m_picture);
+  Forget(!m_titleTexture.empty(), m_titleTexture);
+  if (m_sharesPicture) {
+    auto it = PictureUsers().find(m_picture);
+    if (it != PictureUsers().end() && --it->second > 0) return;
+    if (it != PictureUsers().end()) PictureUsers().erase(it);
+    Forget(true, m_picture);
+  }
 }
 
 // The running bomb's cut-in flag (the boss's magic circle pauses while it is 1).
@@ -214,7 +242,7 @@ void CSTGPlayerCutIn01::Render() {
   Filter(kLinear);
   const Field f = PlayField();
   const int32_t b = f.top + f.height;
-  if (m_pictureAlpha > 0.0f) {
+  if (m_pictureAlpha > 0.0f && m_showsPicture) {
     if (CTextureData* t = Texture(m_picture)) {
       const int32_t w = t->GetWidth();
       const int32_t h = t->GetHeight();
@@ -223,7 +251,7 @@ void CSTGPlayerCutIn01::Render() {
                     WhiteAlpha(m_pictureAlpha), 0xFFFFFFFFu);
     }
   }
-  CTextureData* title = Texture(kTitleTexture);
+  CTextureData* title = Texture(m_titleTexture);
   const int32_t w = title != nullptr ? title->GetWidth() : 0;
   const int32_t x1 = RealToInt(m_bar1X);
   if (CTextureData* bar = Texture(kSystemTexture)) {
@@ -251,7 +279,7 @@ CSTGEnemyCutInBase::CSTGEnemyCutInBase(const std::string& title, const std::stri
   m_hBandY = static_cast<float>(f.top + f.height - 80);
   m_vBandX = static_cast<float>(f.left + f.width - 80);
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
-  if (g_pTextureList != nullptr) {
+  if (g_pTextureList != nullptr && IsScriptReadAllowed(picture)) {
     auto* t = new CTextureData(g_pDirectGraphics);
     t->LoadFromFile(picture, kColorKey, gfx::kFmtA8R8G8B8);
     m_ownsPicture = g_pTextureList->AddTexture(kPictureTexture, t) == 1;

@@ -43,6 +43,9 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
   std::string m_title;
   std::string m_picture;
+  // The name its title took: "CutInText_Player", or a free one beside it while an earlier
+  // cut-in shows its own.
+  std::string m_titleTexture;
   float m_pictureX, m_pictureAlpha = 0.0f, m_pictureScale = 1.0f;
   float m_bar1X, m_bar1Alpha = 0.0f, m_bar2X, m_bar2Alpha = 0.0f;
 
@@ -50,8 +53,11 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
   void ReleaseHold();
   static void SetBombCutInRunning(int32_t running);
   bool m_holding = false;
-  bool m_ownsPicture = false;
-  bool m_ownsTitle = false;
+  // False for a picture out of the application folder (never read, never drawn).
+  bool m_showsPicture = false;
+  // One of the live cut-ins that loaded the picture (the last of them deletes it).
+  bool m_sharesPicture = false;
+
   std::vector<TaskHold> m_held;
   CTaskWorkSpace* m_stoppedBackground = nullptr;
 };

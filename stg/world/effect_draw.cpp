@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/real_to_int.h"
 #include "directx/direct_graphics.h"
@@ -24,6 +25,18 @@ void Filter(int mode) {
 
 CTextureData* Texture(const std::string& name) {
   return g_pTextureList != nullptr ? g_pTextureList->LookupTexture(name) : nullptr;
+}
+
+std::string AddOwnTexture(const std::string& name, CTextureData* texture) {
+  if (texture == nullptr) return std::string();
+  if (g_pTextureList == nullptr) {
+    delete texture;
+    return std::string();
+  }
+  std::string taken = name;
+  for (int n = 2; g_pTextureList->HasTexture(taken) == 1; ++n) taken = name + "#" + std::to_string(n);
+  g_pTextureList->AddTexture(taken, texture);
+  return taken;
 }
 
 uint32_t Argb(int32_t a, int32_t r, int32_t g, int32_t b) {

@@ -24,6 +24,10 @@ void Filter(int mode);
 // The texture of that name, or null (a missing asset draws as nothing; the list is not asked to
 // log a miss every frame).
 CTextureData* Texture(const std::string& name);
+// The list takes the texture under `name`, or, while another texture holds that name, under
+// "name#2", "name#3", ... (the first free one): two live effects of one kind then each keep and
+// draw their own. The name it took; empty without a list or texture (the texture then deleted).
+std::string AddOwnTexture(const std::string& name, CTextureData* texture);
 // Alpha 255 and red, green and blue all g (0 .. 255).
 uint32_t Grey(int32_t g);
 // Alpha `alpha`, the colour's red, green and blue (0xAARRGGBB, alpha not read) each times

@@ -150,14 +150,11 @@ void CSTGGrazes::Render() {
 
 namespace {
 
-// Adds a text texture under the name; true when the list took it (and so this effect owns it).
-bool AddText(const char* name, const std::string& text, int32_t size) {
-  if (g_pTextTexture == nullptr || g_pTextureList == nullptr) return false;
-  CTextureData* t = g_pTextTexture->CreateTexture(text, size, 1, 0, 0, 0);
-  if (t == nullptr) return false;
-  if (g_pTextureList->AddTexture(name, t) == 1) return true;
-  delete t;
-  return false;
+// A text texture under the name, or under a free name beside it while another display holds
+// it (AddOwnTexture): the name it took, or empty.
+std::string AddText(const char* name, const std::string& text, int32_t size) {
+  if (g_pTextTexture == nullptr || g_pTextureList == nullptr) return std::string();
+  return AddOwnTexture(name, g_pTextTexture->CreateTexture(text, size, 1, 0, 0, 0));
 }
 
 void SetGradient(int bottom_r, int bottom_g, int bottom_b) {
@@ -168,18 +165,18 @@ void SetGradient(int bottom_r, int bottom_g, int bottom_b) {
 
 CSTGGetSpellBonus::CSTGGetSpellBonus(int32_t bonus) {
   SetGradient(64, 64, 255);
-  m_ownsTitle = AddText(kTitleTexture, cp932::Lit("Spell Card Bonus！"), 32);
+  m_titleTexture = AddText(kTitleTexture, cp932::Lit("Spell Card Bonus！"), 32);
   SetGradient(255, 64, 64);
   char digits[32];
   std::snprintf(digits, sizeof digits, "%d", static_cast<int>(bonus));
-  m_ownsScore = AddText(kScoreTexture, cp932::Lit("＋") + digits, 28);
+  m_scoreTexture = AddText(kScoreTexture, cp932::Lit("＋") + digits, 28);
   SetGradient(64, 64, 255);
 }
 
 CSTGGetSpellBonus::~CSTGGetSpellBonus() {
   if (g_pTextureList == nullptr) return;
-  if (m_ownsTitle) g_pTextureList->DeleteTexture(kTitleTexture);
-  if (m_ownsScore) g_pTextureList->DeleteTexture(kScoreTexture);
+  if (!m_titleTexture.empty()) g_pTextureList->DeleteTexture(m_titleTexture);
+  if (!m_scoreTexture.empty()) g_pTextureList->DeleteTexture(m_scoreTexture);
 }
 
 void CSTGGetSpellBonus::Work() {
@@ -195,11 +192,11 @@ void CSTGGetSpellBonus::Render() {
   Filter(kPoint);
   const Field f = PlayField();
   const float centre = static_cast<float>((2 * f.left + f.width) / 2);
-  CTextureData* title = Texture(kTitleTexture);
+  CTextureData* title = Texture(m_titleTexture);
   if (title == nullptr) return;
   title->DrawSprite(0, 0, title->GetWidth(), title->GetHeight(), centre, 120.0f, 1.0f, 1.0f, 1.0f,
                     0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu);
-  CTextureData* score = Texture(kScoreTexture);
+  CTextureData* score = Texture(m_scoreTexture);
   if (score == nullptr) return;
   score->DrawSprite(0, 0, score->GetWidth(), score->GetHeight(), centre + 32.0f, 160.0f, 1.0f,
                     1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "stg/world/effect_draw.h"
@@ -87,10 +88,10 @@ class CSTGGetSpellBonus : public CSTGEffectBase {
   void Render() override;
 
   int32_t m_counter = 0;
-
- private:
-  bool m_ownsTitle = false;
-  bool m_ownsScore = false;
+  // The names its two texts took: the fixed ones, or free names beside them while an earlier
+  // display still shows its own (each display draws and deletes only its own).
+  std::string m_titleTexture;
+  std::string m_scoreTexture;
 };
 
 // Particles converging on an enemy for `frames` frames, then a flash. The enemy is followed by

@@ -87,10 +87,13 @@ void AddEffect(CSTGEffectBase* effect, int32_t id) {
   }
 }
 
-// A reserved effect id holds one effect: the old one goes before the new one comes.
-void ReplaceEffect(CSTGEffectBase* effect, int32_t id) {
+// A reserved effect id holds one effect: the old one is deleted before the new one is made,
+// because making it takes what the old one holds (a caption's texture name, the tasks a time
+// stop stops) and deleting the old one afterwards would take it away again.
+template <typename Make>
+void ReplaceEffect(int32_t id, Make make) {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(id);
-  AddEffect(effect, id);
+  AddEffect(make(), id);
 }
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
@@ -396,9 +399,9 @@ bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
       AddEffect(new CSTGEnemyCutIn02(a[1], picture, I(3), I(4), I(5), I(6)), EFFECT_ID_ENEMY_CUTIN);
     }
   } else if (name == "SetText") {
-    ReplaceEffect(new CSTGEnemyCaption01(a[0]), EFFECT_ID_ENEMY_CAPTION);
+    ReplaceEffect(EFFECT_ID_ENEMY_CAPTION, [&] { return new CSTGEnemyCaption01(a[0]); });
   } else if (name == "TimeStop") {
-    ReplaceEffect(new CTimeStop(I(0), I(1), I(2), I(3)), EFFECT_ID_TIME_STOP);
+    ReplaceEffect(EFFECT_ID_TIME_STOP, [&] { return new CTimeStop(I(0), I(1), I(2), I(3)); });
   } else if (name == "Event") {
     // One scene at a time: while one runs the command does nothing at all.
     if (g_pTaskManager == nullptr || g_pTaskManager->GetTask(TASK_EVENT) != nullptr) return true;

@@ -11,6 +11,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
 #include "stg/world/background_stage.h"
+#include "stg/world/bomb_base.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/enemy_script_kw.h"
@@ -104,9 +105,10 @@ void CMagicCircle::Place(int i, float angle) {
 
 void CMagicCircle::Work() {
   if (m_visible != 1) return;
-  if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr &&
-      PlayerCutInHolding()) {
-    return;
+  // The running bomb's own flag, which its cut-in writes while it holds the play.
+  if (g_pSTGTaskEffect != nullptr) {
+    const auto* bomb = dynamic_cast<const CSTGBombBase*>(g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB));
+    if (bomb != nullptr && bomb->m_cutInRunning != 0) return;
   }
   Step();
 }
@@ -122,7 +124,10 @@ bool CMagicCircle::Step() {
     }
     m_centreX = boss->m_x;
     m_centreY = boss->m_y;
-    const float f = static_cast<float>(m_timerLeft) / static_cast<float>(m_timerLength);
+    // A timer of no length leaves nothing to show (and no 0 / 0 in the radii).
+    const float f = m_timerLength > 0
+                        ? static_cast<float>(m_timerLeft) / static_cast<float>(m_timerLength)
+                        : 0.0f;
     const bool capturable = g_pSTGSystem != nullptr && g_pSTGSystem->m_spellBonusPending != 0;
     const float delta = capturable ? 0.08f : 0.04f;
     for (int i = 0; i < kCells; ++i) {

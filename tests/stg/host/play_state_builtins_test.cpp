@@ -7,6 +7,7 @@
 #include "base/task_id.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_base.h"
+#include "stg/player/shot_bullets.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/border.h"
 #include "stg/world/stg_task_effect.h"
@@ -126,8 +127,36 @@ TEST_F(PlayStateBuiltins, WithoutAPlayerTheDefaultsHold) {
   EXPECT_EQ(Call(Kind::kStage, "GetPlayerInfo", {10}), 0);
   EXPECT_EQ(Call(Kind::kStage, "IsForbidBomb"), 0);
   Call(Kind::kStage, "AddPlayerLife", {3});
-  Call(Kind::kStage, "SuperNaturalBorder", {60});
-  EXPECT_EQ(g_pSTGTaskEffect->FindEffect(EFFECT_ID_BORDER), nullptr);
+}
+
+// The stage's border asks only that no event holds the player (its task value 0) when there is
+// one; the other kinds' ask for a player in its normal state.
+TEST_F(PlayStateBuiltins, TheBorderAsksEachKindItsOwnCondition) {
+  constexpr int32_t kAbsent = -1;
+  struct Case {
+    Kind kind;
+    int32_t state;  // the player's state (its task value), or kAbsent
+    bool made;
+  } cases[] = {
+      {Kind::kStage, kAbsent, true},          {Kind::kStage, PLAYER_NORMAL, true},
+      {Kind::kStage, PLAYER_EVENT, false},    {Kind::kStage, PLAYER_RESPAWN, false},
+      {Kind::kEnemy, kAbsent, false},         {Kind::kEnemy, PLAYER_NORMAL, true},
+      {Kind::kEnemy, PLAYER_EVENT, false},    {Kind::kSpell, kAbsent, false},
+      {Kind::kSpell, PLAYER_NORMAL, true},    {Kind::kPlayer, PLAYER_BORDER, false},
+      {Kind::kPlayer, PLAYER_NORMAL, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.kind)) + " " + std::to_string(k.state));
+    g_pSTGTaskEffect->DeleteAllEffects();
+    if (k.state == kAbsent) {
+      tasks.DeleteTask(TASK_PLAYER);
+    } else {
+      if (tasks.GetTask(TASK_PLAYER) == nullptr) tasks.AddTask(player = new CSTGPlayerBase, TASK_PLAYER, 1, 3);
+      player->SetState(k.state);
+    }
+    Call(k.kind, "SuperNaturalBorder", {60});
+    EXPECT_EQ(FindBorder() != nullptr, k.made);
+  }
 }
 
 TEST_F(PlayStateBuiltins, SlowAsksItsSideAndCapsTheLevel) {
@@ -183,6 +212,76 @@ TEST_F(PlayStateBuiltins, ShotSettingsOfTheShotManager) {
   EXPECT_EQ(g_pSTGTaskShot->m_colorR, 1.0f);
   EXPECT_EQ(g_pSTGTaskShot->m_colorG, 0.0f);
   EXPECT_EQ(g_pSTGTaskShot->m_colorB, static_cast<float>(128 * 0.00392156862745098));
+}
+
+// Each of the bullet-clearing built-ins by its type: ALL and SHOT do their own thing, any other
+// type nothing; the circle forms touch only what lies in their circle.
+TEST_F(PlayStateBuiltins, DeleteEnemyShotBuiltinsDispatchOnTheirType) {
+  static constexpr int32_t kLife = 300;  // outlives a weakening of 256
+  enum Outcome { kUntouched, kFades, kFadesNow, kWeakened, kDamaged, kItem };
+  struct Case {
+    const char* name;
+    double type;
+    Outcome near, far;
+  } cases[] = {
+      {"DeleteEnemyShot", 256, kFades, kFades},
+      {"DeleteEnemyShot", 257, kWeakened, kWeakened},
+      {"DeleteEnemyShot", 0, kUntouched, kUntouched},
+      {"DeleteEnemyShotInCircle", 256, kFades, kUntouched},
+      {"DeleteEnemyShotInCircle", 257, kWeakened, kUntouched},
+      {"DeleteEnemyShotInCircle", 0, kUntouched, kUntouched},
+      {"DeleteEnemyShotImmediatelyInCircle", 256, kFadesNow, kUntouched},
+      {"DeleteEnemyShotImmediatelyInCircle", 257, kDamaged, kUntouched},  // 256 off, no fade
+      {"DeleteEnemyShotImmediatelyInCircle", 0, kUntouched, kUntouched},
+      {"DeleteEnemyShotToItem", 256, kItem, kItem},
+      {"DeleteEnemyShotToItem", 257, kDamaged, kDamaged},
+      {"DeleteEnemyShotToItem", 0, kUntouched, kUntouched},
+      {"DeleteEnemyShotToItemInCircle", 256, kItem, kUntouched},
+      {"DeleteEnemyShotToItemInCircle", 257, kDamaged, kUntouched},
+      {"DeleteEnemyShotToItemInCircle", 0, kUntouched, kUntouched},
+  };
+  auto check = [](const CSTGShotBase* s, Outcome o) {
+    switch (o) {
+      case kUntouched:
+        EXPECT_EQ(s->m_life, kLife);
+        EXPECT_EQ(s->m_fading, 0);
+        EXPECT_EQ(s->m_hitFlag, 0);
+        break;
+      case kFades:
+      case kFadesNow:
+        EXPECT_EQ(s->m_fading, 1);
+        EXPECT_EQ(s->m_fadeCounter, o == kFadesNow ? kShotFadeFrames - 1 : 0);
+        break;
+      case kWeakened:
+      case kDamaged:
+        EXPECT_EQ(s->m_life, kLife - 256);
+        EXPECT_EQ(s->m_fading, 0);
+        EXPECT_EQ(s->m_hitFlag, o == kWeakened ? 1 : 0);  // weakened as by a hit
+        break;
+      case kItem:
+        EXPECT_EQ(s->m_life, 0);
+        break;
+    }
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.type));
+    g_pSTGTaskShot->DeleteAllShots();
+    CSTGShotBase* shot[2];
+    for (int i = 0; i < 2; ++i) {
+      const float at = i == 0 ? 100.0f : 300.0f;
+      shot[i] = new CSTGShot301(at, at, 0, 0, kShotNoGraphic, 0, kLife);
+      shot[i]->m_toItem = 0;
+      g_pSTGTaskShot->RegisterShot(shot[i], kOwnerEnemy, 1);
+    }
+    const std::string name = k.name;
+    if (name == "DeleteEnemyShot" || name == "DeleteEnemyShotToItem") {
+      Call(Kind::kStage, k.name, {k.type});
+    } else {
+      Call(Kind::kStage, k.name, {k.type, 100, 100, 10});
+    }
+    check(shot[0], k.near);
+    check(shot[1], k.far);
+  }
 }
 
 // The bindings leave none of these names to a run-time error.

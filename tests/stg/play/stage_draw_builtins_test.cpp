@@ -11,6 +11,8 @@
 #include "play_fixture.h"
 #include "stg/play/stage_script.h"
 #include "stg/world/background_stage.h"
+#include "stg/world/stg_effect_base.h"
+#include "stg/world/stg_task_effect.h"
 
 namespace {
 
@@ -85,6 +87,55 @@ TEST_F(StageDraw, ASpriteAndAQuadInTheScriptsColours) {
   EXPECT_EQ(world.m[3][2], 3.0f);
   // Yaw of a whole 90 degrees: x turns into -z.
   EXPECT_NEAR(world.m[0][2], -1.0f, 1e-6f);
+  EXPECT_EQ(Dialogs().size(), 0u);
+}
+
+// The backgrounds the stage script draws: each runs its event with the script's alpha scaled by
+// its fade and its red, green and blue full (the script's colour comes back after), dimmer while
+// a bomb lives.
+TEST_F(StageDraw, ScriptDrawnBackgroundsFadeTheirEventsPictures) {
+  app.Write("script/st/layers.txt", R"(script_stage_main {
+  @MainLoop { }
+  @BackGround { SetTexture("img\t.png"); SetGraphicRect(0, 0, 32, 32); DrawGraphic(100, 100); }
+  @DrawBottomObject { SetTexture("img\t.png"); SetGraphicRect(0, 0, 32, 32); DrawGraphic(100, 100); }
+  @DrawTopObject { SetTexture("img\t.png"); SetGraphicRect(0, 0, 32, 32); DrawGraphic(100, 100); }
+}
+)");
+  auto* host = new CSTGStageScriptKW(app.In("script\\st\\layers.txt"));
+  tasks->AddTask(host, TASK_STAGE_SCRIPT, 4, 8);
+  host->m_alpha = 200;
+  host->m_red = 1;
+  if (g_pSTGTaskEffect == nullptr) tasks->AddTask(new CSTGTaskEffect, TASK_EFFECT, 3, 3);
+  // The diffuse colour of the script's sprite (the frame around the field is no sprite of its).
+  auto drawn = [&](CTaskWorkSpace& b) -> int64_t {
+    device->draws.clear();
+    b.Render();
+    for (const gfx::RecordingDevice::DrawRecord& d : device->draws) {
+      if (d.kind == "screen" && d.screen.size() >= 4 && d.screen[0].x >= 80 && d.screen[0].x <= 120) {
+        return d.screen[0].diffuse;
+      }
+    }
+    return -1;
+  };
+  auto alpha = [](int64_t argb) { return argb >> 24; };
+  for (bool bomb : {false, true}) {
+    SCOPED_TRACE(bomb ? "bomb" : "no bomb");
+    if (bomb) g_pSTGTaskEffect->AddEffect(new CSTGEffectBase, EFFECT_ID_PLAYER_BOMB);
+    CSTGBackGround_Script script;
+    for (int i = 0; i < 30; ++i) script.Work();
+    EXPECT_NEAR(alpha(drawn(script)), 100, 1);  // half faded in (and half while a bomb lives)
+    for (int i = 0; i < 60; ++i) script.Work();
+    const int64_t full = drawn(script);
+    EXPECT_EQ(alpha(full), bomb ? 100 : 200);
+    EXPECT_EQ(full & 0xFFFFFF, 0xFFFFFF);
+    EXPECT_EQ(host->m_alpha, 200);
+    EXPECT_EQ(host->m_red, 1);
+    CSTGBackGround_StageBottom bottom;
+    EXPECT_EQ(alpha(drawn(bottom)), bomb ? 100 : 200);
+    CSTGBackGround_StageTop top;
+    EXPECT_EQ(alpha(drawn(top)), bomb ? 40 : 200);
+    g_pSTGTaskEffect->DeleteAllEffects();
+  }
   EXPECT_EQ(Dialogs().size(), 0u);
 }
 

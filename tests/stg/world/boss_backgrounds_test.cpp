@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "directx/direct_graphics.h"
 #include "stg/world/background_stage.h"
+#include "stg/world/bomb_base.h"
 #include "stg/world/boss_fixture.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/enemy_base.h"
@@ -193,26 +194,45 @@ TEST_F(BossBackgrounds, MagicCircleShrinksWithTheTimerPausesUnderTheCutInAndBurs
   const float r = std::hypot(cell.position[0].x - 100.0f, cell.position[0].y - 120.0f);
   EXPECT_NEAR(r, circle->m_outer[0], 1.0f);
 
-  // A bomb whose cut-in still holds the play: nothing turns or shrinks.
+  // A bomb whose cut-in holds the play: nothing turns or shrinks while the bomb's flag is up.
+  // The circle, earlier in the list, works once before the cut-in first raises the flag.
   AddSlot(TASK_PLAYER);
-  effects->AddEffect(new CSTGEffectBase, EFFECT_ID_PLAYER_BOMB);
+  auto* bomb = new CSTGBombBase;
+  effects->AddEffect(bomb, EFFECT_ID_PLAYER_BOMB);
   effects->AddEffect(new CSTGPlayerCutIn01("Spell", "img\\None.png"), EFFECT_ID_PLAYER_CUTIN);
+  Step();
+  EXPECT_EQ(bomb->m_cutInRunning, 1);
   const int32_t left = circle->m_timerLeft;
   const float rotation = circle->m_rotation;
   for (int i = 0; i < 48; ++i) Step();
   EXPECT_EQ(circle->m_timerLeft, left);
   EXPECT_EQ(circle->m_rotation, rotation);
-  Step();
+  EXPECT_EQ(bomb->m_cutInRunning, 0);
   Step();
   EXPECT_EQ(circle->m_timerLeft, left - 1);
+  // The bomb's flag is what counts: raised without a cut-in it holds the circle; a cut-in
+  // without a bomb does not.
+  bomb->m_cutInRunning = 1;
   effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
+  Step();
+  EXPECT_EQ(circle->m_timerLeft, left - 1);
   effects->DeleteEffect(EFFECT_ID_PLAYER_BOMB);
+  effects->AddEffect(new CSTGPlayerCutIn01("Spell", "img\\None.png"), EFFECT_ID_PLAYER_CUTIN);
+  Step();
+  EXPECT_EQ(circle->m_timerLeft, left - 2);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
 
-  // Blue; red for the last spell is the KW boss's flag (a plain enemy has none).
+  // Blue; red from the next draw once the boss's last spell is declared.
   device->draws.clear();
   Draw();
   ASSERT_EQ(device->draws.size(), 1u);
   EXPECT_EQ(device->draws[0].screen[0].diffuse, 0xFFC0C0FFu);
+  boss->m_lastSpell = 1;
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].screen[0].diffuse, 0xFFFFC0C0u);
+  boss->m_lastSpell = 0;
 
   // Released: re-forms around a point moving to the player, bursts, gone in its 107th frame.
   tasks->GetTask(TASK_PLAYER);
@@ -225,6 +245,18 @@ TEST_F(BossBackgrounds, MagicCircleShrinksWithTheTimerPausesUnderTheCutInAndBurs
   EXPECT_EQ(circle->m_opacity, 0.0f);
   Step();
   EXPECT_EQ(effects->EffectCount(), 0u);
+}
+
+TEST_F(BossBackgrounds, MagicCircleOfATimerOfNoLengthHasNoRadius) {
+  AddBoss(224, 120);
+  auto* circle = new CMagicCircle;
+  circle->SetTimer(0);
+  effects->AddEffect(circle, 0);
+  for (int i = 0; i < 60; ++i) Step();
+  for (int i = 0; i < CMagicCircle::kCells; ++i) {
+    ASSERT_EQ(circle->m_outer[i], 0.0f) << i;
+    ASSERT_EQ(circle->m_inner[i], 0.0f) << i;
+  }
 }
 
 TEST_F(BossBackgrounds, MagicCircleGoesWithItsBoss) {

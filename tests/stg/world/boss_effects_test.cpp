@@ -3,8 +3,14 @@
 // every task they stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "platform/image_files.h"
+#include "platform/temp_folder.h"
+#include "stg/world/background_stage.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/boss_fixture.h"
 #include "stg/world/cutin_effects.h"
@@ -177,6 +183,199 @@ TEST_F(BossEffects, SpellBonusShowsBothTextsAndTakesThemAway) {
   effects->DeleteEffect(id);
   EXPECT_EQ(list->LookupTexture("GetSpellBonus"), nullptr);
   EXPECT_EQ(list->LookupTexture("GetSpellBonus_Score"), nullptr);
+}
+
+// Two displays alive at once: each keeps, draws and takes away its own two texts.
+TEST_F(BossEffects, TwoSpellBonusesAtOnceEachShowTheirOwnScore) {
+  const size_t stand_ins = list->GetCount();
+  auto* first = new CSTGGetSpellBonus(1);
+  const int32_t first_id = Add(first);
+  auto* second = new CSTGGetSpellBonus(123456789);
+  Add(second);
+  EXPECT_EQ(first->m_scoreTexture, CSTGGetSpellBonus::kScoreTexture);
+  ASSERT_NE(second->m_scoreTexture, first->m_scoreTexture);
+  auto width = [](const gfx::RecordingDevice::DrawRecord& d) { return d.screen[3].x - d.screen[0].x; };
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 4u);
+  EXPECT_LT(width(device->draws[1]) * 2, width(device->draws[3]));  // "＋1" and "＋123456789"
+  const float long_score = width(device->draws[3]);
+  // The first one goes; the second still shows its title and its own score.
+  effects->DeleteEffect(first_id);
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 2u);
+  EXPECT_EQ(width(device->draws[1]), long_score);
+  effects->DeleteAllEffects();
+  EXPECT_EQ(list->LookupTexture(second->kTitleTexture), nullptr);
+  EXPECT_EQ(list->GetCount(), stand_ins);
+}
+
+// Two player cut-ins at once: each its own title; one picture, shown until the last goes.
+TEST_F(BossEffects, TwoPlayerCutInsAtOnceEachShowTheirOwnTitleAndThePicture) {
+  const size_t stand_ins = list->GetCount();
+  app.Write("img/Cut.png", imgtest::SolidPng(8, 8, 0xFFFFFFFFu));
+  auto* first = new CSTGPlayerCutIn01("A", "img\\Cut.png");
+  Add(first, EFFECT_ID_PLAYER_CUTIN);
+  auto* second = new CSTGPlayerCutIn01("A spell card of a much longer name", "img\\Cut.png");
+  Add(second, EFFECT_ID_PLAYER_CUTIN);
+  EXPECT_EQ(first->m_titleTexture, CSTGPlayerCutIn01::kTitleTexture);
+  ASSERT_NE(second->m_titleTexture, first->m_titleTexture);
+  CTextureData* short_title = list->LookupTexture(first->m_titleTexture);
+  CTextureData* long_title = list->LookupTexture(second->m_titleTexture);
+  ASSERT_NE(short_title, nullptr);
+  ASSERT_NE(long_title, nullptr);
+  EXPECT_LT(short_title->GetWidth(), long_title->GetWidth());
+  ASSERT_NE(list->LookupTexture("img\\Cut.png"), nullptr);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);  // the first
+  EXPECT_EQ(list->LookupTexture(CSTGPlayerCutIn01::kTitleTexture), nullptr);
+  EXPECT_EQ(list->LookupTexture(second->m_titleTexture), long_title);
+  EXPECT_NE(list->LookupTexture("img\\Cut.png"), nullptr);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
+  EXPECT_EQ(list->LookupTexture("img\\Cut.png"), nullptr);
+  EXPECT_EQ(list->GetCount(), stand_ins);
+}
+
+// Every picture a script names for a cut-in or the user background is read only from inside the
+// application folder, as every other file a script names.
+TEST_F(BossEffects, ScriptNamedPicturesAreReadOnlyInsideTheApplicationFolder) {
+  const size_t stand_ins = list->GetCount();
+  TempFolder outside;
+  outside.Write("x.png", imgtest::SolidPng(8, 8, 0xFFFFFFFFu));
+  app.Write("img/In.png", imgtest::SolidPng(8, 8, 0xFFFFFFFFu));
+  std::filesystem::create_directory_symlink(outside.Os(), app.OsPathOf("out"));
+  const std::string up = "..\\" + std::filesystem::path(outside.Os()).filename().string() + "\\x.png";
+  struct Creator {
+    const char* what;
+    std::function<CSTGEffectBase*(const std::string&)> make;  // null: the user background
+    std::function<std::string(const std::string&)> texture;  // the name the picture is under
+  };
+  auto by_path = [](const std::string& path) { return path; };
+  auto enemy_picture = [](const std::string&) { return std::string(CSTGEnemyCutInBase::kPictureTexture); };
+  const Creator creators[] = {
+      {"player cut-in", [](const std::string& p) { return new CSTGPlayerCutIn01("T", p); }, by_path},
+      {"enemy cut-in 1", [](const std::string& p) { return new CSTGEnemyCutIn01("T", p, 0, 0, 8, 8); },
+       enemy_picture},
+      {"enemy cut-in 2", [](const std::string& p) { return new CSTGEnemyCutIn02("T", p, 0, 0, 8, 8); },
+       enemy_picture},
+      {"user background", nullptr, by_path},
+  };
+  struct Path {
+    std::string path;
+    bool read;
+  } paths[] = {{"img\\In.png", true}, {up, false}, {"out\\x.png", false}};
+  for (const Creator& c : creators) {
+    for (const Path& p : paths) {
+      SCOPED_TRACE(std::string(c.what) + " " + p.path);
+      std::unique_ptr<CTaskWorkSpace> background;
+      if (c.make) {
+        Add(c.make(p.path), EFFECT_ID_ENEMY_CUTIN);
+      } else {
+        background = std::make_unique<CSTGBackGround_User>(p.path, 0.0f, 0.0f);
+      }
+      EXPECT_EQ(list->LookupTexture(c.texture(p.path)) != nullptr, p.read);
+      effects->DeleteAllEffects();
+      background.reset();
+      EXPECT_EQ(list->GetCount(), stand_ins);
+    }
+  }
+}
+
+// The enemy's cut-in draws its picture's rectangle at its place, then the two bands of the
+// border picture at a quarter of the picture's alpha, scaled 1.2 (the vertical one turned).
+TEST_F(BossEffects, EnemyCutInDrawsItsPictureAndItsBands) {
+  app.Write("img/Boss.png", imgtest::SolidPng(256, 512, 0xFFFFFFFFu));
+  Add(new CSTGEnemyCutIn01("Winter", "img\\Boss.png", 0, 0, 256, 512), EFFECT_ID_ENEMY_CUTIN);
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 3u);
+  struct Box {
+    float left, top, right, bottom;
+  };
+  auto box = [](const gfx::RecordingDevice::DrawRecord& d) {
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const gfx::ScreenVertex& v : d.screen) {
+      b.left = std::min(b.left, v.x), b.right = std::max(b.right, v.x);
+      b.top = std::min(b.top, v.y), b.bottom = std::max(b.bottom, v.y);
+    }
+    return b;
+  };
+  struct Expected {
+    float centre_x, centre_y, width, height;
+    uint32_t alpha;
+  } expected[] = {
+      {408, 16 + 448 - 256 - 32, 256, 512, 255},  // the picture, at the start of its slide
+      {224, 16 + 448 - 80, 384 * 1.2f, 64 * 1.2f, 63},
+      {32 + 384 - 80, 240, 64 * 1.2f, 448 * 1.2f, 63},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Box b = box(device->draws[i]);
+    EXPECT_NEAR((b.left + b.right) / 2, expected[i].centre_x, 1.0f);
+    EXPECT_NEAR((b.top + b.bottom) / 2, expected[i].centre_y, 1.0f);
+    EXPECT_NEAR(b.right - b.left, expected[i].width, 2.0f);  // the quad's corners are whole pixels
+    EXPECT_NEAR(b.bottom - b.top, expected[i].height, 2.0f);
+    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, expected[i].alpha);
+  }
+}
+
+// SetText's caption once it has slid in: the bar under the title, both at the top right of
+// the play field and fully shown; no bonus line without a boss.
+TEST_F(BossEffects, CaptionDrawsItsBarAndTitleAtTheTopRight) {
+  auto* caption = new CSTGEnemyCaption01("Frost Sign");
+  Add(caption, EFFECT_ID_ENEMY_CAPTION);
+  CTextureData* title = list->LookupTexture(CSTGEnemyCaption01::kTexture);
+  ASSERT_NE(title, nullptr);
+  const float w = static_cast<float>(title->GetWidth());
+  for (int i = 0; i < 60; ++i) Step();
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 2u);
+  struct Expected {
+    float left, top, right, bottom;
+  } expected[] = {
+      {416 - w - 32, 16 + 34, 416, 16 + 38},  // the bar, up to the field's right edge
+      {400 - w, 16 + 24, 400, 16 + 36},       // the title, 16 to its left
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (const gfx::ScreenVertex& v : device->draws[i].screen) {
+      left = std::min(left, v.x), right = std::max(right, v.x);
+      top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+    }
+    EXPECT_NEAR(left, expected[i].left, 1.0f);
+    EXPECT_NEAR(right, expected[i].right, 1.0f);
+    EXPECT_NEAR(top, expected[i].top, 1.0f);
+    EXPECT_NEAR(bottom, expected[i].bottom, 1.0f);
+    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, 255u);
+  }
+}
+
+// The player's cut-in: its picture fades in low over the field (no draw while its alpha is 0),
+// the bar and the title follow.
+TEST_F(BossEffects, PlayerCutInDrawsItsPictureFadingIn) {
+  app.Write("img/Cut.png", imgtest::SolidPng(64, 64, 0xFFFFFFFFu));
+  auto* cutin = new CSTGPlayerCutIn01("Spell", "img\\Cut.png");
+  Add(cutin, EFFECT_ID_PLAYER_CUTIN);
+  device->draws.clear();
+  Draw();
+  EXPECT_EQ(device->draws.size(), 2u);  // bar and title only
+  for (int i = 0; i < 24; ++i) Step();
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 3u);
+  const gfx::RecordingDevice::DrawRecord& picture = device->draws[0];
+  float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+  for (const gfx::ScreenVertex& v : picture.screen) {
+    left = std::min(left, v.x), right = std::max(right, v.x);
+    top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+  }
+  EXPECT_NEAR((left + right) / 2, cutin->m_pictureX + 32, 1.5f);
+  EXPECT_NEAR((top + bottom) / 2, 16 + 448 - 192, 1.0f);
+  EXPECT_NEAR(right - left, 63, 1.0f);  // (1, 1) to (64, 64) of the image
+  EXPECT_EQ(picture.screen[0].diffuse, 0x7FFFFFFFu);  // 24 x 5.3125, truncated
+  effects->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
 }
 
 TEST_F(BossEffects, ChargeFollowsItsEnemyPausesWithTheEnemiesAndStaysWhereTheEnemyWasLast) {

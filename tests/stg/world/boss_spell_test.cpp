@@ -203,4 +203,36 @@ TEST_F(BossSpell, ExpertEndsThePlayersInvincibility) {
   EXPECT_EQ(player->m_invincibility, 0);
 }
 
+// The boss's own spell-card background: its "BackGround" event with the boss's alpha scaled by
+// the background's fade-in, and by a half while a bomb lives.
+TEST_F(BossSpell, TheSpellBackgroundDrawsTheBossesEventFadingIn) {
+  CSTGEnemyScriptKW* boss = Start(R"(script_enemy_main {
+  @Initialize { SetLife(100); SetScore(1000); }
+  @MainLoop { }
+  @BackGround { SetTexture("img\System.png"); SetGraphicRect(0, 0, 32, 32); DrawGraphic(100, 100); }
+})");
+  auto* background = dynamic_cast<CSTGBackGround_SpellCard*>(tasks->GetTask(TASK_SPELL_BACKGROUND));
+  ASSERT_NE(background, nullptr);
+  static_cast<CSTGScriptKWBase*>(boss)->m_alpha = 200;
+  auto alpha_drawn = [&]() -> int64_t {
+    device->draws.clear();
+    background->Render();
+    for (const gfx::RecordingDevice::DrawRecord& d : device->draws) {
+      if (d.kind == "screen" && d.screen.size() >= 4 && d.screen[0].x >= 80 && d.screen[0].x <= 120) {
+        return d.screen[0].diffuse >> 24;
+      }
+    }
+    return -1;
+  };
+  for (int i = 0; i < 30; ++i) background->Work();
+  EXPECT_NEAR(alpha_drawn(), 100, 1);
+  for (int i = 0; i < 60; ++i) background->Work();
+  EXPECT_EQ(alpha_drawn(), 200);
+  EXPECT_EQ(static_cast<CSTGScriptKWBase*>(boss)->m_alpha, 200);
+  effects->AddEffect(new CSTGEffectBase, EFFECT_ID_PLAYER_BOMB);
+  EXPECT_EQ(alpha_drawn(), 100);
+  effects->DeleteEffect(EFFECT_ID_PLAYER_BOMB);
+  EXPECT_TRUE(plat::RecordedDialogs().empty());
+}
+
 }  // namespace

@@ -89,6 +89,39 @@ TEST_F(ResolverTest, SegmentBoundaries) {
   hit->Work();
   EXPECT_EQ(p->hits, 0);
   EXPECT_EQ(play->m_grazeCount, 1);  // 4 < 1 + 2.5 + 2
+  hit->AfterFrame();
+  // Within r + half width it hits: the player is hit once, the beam takes the hit and its
+  // other records are forgotten.
+  hit->AddBodyCircle(50, 3, 1, CSTGTaskHit::kSidePlayer, 0);
+  hit->AddAttackSegment(0, 0, 100, 0, 5, CSTGTaskHit::kSideEnemy, 1.0, 0, beam);
+  hit->AddAttackSegment(0, 0, 100, 0, 5, CSTGTaskHit::kSideEnemy, 1.0, 0, beam);
+  const int32_t life = beam->m_life;
+  hit->Work();
+  EXPECT_EQ(p->hits, 1);
+  EXPECT_EQ(beam->m_life, life - 1);
+  EXPECT_EQ(beam->m_hitFlag, 1);
+  EXPECT_EQ(play->m_grazeCount, 1);
+}
+
+// Every bullet's touched flag is cleared before the pass: only what is touched this frame shows
+// it afterwards.
+TEST_F(ResolverTest, TouchedFlagsAreClearedBeforeThePass) {
+  FakePlayer* p = AddPlayer(200, 300, 0);
+  CSTGShotBase* touched = AddBullet(200, 300, kOwnerEnemy);
+  CSTGShotBase* away = AddBullet(10, 10, kOwnerEnemy);
+  CSTGShotBase* player_shot = AddBullet(20, 20, kOwnerPlayer, 0x10000);
+  away->m_hitFlag = 1;
+  player_shot->m_hitFlag = 1;
+  hit->AddBodyCircle(200, 300, 2, CSTGTaskHit::kSidePlayer, 0);
+  hit->AddAttackCircle(200, 301, 3, CSTGTaskHit::kSideEnemy, 0, touched);
+  hit->Work();
+  EXPECT_EQ(p->hits, 1);
+  EXPECT_EQ(touched->m_hitFlag, 1);
+  EXPECT_EQ(away->m_hitFlag, 0);
+  EXPECT_EQ(player_shot->m_hitFlag, 0);
+  hit->AfterFrame();
+  hit->Work();  // a frame without records
+  EXPECT_EQ(touched->m_hitFlag, 0);
 }
 
 // A plain player bullet damages the first enemy met in body order only; its other circles are

@@ -5,6 +5,7 @@
 
 #include "platform/cp932.h"
 #include "stg/world/boss_fixture.h"
+#include "stg/world/cutin_effects.h"
 #include "stg/world/enemy_wscript.h"
 
 namespace {
@@ -101,6 +102,73 @@ TEST_F(WScriptBossDrawing, DecorationsWhileItLivesAndTheOverlay) {
   Frame();
   EXPECT_EQ(Level(224, 290), 0);
   EXPECT_EQ(system->numbers.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A boss whose script sets the caption twice: the second title shows (its texture is not
+// refused for the first one's name and then taken away with it).
+TEST_F(GlBossFixture, ASecondSetTextShowsItsTitle) {
+  app.Write("script/caption.txt", cp932::FromUtf8(R"(script_enemy_main {
+  @Initialize { SetLife(100); SetText(First); SetText(Second Title); }
+  @MainLoop { }
+})"));
+  WScriptEnemyCreateInfo info;
+  info.scriptPath = app.In("script\\caption.txt");
+  info.x = 224;
+  info.y = 240;
+  ASSERT_EQ(AddWScriptBoss(new CSTGEnemyScript(info)), 1);
+  ASSERT_EQ(effects->EffectCount(), 1u);
+  auto* caption = dynamic_cast<CSTGEnemyCaption01*>(effects->FindEffect(EFFECT_ID_ENEMY_CAPTION));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->m_text, "Second Title");
+  for (int i = 0; i < 60; ++i) Step();
+  ASSERT_EQ(caption->m_textAlpha, 255.0f);
+  Clear();
+  Draw();
+  // The title's rows above the bar, left of the text's right end (400 on the default field).
+  const int right = static_cast<int>(caption->m_textX);
+  const std::vector<uint32_t> px = dev->ReadBackBuffer({right - 120, 16 + 24, 120, 9});
+  int lit = 0;
+  for (uint32_t p : px) lit += ((p >> 16) & 0xFF) > 0x40 ? 1 : 0;  // red: the gradient keeps it full
+  EXPECT_GT(lit, 20);
+}
+
+}  // namespace
+
+namespace {
+
+using boss_test::BossFixture;
+
+// SetRenderState in the boss's "@DrawLoop" sets the device's blend mode at once for the draws
+// that follow; a name it does not know leaves the alpha blending the drawing starts with.
+TEST_F(BossFixture, SetRenderStateChangesTheBlendModeForWhatFollows) {
+  struct Case {
+    const char* mode;
+    int blend;
+  } cases[] = {{"ALPHA", 1}, {"ADD", 2}, {"MULTIPLY", 3}, {"SUBTRACT", 4}, {"OTHER", 1}};
+  gfx::Device* d = graphics->GetDevice();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    graphics->SetBlendMode(c.blend);
+    const uint32_t src = d->GetRenderState(gfx::kRsSrcBlend);
+    const uint32_t dest = d->GetRenderState(gfx::kRsDestBlend);
+    graphics->SetBlendMode(0);
+    app.Write("script/state.txt", cp932::FromUtf8(std::string("script_enemy_main {\n"
+                                                              "  @Initialize { SetLife(100); }\n"
+                                                              "  @MainLoop { }\n"
+                                                              "  @DrawLoop { SetRenderState(") +
+                                                  c.mode + "); }\n}\n"));
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = app.In("script\\state.txt");
+    ASSERT_EQ(AddWScriptEnemy(new CSTGEnemyScript(info)), 1);
+    enemies->Render();
+    EXPECT_EQ(d->GetRenderState(gfx::kRsSrcBlend), src);
+    EXPECT_EQ(d->GetRenderState(gfx::kRsDestBlend), dest);
+    enemies->DeleteAllEnemies();
+  }
 }
 
 }  // namespace
