@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace txt {
 
@@ -90,17 +91,60 @@ int DeepestDescent(TTF_Font* font) {
   return deepest;
 }
 
+// The UTF-8 sequences of a text, one character each; a sequence cut short by the end of the
+// text is taken as it is.
+std::vector<std::string_view> Characters(std::string_view utf8) {
+  std::vector<std::string_view> out;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[pos]);
+    size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    // Continuation bytes belong to the sequence only when they are there.
+    size_t end = pos + 1;
+    while (end < utf8.size() && end < pos + length &&
+           (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+      ++end;
+    }
+    out.push_back(utf8.substr(pos, end - pos));
+    pos = end;
+  }
+  return out;
+}
+
+uint32_t CodePoint(std::string_view c) {
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(c[i])); };
+  if (c.size() == 2) return (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+  if (c.size() == 3) return (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+  if (c.size() == 4) {
+    return (b(0) & 0x07u) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+  }
+  return b(0);
+}
+
+// The hard-edged ink of a library surface put into a bitmap with the surface's top-left corner
+// at (x, y).
+void PutSurface(SDL_Surface* s, Coverage* target, int x, int y) {
+  if (SDL_LockSurface(s) != 0) return;
+  const auto* pixels = static_cast<const uint8_t*>(s->pixels);
+  for (int row = 0; row < s->h; ++row) {
+    const uint8_t* line = pixels + static_cast<size_t>(row) * s->pitch;
+    for (int col = 0; col < s->w; ++col) {
+      if (line[col] != 0) target->Put(x + col, y + row, 255);
+    }
+  }
+  SDL_UnlockSurface(s);
+}
+
 class TtfFont final : public Font {
  public:
   // The library rounds the face's descent towards the baseline (an IPA face of 16 pixels says
   // ascent 15, descent 1, while its underscore and "g" reach 2 below the baseline), so its
   // baseline would put their last row under the cell, where the text texture cuts it off.
   // The baseline is raised until the deepest glyph ends in the cell's last row.
-  TtfFont(TTF_Font* font, int cell, bool underline)
+  TtfFont(TTF_Font* font, int cell, bool bold, bool underline)
       : font_(font), cell_(cell),
         ascent_(std::max(0, std::min({TTF_FontAscent(font), cell,
                                       cell - std::max(-TTF_FontDescent(font), DeepestDescent(font))}))),
-        raise_(TTF_FontAscent(font) - ascent_), underline_(underline) {}
+        raise_(TTF_FontAscent(font) - ascent_), bold_(bold), underline_(underline) {}
   ~TtfFont() override { TTF_CloseFont(font_); }
   int Height() const override { return cell_; }
   int Ascent() const override { return ascent_; }
@@ -110,31 +154,28 @@ class TtfFont final : public Font {
     std::string text(utf8);
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font_, text.c_str(), &w, &h) != 0) return 0;
+    // Bold: each character one pixel wider, the room of its overstrike.
+    if (bold_) w += static_cast<int>(Characters(utf8).size());
     return w;
   }
 
   void Draw(std::string_view utf8, Coverage* target, int x, int y) const override {
     if (utf8.empty()) return;
-    std::string text(utf8);
-    // Solid is FreeType's monochrome rendering: hard edges with the hinted shapes, where a
-    // threshold of smoothed coverage would smear small glyphs.
-    SDL_Surface* s = TTF_RenderUTF8_Solid(font_, text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (s == nullptr) return;
-    if (SDL_LockSurface(s) == 0) {
-      const auto* pixels = static_cast<const uint8_t*>(s->pixels);
-      for (int row = 0; row < s->h; ++row) {
-        const uint8_t* line = pixels + static_cast<size_t>(row) * s->pitch;
-        for (int col = 0; col < s->w; ++col) {
-          if (line[col] != 0) target->Put(x + col, y + row - raise_, 255);
-        }
-      }
-      SDL_UnlockSurface(s);
+    if (bold_) {
+      DrawBold(utf8, target, x, y);
+    } else {
+      std::string text(utf8);
+      // Solid is FreeType's monochrome rendering: hard edges with the hinted shapes, where a
+      // threshold of smoothed coverage would smear small glyphs.
+      SDL_Surface* s = TTF_RenderUTF8_Solid(font_, text.c_str(), SDL_Color{255, 255, 255, 255});
+      if (s == nullptr) return;
+      PutSurface(s, target, x, y - raise_);
+      SDL_FreeSurface(s);
     }
-    const int width = s->w;
-    SDL_FreeSurface(s);
     // Our own underline, inside the cell as GDI draws it (the library's lies below the cell
     // for faces with a small descent, where the text texture is cut off).
     if (underline_) {
+      const int width = Width(utf8);
       const int thickness = std::max(1, cell_ / 16);
       const int top = std::min(ascent_ + 1, cell_ - thickness);
       for (int row = top; row < top + thickness; ++row) {
@@ -144,11 +185,60 @@ class TtfFont final : public Font {
   }
 
  private:
+  // Bold as GDI makes it from a face without a bold of its own: each character one pixel
+  // further on, its regular glyph drawn once more one pixel to the right. Not the library's
+  // outline emboldening, which grows hinted strokes both ways until the counters of "m" and
+  // "W" fill in. The faces' hinted glyphs at the sizes the engine uses have counters one pixel
+  // wide, which a plain overstrike would fill as well: the overstrike leaves a pixel that lies
+  // between two inked ones of the regular glyphs, so every counter stays open.
+  void DrawBold(std::string_view utf8, Coverage* target, int x, int y) const {
+    struct Piece {
+      SDL_Surface* surface;
+      int x;
+    };
+    std::vector<Piece> pieces;
+    int pen = 0, left = 0, right = 0, bottom = 0;
+    for (std::string_view c : Characters(utf8)) {
+      const std::string one(c);
+      int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
+      if (TTF_GlyphMetrics32(font_, CodePoint(c), &min_x, &max_x, &min_y, &max_y, &advance) != 0) {
+        int h = 0;
+        if (TTF_SizeUTF8(font_, one.c_str(), &advance, &h) != 0) advance = 0;
+        min_x = 0;
+      }
+      // A glyph reaching left of its origin starts its surface there.
+      if (SDL_Surface* s = TTF_RenderUTF8_Solid(font_, one.c_str(), SDL_Color{255, 255, 255, 255})) {
+        const int at = pen + std::min(0, min_x);
+        pieces.push_back({s, at});
+        left = std::min(left, at);
+        right = std::max(right, at + s->w);
+        bottom = std::max(bottom, s->h);
+      }
+      pen += advance + 1;
+    }
+    // The regular glyphs at their bold places, then each row with its overstrike.
+    Coverage regular(right - left + 1, bottom);
+    for (const Piece& p : pieces) {
+      PutSurface(p.surface, &regular, p.x - left, 0);
+      SDL_FreeSurface(p.surface);
+    }
+    const int w = regular.Width();
+    for (int row = 0; row < regular.Height(); ++row) {
+      for (int col = 0; col < w; ++col) {
+        const bool here = regular.At(col, row) != 0;
+        const bool before = col > 0 && regular.At(col - 1, row) != 0;
+        const bool after = col + 1 < w && regular.At(col + 1, row) != 0;
+        if (here || (before && !after)) target->Put(x + left + col, y + row - raise_, 255);
+      }
+    }
+  }
+
   TTF_Font* font_;
   int cell_;
   // Pixels from the cell top to the baseline, and how far above the library's place for it.
   int ascent_;
   int raise_;
+  bool bold_;
   bool underline_;
 };
 
@@ -232,9 +322,10 @@ class SystemFontSource final : public FontSource {
     if (height >= 0) {
       while (points > 1 && TTF_FontHeight(font) > cell) TTF_SetFontSize(font, --points);
     }
-    TTF_SetFontStyle(font, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
+    // Bold is made by the font from the regular glyphs (TtfFont::DrawBold).
+    TTF_SetFontStyle(font, italic ? TTF_STYLE_ITALIC : 0);
     const int line = height < 0 ? std::max(1, TTF_FontHeight(font)) : cell;
-    return std::make_unique<TtfFont>(font, line, underline);
+    return std::make_unique<TtfFont>(font, line, bold, underline);
   }
 
   std::map<Key, Entry> fonts_;

@@ -75,10 +75,13 @@ void Colours(int bottom_r, int bottom_g, int bottom_b) {
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, bottom_r, bottom_g, bottom_b, 255, 255, 255);
 }
 
-// The whole texture into a screen rectangle.
-void DrawInto(CTextureData* t, int32_t l, int32_t top, int32_t r, int32_t b, uint32_t colour) {
+// A title texture into its screen rectangle: the texture's full width and its text's rows. The
+// rectangles are as tall as the text (12 rows for the size-12 titles), while the bitmap below
+// it is a power of two taller; drawn whole, its rows would be squeezed into the rectangle with
+// point filtering and a quarter of them dropped.
+void DrawTitle(CTextureData* t, int32_t l, int32_t top, int32_t r, int32_t b, uint32_t colour) {
   if (t == nullptr) return;
-  t->DrawRect(0, 0, t->GetWidth(), t->GetHeight(), l, top, r, b, colour, 0xFFFFFFFFu);
+  t->DrawRect(0, 0, t->GetWidth(), t->GetContentHeight(), l, top, r, b, colour, 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -260,7 +263,7 @@ void CSTGPlayerCutIn01::Render() {
   }
   Filter(kPoint);
   const int32_t x2 = RealToInt(m_bar2X);
-  DrawInto(title, x2, b - 24, x2 + w, b - 12, WhiteAlpha(m_bar2Alpha));
+  DrawTitle(title, x2, b - 24, x2 + w, b - 12, WhiteAlpha(m_bar2Alpha));
   Filter(kLinear);
 }
 
@@ -431,7 +434,7 @@ void CSTGEnemyCaption01::Draw() {
   Filter(kPoint);
   const int32_t text_x = RealToInt(m_textX);
   const int32_t text_y = RealToInt(m_textY);
-  DrawInto(caption, text_x - w, text_y, text_x, text_y + 12, WhiteAlpha(m_textAlpha));
+  DrawTitle(caption, text_x - w, text_y, text_x, text_y + 12, WhiteAlpha(m_textAlpha));
   Filter(kLinear);
   CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
   if (boss == nullptr || g_pTextTexture == nullptr) return;
