@@ -50,7 +50,6 @@ class CGameAppBase {
   // once, so frames follow each other as fast as they can while the game sees a steady 60 a
   // second. Frames run whether or not the window has the focus, and every frame is drawn.
   void EnableStepping();
-  bool IsStepping() const { return m_stepping; }
 
   // 1 while the loop is to go on.
   int32_t m_running = 0;

@@ -44,7 +44,6 @@ class CSystem : public CSystemTask {
                                           ScriptIndexList& output) override;
   int AddScriptIndex(const ScriptIndexEntry& entry) override;
   int SaveScriptIndex() override;
-  const CScriptIndex& GetScriptIndex() const { return m_scriptIndex; }
 
   // system_snapshot.cpp
   bool RequestSnapShot(const std::string& path, int32_t left, int32_t top, int32_t right,

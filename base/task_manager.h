@@ -73,7 +73,7 @@ class CGameTaskManager : public CTaskManager {
   // Creates the task of a fixed id with its fixed priorities; AddTask's result.
   virtual int AddTaskByType(int32_t id, int32_t unused) = 0;
   // A new task of the class a fixed id names, not yet added: for the callers that add it with
-  // priorities of their own (the play's pause and stage-clear screens). Null when this build
+  // priorities of their own (the play's pause and stage-clear screens). Null when the factory
   // has no class for the id (always, in a manager without a factory).
   virtual CTaskWorkSpace* MakeTask(int32_t id) { return nullptr; }
 };

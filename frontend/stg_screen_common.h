@@ -37,7 +37,6 @@ class TaskEnableSteps {
   void ShowAll();
   // Forgets the steps without undoing them (the tasks are gone).
   void Forget();
-  bool HasHidden() const { return !m_hidden.empty(); }
 
  private:
   std::vector<int32_t> m_stopped;

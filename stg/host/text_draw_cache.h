@@ -33,7 +33,6 @@ class TextDrawCache {
   void Clear();
 
   size_t GetCount() const { return m_entries.size(); }
-  size_t GetTexels() const { return m_texels; }
   // Textures rendered since the cache was made (a hit renders none).
   uint64_t GetRendered() const { return m_rendered; }
 

@@ -14,17 +14,15 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/play/replay_file.h"
+#include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 
 namespace {
 
 namespace texts {
-const char* const kCaption = "ScriptError";
-const char* const kStepNotFound = "Scriptファイル\n%s\nが見つかりません";
-const char* const kNoSetLife = "SetLifeが見つかりません\n%s";
-const char* const kScriptPath = "#ScriptPath";
-const char* const kNextStep = "#ScriptNextStep";
-const char* const kEndOfSteps = "#EndScriptPathData";
+using stg_play_texts::kCaptionScriptError;
+using stg_play_texts::kStepNotFound;
+using stg_play_texts::kNoSetLife;
 const char* const kBackGround = "#BackGround";
 }  // namespace texts
 
@@ -35,22 +33,7 @@ void Box(const char* format, const std::string& path) {
   std::string text = cp932::Lit(format);
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, path);
-  plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(texts::kCaption), plat::kMbOk);
-}
-
-// The drive and folder of a path: up to its last separator, a 0x5C trail byte never taken for
-// one.
-std::string FolderOf(const std::string& path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      cut = i + 1;
-    }
-  }
-  return path.substr(0, cut);
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(texts::kCaptionScriptError), plat::kMbOk);
 }
 
 // A value with ".\" is relative to `folder` (the part after the first ".\" appended to it).
@@ -91,25 +74,6 @@ bool ReadArchiveEntry(const std::string& archive_path, const std::string& name, 
   return true;
 }
 
-// The life of a boss step: the integer in the "(...)" after its "SetLife" (looked for after
-// "enemy_script_main" when the text has that word). False when the text has no "SetLife".
-// Kept: the word is not the enemy block's own name, so in most scripts the first "SetLife"
-// anywhere counts.
-bool FindStepLife(const std::string& text, int32_t& life) {
-  size_t from = text.find("enemy_script_main");
-  if (from == std::string::npos) from = 0;
-  const size_t at = text.find("SetLife", from);
-  if (at == std::string::npos) return false;
-  std::string argument;
-  const char* begin = text.c_str() + at;
-  if (ExtractBracketText(argument, begin, "(", ")", text.c_str() + text.size()) == nullptr) {
-    argument.clear();
-  }
-  if (argument.size() > kMaxArgumentBytes) argument.resize(kMaxArgumentBytes);
-  life = ParseLeadingInt(argument);
-  return true;
-}
-
 }  // namespace
 
 int32_t ParseLeadingInt(const std::string& text) {
@@ -139,47 +103,17 @@ bool ReadScriptText(const ScriptEntry& entry, std::string& text) {
 }
 
 bool ReadPluralSteps(const ScriptEntry& entry, const std::string& text, BossStepList& steps) {
-  const size_t start = text.find(texts::kScriptPath);
-  // A plural script without steps plays none.
-  if (start == std::string::npos) return true;
-  const std::string folder = FolderOf(plat::AppDirectory() + entry.path);
-  const char* p = text.c_str() + start;
-  const char* end = text.c_str() + text.size();
-  int32_t group = 0;
-  std::string word;
-  while (p < end) {
-    const char* after = ReadNextWord(word, p, end);
-    if (after == nullptr) break;
-    if (word == texts::kScriptPath) {
-      std::string value;
-      ExtractBracketText(value, after, "[", "]", end);
-      std::string step_path;
-      if (!DotRelative(value, folder, step_path)) step_path = plat::AppDirectory() + value;
-      std::string step_text;
-      const bool found = entry.inArchive == 1
-                             ? ReadArchiveEntry(plat::AppDirectory() + entry.path, step_path, step_text)
-                             : ReadLooseFile(step_path, step_text);
-      if (!found) {
-        Box(texts::kStepNotFound, step_path);
-        return false;
-      }
-      int32_t life = 0;
-      if (!FindStepLife(step_text, life)) {
-        Box(texts::kNoSetLife, step_path);
-        return false;
-      }
-      steps.AddStep(group, life, step_path);
-      p = after;
-    } else if (word == texts::kNextStep) {
-      ++group;
-      p = after;
-    } else if (word == texts::kEndOfSteps) {
-      break;
-    } else {
-      p = StepCharacter(after, end);
-    }
-  }
-  return true;
+  StepListReading how;
+  how.folder = FolderOf(plat::AppDirectory() + entry.path);
+  how.readStep = [&entry](const std::string& path, std::string& step_text) {
+    return entry.inArchive == 1 ? ReadArchiveEntry(plat::AppDirectory() + entry.path, path, step_text)
+                                : ReadLooseFile(path, step_text);
+  };
+  // A plural script without steps plays none; one whose list never ends keeps its steps.
+  const StepListResult read = ReadStepList(text, how, steps);
+  if (read.status == StepListResult::kStepNotFound) Box(texts::kStepNotFound, read.stepPath);
+  if (read.status == StepListResult::kNoSetLife) Box(texts::kNoSetLife, read.stepPath);
+  return read.status == StepListResult::kEnded || read.status == StepListResult::kUnended;
 }
 
 StageBackgroundSetting ReadBackgroundSetting(const ScriptEntry& entry, const std::string& text) {

@@ -14,11 +14,9 @@
 #include "platform/fs.h"
 #include "stg/play/replay_file.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/player_builtin.h"
 
 namespace {
-
-// The built-in players' kinds (any other kind plays a player script).
-bool IsBuiltInKind(int32_t kind) { return kind == 0 || kind == 1 || kind == 10 || kind == 11; }
 
 // A regular file that begins as an archive does.
 bool IsPackFile(const std::string& path) {
@@ -82,7 +80,7 @@ bool CSTGSystem::LoadReplay(const std::string& path, std::string* reason) {
     }
     if (!IsPackFile(app + *archive)) return Refuse(reason, "no player archive");
   }
-  if (!IsBuiltInKind(player.playerKind)) {
+  if (!IsBuiltInPlayerKind(player.playerKind)) {
     const PlayerInfoRecord kept = m_playerInfo;
     m_playerInfo = player;
     const std::optional<std::string> script = PlayerScriptPath();

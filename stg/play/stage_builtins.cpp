@@ -20,6 +20,7 @@
 #include "stg/host/script_effects.h"
 #include "stg/play/play_start.h"
 #include "stg/play/stage_script.h"
+#include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/pending_shot.h"
 #include "stg/player/shot_builtin_calls.h"
@@ -37,15 +38,8 @@ namespace {
 using kw::value;
 
 namespace texts {
-const char* const kSameIds = "AddShotに同一のIDが与えられました";
-const char* const kUnknownEnemyBlock = "登録されてない敵スクリプト(%s)です。";
-const char* const kNotEnemyBlock = "敵スクリプトではありません(%s)。";
-const char* const kStepNotFound = "Scriptファイル\n%s\nが見つかりません";
-const char* const kNoSetLife = "SetLifeが見つかりません\n%s";
+using namespace stg_play_texts;
 const char* const kPathData = "#ScriptPathData";
-const char* const kScriptPath = "#ScriptPath";
-const char* const kNextStep = "#ScriptNextStep";
-const char* const kEndOfSteps = "#EndScriptPathData";
 }  // namespace texts
 
 // The owner id of the stage's shots: no enemy.
@@ -54,8 +48,6 @@ constexpr int32_t kNoEnemy = 0x10000;
 constexpr int32_t kAll = 256;
 constexpr int32_t kShot = 257;
 constexpr int32_t kShotWeaken = 256;
-// A step's "SetLife" argument was always read into a buffer of this size.
-constexpr size_t kMaxLifeText = 255;
 // The boss of the single script file starts at the top of the field's middle, moving down.
 constexpr float kSingleBossAngle = 90.0f;
 
@@ -98,7 +90,7 @@ value* AddShot(value* r, kw::script_machine* m, int, value* a) {
   if (h == nullptr) return Void(r);
   if (h->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])) == PendingResult::kSameIds) {
     h->m_ended = 1;
-    m->raise_error(cp932::Lit(texts::kSameIds));
+    m->raise_error(PendingSameIdsMessage());
   }
   return Void(r);
 }
@@ -227,37 +219,6 @@ bool ReadBossFile(const std::string& path, bool from_archive, std::string* text)
   return true;
 }
 
-// A step's life: the integer in the "(...)" after the first "SetLife" that follows the first
-// "enemy_script_main", or the first "SetLife" anywhere without that word. False without any.
-bool StepLife(const std::string& text, int32_t* life) {
-  size_t from = text.find("enemy_script_main");
-  if (from == std::string::npos) from = 0;
-  const size_t at = text.find("SetLife", from);
-  if (at == std::string::npos) return false;
-  std::string argument;
-  if (ExtractBracketText(argument, text.c_str() + at, "(", ")", text.c_str() + text.size()) ==
-      nullptr) {
-    argument.clear();
-  }
-  if (argument.size() > kMaxLifeText) argument.resize(kMaxLifeText);
-  *life = ParseLeadingInt(argument);
-  return true;
-}
-
-// The drive and folder of a path, a 0x5C trail byte never taken for a separator.
-std::string FolderOf(const std::string& path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      cut = i + 1;
-    }
-  }
-  return path.substr(0, cut);
-}
-
 // Starts the boss of the current step.
 void AddCurrentBoss(CSTGSystem* play, const EnemyCreateInfo& placed) {
   EnemyCreateInfo info = placed;
@@ -294,52 +255,27 @@ value* CreateEnemyBossFromFile(value* r, kw::script_machine* m, int, value* a) {
     AddCurrentBoss(play, placed);
     return Void(r);
   }
-  const size_t start = text.find(texts::kScriptPath);
-  const char* p = text.c_str() + start;
-  const char* end = text.c_str() + text.size();
-  const std::string folder = FolderOf(file);
-  int32_t group = 0;
-  std::string word;
-  while (p < end) {
-    const char* after = ReadNextWord(word, p, end);
-    if (after == nullptr) break;
-    if (word == texts::kScriptPath) {
-      std::string value_text;
-      const char* close = ExtractBracketText(value_text, after, "[", "]", end);
-      const size_t dot = value_text.find(".\\");
-      const std::string step_path = dot != std::string::npos
-                                        ? folder + value_text.substr(dot + 2)
-                                        : plat::AppDirectory() + value_text;
-      std::string step_text;
-      if (!ReadBossFile(step_path, from_archive, &step_text)) {
-        m->raise_error(FillText(texts::kStepNotFound, {step_path}));
-        return Void(r);
-      }
-      int32_t life = 0;
-      if (!StepLife(step_text, &life)) {
-        m->raise_error(FillText(texts::kNoSetLife, {step_path}));
-        return Void(r);
-      }
-      steps.AddStep(group, life, step_path);
-      // The scan goes on after the bracket.
-      p = close != nullptr ? close : after;
-    } else if (word == texts::kNextStep) {
-      ++group;
-      p = after;
-    } else if (word == texts::kEndOfSteps) {
+  StepListReading how;
+  how.folder = FolderOf(file);
+  how.readStep = [from_archive](const std::string& path, std::string& step_text) {
+    return ReadBossFile(path, from_archive, &step_text);
+  };
+  how.resumeAfterBracket = true;
+  const StepListResult read = ReadStepList(text, how, steps);
+  switch (read.status) {
+    case StepListResult::kEnded:
       steps.m_currentIndex = 0;
       AddCurrentBoss(play, placed);
-      return Void(r);
-    } else {
-      // Any other word is passed with the character after it (never past the end).
-      const size_t step = after < end && cp932::IsLeadByte(static_cast<unsigned char>(*after)) &&
-                                  after + 1 < end
-                              ? 2
-                              : 1;
-      p = after < end ? after + step : end;
-    }
+      break;
+    case StepListResult::kUnended:
+      break;  // Kept: a list that never ends makes no boss.
+    case StepListResult::kStepNotFound:
+      m->raise_error(FillText(texts::kStepNotFound, {read.stepPath}));
+      break;
+    case StepListResult::kNoSetLife:
+      m->raise_error(FillText(texts::kNoSetLife, {read.stepPath}));
+      break;
   }
-  // Kept: a list that never ends makes no boss.
   return Void(r);
 }
 

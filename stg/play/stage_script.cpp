@@ -16,6 +16,7 @@
 #include "platform/dik_codes.h"
 #include "platform/message_box.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/script_blocks.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 #include "stg/world/enemy_base.h"
@@ -37,13 +38,12 @@ void Box(const std::string& text, const char* caption) {
   plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(caption), plat::kMbOk);
 }
 
-// The next word of the text from `p` (see ReadNextWord); null at the end.
-const char* NextWord(std::string& word, const char* p, const char* end) {
-  return p < end ? ReadNextWord(word, p, end) : nullptr;
-}
-
-// One byte on, never past the end.
-const char* StepOne(const char* p, const char* end) { return p < end ? p + 1 : end; }
+const BlockScanRules kBlockRules = {.mainWord = texts::kMainBlockWord,
+                                    .noMainText = texts::kNoMainBlock,
+                                    .mainUnmatchedText = texts::kMainBlockUnmatched,
+                                    .blockWords = kObjectBlockWords,
+                                    .passWholeCharacters = false,
+                                    .passByteAfterOtherWords = true};
 
 }  // namespace
 
@@ -129,35 +129,7 @@ bool CSTGStageScriptKW::ReadFile(const std::string& file_name) {
   return true;
 }
 
-bool CSTGStageScriptKW::FindMainBlock() {
-  const char* text = m_text->c_str();
-  const char* end = text + m_text->size();
-  std::string word;
-  const char* p = text;
-  while ((p = NextWord(word, p, end)) != nullptr) {
-    if (word == texts::kMainBlockWord) break;
-    if (word.empty()) p = StepOne(p, end);
-  }
-  if (p == nullptr) {
-    Box(cp932::Lit(texts::kNoMainBlock), texts::kCaptionScriptError);
-    Fail();
-    return false;
-  }
-  std::string block;
-  if (ExtractBracketText(block, p, "{", "}", end) == nullptr) {
-    Box(cp932::Lit(texts::kMainBlockUnmatched), texts::kCaptionScriptError);
-    Fail();
-    return false;
-  }
-  std::string expanded = ExpandIncludeFunction(block, "#include_function");
-  if (expanded.empty() && !block.empty()) {
-    Fail();
-    return false;
-  }
-  m_source = std::make_shared<const std::string>(std::move(expanded));
-  m_lineOffset = CountLines(static_cast<size_t>(std::strchr(p, '{') - text));
-  return true;
-}
+bool CSTGStageScriptKW::FindMainBlock() { return TakeMainBlock(*this, kBlockRules); }
 
 bool CSTGStageScriptKW::RegisterScriptBlocks() {
   if (g_pSTGSystem == nullptr) return true;
@@ -165,54 +137,10 @@ bool CSTGStageScriptKW::RegisterScriptBlocks() {
   // Registered earlier in the play: those blocks stay in use.
   if (cache.count(m_scriptPath) != 0) return true;
 
-  const std::string& source = *m_text;
-  const char* text = source.c_str();
-  const char* end = text + source.size();
   ScriptBlockMap blocks;
-  std::string word;
-  const char* p = text;
-  while ((p = NextWord(word, p, end)) != nullptr) {
-    int32_t kind = -1;
-    if (word == "script_shot") kind = ScriptBlock::kShot;
-    if (word == "script_enemy") kind = ScriptBlock::kEnemy;
-    if (word == "script_event") kind = ScriptBlock::kEvent;
-    if (kind < 0) {
-      // Kept: any other word is passed with the one byte after it (never past the end).
-      p = StepOne(p, end);
-      continue;
-    }
-    std::string name;
-    const char* after_name = NextWord(name, p, end);
-    if (after_name == nullptr) after_name = end;
-    if (blocks.count(name) != 0) {
-      Box(FillText(texts::kDuplicateBlock, {name}), texts::kCaptionEnemyScriptError);
-      Fail();
-      return false;
-    }
-    std::string body;
-    const char* after_block = ExtractBracketText(body, after_name, "{", "}", end);
-    if (after_block == nullptr) {
-      Box(FillText(texts::kBlockUnmatched, {name}), texts::kCaptionScriptError);
-      Fail();
-      return false;
-    }
-    std::string expanded = ExpandIncludeFunction(body, "#include_function");
-    if (expanded.empty() && !body.empty()) {
-      Fail();
-      return false;
-    }
-    ScriptBlock block;
-    block.kind = kind;
-    block.text = std::make_shared<const std::string>(std::move(expanded));
-    block.lineOffset = CountLines(static_cast<size_t>(std::strchr(after_name, '{') - text));
-    if (kind == ScriptBlock::kShot) {
-      block.engine = CompileForKind(STGScriptKind::kShot, &g_pSTGSystem->m_scriptTypeManager, *block.text);
-    } else if (kind == ScriptBlock::kEnemy) {
-      block.engine = CompileForKind(STGScriptKind::kEnemy, &g_pSTGSystem->m_scriptTypeManager, *block.text);
-    }
-    blocks[name] = std::move(block);
-    p = after_block;
-  }
+  kw::script_type_manager* types = &g_pSTGSystem->m_scriptTypeManager;
+  auto compile = [types](ScriptBlock& block) { CompileObjectBlock(types, block); };
+  if (!ScanNamedBlocks(*this, kBlockRules, blocks, compile)) return false;
   cache[m_scriptPath] = std::move(blocks);
   return true;
 }

@@ -1,7 +1,12 @@
-// The stage play's own texts (UTF-8 here; cp932::Lit gives the code page 932 bytes).
+// The stage play's own texts (UTF-8 here; cp932::Lit gives the code page 932 bytes), with the
+// ones every script kind shares.
 #pragma once
 
+#include "stg/host/script_texts.h"
+
 namespace stg_play_texts {
+
+using namespace script_texts;
 
 // Labels the stage-play object renders once; each texture is named by its label.
 inline const char* const kLabels[] = {"HiScore", "Score", "Graze", "Point", "Player", "Bomb"};
@@ -25,13 +30,12 @@ inline const char* const kDefaultStageFolder = "stage\\";
 inline const char* const kDefaultStageName = "stage%d.txt";
 inline const char* const kDefaultArchive = "qv_lar.dat";
 inline const char* const kMainBlockWord = "script_stage_main";
-inline const char* const kCaptionScriptError = "ScriptError";
-inline const char* const kCaptionEnemyScriptError = "ScriptError(Enemy)";
-inline const char* const kFileNotFound = "ファイルが見つかりません\n(%s)";
 inline const char* const kNoMainBlock = "script_stage_mainが存在しません。";
 inline const char* const kMainBlockUnmatched = "script_stage_main内で\n「{...}」が対応していません。";
-inline const char* const kDuplicateBlock = "同名のスクリプト(%s)が登録されています。";
-inline const char* const kBlockUnmatched = "script(%s)内で\n「{...}」が対応していません。";
+
+// The boss steps of plural path data.
+inline const char* const kStepNotFound = "Scriptファイル\n%s\nが見つかりません";
+inline const char* const kNoSetLife = "SetLifeが見つかりません\n%s";
 
 // Log lines of the stage start and end.
 inline const char* const kStageStarted = "ステージ%dを開始します。";

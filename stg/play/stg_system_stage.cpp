@@ -15,6 +15,7 @@
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/player_builtin.h"
 
 namespace texts = stg_play_texts;
 
@@ -26,16 +27,6 @@ constexpr int32_t kPreviousAttempt[] = {TASK_EVENT,          TASK_STAGE_SCRIPT, 
                                         TASK_HIT,            TASK_ITEM,         TASK_SHOT};
 // The game-world managers, made by the task factory in this order.
 constexpr int32_t kManagers[] = {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_ITEM, TASK_EFFECT};
-
-// The built-in players' kinds; any other kind is a player script.
-constexpr int32_t kBuiltInPlayers[] = {0, 1, 10, 11};
-
-bool IsBuiltInPlayer(int32_t kind) {
-  for (int32_t k : kBuiltInPlayers) {
-    if (k == kind) return true;
-  }
-  return false;
-}
 
 // A path with ".\" is taken relative to the folder of `base` (the part after the first ".\"
 // appended to it); any other path is returned as it is.
@@ -177,7 +168,7 @@ void CSTGSystem::CreateStageBackground(int32_t script_draws_background) {
 }
 
 CTaskWorkSpace* CSTGSystem::CreatePlayer() {
-  if (IsBuiltInPlayer(m_playerInfo.playerKind)) return MakeBuiltInPlayer(m_playerInfo.playerKind);
+  if (IsBuiltInPlayerKind(m_playerInfo.playerKind)) return MakeBuiltInPlayer(m_playerInfo.playerKind);
   const std::optional<std::string> path = PlayerScriptPath();
   if (!path.has_value()) {
     // Refused like a missing player script: the play ends at its next frame.

@@ -1,6 +1,6 @@
 // Where the stage-play object meets the classes of the game world it creates and reads: the
-// stage backgrounds, the players, the boss and the shot count. A class not in this build
-// leaves its slot empty and reads as absent.
+// stage backgrounds, the players, the boss and the shot count. A background kind without a
+// class leaves its slot empty and reads as absent.
 #include "stg/play/stg_system.h"
 
 #include "stg/player/player_builtin.h"

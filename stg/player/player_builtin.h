@@ -14,6 +14,7 @@ constexpr int32_t kPlayerSoranB = 1;
 constexpr int32_t kPlayerTelviaA = 10;
 constexpr int32_t kPlayerTelviaB = 11;
 
+// Whether a player kind is one of the four built-in players; any other plays a player script.
 bool IsBuiltInPlayerKind(int32_t kind);
 
 // A satellite of the player.

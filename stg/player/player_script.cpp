@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/script_blocks.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_texts.h"
 #include "stg/player/player_world.h"
@@ -38,18 +39,13 @@ kw::script_type_manager* Types() {
   return g_pSTGSystem != nullptr ? &g_pSTGSystem->m_scriptTypeManager : &LoneTypes();
 }
 
-// The next word from `p` (see ReadNextWord); null at the end. A position where no word starts
-// (a carriage return, a bracket, a double-byte character) is stepped over one character, so a
-// scan always moves on.
-const char* NextWord(std::string& word, const char* p, const char* end) {
-  while (p != nullptr && p < end) {
-    const char* after = ReadNextWord(word, p, end);
-    if (after == nullptr) return nullptr;
-    if (!word.empty()) return after;
-    p = after + (cp932::IsLeadByte(static_cast<unsigned char>(*after)) && after + 1 < end ? 2 : 1);
-  }
-  return nullptr;
-}
+constexpr BlockWord kSpellWords[] = {{CSTGPlayerScriptKW::kSpellWord, ScriptBlock::kSpell}};
+const BlockScanRules kBlockRules = {.mainWord = CSTGPlayerScriptKW::kMainBlockWord,
+                                    .noMainText = texts::kNoMainBlock,
+                                    .mainUnmatchedText = texts::kMainBlockUnmatched,
+                                    .blockWords = kSpellWords,
+                                    .resumeAfterWord = true,
+                                    .nameAtEndEndsScan = true};
 
 }  // namespace
 
@@ -63,25 +59,15 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGS
   m_slowSpeed = 1.6f;
   CSTGScriptKWBase::m_alpha = 255;
 
-  if (!ReadFile(path)) return;
-  size_t brace = 0;
-  if (!FindMainBlock(&brace)) return;
+  if (!ReadFile(path) || !TakeMainBlock(*this, kBlockRules)) return;
 
   kw::script_type_manager* types = Types();
-  m_lineOffset = CountLines(brace);
   m_engine = CompileForKind(STGScriptKind::kPlayer, types, *m_source);
 
   if (g_pSTGSystem != nullptr) {
     CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
     if (cache.count(m_scriptPath) == 0) {
-      ScriptBlockMap blocks;
-      ScriptBlock main;
-      main.kind = ScriptBlock::kEnemy;
-      main.text = m_source;
-      main.lineOffset = m_lineOffset;
-      main.engine = m_engine;
-      main.path = m_scriptPath;
-      blocks[kMainBlockName] = std::move(main);
+      ScriptBlockMap blocks = MainBlockMap(*this, m_scriptPath);
       // A failed registration keeps nothing of the file.
       if (!RegisterSpells(blocks, types)) return;
       cache[m_scriptPath] = std::move(blocks);
@@ -132,79 +118,11 @@ bool CSTGPlayerScriptKW::ReadFile(const std::string& path) {
   return true;
 }
 
-bool CSTGPlayerScriptKW::FindMainBlock(size_t* brace) {
-  const std::string& t = *CSTGScriptKWBase::m_text;
-  const char* text = t.c_str();
-  const char* end = text + t.size();
-  std::string word;
-  const char* p = text;
-  while ((p = NextWord(word, p, end)) != nullptr) {
-    if (word == kMainBlockWord) break;
-  }
-  if (p == nullptr) {
-    Box(cp932::Lit(texts::kNoMainBlock), texts::kCaptionScriptError);
-    Fail();
-    return false;
-  }
-  std::string block;
-  if (ExtractBracketText(block, p, "{", "}", end) == nullptr) {
-    Box(cp932::Lit(texts::kMainBlockUnmatched), texts::kCaptionScriptError);
-    Fail();
-    return false;
-  }
-  *brace = static_cast<size_t>(std::strchr(p, '{') - text);
-  if (!block.empty()) {
-    block = ExpandIncludeFunction(block, "#include_function");
-    if (block.empty()) {
-      Fail();
-      return false;
-    }
-  }
-  m_source = std::make_shared<const std::string>(std::move(block));
-  return true;
-}
-
 bool CSTGPlayerScriptKW::RegisterSpells(ScriptBlockMap& blocks, kw::script_type_manager* types) {
-  const std::string& t = *CSTGScriptKWBase::m_text;
-  const char* text = t.c_str();
-  const char* end = text + t.size();
-  std::string word;
-  const char* p = text;
-  while ((p = NextWord(word, p, end)) != nullptr) {
-    if (word != kSpellWord) continue;
-    // The word after it names the spell; a file that ends there has no more spells. A name
-    // that is no word (a brace at once) stays empty.
-    std::string name;
-    const char* after_name = ReadNextWord(name, p, end);
-    if (after_name == nullptr) return true;
-    if (blocks.count(name) != 0) {
-      Box(FillText(texts::kDuplicateSpell, {name}), texts::kCaptionDuplicate);
-      Fail();
-      return false;
-    }
-    std::string body;
-    if (ExtractBracketText(body, after_name, "{", "}", end) == nullptr) {
-      Box(FillText(texts::kSpellUnmatched, {name}), texts::kCaptionScriptError);
-      Fail();
-      return false;
-    }
-    if (!body.empty()) {
-      body = ExpandIncludeFunction(body, "#include_function");
-      if (body.empty()) {
-        Fail();
-        return false;
-      }
-    }
-    ScriptBlock spell;
-    spell.kind = ScriptBlock::kSpell;
-    spell.lineOffset = CountLines(static_cast<size_t>(std::strchr(after_name, '{') - text));
-    spell.engine = CSTGSpellScriptKW::Compile(body, types);
-    spell.text = std::make_shared<const std::string>(std::move(body));
+  return ScanNamedBlocks(*this, kBlockRules, blocks, [this, types](ScriptBlock& spell) {
+    spell.engine = CSTGSpellScriptKW::Compile(*spell.text, types);
     spell.path = m_scriptPath;
-    blocks[name] = std::move(spell);
-    // The scan goes on right after the word "script_spell".
-  }
-  return true;
+  });
 }
 
 int32_t CSTGPlayerScriptKW::UseSpellCard(kw::script_machine* caller, const std::string& name,

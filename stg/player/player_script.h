@@ -22,8 +22,6 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   // The events the player calls.
   static constexpr const char* kMainBlockWord = "script_player_main";
   static constexpr const char* kSpellWord = "script_spell";
-  // The main block's name in the file's block map.
-  static constexpr const char* kMainBlockName = "";
 
   // `path`: the application folder + the script's path. Any failure has shown its box and
   // leaves the error flag set: the play then ends at the first Work.
@@ -61,7 +59,6 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
  private:
   // The steps of the constructor; each false after its box.
   bool ReadFile(const std::string& path);
-  bool FindMainBlock(size_t* brace);
   // The file's script_spell blocks into `blocks`.
   bool RegisterSpells(ScriptBlockMap& blocks, kw::script_type_manager* types);
   void Fail() { m_ended = 1; }

@@ -1,8 +1,13 @@
 // The texts of the player (UTF-8 here, code page 932 at run time through cp932::Lit): the
-// spell titles of the built-in players' cut-ins and the boxes of the player script.
+// spell titles of the built-in players' cut-ins and the boxes of the player script, with
+// the ones every script kind shares.
 #pragma once
 
+#include "stg/host/script_texts.h"
+
 namespace player_texts {
+
+using namespace script_texts;
 
 // The built-in players' spell cards, by kind: the normal key's, then the slow key's. The player
 // select lists the same names under each shot type.
@@ -16,13 +21,8 @@ constexpr const char* kSpellTelviaBNormal = "灯符「燎原の陣」";
 constexpr const char* kSpellTelviaBSlow = "灯符「宵闇返し」";
 
 // The player script's boxes.
-constexpr const char* kCaptionScriptError = "ScriptError";
-constexpr const char* kCaptionDuplicate = "ScriptError(Enemy)";
-constexpr const char* kFileNotFound = "ファイルが見つかりません\n(%s)";
 constexpr const char* kNoMainBlock = "script_player_mainが存在しません。";
 constexpr const char* kMainBlockUnmatched = "script_player_main内で\n「{...}」が対応していません。";
-constexpr const char* kDuplicateSpell = "同名のスクリプト(%s)が登録されています。";
-constexpr const char* kSpellUnmatched = "script(%s)内で\n「{...}」が対応していません。";
 constexpr const char* kUnknownSpell = "登録されてないスペル(%s)です。";
 
 }  // namespace player_texts

@@ -76,7 +76,6 @@ class CSTGShotBase : public CSTGObjectBase {
                         double damage, int32_t flag);
 
   int32_t GetObjectId() const { return m_taskId; }
-  bool IsEnemyShot() const { return m_ownerKind == kOwnerEnemy; }
   bool IsRetired() const { return m_retired; }
 
   // The bonus of a shot turned into an item: (graze count / 40 + 30) x 10.

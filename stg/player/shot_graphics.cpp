@@ -74,9 +74,6 @@ uint32_t EntryDelayColor(const ShotDataEntry& e, float r, float g, float b) {
 
 }  // namespace
 
-const SourceRect& BuiltInShotRect(int32_t k) { return kBuiltIn[k]; }
-const ShotDelayBase& BuiltInShotDelayBase(int32_t column) { return kDelayBase[column]; }
-
 CSTGShotType01::CSTGShotType01() {
   if (g_pSTGTaskShot != nullptr) {
     m_factorR = g_pSTGTaskShot->m_colorR;

@@ -1,3 +1,4 @@
+#include "stg/host/script_texts.h"
 #include "stg/player/shot_script_kw.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@
 namespace {
 
 namespace texts {
-constexpr const char* kUnknownBlock = "登録されてない弾スクリプト(%s)です。";
-constexpr const char* kNotShotBlock = "弾スクリプトではありません(%s)。";
+using script_texts::kNotShotBlock;
+using script_texts::kUnknownShotBlock;
 }  // namespace texts
 
 constexpr int kBlendAlpha = 1;
@@ -340,7 +341,7 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
 
 std::string ShotScriptLookupMessage(ShotScriptLookup result, const std::string& name) {
   switch (result) {
-    case ShotScriptLookup::kUnknownName: return FillText(texts::kUnknownBlock, {name});
+    case ShotScriptLookup::kUnknownName: return FillText(texts::kUnknownShotBlock, {name});
     case ShotScriptLookup::kNotShot: return FillText(texts::kNotShotBlock, {name});
     default: return "";
   }

@@ -1,3 +1,4 @@
+#include "stg/host/script_texts.h"
 #include "stg/player/shot_script_w.h"
 
 #include "base/real_to_int.h"
@@ -18,7 +19,7 @@
 namespace {
 
 namespace texts {
-constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録されています。";
+using script_texts::kDuplicateShot;
 constexpr const char* kUnknownShot = "登録されてないスクリプト弾です。";
 }  // namespace texts
 

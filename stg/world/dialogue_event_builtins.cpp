@@ -12,6 +12,7 @@
 #include "directx/texture_list.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/script_texts.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/dialogue_event_kw.h"
 
@@ -20,7 +21,7 @@ namespace {
 using kw::value;
 
 // The unknown block's message of CreateEventFromScript.
-constexpr const char* kUnknownEventBlock = "登録されてないイベントスクリプト(%s)です。";
+using script_texts::kUnknownEventBlock;
 
 // The event whose script calls; null for a machine without one (a table test's bare machine).
 CSTGEventScriptKW* Event(kw::script_machine* m) {

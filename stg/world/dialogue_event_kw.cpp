@@ -269,8 +269,8 @@ void CSTGEventScriptKW::StartStageClear() {
     tasks->AddTask(clear, TASK_STAGE_CLEAR, 7, 6);
     return;
   }
-  // A build without the stage-clear screen ends the stage as that screen does with its effect
-  // off: the stage ends cleared and the play goes back to the lists.
+  // A task manager that makes no stage-clear screen: the stage ends as that screen ends it with
+  // its effect off, cleared, and the play goes back to the lists.
   if (CSTGSystem* play = dynamic_cast<CSTGSystem*>(g_pSTGSystem)) play->EndStage(1);
   if (g_pSystem != nullptr) g_pSystem->EndScene(1);
 }

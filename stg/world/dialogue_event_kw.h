@@ -119,8 +119,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   int32_t m_stageClearRequested = 0;
 
  private:
-  // The stage's tasks stop and the stage-clear screen starts. Without a stage-clear screen in
-  // this build the play ends there, which deletes this event: nothing may follow the call.
+  // The stage's tasks stop and the stage-clear screen starts. When the task manager makes no
+  // stage-clear screen the play ends there, which deletes this event: nothing may follow the
+  // call.
   void StartStageClear();
 
   kw::event_handle m_mainLoop;
@@ -130,7 +131,7 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
 // and the enemy's Event do once they found the block: the host's script path and file text, the
 // block's text and line offset, task 1012 (work 0, draw 6), then every enemy bullet becomes an
 // item. Nothing (false) while an event exists or without a task manager. AddEventTask is the
-// same without the bullets' change (the enemy's Event makes it itself).
+// same without the bullets' change.
 bool AddEventTask(const std::string& path, std::shared_ptr<const std::string> text,
                   std::shared_ptr<const std::string> block, int32_t line_offset);
 bool AddEventFromScriptBlock(const std::string& path, std::shared_ptr<const std::string> text,

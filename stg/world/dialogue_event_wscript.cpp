@@ -1,3 +1,4 @@
+#include "stg/host/script_texts.h"
 #include "stg/world/dialogue_event_wscript.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr int32_t kWindowHeightStep = 4;
 constexpr int32_t kWindowHeightMax = 48;
 constexpr int32_t kPlayerHoldsFire = 2;
 // System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
-constexpr const char* kFileNotFound = "ファイルが見つかりません\n(%s)";
+using script_texts::kFileNotFound;
 constexpr const char* kEntryDamaged = "アーカイブ[%s]の%sは壊れているため読み込めません。";
 
 std::string WithoutBlanks(std::string text) {

@@ -25,8 +25,6 @@ class EventPortrait {
   // bottom-right (right portrait) corner at (x, y); nothing without that texture.
   void Draw() const;
 
-  bool IsRight() const { return m_right; }
-
   // The anchor corner: bottom-left for the left portrait, bottom-right for the right one.
   float m_x = 0.0f, m_y = 0.0f;
   float m_targetX = 0.0f, m_targetY = 0.0f;

@@ -13,13 +13,15 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/script_texts.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/cutin_effects.h"
+#include "stg/world/dialogue_event_kw.h"
+#include "stg/world/dialogue_events.h"
 #include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_builtin_support.h"
-#include "stg/world/enemy_events.h"
 #include "stg/world/items.h"
 #include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_effect.h"
@@ -32,7 +34,7 @@ constexpr int32_t kBlurAll = 256;
 constexpr int32_t kBlurShot = 257;
 constexpr int32_t kCutInAster = 5;
 constexpr int32_t kCutInCorve = 6;
-constexpr const char* kUnknownEventBlock = "登録されてないイベントスクリプト(%s)です。";
+using script_texts::kUnknownEventBlock;
 
 std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
 
@@ -217,21 +219,14 @@ value* Event(value* r, kw::script_machine* m, int, value* a) {
     m->raise_error(FillText(kUnknownEventBlock, {name}));
     return Void(r);
   }
-  const EnemyEventHooks& hooks = GetEnemyEventHooks();
-  if (hooks.start == nullptr) return Void(r);
-  EnemyEventRequest request;
-  request.scriptPath = e->m_scriptPath;
-  request.fileText = e->m_text;
-  request.blockText = it->second.text;
-  request.lineOffset = it->second.lineOffset;
-  if (hooks.start(request) && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
+  AddEventFromScriptBlock(e->m_scriptPath, e->m_text, it->second);
   return Void(r);
 }
 value* GetEventStep(value* r, kw::script_machine* m, int, value*) {
-  const EnemyEventHooks& hooks = GetEnemyEventHooks();
   const int32_t kind = g_pSTGSystem != nullptr ? g_pSTGSystem->m_eventKind : 0;
   double step = 0.0;
-  if ((kind == 1 || kind == 2) && hooks.step != nullptr && hooks.step(kind, &step)) {
+  // Either language's step: the running event is known by its class, whatever the kind says.
+  if ((kind == kEventKindWScript || kind == kEventKindKW) && GetRunningEventStep(&step)) {
     return Real(r, m, step);
   }
   return Void(r);
@@ -273,12 +268,3 @@ const BuiltinBinding kRows[] = {
 }  // namespace
 
 extern const BuiltinBindingList kEnemyDrawBuiltins = QV_BINDING_LIST(kRows);
-
-// --- the event seam ---
-
-namespace {
-EnemyEventHooks g_eventHooks;
-}
-
-void SetEnemyEventHooks(const EnemyEventHooks& hooks) { g_eventHooks = hooks; }
-const EnemyEventHooks& GetEnemyEventHooks() { return g_eventHooks; }

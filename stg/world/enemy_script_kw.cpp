@@ -19,6 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/script_blocks.h"
 #include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/play/stg_system.h"
@@ -43,21 +44,13 @@ constexpr float kBonusRate = 2.0f;
 // The life bar fills in over a second.
 constexpr float kLifeBarFadeStep = 0.016666668f;
 
+const BlockScanRules kBlockRules = {.mainWord = texts::kMainBlockWord,
+                                    .noMainText = texts::kNoMainBlock,
+                                    .mainUnmatchedText = texts::kMainBlockUnmatched,
+                                    .blockWords = kObjectBlockWords};
+
 void Box(const std::string& text, const char* caption) {
   plat::ShowMessageBox(plat::GameWindowOwner(), text, cp932::Lit(caption), plat::kMbOk);
-}
-
-// The next non-empty word from p; a character that starts no word is passed over whole (two
-// bytes for a double-byte one), so the scan always advances. Null at the end.
-const char* NextWord(std::string& word, const char* p, const char* end) {
-  while (p != nullptr && p < end) {
-    const char* after = ReadNextWord(word, p, end);
-    if (after == nullptr) return nullptr;
-    if (!word.empty()) return after;
-    const size_t step = cp932::IsLeadByte(static_cast<unsigned char>(*after)) && after + 1 < end ? 2 : 1;
-    p = after + step;
-  }
-  return nullptr;
 }
 
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
@@ -177,22 +170,6 @@ bool CSTGEnemyScriptKW::ReadFile() {
   return true;
 }
 
-CSTGEnemyScriptKW::BlockResult CSTGEnemyScriptKW::TakeBlock(const char* from, std::string* text,
-                                                            int32_t* line_offset,
-                                                            const char** after) {
-  const std::string& file = *m_text;
-  const char* begin = file.c_str();
-  const char* end = begin + file.size();
-  std::string body;
-  const char* close = ExtractBracketText(body, from, "{", "}", end);
-  if (close == nullptr) return BlockResult::kUnmatched;
-  const char* brace = std::strchr(from, '{');
-  *line_offset = CountLines(static_cast<size_t>(brace - begin));
-  *after = close;
-  *text = ExpandIncludeFunction(body, "#include_function");
-  return text->empty() ? BlockResult::kEmpty : BlockResult::kOk;
-}
-
 bool CSTGEnemyScriptKW::Compile() {
   if (m_engine != nullptr) return true;
   if (g_pSTGSystem == nullptr) {
@@ -215,45 +192,13 @@ bool CSTGEnemyScriptKW::Compile() {
   }
   if (!ReadFile()) return false;
 
-  const char* begin = m_text->c_str();
-  const char* end = begin + m_text->size();
-  std::string word;
-  const char* p = begin;
-  while ((p = NextWord(word, p, end)) != nullptr && word != texts::kMainBlockWord) {
-  }
-  if (p == nullptr) {
-    Box(cp932::Lit(texts::kNoMainBlock), texts::kCaptionScriptError);
-    Fail();
-    return false;
-  }
-  std::string block;
-  int32_t line_offset = 0;
-  const char* after = nullptr;
-  switch (TakeBlock(p, &block, &line_offset, &after)) {
-    case BlockResult::kUnmatched:
-      Fail();
-      Box(cp932::Lit(texts::kMainBlockUnmatched), texts::kCaptionScriptError);
-      return false;
-    case BlockResult::kEmpty:
-      Fail();
-      return false;
-    case BlockResult::kOk:
-      break;
-  }
-  m_source = std::make_shared<const std::string>(std::move(block));
-  m_lineOffset = line_offset;
+  if (!TakeMainBlock(*this, kBlockRules)) return false;
   // Compile errors are shown by the initialisation, for every enemy that starts from it.
   m_engine = CompileForKind(STGScriptKind::kEnemy, &g_pSTGSystem->m_scriptTypeManager, *m_source);
 
   if (cache.count(m_sharedPath) == 0) {
-    ScriptBlockMap blocks;
-    ScriptBlock main;
-    main.kind = ScriptBlock::kEnemy;
-    main.text = m_source;
-    main.lineOffset = m_lineOffset;
-    main.engine = m_engine;
-    main.fileText = m_text;
-    blocks[""] = std::move(main);
+    ScriptBlockMap blocks = MainBlockMap(*this, "");
+    blocks[""].fileText = m_text;  // a later enemy from the cache starts this file's scenes
     if (!RegisterBlocks(blocks)) {
       Fail();
       return false;
@@ -265,51 +210,9 @@ bool CSTGEnemyScriptKW::Compile() {
 
 bool CSTGEnemyScriptKW::RegisterBlocks(ScriptBlockMap& blocks) {
   if (m_text == nullptr || g_pSTGSystem == nullptr) return true;
-  const char* begin = m_text->c_str();
-  const char* end = begin + m_text->size();
-  std::string word;
-  const char* p = begin;
-  while ((p = NextWord(word, p, end)) != nullptr) {
-    int32_t kind = -1;
-    if (word == texts::kShotBlockWord) kind = ScriptBlock::kShot;
-    if (word == texts::kEnemyBlockWord) kind = ScriptBlock::kEnemy;
-    if (word == texts::kEventBlockWord) kind = ScriptBlock::kEvent;
-    if (kind < 0) continue;
-    // Kept: a block without a name is named "", which the main block has already.
-    std::string name;
-    const char* after_name = ReadNextWord(name, p, end);
-    if (after_name == nullptr) after_name = end;
-    if (blocks.count(name) != 0) {
-      Box(FillText(texts::kDuplicateBlock, {name}), texts::kCaptionEnemyScriptError);
-      Fail();
-      return false;
-    }
-    std::string body;
-    int32_t line_offset = 0;
-    const char* after = nullptr;
-    switch (TakeBlock(after_name, &body, &line_offset, &after)) {
-      case BlockResult::kUnmatched:
-        Box(FillText(texts::kBlockUnmatched, {name}), texts::kCaptionScriptError);
-        Fail();
-        return false;
-      case BlockResult::kEmpty:
-        Fail();
-        return false;
-      case BlockResult::kOk:
-        break;
-    }
-    ScriptBlock block;
-    block.kind = kind;
-    block.text = std::make_shared<const std::string>(std::move(body));
-    block.lineOffset = line_offset;
-    kw::script_type_manager* types = &g_pSTGSystem->m_scriptTypeManager;
-    // Event blocks are compiled by the event when it starts.
-    if (kind == ScriptBlock::kShot) block.engine = CompileForKind(STGScriptKind::kShot, types, *block.text);
-    if (kind == ScriptBlock::kEnemy) block.engine = CompileForKind(STGScriptKind::kEnemy, types, *block.text);
-    blocks[name] = std::move(block);
-    p = after;
-  }
-  return true;
+  kw::script_type_manager* types = &g_pSTGSystem->m_scriptTypeManager;
+  return ScanNamedBlocks(*this, kBlockRules, blocks,
+                         [types](ScriptBlock& block) { CompileObjectBlock(types, block); });
 }
 
 const ScriptBlockMap* CSTGEnemyScriptKW::CachedBlocks() const {
@@ -572,11 +475,6 @@ void CSTGEnemyScriptKW::AddBombDamage(double damage) {
       m_passingDamage = false;
     }
   }
-}
-
-CSTGEnemyScriptKW* CSTGEnemyScriptKW::FindMaster() const {
-  if (g_pSTGTaskEnemy == nullptr) return nullptr;
-  return dynamic_cast<CSTGEnemyScriptKW*>(g_pSTGTaskEnemy->GetEnemy(m_masterId));
 }
 
 bool CSTGEnemyScriptKW::ConvertPoint(float* x, float* y) const {

@@ -74,8 +74,6 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   // The point as the KW built-ins receive it, turned absolute by the coordinate type; false
   // for the parent type without a master (the point then stays as it is).
   bool ConvertPoint(float* x, float* y) const;
-  // The master enemy when it is a KW enemy of the manager, else null.
-  CSTGEnemyScriptKW* FindMaster() const;
   // The blocks of this enemy's file in the cache (under its cache key), or null.
   const ScriptBlockMap* CachedBlocks() const;
 
@@ -104,11 +102,6 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   // Reads the file (a loose file, else an entry of the played script's archive) and expands
   // its "#include_script" directives into the file text.
   bool ReadFile();
-  // The text of `word`'s block (between its first "{" and the matching "}"), "#include_function"
-  // expanded, and the line offset of that "{"; `after` gets the position after the block.
-  enum class BlockResult { kOk, kUnmatched, kEmpty };
-  BlockResult TakeBlock(const char* from, std::string* text, int32_t* line_offset,
-                        const char** after);
   void Fail() { m_ended = 1; }
 
   // Steps of Work.

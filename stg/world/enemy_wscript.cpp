@@ -1,3 +1,4 @@
+#include "stg/host/script_texts.h"
 #include "stg/world/enemy_wscript.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@
 namespace {
 
 namespace texts {
-constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録されています。";
+using script_texts::kDuplicateShot;
 constexpr const char* kDuplicateEnemy = "同名の敵スクリプトが登録されています。";
 constexpr const char* kDuplicateEvent = "同名のイベントスクリプトが登録されています。";
 constexpr const char* kNoMainShot = "「script_enemy_main」無しでは「script_shot」は定義できません。";

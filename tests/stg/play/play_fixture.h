@@ -59,8 +59,8 @@ inline std::ostream& operator<<(std::ostream& o, const TaskRow& r) {
   return o << "{" << r.id << ", " << r.work << ", " << r.draw << "}";
 }
 
-// The game task manager as the play sees it: the scene clear and the factory of the managers
-// this build has (the collision task too), plus stand-ins for the in-play screens.
+// The game task manager as the play sees it: the scene clear and the factory of the game-world
+// managers (the collision task too), plus stand-ins for the in-play screens.
 class TaskManager : public stg_fakes::SceneTaskManager {
  public:
   // Live tasks in list order with their priorities.
@@ -72,7 +72,7 @@ class TaskManager : public stg_fakes::SceneTaskManager {
     return rows;
   }
   int AddTaskByType(int32_t id, int32_t unused) override {
-    if (id == TASK_HIT) return GetTask(id) != nullptr ? 0 : AddTask(new CSTGTaskHit, id, 5, 5);
+    if (id == TASK_HIT) return AddTaskOfRow(WorldTaskRow(TASK_HIT));
     return SceneTaskManager::AddTaskByType(id, unused);
   }
   CTaskWorkSpace* MakeTask(int32_t id) override {

@@ -120,6 +120,28 @@ TEST_F(StageScript, AStageScriptInAnArchiveIsReadFromThePlayedArchive) {
   EXPECT_EQ(script.GetScriptPath(), app.In("script\\pack.dat"));
 }
 
+// Kept: a stage file's block scan passes every word that opens no block together with the byte
+// after it, and its scans pass single bytes: so a block word right after a word and "//", or
+// after a lead byte, opens a block, which in an enemy file it does not. A block inside another
+// is part of its text; an empty block is a block.
+TEST_F(StageScript, TheBlockScanPassesTheByteAfterEveryOtherWord) {
+  const std::string path = app.In("script\\stage.txt");
+  app.Write("script/stage.txt",
+            "script_stage_main {}\n"
+            "x//script_enemy Commented { }\n"
+            "\x83script_shot Trailed { }\n"
+            "script_enemy Outer { script_enemy Inner { } }\n"
+            "script_event Empty {}\n");
+  CSTGStageScriptKW script(path);
+  ASSERT_FALSE(script.HasError());
+  EXPECT_TRUE(Dialogs().empty());
+  EXPECT_EQ(script.GetMainBlock(), "");
+  std::vector<std::string> names;
+  for (const auto& [name, block] : play->m_compiledScripts[path]) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Commented", "Empty", "Outer", "Trailed"}));
+  EXPECT_EQ(*play->m_compiledScripts[path].at("Empty").text, "");
+}
+
 TEST_F(StageScript, ScannersStopAtTheEndOfTheText) {
   // Words that end the text, a lone block keyword and a name without a block.
   for (const char* file : {"script_stage_main { } script_enemy", "script_stage_main { } x",

@@ -189,6 +189,24 @@ TEST_F(PlayerScript, AFailedSpellRegistrationCachesNothingOfTheFile) {
   EXPECT_EQ(play->m_compiledScripts.count(p->GetScriptPath()), 0u);
 }
 
+// The spell scan goes on right after each "script_spell": a spell written inside another's
+// braces is a spell too, and a spell word with no name before the end of the file ends the scan
+// without an error. An empty block is a block.
+TEST_F(PlayerScript, SpellsAreFoundRightAfterEachSpellWord) {
+  CSTGPlayerScriptKW* p = StartText(
+      "script_player_main {}\nscript_spell Outer { script_spell Inner { } }\n"
+      "script_spell Empty {}\nscript_spell ");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(p->HasError());
+  std::vector<std::string> names;
+  for (const auto& [name, block] : play->m_compiledScripts[p->GetScriptPath()]) {
+    names.push_back(name);
+    if (!name.empty()) EXPECT_EQ(block.kind, ScriptBlock::kSpell) << name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Empty", "Inner", "Outer"}));
+}
+
 TEST_F(PlayerScript, CarriageReturnsAndIncludesLoadWithTheirLineOffsets) {
   app.Write("player/inc.txt", "@Initialize { SetRebirthFrame(9); }\r\n");
   CSTGPlayerScriptKW* p = StartText(

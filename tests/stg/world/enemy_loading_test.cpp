@@ -44,6 +44,9 @@ TEST_F(EnemyLoading, StructureErrorsShowTheirBoxes) {
       // Kept: a block without a name is named like the main block.
       {"nameless", "script_enemy_main { } script_enemy { }",
        "ScriptError(Enemy)|同名のスクリプト()が登録されています。"},
+      // A block word that ends the text names a block whose braces never come.
+      {"name at the end", "script_enemy_main { } script_shot N",
+       "ScriptError|script(N)内で\n「{...}」が対応していません。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +95,28 @@ TEST_F(EnemyLoading, BlocksAreCachedAndFilesCompiledOnce) {
   // Each is registered as a script resource of the play under its key.
   ASSERT_FALSE(play->GetResourceList().empty());
   EXPECT_EQ(play->GetResourceList()[0], (STGResource{STGResource::kScript, path}));
+}
+
+// Only the block words outside comments, other blocks and double-byte characters open a
+// block; an empty block is a block, the main block too.
+TEST_F(EnemyLoading, BlocksOpenOnlyOutsideCommentsBlocksAndCharacters) {
+  // Raw bytes: 0x83 is a lead byte, and "s" its trail byte.
+  app.Write("script/scan.txt",
+            "script_enemy_main {}\n"
+            "x//script_enemy Commented { }\n"
+            "\x83script_shot Trailed { }\n"
+            "script_enemy Outer { script_enemy Inner { } }\n"
+            "script_event Empty {}\n");
+  const std::string path = app.In("script\\scan.txt");
+  CSTGEnemyScriptKW* e = Enemy(path);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(play->m_compiledScripts.count(path), 1u);
+  std::vector<std::string> names;
+  for (const auto& [name, block] : play->m_compiledScripts[path]) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Empty", "Outer"}));
+  EXPECT_EQ(*play->m_compiledScripts[path].at("Outer").text, " script_enemy Inner { } ");
+  EXPECT_EQ(*play->m_compiledScripts[path].at("").text, "");
+  EXPECT_EQ(*e->m_source, "");
 }
 
 // An error on the first line of a block whose brace stands on line 10 of the file is line 10.

@@ -1,0 +1,84 @@
+#include "stg/play/play_task_manager.h"
+
+#include "directx/direct_graphics.h"
+
+namespace {
+
+// The game-world tasks ClearTasks removes by id first, in this order.
+constexpr int32_t kClearFirst[] = {TASK_PLAYER, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
+                                   TASK_SPELL_BACKGROUND, TASK_ENEMY, TASK_EFFECT, TASK_HIT,
+                                   TASK_ITEM, TASK_SHOT};
+
+}  // namespace
+
+CPlayTaskManager::CPlayTaskManager() { g_pTaskManager = this; }
+
+CPlayTaskManager::~CPlayTaskManager() {
+  EmptyObjectLists();
+  // Here rather than in the plain manager's destructor, so that the tasks' destructors still
+  // find a whole game task manager.
+  DeleteAllTasks();
+  if (g_pTaskManager == this) g_pTaskManager = nullptr;
+}
+
+void CPlayTaskManager::EmptyObjectLists() {
+  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
+  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+}
+
+void CPlayTaskManager::WorkTasks() {
+  for (int p = 0; p < kWorkPriorities; ++p) {
+    // The effect manager's pointer is read again after every call: any task may create or
+    // delete it.
+    Walk([p](CTaskWorkSpace* t) {
+      if (t->m_workEnable > 0 && t->m_workPriority == p && t != g_pSTGTaskEffect) t->Work();
+    });
+    if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->m_workEnable > 0) {
+      g_pSTGTaskEffect->WorkLayer(p);
+    }
+  }
+  UnlinkNullEntries();
+}
+
+void CPlayTaskManager::Render() {
+  for (int p = 0; p < kDrawPriorities; ++p) {
+    Walk([p](CTaskWorkSpace* t) {
+      if (t->m_drawEnable > 0 && t->m_drawPriority == p && t != g_pSTGTaskEffect) t->Render();
+    });
+    // Kept: only effect layer 8 gets the whole screen while a stage runs; tasks of draw
+    // priority 8 stay in the viewport that was current.
+    if (p == kDrawPriorities - 1 && g_pDirectGraphics != nullptr) {
+      g_pDirectGraphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
+    }
+    if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->m_drawEnable > 0) {
+      g_pSTGTaskEffect->RenderLayer(p);
+    }
+  }
+}
+
+void CPlayTaskManager::ClearTasks(int mode) {
+  EmptyObjectLists();
+  for (int32_t id : kClearFirst) DeleteTask(id);
+  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+    CTaskWorkSpace* t = *it;
+    if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
+    if (mode == 1 &&
+        (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
+      continue;
+    }
+    DeleteEntry(it);
+  }
+}
+
+int CPlayTaskManager::AddTaskOfRow(const TaskFactoryRow& row) {
+  if (GetTask(row.id) != nullptr || row.make == nullptr) return 0;
+  return AddTask(row.make(), row.id, row.work_priority, row.draw_priority);
+}
+
+int CPlayTaskManager::AddTaskByType(int32_t id, int32_t) {
+  for (const TaskFactoryRow& row : kWorldTaskRows) {
+    if (row.id == id) return AddTaskOfRow(row);
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+// The task rules of a play, which the game's task manager follows and the game folders' tests
+// stand on: the rows the game-world managers are made with, the Work and Render passes that
+// interleave the effect manager's layers with the task priorities, and the scene clear that
+// empties the object lists first.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/task_id.h"
+#include "base/task_manager.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/collision_resolver.h"
+#include "stg/world/items.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
+
+// A row of a task factory: the id, the priorities it is added with, and its maker.
+struct TaskFactoryRow {
+  int32_t id;
+  int32_t work_priority;
+  int32_t draw_priority;
+  CTaskWorkSpace* (*make)();
+};
+
+template <typename T>
+CTaskWorkSpace* MakeTaskOf() {
+  return new T;
+}
+
+// The game-world managers a stage start makes by id.
+inline constexpr TaskFactoryRow kWorldTaskRows[] = {
+    {TASK_ENEMY, 2, 2, &MakeTaskOf<CSTGTaskEnemy>}, {TASK_SHOT, 3, 4, &MakeTaskOf<CSTGTaskShot>},
+    {TASK_HIT, 5, 5, &MakeTaskOf<CSTGTaskHit>},     {TASK_EFFECT, 3, 3, &MakeTaskOf<CSTGTaskEffect>},
+    {TASK_ITEM, 4, 3, &MakeTaskOf<CSTGItemManager>},
+};
+// The row of a game-world manager; the id must be one of them.
+constexpr const TaskFactoryRow& WorldTaskRow(int32_t id) {
+  for (const TaskFactoryRow& row : kWorldTaskRows) {
+    if (row.id == id) return row;
+  }
+  throw "no game-world manager of that id";  // a compile error in a constant expression
+}
+
+class CPlayTaskManager : public CGameTaskManager {
+ public:
+  // Becomes the game task manager (g_pTaskManager) until it is deleted.
+  CPlayTaskManager();
+  // Empties the effect, shot and enemy lists first, then deletes every task in list order.
+  ~CPlayTaskManager() override;
+
+  void WorkTasks() override;
+  void Render() override;
+  // The object lists first, then the game-world tasks by id, then every task but the system
+  // task (mode 1 also keeps the script lists).
+  void ClearTasks(int mode) override;
+  // The game-world managers of kWorldTaskRows; 0 for any other id or one already present.
+  int AddTaskByType(int32_t id, int32_t unused) override;
+
+  // Draw priorities of the game's Render pass: one more than the plain manager's, for the
+  // stage script's overlay.
+  static constexpr int kDrawPriorities = 9;
+
+ protected:
+  // Adds a new task of the row; refused (0) before anything is built when the id is present:
+  // a duplicate of a task with a global pointer would repoint that global in its constructor
+  // and undo its predecessor's work in its destructor.
+  int AddTaskOfRow(const TaskFactoryRow& row);
+  static void EmptyObjectLists();
+};
