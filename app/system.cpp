@@ -192,6 +192,11 @@ void CSystem::EndScene(int mode) {
   if (mode == 0) {
     tasks->AddTaskByType(TASK_TITLE, 0);
   } else if (mode == 1) {
+    // A play started without the lists (a headless run's QVLAR_PLAY) has none to return to.
+    if (tasks->GetTask(TASK_SELECT_SCRIPT_LIST) == nullptr) {
+      tasks->AddTaskByType(TASK_TITLE, 0);
+      return;
+    }
     // Kept: the detail screen gets its drawing back but not its Work.
     tasks->SetDrawEnable(TASK_SELECT_SCRIPT_LIST, 1);
     tasks->SetWorkEnable(TASK_SELECT_SCRIPT_LIST, 1);

@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/file_name.h"
+#include "base/real_to_int.h"
 #include "base/text_util.h"
 #include "directx/replay_input_block.h"
 #include "platform/cp932.h"
@@ -292,8 +293,14 @@ bool DecodeReplayFile(const RecordFile& file, const std::string& identity, Repla
         s.rate > s.maxRate) {
       return Refuse(reason, stage + "rate out of range");
     }
-    if (s.lives < 0 || s.lives > kReplayMaxLives) return Refuse(reason, stage + "lives out of range");
-    if (s.bombs < 0 || s.bombs > kReplayMaxBombs) return Refuse(reason, stage + "bombs out of range");
+    // The lives at a stage start come from the play rules: any number from 1 up (0 without a
+    // player); no play records fewer.
+    if (s.lives < 0) return Refuse(reason, stage + "lives out of range");
+    // The bombs are a 32-bit real of any integer value, recorded truncated: only a value such a
+    // real gives back can be recorded.
+    if (RealToInt(static_cast<float>(s.bombs)) != s.bombs) {
+      return Refuse(reason, stage + "bombs out of range");
+    }
     if (!std::isfinite(s.averageFps)) return Refuse(reason, stage + "average fps not finite");
     const std::vector<uint8_t> keys = file.GetRecord(FormatString("KeyData%d", i));
     if (keys.size() != static_cast<size_t>(s.keyDataSize)) {

@@ -47,8 +47,6 @@ constexpr char kEngineArchiveName[] = "qv_lar.dat";
 constexpr int32_t kReplayMaxKeyDataSize = 64 * 1024 * 1024;
 constexpr int32_t kReplayMaxFpsSamples = 16 * 1024 * 1024;
 constexpr int32_t kReplayMaxRecordedKeys = 64;
-constexpr int32_t kReplayMaxLives = 999;
-constexpr int32_t kReplayMaxBombs = 999;
 
 // The local time of saving, in the header's field order.
 struct ReplayTime {

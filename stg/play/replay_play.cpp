@@ -91,9 +91,9 @@ bool CSTGSystem::LoadReplay(const std::string& path, std::string* reason) {
       return Refuse(reason, "no player script");
     }
   }
-  // The last step that can fail; from here on the play takes the replay.
-  if (contents.hasPackRecord && !player.archivePath.empty() &&
-      !GetArchiveList().Add(player.archivePath)) {
+  // The last step that can fail; from here on the play takes the replay. The play holds the
+  // replay's player archive in place of the one it was given.
+  if (!HoldPlayerArchive(player.archivePath)) {
     return Refuse(reason, "the player archive cannot be registered");
   }
 

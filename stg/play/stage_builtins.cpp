@@ -10,6 +10,8 @@
 #include "base/file.h"
 #include "base/pack_file.h"
 #include "base/real_to_int.h"
+#include "base/task_id.h"
+#include "base/task_manager.h"
 #include "base/text_util.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
@@ -23,6 +25,7 @@
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/pending_shot.h"
+#include "stg/player/player_script.h"
 #include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
@@ -313,7 +316,14 @@ value* ClearByteCodeCache(value* r, kw::script_machine* m, int, value*) {
   if (play == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->CountEnemies() != 0) {
     return Boolean(r, m, false);
   }
-  const std::optional<std::string> player = play->PlayerScriptPath();
+  // The player keeps its file under the path it was read from (beside its archive for one read
+  // from an archive), not the path its record names.
+  std::optional<std::string> player;
+  if (g_pTaskManager != nullptr) {
+    if (auto* script = dynamic_cast<CSTGPlayerScriptKW*>(g_pTaskManager->GetTask(TASK_PLAYER))) {
+      player = script->GetScriptPath();
+    }
+  }
   for (auto it = play->m_compiledScripts.begin(); it != play->m_compiledScripts.end();) {
     if (player && it->first == *player) {
       ++it;

@@ -112,8 +112,7 @@ CSTGSystem::~CSTGSystem() {
   for (const std::string& path : m_archiveList) GetArchiveList().Remove(path);
   DeleteResources();
   if (g_pDirectSound != nullptr) g_pDirectSound->DeleteSound(m_bgmPath);
-  // The player select (or the replay reader) took this hold and handed it to the play.
-  if (!m_playerInfo.archivePath.empty()) GetArchiveList().Remove(m_playerInfo.archivePath);
+  HoldPlayerArchive(std::string());
   if (g_pFrameRate != nullptr && g_pFrameRate->GetWorkSkip() != 0) g_pFrameRate->SetWorkSkip(0);
   if (g_pFrameRateAuto != nullptr && g_pFrameRateAuto->GetTargetFps() != kDefaultTargetFps) {
     g_pFrameRateAuto->SetTargetFps(kDefaultTargetFps);
@@ -251,6 +250,19 @@ void CSTGSystem::SetScriptArchivePath(const std::string& path) {
   if (m_holdsScriptArchive) GetArchiveList().Remove(m_scriptArchivePath);
   m_scriptArchivePath = path;
   m_holdsScriptArchive = GetArchiveList().Add(path);
+}
+
+void CSTGSystem::SetPlayerInfo(const PlayerInfoRecord& info) {
+  m_playerInfo = info;
+  // A player whose archive cannot be registered fails where its script is loaded.
+  if (!HoldPlayerArchive(info.archivePath)) HoldPlayerArchive(std::string());
+}
+
+bool CSTGSystem::HoldPlayerArchive(const std::string& path) {
+  if (!path.empty() && !GetArchiveList().Add(path)) return false;
+  if (!m_heldPlayerArchive.empty()) GetArchiveList().Remove(m_heldPlayerArchive);
+  m_heldPlayerArchive = path;
+  return true;
 }
 
 void CSTGSystem::RegisterResource(int32_t kind, const std::string& path) {

@@ -63,7 +63,9 @@ class CSTGSystem : public CSTGPlayState {
   void RaiseFatalError(const std::string& text, const std::string& caption) override;
 
   PlayerInfoRecord GetPlayerInfo() const override { return m_playerInfo; }
-  void SetPlayerInfo(const PlayerInfoRecord& info) { m_playerInfo = info; }
+  // Also takes the play's own hold on the player's archive (when it names one), given back at
+  // the play's end or when another player takes its place.
+  void SetPlayerInfo(const PlayerInfoRecord& info);
   std::string GetMainScriptPath() const override { return m_mainScriptPath; }
   void SetMainScriptPath(const std::string& path) { m_mainScriptPath = path; }
   std::string GetScriptArchivePath() const override { return m_scriptArchivePath; }
@@ -182,8 +184,15 @@ class CSTGSystem : public CSTGPlayState {
   int32_t LiveShotCount() const;
 
   std::unique_ptr<CSTGDebugWindow> m_pDebugWindow;
+  // Takes a hold on the archive (none for an empty name) and gives back the one held before;
+  // false, with the earlier hold kept, when the archive cannot be registered.
+  bool HoldPlayerArchive(const std::string& path);
+
   // Whether SetScriptArchivePath's registration took a hold, which the end gives back.
   bool m_holdsScriptArchive = false;
+  // The player's archive this play holds (empty: none). The player select keeps a hold of its
+  // own on its choice, so the play gives back only this one.
+  std::string m_heldPlayerArchive;
 };
 
 // The play as its own code sees it, while it runs (null otherwise): CSTGSystem is the face's

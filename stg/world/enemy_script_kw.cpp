@@ -226,13 +226,14 @@ const ScriptBlockMap* CSTGEnemyScriptKW::CachedBlocks() const {
 int CSTGEnemyScriptKW::Initialize() {
   if (IsBoss() && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = SHOT_DIRECTION_ABSOLUTE;
   if (m_masterId == -1) m_masterId = m_taskId;
-  if (!Compile()) return 0;
   // A compile error, or a run-time error of the top level or of "Initialize", shows its box
   // and ends the script.
-  if (!StartScript()) return 0;
+  m_startFailed = true;
+  if (!Compile() || !StartScript()) return 0;
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   if (!CallEvent("Initialize")) return 0;
+  m_startFailed = false;
   if (IsBoss()) {
     if (g_pSTGSystem != nullptr) {
       g_pSTGSystem->m_missCountInSpell = 0;
@@ -253,6 +254,12 @@ void CSTGEnemyScriptKW::RemoveSelf() {
 
 void CSTGEnemyScriptKW::Work() {
   if (m_ended != 0) {
+    // A boss that could not load, compile or start ends the play as a failing "MainLoop" does:
+    // without it the stage would go on to a clear that never happened.
+    if (IsBoss() && m_startFailed && g_pSystem != nullptr) {
+      g_pSystem->EndScene(1);
+      return;
+    }
     // A broken script: the play can no longer be kept as a replay.
     if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
     RemoveSelf();

@@ -45,6 +45,42 @@ TEST_F(PlayProcessTest, ASingleScriptPlaysThroughTheDefaultStageFile) {
   EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
 }
 
+// A script that fails shows its box and ends its play; a run of QVLAR_PLAY, which has no lists
+// to go back to, goes back to the title. The stage never clears.
+TEST_F(PlayProcessTest, ABrokenScriptEndsThePlayBackToTheTitleWithoutAClear) {
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"a boss that does not compile",
+       "#Quillvane[Single]\n#ScriptVersion[2]\nscript_enemy_main {\n  @MainLoop { let = ; }\n}\n"},
+      {"a boss whose MainLoop fails",
+       "#Quillvane[Single]\n#ScriptVersion[2]\nscript_enemy_main {\n"
+       "  @Initialize { SetLife(100); }\n"
+       "  @MainLoop { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); }\n  @DrawLoop { }\n}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("script/broken.txt", c.text);
+    std::filesystem::remove_all(app_dir + "/snapshot");
+    // A snapshot (HOME) long after the play's end.
+    Write("keys.txt", "200 200 0xC7\n");
+    EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\broken.txt",
+                           "QVLAR_KEYS=" + app_dir + "/keys.txt"});
+    ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
+    ASSERT_TRUE(run.WaitFor("[dialog] ScriptError")) << run.Err();
+    Picture title;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < end && (title = Snapshot(0)).width != 640) {
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(title.width, 640) << run.Err();
+    EXPECT_EQ(run.Err().find("ステージ0を終了します(結果1)"), std::string::npos) << run.Err();
+    // The title picture's logo, where a play and a black screen have nothing bright.
+    EXPECT_GT(title.Bright(220, 35, 520, 90, 150), 500);
+  }
+}
+
 // Blue ink (the sample boss's ice bullets) in a snapshot of the play field; -1 without one.
 int BlueInk(const Picture& p) {
   if (p.width <= 0) return -1;

@@ -319,10 +319,12 @@ TEST_F(EndSceneTest, ModeOneShowsAndResumesTheKeptLists) {
   EXPECT_EQ(Log(), (Lines{"play.dtor", "list.resume"}));
 }
 
-TEST_F(EndSceneTest, ModeOneWithoutTheListsResumesNothing) {
+TEST_F(EndSceneTest, ModeOneWithoutTheListsGoesBackToTheTitle) {
   tm->AddTask(new fakes::Task("play"), TASK_STG_SYSTEM, 0, 7);
   system->EndScene(1);
-  EXPECT_EQ(tm->TaskCount(), 1u);
+  EXPECT_EQ(tm->GetTask(TASK_STG_SYSTEM), nullptr);
+  EXPECT_EQ(tm->TaskCount(), 2u);
+  EXPECT_NE(tm->GetTask(TASK_TITLE), nullptr);
   system->EndScene(5);  // any other mode clears as 0 and adds nothing
   EXPECT_EQ(tm->TaskCount(), 1u);
 }

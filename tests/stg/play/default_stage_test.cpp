@@ -2,6 +2,7 @@
 // with stand-ins for the boss built-ins it calls, so its order of calls is pinned.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@ namespace {
 struct World {
   std::vector<std::string> calls;
   bool boss = false;
+  bool boss_fails = false;  // the boss's script cannot start: no boss comes
 };
 World g_world;
 
 kw::value* CreateBoss(kw::value* result, kw::script_machine*, int, kw::value*) {
   g_world.calls.push_back("create boss");
-  g_world.boss = true;
+  g_world.boss = !g_world.boss_fails;
   return result;
 }
 kw::value* IsBossExisting(kw::value* result, kw::script_machine* m, int, kw::value*) {
@@ -46,6 +48,20 @@ class DefaultStage : public playtest::PlayFixture {
     ASSERT_TRUE(GetArchiveList().Add("qv_lar.dat"));
     play = AddPlay();
   }
+  // The stage file's main block compiled with the stand-ins, run to its "Initialize".
+  struct Machine {
+    Machine(CSTGSystem* play, const std::string& block) {
+      table.add(kStandIns);
+      engine = std::make_unique<kw::script_engine>(&play->m_scriptTypeManager, block,
+                                                   table.count(), table.data());
+      machine = std::make_unique<kw::script_machine>(engine.get());
+      machine->run();
+      machine->call("Initialize");
+    }
+    kw::builtin_list table;
+    std::unique_ptr<kw::script_engine> engine;
+    std::unique_ptr<kw::script_machine> machine;
+  };
   CSTGSystem* play = nullptr;
 };
 
@@ -74,6 +90,18 @@ TEST_F(DefaultStage, StartsTheBossInMainLoopAndClearsASecondAfterTheLastBoss) {
   machine.call("MainLoop");
   EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss", "clear"}));
   EXPECT_FALSE(machine.get_error()) << machine.get_error_message();
+}
+
+TEST_F(DefaultStage, ABossThatNeverCameClearsNothing) {
+  CSTGStageScriptKW stage("");
+  ASSERT_FALSE(stage.HasError());
+  g_world = World{};
+  g_world.boss_fails = true;
+  Machine m(play, stage.GetMainBlock());
+  ASSERT_FALSE(m.engine->get_error()) << m.engine->get_error_message();
+  for (int i = 0; i < 600; ++i) m.machine->call("MainLoop");
+  EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss"}));
+  EXPECT_FALSE(m.machine->get_error()) << m.machine->get_error_message();
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "base/pack_writer.h"
 #include "play_fixture.h"
+#include "stg/player/player_script.h"
 
 namespace {
 
@@ -148,6 +151,108 @@ TEST_F(PlayStart, AMissingStepOrLifeUndoesTheStart) {
     EXPECT_EQ(Dialogs()[0].caption, "ScriptError");
     EXPECT_EQ(g_pSTGSystem, nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_STAGE_SCRIPT), nullptr);
+  }
+}
+
+// A player script read from an archive, as the player select offers it.
+PlayerInfoRecord ArchivePlayer() {
+  PlayerInfoRecord player;
+  player.scriptPath = "p.txt";
+  player.archivePath = "player\\pk.dat";
+  player.playerKind = -1;
+  return player;
+}
+
+CSTGPlayerScriptKW* ScriptPlayer() {
+  return dynamic_cast<CSTGPlayerScriptKW*>(g_pTaskManager->GetTask(TASK_PLAYER));
+}
+
+// The player select holds the archive of its choice until the next select; plays that skip the
+// select take the same player again, and each play holds the archive for itself.
+TEST_F(PlayStart, APlayerFromAnArchivePlaysAgainInThePlaysThatSkipThePlayerSelect) {
+  app.Write("script/a.txt", "#Quillvane[Single]\nscript_enemy_main { }");
+  app.Write("player/pk.dat", packtest::Build({{"p.txt", "script_player_main { }"}}));
+  ASSERT_TRUE(GetArchiveList().Add("player\\pk.dat"));  // the select's hold
+  struct Case {
+    const char* what;
+    bool select_hold;
+  } cases[] = {{"the play it was chosen for", true},
+               {"the next play", true},
+               {"a play after a select that was left", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.select_hold) GetArchiveList().Remove("player\\pk.dat");
+    const int others = c.select_hold ? 1 : 0;
+    ASSERT_NE(StartPlay(Entry(0, "script\\a.txt"), ArchivePlayer()), nullptr);
+    ASSERT_NE(ScriptPlayer(), nullptr);
+    EXPECT_FALSE(ScriptPlayer()->HasError());
+    EXPECT_TRUE(Dialogs().empty());
+    EXPECT_EQ(GetArchiveList().Holds("player\\pk.dat"), others + 1);
+    g_pSystem->EndScene(1);
+    EXPECT_EQ(g_pSTGSystem, nullptr);
+    EXPECT_EQ(GetArchiveList().Holds("player\\pk.dat"), others);
+  }
+}
+
+// Clearing the compiled-script cache spares the player's file under the key it was cached by:
+// its spell cards stay reachable.
+TEST_F(PlayStart, ClearingTheCacheKeepsTheSpellsOfAPlayerReadFromAnArchive) {
+  app.Write("script/s.txt",
+            "#Quillvane[Stage]\nscript_stage_main { @MainLoop { SetCommonData(\"cleared\", "
+            "ClearByteCodeCache); } }");
+  app.Write("player/pk.dat",
+            packtest::Build({{"p.txt", "script_player_main { }\nscript_spell Wind { }\n"}}));
+  CSTGSystem* play = StartPlay(Entry(2, "script\\s.txt"), ArchivePlayer());
+  ASSERT_NE(play, nullptr);
+  CSTGPlayerScriptKW* player = ScriptPlayer();
+  ASSERT_NE(player, nullptr);
+  const std::string key = player->GetScriptPath();
+  EXPECT_EQ(key, app.In("player\\p.txt"));  // beside the archive
+  ASSERT_EQ(play->m_compiledScripts.count(key), 1u);
+  tasks->Work();
+  const kw::value* cleared = play->m_commonData.GetDefaultArea().FindValue("cleared");
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_TRUE(cleared->as_boolean());
+  EXPECT_EQ(play->m_compiledScripts.count(app.In("script\\s.txt")), 0u);
+  ASSERT_EQ(play->m_compiledScripts.size(), 1u);
+  ASSERT_EQ(play->m_compiledScripts.count(key), 1u);
+  EXPECT_EQ(play->m_compiledScripts[key].count("Wind"), 1u);
+}
+
+// A boss or stage script that cannot start shows its box and ends the play back to the lists,
+// through the engine's own default stage file: no stage clear follows.
+TEST_F(PlayStart, ABossOrStageScriptThatCannotStartEndsThePlayWithoutAClear) {
+  std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
+                      std::ios::binary);
+  std::stringstream stage_text;
+  stage_text << stage.rdbuf();
+  ASSERT_FALSE(stage_text.str().empty());
+  app.Write("stage/stage0.txt", stage_text.str());
+  struct Case {
+    int32_t type;
+    const char* text;
+  } cases[] = {
+      {0, "#Quillvane[Single]\nscript_enemy_main { @MainLoop { let = ; } }"},
+      {0, "#Quillvane[Single]\nscript_enemy { }"},
+      {0, "#Quillvane[Single]\nscript_enemy_main { @Initialize { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); } }"},
+      {2, "#Quillvane[Stage]\nscript_stage_main { @MainLoop { let = ; } }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Log().clear();
+    plat::ClearRecordedDialogs();
+    app.Write("script/broken.txt", c.text);
+    ASSERT_NE(StartPlay(Entry(c.type, "script\\broken.txt"), PlayerInfoRecord{}), nullptr);
+    for (int frame = 0; frame < 200 && g_pSTGSystem != nullptr; ++frame) {
+      tasks->Work();
+      tasks->AfterFrame();
+    }
+    EXPECT_EQ(g_pSTGSystem, nullptr);
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_NE(Dialogs()[0].caption.find("ScriptError"), std::string::npos);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "make " + std::to_string(TASK_STAGE_CLEAR)), 0);
+    EXPECT_NE(tasks->GetTask(TASK_SELECT_SCRIPT_LIST), nullptr);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/fs.h"
 #include "stg/play/play_start.h"
 #include "stg/play/replay_file.h"
+#include "stg/player/player_base.h"
 
 namespace {
 
@@ -285,20 +286,23 @@ TEST_F(ReplayLoad, SaveThenLoadGivesBackEveryStageFieldAndThePlayer) {
   EXPECT_EQ(GetArchiveList().Holds("player\\p.dat"), 0);  // the play's end gave it back
 }
 
-TEST_F(ReplayLoad, AFileWithoutThePackRecordKeepsTheArchivePath) {
+TEST_F(ReplayLoad, AFileWithoutThePackRecordKeepsTheArchivePathAndTakesNoOtherOwnersHold) {
   const std::string path = Write(Data(), [](std::vector<RecordFileEntry>& r) {
     r.erase(std::find_if(r.begin(), r.end(),
                          [](const RecordFileEntry& e) { return e.name == "PlayerPackFileName"; }));
   });
-  CSTGSystem* play = AddPlay();
-  play->SetReplayIdentity(Entry().path, Entry().title);
+  // The player select's hold on the archive of the player it chose.
+  ASSERT_TRUE(GetArchiveList().Add("player\\p.dat"));
   PlayerInfoRecord saved;
   saved.archivePath = "player\\p.dat";
-  play->SetPlayerInfo(saved);
-  ASSERT_TRUE(play->LoadReplay(path));
+  CSTGPlayState* play = StartPlay(Entry(), saved, &path);
+  ASSERT_NE(play, nullptr);
   EXPECT_EQ(play->GetPlayerInfo().archivePath, "player\\p.dat");
   EXPECT_EQ(play->GetPlayerInfo().scriptPath, "SORAN");
-  EXPECT_EQ(GetArchiveList().Holds("player\\p.dat"), 0);  // nothing registered for it
+  EXPECT_EQ(GetArchiveList().Holds("player\\p.dat"), 2);  // the select's and the play's own
+  g_pSystem->EndScene(1);
+  EXPECT_EQ(g_pSTGSystem, nullptr);
+  EXPECT_EQ(GetArchiveList().Holds("player\\p.dat"), 1);
 }
 
 TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
@@ -346,8 +350,9 @@ TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
       {"a rate above the maximum",
        {},
        header([=](std::vector<uint8_t>& h) { PutF(h, s0 + 0x18, 11.0f); })},
-      {"lives 2^31-1", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0 + 0x24, 0x7FFFFFFF); })},
-      {"bombs -1", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0 + 0x28, 0xFFFFFFFF); })},
+      {"lives -1", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0 + 0x24, 0xFFFFFFFF); })},
+      // No 32-bit real truncates to 2^24 + 1.
+      {"bombs 2^24+1", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0 + 0x28, 0x1000001); })},
       {"present 2", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0, 2); })},
       {"stage 0 absent", {}, header([=](std::vector<uint8_t>& h) { std::fill_n(h.begin() + s0, 64, 0); })},
       {"no PlayerFileName", {}, [](Records& r) { r.erase(r.begin() + 1); }},
@@ -383,6 +388,47 @@ TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
   EXPECT_EQ(play->m_replaying, 1);
   EXPECT_EQ(play->m_recording, 0);
   EXPECT_EQ(play->m_replayFilePath, path);
+}
+
+// What a play can record loads again: as many lives as the play rules give, and a bomb count
+// of any integer a player script sets, negative or far above what a display shows.
+TEST_F(ReplayLoad, PlaysOfManyLivesOrBombsAreSavedAndPlayedBack) {
+  struct Case {
+    const char* rules;
+    const char* bombs;
+    int32_t lives_at_start, bombs_at_start;
+  } cases[] = {{"ExpertEx(true, 3, 1000);", "", 1000, 3},
+               {"", "SetInitialBombCount(1000);", 5, 1000},
+               {"ExpertEx(false, 0, 2147483647);", "SetInitialBombCount(-7);", 2147483647, -7},
+               {"", "SetInitialBombCount(16777217);", 5, 16777216}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rules) + c.bombs);
+    plat::ClearRecordedDialogs();
+    app.Write("script/stage.txt", std::string("#Quillvane[Stage]\nscript_stage_main { @Initialize { ") +
+                                      c.rules + " } @MainLoop { } }\n");
+    app.Write("player/many.txt",
+              std::string("script_player_main { @Initialize { ") + c.bombs + " } }\n");
+    PlayerInfoRecord player;
+    player.scriptPath = "player\\many.txt";
+    player.playerKind = -1;
+    CSTGSystem* play = StartPlay(Entry(), player);
+    ASSERT_NE(play, nullptr);
+    tasks->Work();
+    play->EndStage(1);
+    EXPECT_EQ(play->m_stageRecords[0].livesAtStart, c.lives_at_start);
+    EXPECT_EQ(play->m_stageRecords[0].bombsAtStart, c.bombs_at_start);
+    ASSERT_TRUE(play->SaveReplay("replay\\stage_replay00.dat", "MANY"));
+    g_pSystem->EndScene(1);
+
+    const std::string path = app.In("replay\\stage_replay00.dat");
+    CSTGSystem* again = StartPlay(Entry(), PlayerInfoRecord{}, &path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(Dialogs().empty());
+    ASSERT_NE(again->m_playerTask, nullptr);
+    EXPECT_EQ(again->m_playerTask->m_lives, c.lives_at_start);
+    EXPECT_EQ(again->m_playerTask->m_bombs, static_cast<float>(c.bombs_at_start));
+    g_pSystem->EndScene(1);
+  }
 }
 
 TEST_F(ReplayLoad, AnInterruptedSaveLeavesThePreviousSlotFileAsItWas) {

@@ -249,10 +249,10 @@ TEST_F(STGSystemTest, TheEndOfAPlayGivesBackOnlyTheArchivesItHeld) {
   app.Write("script.dat", std::string("PACK_FILE\0\0\0\0\0", 14));
   ASSERT_TRUE(GetArchiveList().Add("qv_lar.dat"));  // the engine's own hold
   play->SetScriptArchivePath("script.dat");
-  // A script and the player name the engine's archive too; their holds are the play's.
+  // A script and the player name the engine's archive too; their holds are the play's (the
+  // player's taken by the play itself).
   ASSERT_TRUE(GetArchiveList().Add("qv_lar.dat"));
   play->AddArchivePath("qv_lar.dat");
-  ASSERT_TRUE(GetArchiveList().Add("qv_lar.dat"));
   PlayerInfoRecord player;
   player.archivePath = "qv_lar.dat";
   play->SetPlayerInfo(player);
