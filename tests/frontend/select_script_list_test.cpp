@@ -79,12 +79,23 @@ TEST_F(ScriptListTest, EachListTypeShowsItsScriptsSortedByPathWithFoldersFirst) 
   }
 }
 
-TEST_F(ScriptListTest, SortingFoldsLetterCaseAndKeepsEqualPathsInScanOrder) {
+TEST_F(ScriptListTest, SortingIgnoresCaseOnTheDecodedTextAndKeepsEqualPathsInScanOrder) {
   EXPECT_TRUE(ScriptPathLess(" sub", "a.txt"));
   EXPECT_TRUE(ScriptPathLess("a.txt", "B.txt"));
   EXPECT_TRUE(ScriptPathLess("script\\a", "script\\a\\b"));
-  EXPECT_FALSE(ScriptPathLess("script\\A.txt", "script\\a.txt"));
+  // Paths that differ only in case are ordered by their bytes: the order is total.
+  EXPECT_TRUE(ScriptPathLess("script\\A.txt", "script\\a.txt"));
   EXPECT_FALSE(ScriptPathLess("script\\a.txt", "script\\A.txt"));
+  // Case is ignored beyond ASCII, and full-width letters sort with their plain ones (code page
+  // 932 puts every full-width capital before every full-width small letter and all of them
+  // after ASCII).
+  Script("script/order/Ｂ.txt", "#Quillvane #Title[wide B]");
+  Script("script/order/ａ.txt", "#Quillvane #Title[wide a]");
+  Script("script/order/C.txt", "#Quillvane #Title[C]");
+  Script("script/order/ｃ2.txt", "#Quillvane #Title[wide c2]");
+  EXPECT_EQ(Titles(OpenList(256)), (std::vector<std::string>{"wide a", "wide B", "C", "wide c2"}));
+  tasks->DeleteTask(TASK_SELECT_SCRIPT_LIST);
+  std::filesystem::remove_all(app.OsPathOf("script/order"));
   // The entries of one archive share its path: the list keeps them in the archive's order.
   Script("script/pack.dat", packtest::Build({{"z.txt", "#Quillvane #Title[first]"},
                                              {"a.txt", "#Quillvane #Title[second]"}}));
