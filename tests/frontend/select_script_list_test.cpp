@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 #include "base/pack_writer.h"
@@ -285,6 +288,39 @@ TEST_F(ScriptListTest, ThePlayOfAScriptReleasesTheItemTexturesAndTheEndRendersTh
   view->Resume();
   EXPECT_NE(this->list->LookupTexture(folder_item), nullptr);
   EXPECT_NE(this->list->LookupTexture(script_item), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled game's scripts as a newcomer's lists show them: the stage among the stages, and
+// a single boss whose spell card is a last spell says so in its description.
+TEST_F(ScriptListTest, TheBundledScriptsAreListedAndDescribeALastSpell) {
+  const std::filesystem::path bundled = std::filesystem::path(QV_TEST_SOURCE_DIR) / "assets/game/script";
+  std::map<std::string, bool> last_spell;  // title -> its source declares LastSpell
+  for (const auto& f : std::filesystem::recursive_directory_iterator(bundled)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Script("script/" + std::filesystem::relative(f.path(), bundled).string(), text);
+    const size_t title = text.find("#Title[");
+    if (title != std::string::npos) {
+      const size_t start = title + 7;
+      last_spell[text.substr(start, text.find(']', start) - start)] = text.find("LastSpell;") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(Titles(OpenList(2)), (std::vector<std::string>{"Frost: A Word on the Mountain"}));
+  tasks->DeleteTask(TASK_SELECT_SCRIPT_LIST);
+  CSelectScriptA_Base* singles = OpenList(0);
+  ASSERT_FALSE(singles->m_entries.empty());
+  int last = 0;
+  for (const ScriptEntry& e : singles->m_entries) {
+    if (!last_spell[e.title]) continue;
+    ++last;
+    EXPECT_NE(e.text.find("last spell"), std::string::npos) << e.title << ": " << e.text;
+  }
+  EXPECT_GT(last, 0);
 }
 
 }  // namespace
