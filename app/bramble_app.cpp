@@ -31,6 +31,7 @@
 #include "platform/fs.h"
 #include "platform/img_decode.h"
 #include "platform/message_box.h"
+#include "platform/quit_request.h"
 #include "script/wscript_services.h"
 #include "stg/play/stg_system.h"
 
@@ -136,6 +137,9 @@ int CBRAMBLEApp::Initialize() {
   const std::string replay = m_appDirectory + texts::kReplayFolder;
   if (!plat::IsDirectory(replay)) plat::MakeDirectory(replay);  // an existing folder is no error
 
+  // Scripts that run long without yielding look through it for F12 or a closed window.
+  plat::SetQuitProbe(&plat::PeekWindowQuitRequest);
+
   g_pTaskManager->AddTask(new CSystem, TASK_SYSTEM, 3, 7);
   g_pTaskManager->ClearTasks(0);
   AddTitle();
@@ -147,6 +151,7 @@ int CBRAMBLEApp::Finalize() {
   // The reverse of Initialize's order: the tasks first (the system task and any play among
   // them), the graphics object last. Each destructor clears its own global pointer, and a
   // service Initialize never reached is null, so deleting it does nothing.
+  plat::SetQuitProbe(nullptr);
   SetWScriptServices(nullptr);
   delete g_pTaskManager;
   delete g_pFrameRateAuto;

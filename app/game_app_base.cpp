@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/events.h"
 #include "platform/gtk_host.h"
+#include "platform/quit_request.h"
 
 CGameAppBase* g_pApp = nullptr;
 
@@ -83,6 +84,9 @@ int CGameAppBase::Run() {
   }
   // Messages always come before frames, one per turn; no frame runs while inactive.
   while (m_running == 1) {
+    // A quit asked for by a signal, or seen by a long-running script (which then stopped),
+    // ends the loop as a closed window does.
+    if (plat::QuitRequested()) break;
     if (plat::PumpOneGtkEvent()) continue;
     plat::Event event;
     if (plat::PollEvent(&event)) {

@@ -1,6 +1,8 @@
 #include "frontend/select_script_list.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
@@ -17,6 +19,7 @@
 #include "frontend/select_script_detail.h"
 #include "frontend/title.h"
 #include "platform/app_dir.h"
+#include "platform/collate.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
 
@@ -82,15 +85,23 @@ bool IsDown(int32_t state) { return state == KEY_PUSH || state == KEY_HOLD; }
 
 }  // namespace
 
-bool ScriptPathLess(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return x < y;
+namespace {
+
+// A path's place in the list: its caseless collation key, then its bytes (so the order is
+// total and does not depend on the scan's order but for equal paths).
+struct PathOrder {
+  std::string key;
+  const std::string* path;
+  bool operator<(const PathOrder& o) const {
+    if (key != o.key) return key < o.key;
+    return *path < *o.path;
   }
-  return a.size() < b.size();
+};
+
+}  // namespace
+
+bool ScriptPathLess(const std::string& a, const std::string& b) {
+  return PathOrder{plat::CaselessCollationKey(a), &a} < PathOrder{plat::CaselessCollationKey(b), &b};
 }
 
 int32_t RandomPickIndex(double draw, int32_t pool_size) {
@@ -111,10 +122,20 @@ void OpenFolderViewAsList(const std::string& folder) {
 // ---- the base ----
 
 void CSelectScriptA_Base::AddEntryItems() {
-  std::stable_sort(m_entries.begin(), m_entries.end(),
-                   [](const ScriptEntry& a, const ScriptEntry& b) {
-                     return ScriptPathLess(a.path, b.path);
-                   });
+  {
+    // Each key made once; entries of equal paths (one archive's) keep their scan order.
+    std::vector<std::pair<PathOrder, size_t>> order;
+    order.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      order.push_back({PathOrder{plat::CaselessCollationKey(m_entries[i].path), &m_entries[i].path}, i});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ScriptEntry> sorted;
+    sorted.reserve(m_entries.size());
+    for (const auto& o : order) sorted.push_back(std::move(m_entries[o.second]));
+    m_entries = std::move(sorted);
+  }
   const int32_t n = static_cast<int32_t>(m_entries.size());
   for (int32_t i = 0; i < n; ++i) {
     ScriptEntry& e = m_entries[i];

@@ -407,6 +407,23 @@ void Widget::SetBounds(const Rect& r) {
   gtk_widget_set_size_request(GTK_WIDGET(native_), std::max(r.width, 1), std::max(r.height, 1));
 }
 
+void Widget::MinimumSize(int* width, int* height) const {
+  *width = bounds_.width;
+  *height = bounds_.height;
+  if (native_ == nullptr) return;
+  GtkRequisition minimum{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(native_), &minimum, nullptr);
+  *width = std::max(*width, minimum.width);
+  *height = std::max(*height, minimum.height);
+}
+
+Rect Widget::Allocation() const {
+  if (native_ == nullptr || !gtk_widget_get_realized(GTK_WIDGET(native_))) return bounds_;
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(native_), &a);
+  return Rect{a.x, a.y, a.width, a.height};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Container
 

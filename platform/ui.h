@@ -164,6 +164,13 @@ class Widget {
   // Children: position and size in the parent's client area. Windows: on the desktop.
   virtual void SetBounds(const Rect& r);
   Rect Bounds() const { return bounds_; }
+  // The size the widget takes at least with its bounds' size asked for: the larger of that and
+  // the smallest size the theme draws it at (a GTK button is taller than a dialog's 14 units).
+  // Headless: the bounds' size.
+  void MinimumSize(int* width, int* height) const;
+  // Where the window system placed the widget in its parent's client area (GTK's allocation);
+  // headless, or before GTK placed it: the bounds.
+  Rect Allocation() const;
   // True after the widget's window was destroyed; the object stays until its owner deletes it.
   bool IsDestroyed() const { return destroyed_; }
 

@@ -1,11 +1,13 @@
 #include "script/kw_machine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "platform/quit_request.h"
 #include "script/kw_core_builtins.h"
 
 namespace kw {
@@ -146,6 +148,32 @@ void script_machine::raise_error(const std::string& message) {
 }
 
 void script_machine::raise(msg id) { raise_error(text(id)); }
+
+void script_machine::set_step_limit(uint64_t steps) {
+  limited_ = steps != 0;
+  const uint64_t stretch = limited_ ? std::min(kQuitCheckSteps, steps) : kQuitCheckSteps;
+  limit_left_ = limited_ ? steps - stretch : 0;
+  step_budget_ = stretch + 1;
+}
+
+bool script_machine::check_steps() {
+  if (limited_ && limit_left_ == 0) {
+    step_budget_ = 1;  // every further step comes back here
+    raise(msg::step_limit);
+    return false;
+  }
+  if (plat::PollQuitRequest()) {
+    step_budget_ = 1;
+    interrupted_ = true;
+    raise(msg::interrupted);
+    return false;
+  }
+  // This step is the first of the new stretch.
+  const uint64_t stretch = limited_ ? std::min(kQuitCheckSteps, limit_left_) : kQuitCheckSteps;
+  if (limited_) limit_left_ -= stretch;
+  step_budget_ = stretch;
+  return true;
+}
 
 script_machine::value_stack* script_machine::new_stack() {
   value_stack* s = stack_pool_;
@@ -497,8 +525,10 @@ void script_machine::execute() {
     c += static_cast<int32_t>(field);     \
     goto* kDispatch[c->op];               \
   } while (0)
+// Every so many steps the machine looks at its step limit and the quit request; the word goes
+// on unless the run is to stop.
 #define STEP()                                                        \
-  if (__builtin_expect(--step_budget_ == 0, 0)) goto step_limit
+  if (__builtin_expect(--step_budget_ == 0, 0) && !check_steps()) goto step_stop
 // c is the running instruction: NEXT goes on to the one after it, DISPATCH runs c itself
 // (after LOAD, or to run a word again).
 #define NEXT()                  \
@@ -1608,9 +1638,8 @@ stack_fault:
   raise(msg::stack_fault);
   SAVE();
   return;
-step_limit:
+step_stop:  // the error raised by check_steps
   line_ = c->line;
-  raise(msg::step_limit);
   SAVE();
   return;
 

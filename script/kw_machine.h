@@ -39,6 +39,9 @@ namespace kw {
 // one chain of calls, and all environments alive at once (calls, running and waiting tasks).
 constexpr uint32_t kMaxCallDepth = 100000;
 constexpr uint32_t kMaxEnvironments = 200000;
+// Steps between two looks at the program's quit request: a script that loops without yielding
+// is stopped soon after the user asks the program to end.
+constexpr uint64_t kQuitCheckSteps = 1u << 14;
 
 class script_machine {
  public:
@@ -92,7 +95,10 @@ class script_machine {
 
   // Steps (back jumps and calls) allowed before a run-time error ends the run; 0 for no limit.
   // For tests and fuzzing: a game never sets it.
-  void set_step_limit(uint64_t steps) { step_budget_ = steps == 0 ? UINT64_MAX : steps + 1; }
+  void set_step_limit(uint64_t steps);
+  // True after the machine was stopped because the program is to end (plat::QuitRequested,
+  // looked at every kQuitCheckSteps steps): its error is msg::interrupted.
+  bool get_interrupted() const { return interrupted_; }
 
   // Introspection for tests.
   size_t get_task_count() const { return tasks_.size(); }
@@ -149,7 +155,16 @@ class script_machine {
   value_stack* stack_pool_ = nullptr;
   std::vector<value_stack*> all_stacks_;
   size_t live_count_ = 0;
-  uint64_t step_budget_ = UINT64_MAX;  // steps left before the limit, plus one
+  // Steps left before the next look at the step limit and the quit request, plus one: the
+  // step that takes it to 0 goes to that look. The steps allowed beyond that stretch, when a
+  // limit is set.
+  uint64_t step_budget_ = kQuitCheckSteps + 1;
+  uint64_t limit_left_ = 0;
+  bool limited_ = false;
+  bool interrupted_ = false;
+  // The look, at the step that took the budget to 0: false when the run is to stop (the error
+  // raised), else a new stretch begins with that step.
+  __attribute__((noinline)) bool check_steps();
   // The running activation while execute() runs: the current task's environment, the light
   // frame running above it (or null), the task's stack, the running program, where its operands
   // start and where the stack's room ends. Kept here rather than in the interpreter's locals,

@@ -310,6 +310,7 @@ void parser::compile_alternative(block* b) {
 }
 
 void parser::compile_loop(block* b) {
+  const int32_t head = lex_->line;  // the back jump's line: errors of the loop name its head
   lex_->scan_token();
   if (lex_->kind == token_kind::open_paren) {
     compile_parenthesized(b);
@@ -317,15 +318,18 @@ void parser::compile_loop(block* b) {
     emit(b, op_count_down);
     compile_nested_block(b, bk_loop);
     emit(b, op_jump_back, back);
+    b->codes.back().line = head;
     emit(b, op_pop);
   } else {
     int32_t back = static_cast<int32_t>(b->codes.size());
     compile_nested_block(b, bk_loop);
     emit(b, op_jump_back, back);
+    b->codes.back().line = head;
   }
 }
 
 void parser::compile_times(block* b) {
+  const int32_t head = lex_->line;  // the back jump's line: errors of the loop name its head
   lex_->scan_token();
   compile_parenthesized(b);
   int32_t back = static_cast<int32_t>(b->codes.size());
@@ -333,10 +337,12 @@ void parser::compile_times(block* b) {
   if (lex_->kind == token_kind::key_loop) lex_->scan_token();
   compile_nested_block(b, bk_loop);
   emit(b, op_jump_back, back);
+  b->codes.back().line = head;
   emit(b, op_pop);
 }
 
 void parser::compile_while(block* b) {
+  const int32_t head = lex_->line;  // the back jump's line: errors of the loop name its head
   lex_->scan_token();
   int32_t back = static_cast<int32_t>(b->codes.size());
   compile_parenthesized(b);
@@ -344,9 +350,11 @@ void parser::compile_while(block* b) {
   if (lex_->kind == token_kind::key_loop) lex_->scan_token();
   compile_nested_block(b, bk_loop);
   emit(b, op_jump_back, back);
+  b->codes.back().line = head;
 }
 
 void parser::compile_ascent_descent(block* b, bool ascent) {
+  const int32_t head = lex_->line;
   lex_->scan_token();
   expect(token_kind::open_paren, msg::need_open_paren);
   if (lex_->kind == token_kind::key_let || lex_->kind == token_kind::key_real) lex_->scan_token();
@@ -380,6 +388,7 @@ void parser::compile_ascent_descent(block* b, bool ascent) {
   emit(b, op_call, 0, 1, body);
   if (ascent) emit_operator(b, "successor", 1);
   emit(b, op_jump_back, back);
+  b->codes.back().line = head;
   emit(b, op_pop);
   emit(b, op_pop);
 }

@@ -1,5 +1,6 @@
 #include "script/script_base.h"
 
+#include "base/error_log.h"
 #include "base/text_util.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
@@ -138,6 +139,12 @@ void CScriptBase::ShowError(const std::string& message, size_t position, TextKin
     const std::string excerpt =
         kind == TextKind::kSource && position < body_->text.size() ? Excerpt(body_->text, position) : "";
     box = FillText(WScriptText::kBoxWithoutLine, {message, excerpt});
+  }
+  // A run stopped for the program's end shows no box (it would hold the end up): the log
+  // keeps the script's name and line.
+  if (interrupted_) {
+    LogLine(caption + " " + box.substr(0, box.find('\n')));
+    return;
   }
   plat::ShowMessageBox(plat::GameWindowOwner(), box, caption, plat::kMbOk);
 }

@@ -25,6 +25,8 @@ class CScriptBase {
   // is stopped with an error: 0.4 to 2 seconds of work, so far beyond what a frame can spend
   // that only a loop that never ends reaches it.
   static constexpr int64_t kDefaultStepLimit = 10000000;
+  // Statements between two looks at the program's quit request (a power of two).
+  static constexpr int64_t kQuitCheckSteps = 1 << 10;
 
   struct RegisteredCall {
     std::string name;
@@ -191,6 +193,9 @@ class CScriptBase {
   bool GetVariable(const std::string& name, double* value) const;
   // The limit of one run (kDefaultStepLimit); tests and fuzzing lower it.
   void SetStepLimit(int64_t limit) { stepLimit_ = limit; }
+  // True once a run was stopped because the program is to end: its error went to the log, not
+  // into a box.
+  bool WasInterrupted() const { return interrupted_; }
 
  protected:
   // The first registered entry of a name, or null.
@@ -282,4 +287,5 @@ class CScriptBase {
   int depth_ = 0;
   int64_t steps_ = 0;
   int64_t stepLimit_ = kDefaultStepLimit;
+  bool interrupted_ = false;
 };

@@ -5,6 +5,7 @@
 #include "base/real_to_int.h"
 #include "base/text_util.h"
 #include "platform/cp932.h"
+#include "platform/quit_request.h"
 #include "script/script_base.h"
 #include "script/script_base_internal.h"
 #include "script/script_base_texts.h"
@@ -32,8 +33,13 @@ int CScriptBase::StatementError(const std::string& message, size_t position) {
 }
 
 bool CScriptBase::CountStep() {
-  if (++steps_ <= stepLimit_) return true;
-  StatementError(cp932::Lit(WScriptText::kTooManySteps), statementPosition_);
+  if (++steps_ > stepLimit_) {
+    StatementError(cp932::Lit(WScriptText::kTooManySteps), statementPosition_);
+    return false;
+  }
+  if ((steps_ & (kQuitCheckSteps - 1)) != 0 || !plat::PollQuitRequest()) return true;
+  interrupted_ = true;
+  StatementError(cp932::Lit(WScriptText::kInterrupted), statementPosition_);
   return false;
 }
 

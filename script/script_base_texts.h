@@ -42,5 +42,7 @@ inline constexpr const char* kSubHead = "「サブルーチン宣言エラー";
 inline constexpr const char* kTooDeep = "入れ子が深すぎます。";
 inline constexpr const char* kTooManySteps =
     "実行回数が上限を超えました。無限ループになっていませんか？";
+// The program is ending (F12, the window closed, a signal) while the script runs.
+inline constexpr const char* kInterrupted = "終了の指示でスクリプトの実行を止めました。";
 
 }  // namespace WScriptText

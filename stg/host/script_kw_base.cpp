@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/error_log.h"
 #include "base/file_loader.h"
 #include "base/file_name.h"
 #include "base/text_util.h"
@@ -97,7 +98,14 @@ void CSTGScriptKWBase::ShowCompileError() {
 
 int CSTGScriptKWBase::ShowRuntimeError() {
   int answer = 0;
-  if (m_machine != nullptr) {
+  if (m_machine != nullptr && m_machine->get_interrupted()) {
+    // Stopped for the program's end: no box holds the end up, the log names file and line.
+    static const std::string kNone;
+    ScriptErrorText e = FormatScriptError(m_scriptPath, m_source != nullptr ? *m_source : kNone,
+                                          m_lineOffset, m_machine->get_error_message(),
+                                          m_machine->get_error_line());
+    LogLine(e.caption + " " + e.text.substr(0, e.text.find('\n')));
+  } else if (m_machine != nullptr) {
     answer = ShowErrorBox(m_machine->get_error_message(), m_machine->get_error_line());
   }
   m_ended = 1;

@@ -38,13 +38,15 @@ class CSTGPlayState : public CTaskWorkSpace {
   static constexpr int32_t kResourceScript = 2;
   // Records a loaded resource of the play (freed with it) and lists it in the debug window.
   virtual void RegisterResource(int32_t kind, const std::string& path) = 0;
-  // Takes that path's row off the debug window; nothing without one.
-  virtual void RemoveDebugResource(int32_t kind, const std::string& path) = 0;
+  // Takes that path's row off the debug window: the page's result (-1 when the path is not
+  // listed), 0 for another kind and without a debug window.
+  virtual int RemoveDebugResource(int32_t kind, const std::string& path) = 0;
   // A line on the debug window's log page; 0 and nothing without a debug window.
   virtual int WriteDebugLog(const std::string& text) = 0;
-  // A row of the debug window's info page: a label and a text, or a real printed with "%f".
-  virtual void SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) = 0;
-  virtual void SetDebugInfoValue(int32_t row, const std::string& label, double value) = 0;
+  // A row of the debug window's info page: a label and a text, or a real printed with "%f";
+  // 1, or 0 and nothing without a debug window.
+  virtual int SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) = 0;
+  virtual int SetDebugInfoValue(int32_t row, const std::string& label, double value) = 0;
   // Shows the debug window, creating it first when there is none.
   virtual void CreateDebugWindow() = 0;
   // Ends the play at its next frame, after a message box with the text and caption.

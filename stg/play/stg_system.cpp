@@ -327,14 +327,14 @@ int CSTGSystem::WriteDebugLog(const std::string& text) {
   return m_pDebugWindow != nullptr ? m_pDebugWindow->WriteLog(text) : 0;
 }
 
-void CSTGSystem::SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) {
-  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoText(row, label, text);
+int CSTGSystem::SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) {
+  return m_pDebugWindow != nullptr ? m_pDebugWindow->SetInfoText(row, label, text) : 0;
 }
 
-void CSTGSystem::SetDebugInfoValue(int32_t row, const std::string& label, double value) {
-  if (m_pDebugWindow != nullptr) m_pDebugWindow->SetInfoValue(row, label, value);
+int CSTGSystem::SetDebugInfoValue(int32_t row, const std::string& label, double value) {
+  return m_pDebugWindow != nullptr ? m_pDebugWindow->SetInfoValue(row, label, value) : 0;
 }
 
-void CSTGSystem::RemoveDebugResource(int32_t kind, const std::string& path) {
-  if (m_pDebugWindow != nullptr) m_pDebugWindow->RemoveResource(kind, path);
+int CSTGSystem::RemoveDebugResource(int32_t kind, const std::string& path) {
+  return m_pDebugWindow != nullptr ? m_pDebugWindow->RemoveResource(kind, path) : 0;
 }

@@ -117,9 +117,9 @@ class CSTGSystem : public CSTGPlayState {
   // The debug window and its forwarders (each 0 and nothing while there is no window).
   void CreateDebugWindow() override;
   int WriteDebugLog(const std::string& text) override;
-  void SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) override;
-  void SetDebugInfoValue(int32_t row, const std::string& label, double value) override;
-  void RemoveDebugResource(int32_t kind, const std::string& path) override;
+  int SetDebugInfoText(int32_t row, const std::string& label, const std::string& text) override;
+  int SetDebugInfoValue(int32_t row, const std::string& label, double value) override;
+  int RemoveDebugResource(int32_t kind, const std::string& path) override;
   CSTGDebugWindow* GetDebugWindow() const { return m_pDebugWindow.get(); }
 
   // The millisecond timer of the stage start time and the stage's random seed.

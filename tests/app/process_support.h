@@ -119,7 +119,7 @@ class EngineRun {
  public:
   EngineRun(const std::string& display, const std::string& app_dir, const std::string& runtime,
             const std::string& err_file, const std::vector<std::string>& env)
-      : err_file_(err_file) {
+      : display_(display), err_file_(err_file) {
     pid_ = fork();
     if (pid_ == 0) {
       setenv("DISPLAY", display.c_str(), 1);
@@ -136,7 +136,7 @@ class EngineRun {
     }
   }
   ~EngineRun() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -151,18 +151,61 @@ class EngineRun {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
       if (Err().find(text) != std::string::npos) return true;
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return Err().find(text) != std::string::npos;
-      }
+      if (Ended()) return Err().find(text) != std::string::npos;
       std::this_thread::sleep_for(50ms);
     }
     return false;
   }
+  pid_t Pid() const { return pid_; }
+  // Waits until the engine ended: its exit status, or -1 when it was still running at the
+  // deadline or ended by a signal.
+  int WaitExit(std::chrono::seconds timeout = 120s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!Ended()) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  // A command run against the engine's display; its output.
+  std::string X(const std::string& command) const {
+    std::string out;
+    FILE* p = popen(("DISPLAY=" + display_ + " " + command).c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+    return out;
+  }
+  // The engine's window (the one with its title), waited for; "" when there is none.
+  std::string WaitWindow(std::chrono::seconds timeout = 120s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end && !Ended()) {
+      std::istringstream ids(X("xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null"));
+      std::string id;
+      while (ids >> id) {
+        if (X("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").find("クイルベイン") != std::string::npos) {
+          return id;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return {};
+  }
 
  private:
+  // True once the engine has ended (its status kept).
+  bool Ended() {
+    if (ended_) return true;
+    if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
+
+  std::string display_;
   std::string err_file_;
   pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
 };
 
 // A test of the engine binary on a folder of its own: root/game (the application folder, with

@@ -42,15 +42,24 @@ int Pack(const std::string& from, const std::string& to) {
   return std::system(command.c_str());
 }
 
-TEST(DefaultData, TheBuiltArchiveHoldsEveryFileOfTheDataFolder) {
+TEST(DefaultData, TheBuiltArchiveHoldsEveryDataFileOfTheDataFolderAndNoBuildScript) {
   const fs::path data = fs::path(QV_TEST_SOURCE_DIR) / "assets" / "data";
   std::map<std::string, std::string> expected;
+  int scripts = 0;
   if (fs::exists(data)) {
     for (const auto& e : fs::recursive_directory_iterator(data)) {
       const std::string leaf = e.path().filename().string();
-      if (e.is_regular_file() && leaf[0] != '.') expected[cp932::FromUtf8(leaf)] = ReadOs(e.path());
+      if (!e.is_regular_file() || leaf[0] == '.' || e.path().string().find("__pycache__") != std::string::npos) {
+        continue;
+      }
+      if (e.path().extension() == ".py") {
+        ++scripts;  // the scripts that drew and rendered the data stay out
+        continue;
+      }
+      expected[cp932::FromUtf8(leaf)] = ReadOs(e.path());
     }
   }
+  EXPECT_GT(scripts, 0);
   const std::string archive = plat::InternalFromOsDirectory(QV_TEST_GAME_DIR) + "qv_lar.dat";
   ASSERT_TRUE(fs::exists(fs::path(QV_TEST_GAME_DIR) / "qv_lar.dat"));
   EXPECT_EQ(ReadArchive(archive), expected);
@@ -72,6 +81,8 @@ TEST(DefaultData, PackerStoresSmallerFormsAndReadsBackExactly) {
   dir.Write("src/marker.bin", marker);
   dir.Write("src/sub/表.dat", noise);
   dir.Write("src/.hidden", "left out");
+  dir.Write("src/img/make_img.py", "print('build script')");
+  dir.Write("src/img/__pycache__/make_img.cpython-311.pyc", "cache");
   ASSERT_EQ(Pack(dir.OsPathOf("src"), dir.OsPathOf("out.dat")), 0);
 
   std::map<std::string, std::string> expected = {

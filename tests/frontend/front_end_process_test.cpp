@@ -108,7 +108,7 @@ class FrontEndProcessTest : public ::testing::Test {
     chmod(runtime.c_str(), 0700);
     // The bundled game as `make run` starts it (the archive, the sample scripts and player, the
     // sounds), and a stage script of the test's own that clears after two seconds and takes
-    // every player.
+    // every player; its folder sorts before the bundled ones, so it is the first stage listed.
     std::filesystem::create_directories(app_dir);
     for (const char* part : {"qv_lar.dat", "script", "player", "se", "bgm"}) {
       if (std::filesystem::exists(kGameDir + "/" + part)) {
@@ -116,8 +116,8 @@ class FrontEndProcessTest : public ::testing::Test {
                               std::filesystem::copy_options::recursive);
       }
     }
-    std::filesystem::create_directories(app_dir + "/script/test");
-    std::ofstream(app_dir + "/script/test/clear.txt", std::ios::binary)
+    std::filesystem::create_directories(app_dir + "/script/a_test");
+    std::ofstream(app_dir + "/script/a_test/clear.txt", std::ios::binary)
         << "#Quillvane[Stage]\n#Title[Two seconds]\n#Player[FREE]\n"
            "script_stage_main {\n  let n = 0;\n  @MainLoop { n++; if (n == 120) { Clear; } }\n}\n";
   }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 #include "base/pack_writer.h"
@@ -79,12 +82,23 @@ TEST_F(ScriptListTest, EachListTypeShowsItsScriptsSortedByPathWithFoldersFirst) 
   }
 }
 
-TEST_F(ScriptListTest, SortingFoldsLetterCaseAndKeepsEqualPathsInScanOrder) {
+TEST_F(ScriptListTest, SortingIgnoresCaseOnTheDecodedTextAndKeepsEqualPathsInScanOrder) {
   EXPECT_TRUE(ScriptPathLess(" sub", "a.txt"));
   EXPECT_TRUE(ScriptPathLess("a.txt", "B.txt"));
   EXPECT_TRUE(ScriptPathLess("script\\a", "script\\a\\b"));
-  EXPECT_FALSE(ScriptPathLess("script\\A.txt", "script\\a.txt"));
+  // Paths that differ only in case are ordered by their bytes: the order is total.
+  EXPECT_TRUE(ScriptPathLess("script\\A.txt", "script\\a.txt"));
   EXPECT_FALSE(ScriptPathLess("script\\a.txt", "script\\A.txt"));
+  // Case is ignored beyond ASCII, and full-width letters sort with their plain ones (code page
+  // 932 puts every full-width capital before every full-width small letter and all of them
+  // after ASCII).
+  Script("script/order/Ｂ.txt", "#Quillvane #Title[wide B]");
+  Script("script/order/ａ.txt", "#Quillvane #Title[wide a]");
+  Script("script/order/C.txt", "#Quillvane #Title[C]");
+  Script("script/order/ｃ2.txt", "#Quillvane #Title[wide c2]");
+  EXPECT_EQ(Titles(OpenList(256)), (std::vector<std::string>{"wide a", "wide B", "C", "wide c2"}));
+  tasks->DeleteTask(TASK_SELECT_SCRIPT_LIST);
+  std::filesystem::remove_all(app.OsPathOf("script/order"));
   // The entries of one archive share its path: the list keeps them in the archive's order.
   Script("script/pack.dat", packtest::Build({{"z.txt", "#Quillvane #Title[first]"},
                                              {"a.txt", "#Quillvane #Title[second]"}}));
@@ -274,6 +288,39 @@ TEST_F(ScriptListTest, ThePlayOfAScriptReleasesTheItemTexturesAndTheEndRendersTh
   view->Resume();
   EXPECT_NE(this->list->LookupTexture(folder_item), nullptr);
   EXPECT_NE(this->list->LookupTexture(script_item), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled game's scripts as a newcomer's lists show them: the stage among the stages, and
+// a single boss whose spell card is a last spell says so in its description.
+TEST_F(ScriptListTest, TheBundledScriptsAreListedAndDescribeALastSpell) {
+  const std::filesystem::path bundled = std::filesystem::path(QV_TEST_SOURCE_DIR) / "assets/game/script";
+  std::map<std::string, bool> last_spell;  // title -> its source declares LastSpell
+  for (const auto& f : std::filesystem::recursive_directory_iterator(bundled)) {
+    if (!f.is_regular_file()) continue;
+    std::ifstream in(f.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Script("script/" + std::filesystem::relative(f.path(), bundled).string(), text);
+    const size_t title = text.find("#Title[");
+    if (title != std::string::npos) {
+      const size_t start = title + 7;
+      last_spell[text.substr(start, text.find(']', start) - start)] = text.find("LastSpell;") != std::string::npos;
+    }
+  }
+  EXPECT_EQ(Titles(OpenList(2)), (std::vector<std::string>{"Frost: A Word on the Mountain"}));
+  tasks->DeleteTask(TASK_SELECT_SCRIPT_LIST);
+  CSelectScriptA_Base* singles = OpenList(0);
+  ASSERT_FALSE(singles->m_entries.empty());
+  int last = 0;
+  for (const ScriptEntry& e : singles->m_entries) {
+    if (!last_spell[e.title]) continue;
+    ++last;
+    EXPECT_NE(e.text.find("last spell"), std::string::npos) << e.title << ": " << e.text;
+  }
+  EXPECT_GT(last, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "archive_reader.h"
 #include "main_window_support.h"
@@ -43,9 +44,42 @@ TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
     EXPECT_EQ(list->ColumnTitle(1), "Directory");
     EXPECT_EQ(list->ColumnTitle(2), "Path");
     EXPECT_FALSE(start->IsEnabled());
-    // Laid out by the size message once GTK gave the window its size.
-    ASSERT_TRUE(PumpUntil([&] { return win->ClientHeight() > 100 && list->Bounds().height == win->ClientHeight() - 76; }));
-    EXPECT_EQ(list->Bounds().width, win->ClientWidth() - 112);
+    // Laid out by the size message once GTK gave the window its size, and placed by GTK at the
+    // sizes the theme gives the controls.
+    ui::Widget* add = win->FindChild(kIdAddButton);
+    ui::Widget* del = win->FindChild(kIdDeleteButton);
+    ASSERT_TRUE(PumpUntil([&] {
+      return win->ClientHeight() > 100 && list->Bounds().width == win->ClientWidth() - 112 &&
+             list->Allocation().height == list->Bounds().height &&
+             start->Allocation().y == start->Bounds().y && del->Allocation().y == del->Bounds().y;
+    }));
+    EXPECT_LE(list->Bounds().height, win->ClientHeight() - 76);
+    EXPECT_EQ(add->Allocation().x, win->ClientWidth() - 92);
+    EXPECT_EQ(add->Allocation().y, 12);
+    EXPECT_EQ(start->Allocation().x, win->ClientWidth() - 148);
+    {
+      struct Placed {
+        const char* name;
+        ui::Rect r;
+      } placed[] = {{"list", list->Allocation()},   {"add", add->Allocation()},
+                    {"delete", del->Allocation()},  {"start", start->Allocation()},
+                    {"status bar", w.GetStatusBar()->Allocation()}};
+      for (size_t i = 0; i < std::size(placed); ++i) {
+        EXPECT_GT(placed[i].r.height, 0) << placed[i].name;
+        for (size_t j = i + 1; j < std::size(placed); ++j) {
+          const ui::Rect& a = placed[i].r;
+          const ui::Rect& b = placed[j].r;
+          const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x ||
+                             a.y + a.height <= b.y || b.y + b.height <= a.y;
+          EXPECT_TRUE(apart) << placed[i].name << " covers " << placed[j].name << ": " << a.x << ","
+                             << a.y << " " << a.width << "x" << a.height << " / " << b.x << ","
+                             << b.y << " " << b.width << "x" << b.height;
+        }
+      }
+      // The Part's order: add above delete, both above the start button.
+      EXPECT_LT(placed[1].r.y, placed[2].r.y);
+      EXPECT_LT(placed[2].r.y, placed[3].r.y);
+    }
 
     dir.Write("in/a.txt", "first file");
     dir.Write("in/sub/b.png", "second");

@@ -135,8 +135,9 @@ intptr_t MainWindow::WindowProcedure(ui::Widget* window, unsigned message, uintp
       ui::PostQuit();
       break;
     case ui::kWmSize:
-      PlaceControls(ui::LowWord(lparam), ui::HighWord(lparam));
+      // The status bar first: the start button stays clear of it.
       status_bar_.Resize(wparam, lparam);
+      PlaceControls(ui::LowWord(lparam), ui::HighWord(lparam));
       break;
     case ui::kWmCommand:
       switch (ui::LowWord(static_cast<intptr_t>(wparam))) {
@@ -174,17 +175,31 @@ intptr_t MainWindow::WindowProcedure(ui::Widget* window, unsigned message, uintp
 
 void MainWindow::PlaceControls(int w, int h) {
   if (!window_) return;
-  // A window made very small must not give the list a negative size.
-  list_.SetBounds(12, 12, std::max(w - 112, 1), std::max(h - 76, 1));
+  // The buttons keep their sizes, but the theme may draw a button taller than its dialog
+  // units: each is placed by the size it really takes, so that none covers another. The add
+  // and delete buttons keep their places at the top right while they fit, the delete button
+  // moving down as far as the add button needs; the start button keeps its place at the
+  // bottom right, moving up as far as the status bar needs; the list ends above it.
+  auto height = [&](int id) {
+    int width = 0, height = 0;
+    if (ui::Widget* b = window_->FindChild(id)) b->MinimumSize(&width, &height);
+    return height;
+  };
   auto move = [&](int id, int x, int y) {
     if (ui::Widget* b = window_->FindChild(id)) {
       ui::Rect r = b->Bounds();
       b->SetBounds({x, y, r.width, r.height});
     }
   };
+  constexpr int kButtonGap = 44 - 12 - kAddRect.height;
+  constexpr int kListGap = 10;  // between the list's end and the start button at their places
+  const int status_top = status_bar_.GetHandle() != nullptr ? status_bar_.GetHandle()->Bounds().y : h;
+  const int start_y = std::min(h - 54, status_top - height(kIdStartButton) - kButtonGap / 4);
   move(kIdAddButton, w - 92, 12);
-  move(kIdDeleteButton, w - 92, 44);
-  move(kIdStartButton, w - 148, h - 54);
+  move(kIdDeleteButton, w - 92, std::max(44, 12 + height(kIdAddButton) + kButtonGap));
+  move(kIdStartButton, w - 148, start_y);
+  // A window made very small must not give the list a negative size.
+  list_.SetBounds(12, 12, std::max(w - 112, 1), std::max(std::min(h - 76, start_y - kListGap - 12), 1));
 }
 
 std::string MainWindow::GetRelativeDirectory(const std::string& base, const std::string& path) {

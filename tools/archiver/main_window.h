@@ -74,6 +74,7 @@ class MainWindow : public nexo::WindowBase, public nexo::Singleton<MainWindow>, 
   void SaveSettings();
 
   ui::Window* GetWindow() const { return window_.get(); }
+  ui::Widget* GetStatusBar() const { return status_bar_.GetHandle(); }
   const std::vector<Row>& GetRows() const { return rows_; }
   const std::set<std::string>& GetKeys() const { return keys_; }
   bool IsArchiving() const { return archiving_; }

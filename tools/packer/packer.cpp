@@ -1,10 +1,11 @@
 // qv_packer: the build tool that packs a folder (the engine's default data) into a PACK_FILE
 // archive. Usage: qv_packer <source folder> <archive>.
 //
-// Every regular file below the folder (names starting with '.' left out) becomes one entry
-// named by its file name alone, since the engine finds entries by file name and extension; two
-// files whose names differ only in letter case would shadow each other there, so they are
-// refused. An entry is stored as a zlib stream ("COMPRESS_ZIP") when that makes it smaller, and
+// Every regular file below the folder becomes one entry, but for names starting with '.' and the
+// build scripts that made the data (Python sources and their caches), which are no data. Each
+// entry is named by its file name alone, since the engine finds entries by file name and
+// extension; two files whose names differ only in letter case would shadow each other there, so
+// they are refused. An entry is stored as a zlib stream ("COMPRESS_ZIP") when that makes it smaller, and
 // always when its own bytes begin with the marker (stored plain, it would read as compressed).
 // The archive is written to a temporary file and renamed over the target only when complete.
 #include <algorithm>
@@ -59,6 +60,12 @@ bool Compress(const std::string& data, std::string& out) {
   return true;
 }
 
+// The scripts that draw or render the data (make_bgm.py, ...) live beside it in the source tree.
+bool IsBuildScript(const fs::path& file) {
+  const std::string ext = Lower(file.extension().string());
+  return ext == ".py" || ext == ".pyc";
+}
+
 int Fail(const std::string& text) {
   std::fprintf(stderr, "qv_packer: %s\n", text.c_str());
   return 1;
@@ -77,11 +84,11 @@ int main(int argc, char** argv) {
     for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
       const std::string leaf = it->path().filename().string();
-      if (!leaf.empty() && leaf[0] == '.') {
+      if ((!leaf.empty() && leaf[0] == '.') || leaf == "__pycache__") {
         if (it->is_directory()) it.disable_recursion_pending();
         continue;
       }
-      if (it->is_regular_file()) files.push_back(it->path());
+      if (it->is_regular_file() && !IsBuildScript(it->path())) files.push_back(it->path());
     }
     if (ec) return Fail("cannot list " + source.string());
   }

@@ -27,7 +27,11 @@ TEST_F(DebugWindow, FivePagesWithTheirColumnsAndTheWindowOnlyHidesOnClose) {
   play->RegisterResource(STGResource::kTexture, "img\\a.png");
   play->RegisterResource(STGResource::kSound, "se\\a.wav");
   play->RegisterResource(STGResource::kScript, app.In("script\\s.txt"));
-  EXPECT_EQ(play->WriteDebugLog("before"), 0);  // no window yet
+  // No window yet: every forwarder gives 0.
+  EXPECT_EQ(play->WriteDebugLog("before"), 0);
+  EXPECT_EQ(play->SetDebugInfoText(2, "a", "b"), 0);
+  EXPECT_EQ(play->SetDebugInfoValue(2, "a", 1.0), 0);
+  EXPECT_EQ(play->RemoveDebugResource(STGResource::kSound, "se\\a.wav"), 0);
   play->CreateDebugWindow();
   CSTGDebugWindow* w = play->GetDebugWindow();
   ASSERT_NE(w, nullptr);
@@ -67,12 +71,17 @@ TEST_F(DebugWindow, FivePagesWithTheirColumnsAndTheWindowOnlyHidesOnClose) {
 
   // What the play forwards now reaches the pages.
   EXPECT_EQ(play->WriteDebugLog("LoadGraphic"), 1);
-  play->SetDebugInfoValue(2, "a", 1.5);
+  EXPECT_EQ(play->SetDebugInfoValue(2, "a", 1.5), 1);
+  EXPECT_EQ(play->SetDebugInfoText(3, "b", "text"), 1);
   play->RegisterResource(STGResource::kScript, app.In("script\\s.txt"));
-  play->RemoveDebugResource(STGResource::kSound, "se\\a.wav");
+  // The page's result: the removed row, -1 for a path the page does not list, 0 for no page.
+  EXPECT_GE(play->RemoveDebugResource(STGResource::kSound, "se\\a.wav"), 0);
+  EXPECT_EQ(play->RemoveDebugResource(STGResource::kSound, "se\\a.wav"), -1);
+  EXPECT_EQ(play->RemoveDebugResource(7, "se\\a.wav"), 0);
   EXPECT_EQ(w->GetLog()->Text(), "LoadGraphic\r\n");
-  EXPECT_EQ(w->GetList(DebugWindowModel::kInfo)->RowCount(), 3);
+  EXPECT_EQ(w->GetList(DebugWindowModel::kInfo)->RowCount(), 4);
   EXPECT_EQ(w->GetList(DebugWindowModel::kInfo)->GetText(2, 1), "1.500000");
+  EXPECT_EQ(w->GetList(DebugWindowModel::kInfo)->GetText(3, 1), "text");
   EXPECT_EQ(w->GetList(DebugWindowModel::kScript)->GetText(0, 0), "script\\s.txt");
   EXPECT_EQ(w->GetList(DebugWindowModel::kSound)->RowCount(), 0);
 

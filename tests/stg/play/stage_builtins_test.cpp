@@ -8,6 +8,7 @@
 #include "stg/play/stage_script.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
+#include "stg/world/items.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -17,7 +18,7 @@ class StageBuiltins : public playtest::PlayFixture {
   void SetUp() override {
     PlayFixture::SetUp();
     play = AddPlay();
-    for (int32_t id : {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_EFFECT}) tasks->AddTaskByType(id, 0);
+    for (int32_t id : {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_EFFECT, TASK_ITEM}) tasks->AddTaskByType(id, 0);
   }
   // A stage script whose "MainLoop" runs `main_loop` on its first frame only.
   void Stage(const std::string& main_loop, const std::string& blocks = "") {
@@ -312,6 +313,83 @@ TEST_F(StageBuiltins, EnemyQueriesWithoutEnemies) {
   EXPECT_EQ(data("info")->get_type()->get_kind(), kw::type_data::tk_boolean);
   EXPECT_FALSE(data("info")->as_boolean());
   EXPECT_FALSE(data("boss")->as_boolean());
+}
+
+// The stage's clear built-ins: IsClear follows the play's last stage result, and
+// SetClearFrameEffectEnable sets the flag the stage-clear screen reads (on until set).
+TEST_F(StageBuiltins, IsClearAndTheClearFrameEffectFlag) {
+  struct Row {
+    int32_t result;
+    const char* call;
+    bool cleared;
+    uint8_t effect;
+  } rows[] = {{0, "", false, 1},
+              {1, "SetClearFrameEffectEnable(false);", true, 0},
+              {2, "SetClearFrameEffectEnable(false); SetClearFrameEffectEnable(true);", false, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.call);
+    tasks->DeleteTask(TASK_STAGE_SCRIPT);
+    play->m_stageResult = row.result;
+    Stage(std::string("SetCommonData(\"clear\", IsClear); ") + row.call);
+    tasks->Work();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    const kw::value* clear = play->m_commonData.GetDefaultArea().FindValue("clear");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->get_type()->get_kind(), kw::type_data::tk_boolean);
+    EXPECT_EQ(clear->as_boolean(), row.cleared);
+    auto* stage = static_cast<CSTGStageScriptKW*>(tasks->GetTask(TASK_STAGE_SCRIPT));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->m_clearFrameEffect, row.effect);
+  }
+}
+
+// Obj_Create of the stage: shots and effects get ids, an enemy (1) or a spell card (6) none.
+TEST_F(StageBuiltins, ObjCreateRefusesEnemiesAndSpellCards) {
+  Stage(R"(SetCommonData("enemy", Obj_Create(1));
+           SetCommonData("spell", Obj_Create(6));
+           SetCommonData("shot", Obj_Create(OBJ_SHOT));)");
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  auto data = [&](const char* key) { return play->m_commonData.GetDefaultArea().FindValue(key)->as_real(); };
+  EXPECT_EQ(data("enemy"), -1.0);
+  EXPECT_EQ(data("spell"), -1.0);
+  EXPECT_NE(data("shot"), -1.0);
+}
+
+// CreateEventFromScript: the named event block starts as the event task and the enemy shots
+// in the air turn into items; while an event runs another call does nothing; an unknown name
+// is the script's error.
+TEST_F(StageBuiltins, CreateEventFromScriptStartsTheBlockOnceAndRefusesUnknownNames) {
+  const std::string blocks = "script_event talk {\n @Initialize { }\n @MainLoop { Wait(1000); }\n @Finalize { }\n}\n";
+  Stage(R"(CreateShot01(100, 100, 0, 90, RED01, 0);
+           CreateShot01(150, 100, 0, 90, RED01, 0);)", blocks);
+  tasks->Work();
+  ASSERT_EQ(g_pSTGTaskShot->CountEnemyShots(), 2);
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  Stage("CreateEventFromScript(\"talk\");", blocks);
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  auto* event = tasks->GetTask(TASK_EVENT);
+  ASSERT_NE(event, nullptr);
+  tasks->Work();  // each marked shot becomes its item in its own next step
+  EXPECT_EQ(g_pSTGTaskShot->CountEnemyShots(), 0);
+  ASSERT_NE(g_pSTGItemManager, nullptr);
+  EXPECT_GE(g_pSTGItemManager->CountItems(), 2u);
+
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  Stage("CreateEventFromScript(\"talk\");", blocks);
+  tasks->Work();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(tasks->GetTask(TASK_EVENT), event);
+
+  tasks->DeleteTask(TASK_EVENT);
+  tasks->DeleteTask(TASK_STAGE_SCRIPT);
+  Stage("CreateEventFromScript(\"nobody\");", blocks);
+  tasks->Work();
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("登録されてないイベントスクリプト(nobody)です。"), std::string::npos) << boxes[0];
+  EXPECT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
 }
 
 }  // namespace

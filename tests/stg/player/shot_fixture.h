@@ -45,10 +45,10 @@ class FakePlayState : public CSTGPlayState {
   void RegisterResource(int32_t kind, const std::string& path) override {
     resources.push_back({kind, path});
   }
-  void RemoveDebugResource(int32_t, const std::string&) override {}
+  int RemoveDebugResource(int32_t, const std::string&) override { return 0; }
   int WriteDebugLog(const std::string&) override { return 0; }
-  void SetDebugInfoText(int32_t, const std::string&, const std::string&) override {}
-  void SetDebugInfoValue(int32_t, const std::string&, double) override {}
+  int SetDebugInfoText(int32_t, const std::string&, const std::string&) override { return 0; }
+  int SetDebugInfoValue(int32_t, const std::string&, double) override { return 0; }
   void CreateDebugWindow() override {}
   void RaiseFatalError(const std::string&, const std::string&) override {}
   void SetViewport(int) override {}
