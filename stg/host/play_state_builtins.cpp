@@ -387,14 +387,13 @@ value* Slow(value* r, kw::script_machine*, int, value* a) {
   return Void(r);
 }
 
-// Names other files bind for some kinds are bound here for the rest only: GetPlayerX, GetPlayerY
-// and GetKeyState (the player's table), DeleteEnemyShotToItem* (the enemy's), SetPlayerX/Y (the
-// spell card's own pair), OnEvent (the dialogue's).
+// Names other files bind for some kinds are bound here for the rest only: DeleteEnemyShotToItem*
+// (the enemy's), SetPlayerX/Y (the spell card's own pair), OnEvent (the dialogue's).
 const BuiltinBinding kRows[] = {
     {"GetEnemyShotCount", K("all six"), &GetEnemyShotCount},
     {"GetEnemyShotCountEx", K("all six"), &GetEnemyShotCountEx},
-    {"GetPlayerX", K("sp en ev sh st"), &GetPlayerX},
-    {"GetPlayerY", K("sp en ev sh st"), &GetPlayerY},
+    {"GetPlayerX", K("all six"), &GetPlayerX},
+    {"GetPlayerY", K("all six"), &GetPlayerY},
     {"GetPlayerType", K("all six"), &GetPlayerType},
     {"GetPlayerLife", K("all six"), &GetPlayerLife},
     {"GetPlayerBomb", K("all six"), &GetPlayerBomb},
@@ -424,7 +423,7 @@ const BuiltinBinding kRows[] = {
     {"GetClipMaxX", K("all six"), &GetClipMaxX},
     {"GetClipMinY", K("all six"), &GetClipMinY},
     {"GetClipMaxY", K("all six"), &GetClipMaxY},
-    {"GetKeyState", K("sp en sh st"), &GetKeyState},
+    {"GetKeyState", K("sp en pl sh st"), &GetKeyState},
     {"GetFps", K("all six"), &GetFps},
     {"IsRenderFrame", K("all six"), &IsRenderFrame},
     {"GetTime", K("all six"), &GetTime},

@@ -263,20 +263,6 @@ value* OnMissed(value* r, kw::script_machine* m, int, value*) {
   return Boolean(r, m, s == PLAYER_NO_LIVES || s == PLAYER_RESPAWN || s == PLAYER_BORDER);
 }
 
-// Three of the play-state queries every kind shares, bound here for the player's table until the
-// shared set is bound for every kind: a player script needs them to place its body and shots.
-value* GetPlayerX(value* r, kw::script_machine* m, int, value*) {
-  const CSTGPlayerBase* p = FindPlayer();
-  return Real(r, m, p != nullptr ? p->m_x : 0.0f);
-}
-value* GetPlayerY(value* r, kw::script_machine* m, int, value*) {
-  const CSTGPlayerBase* p = FindPlayer();
-  return Real(r, m, p != nullptr ? p->m_y : 0.0f);
-}
-value* GetKeyState(value* r, kw::script_machine* m, int, value* a) {
-  return Real(r, m, PlayerKey(I(a[0])));
-}
-
 const BuiltinBinding kRows[] = {
     {"DeleteEnemyShot", K("pl"), &DeleteEnemyShot},
     {"Obj_Create", K("pl"), &ObjCreate},
@@ -315,9 +301,6 @@ const BuiltinBinding kRows[] = {
     {"IsLastSpell", K("pl"), &OnBorderOfLife},
     {"OnMissed", K("pl"), &OnMissed},
     {"OnBorderOfLife", K("pl"), &OnBorderOfLife},
-    {"GetPlayerX", K("pl"), &GetPlayerX},
-    {"GetPlayerY", K("pl"), &GetPlayerY},
-    {"GetKeyState", K("pl"), &GetKeyState},
 };
 
 }  // namespace

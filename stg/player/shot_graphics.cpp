@@ -189,3 +189,38 @@ void CSTGShotType01::DrawBullet() {
   g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
                                          1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
 }
+
+void CSTGShotType01::DrawScriptBullet() {
+  if (g_pSTGTaskShot == nullptr) return;
+  if (m_delay >= 1) {
+    DrawDelayCloud(m_x, m_y, m_delay);
+    return;
+  }
+  const SourceRect& r = m_graphicRect;
+  const float v = static_cast<float>(m_drawAlpha);
+  const float a = m_alpha;
+  ShotBatch batch;
+  uint32_t colour;
+  float rotation = m_angle + 90.0f;
+  if (m_shotData != nullptr) {
+    rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
+    if (m_fading != 0 || m_shotData->render != ShotDataEntry::kRenderAlpha) {
+      batch = kBatchUserAdd;
+      colour = ShotArgb(0xFF, ShotByte(v * a * m_factorR / 255.0f),
+                        ShotByte(v * a * m_factorG / 255.0f), ShotByte(v * a * m_factorB / 255.0f));
+    } else {
+      batch = kBatchUserAlpha;
+      colour = ShotArgb(ShotByte(v * a / 255.0f), ShotByte(m_factorR * 255.0f),
+                        ShotByte(m_factorG * 255.0f), ShotByte(m_factorB * 255.0f));
+    }
+  } else if (m_fading != 0 || m_additive != 0) {
+    batch = kBatchBuiltInAdd;
+    colour = ShotArgb(0xFF, ShotByte(v * m_factorR), ShotByte(v * m_factorG),
+                      ShotByte(v * m_factorB));
+  } else {
+    batch = kBatchBuiltInAlpha;
+    colour = 0xFFFFFFFFu;
+  }
+  g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
+                                         1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
+}

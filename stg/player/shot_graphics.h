@@ -43,6 +43,9 @@ class CSTGShotType01 : public CSTGShotBase {
   void DrawBullet();
   // The delay cloud at (x, y) for the given delay.
   void DrawDelayCloud(float x, float y, int32_t delay);
+  // DrawGraphicDefault of both shot-script kinds: the delay cloud, or the bullet by its
+  // graphic (any owner), a built-in alpha one in opaque white.
+  void DrawScriptBullet();
   // Colours of this shot for a brightness f (the draw alpha unless a trail gives another).
   uint32_t AlphaColor(int32_t f) const {
     return ShotAlphaColor(f, m_alpha, m_factorR, m_factorG, m_factorB);

@@ -37,12 +37,8 @@ void ReleaseLaserChildren(std::vector<LaserChild>* children, int32_t frame, floa
     children->erase(children->begin() + static_cast<std::ptrdiff_t>(i));
     child->m_x += ShotStep(x, d.c, distance);
     child->m_y += ShotStep(y, d.s, distance);
-    if (set_frame_one) {
-      child->m_frameCounter = 1;
-    } else {
-      child->m_angle += angle;
-      child->m_frameCounter = ShotWrapAdd(child->m_frameCounter, 1);
-    }
+    child->m_angle += angle;
+    child->m_frameCounter = set_frame_one ? 1 : ShotWrapAdd(child->m_frameCounter, 1);
     if (g_pSTGTaskShot != nullptr) {
       g_pSTGTaskShot->RegisterShot(child, kOwnerEnemy, owner_id);
     } else {

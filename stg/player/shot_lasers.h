@@ -111,8 +111,8 @@ class CSTGLaser211 : public CSTGObjLaser {
   float m_tailX = 0, m_tailY = 0;
 };
 
-// Releases the laser children of this frame at their distance along the laser from its base.
-// 201 adds the laser's angle to the child's and counts the child's frame on by one; 202 sets
-// the child's frame counter to 1.
+// Releases the laser children of this frame at their distance along the laser from its base,
+// turned by the laser's angle. 201 counts the child's frame on by one; 202 sets the child's
+// frame counter to 1.
 void ReleaseLaserChildren(std::vector<LaserChild>* children, int32_t frame, float x, float y,
                           float angle, int32_t owner_id, bool set_frame_one);

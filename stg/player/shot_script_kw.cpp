@@ -19,6 +19,7 @@ namespace {
 namespace texts {
 using script_texts::kNotShotBlock;
 using script_texts::kUnknownShotBlock;
+constexpr const char* kTooDeep = "弾スクリプト(%s)の入れ子が深すぎます。";
 }  // namespace texts
 
 constexpr int kBlendAlpha = 1;
@@ -33,10 +34,11 @@ using shot_scope::Flag;
 
 }  // namespace
 
-int CSTGShotScriptKW::s_eventDepth = 0;
+int CSTGShotScriptKW::s_constructing = 0;
 
 CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request)
-    : m_waitForNextFrame(s_eventDepth > 0) {
+    : m_madeInWalk(g_pSTGTaskShot != nullptr ? g_pSTGTaskShot->CurrentWorkWalk() : 0) {
+  Depth constructing(&s_constructing);
   m_scriptPath = request.scriptPath;
   m_sharedPath = request.cacheKey;
   m_text = request.hostText;
@@ -57,7 +59,6 @@ CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request)
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   Flag in_event(&m_inEvent);
-  Depth depth(&s_eventDepth);
   CallEvent("Initialize");
 }
 
@@ -77,7 +78,6 @@ void CSTGShotScriptKW::Retire() {
   {
     Flag finalizing(&m_finalizing);
     m_pendingShots = PendingShotList();
-    Depth depth(&s_eventDepth);
     if (g_pSTGTaskEnemy != nullptr && m_ended == 0) CallEvent("Finalize");
   }
   m_trail = ShotTrail();
@@ -88,7 +88,6 @@ bool CSTGShotScriptKW::RunEvent(kw::event_handle event) {
   bool ok;
   {
     Flag in_event(&m_inEvent);
-    Depth depth(&s_eventDepth);
     ok = CallEvent(event);
   }
   if (m_retirePending) {
@@ -190,38 +189,8 @@ void CSTGShotScriptKW::DrawFadingLook() {
 }
 
 void CSTGShotScriptKW::DrawGraphicDefault() {
-  if (g_pSTGTaskShot == nullptr || m_laser == 1 || GetTexture() != nullptr) return;
-  if (m_delay >= 1) {
-    DrawDelayCloud(m_x, m_y, m_delay);
-    return;
-  }
-  const SourceRect& r = m_graphicRect;
-  const float v = static_cast<float>(m_drawAlpha);
-  const float a = CSTGObjectBase::m_alpha;
-  ShotBatch batch;
-  uint32_t colour;
-  float rotation = m_angle + 90.0f;
-  if (m_shotData != nullptr) {
-    rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
-    if (m_fading != 0 || m_shotData->render != ShotDataEntry::kRenderAlpha) {
-      batch = kBatchUserAdd;
-      colour = ShotArgb(0xFF, ShotByte(v * a * m_factorR / 255.0f),
-                        ShotByte(v * a * m_factorG / 255.0f), ShotByte(v * a * m_factorB / 255.0f));
-    } else {
-      batch = kBatchUserAlpha;
-      colour = ShotArgb(ShotByte(v * a / 255.0f), ShotByte(m_factorR * 255.0f),
-                        ShotByte(m_factorG * 255.0f), ShotByte(m_factorB * 255.0f));
-    }
-  } else if (m_fading != 0 || m_additive != 0) {
-    batch = kBatchBuiltInAdd;
-    colour = ShotArgb(0xFF, ShotByte(v * m_factorR), ShotByte(v * m_factorG),
-                      ShotByte(v * m_factorB));
-  } else {
-    batch = kBatchBuiltInAlpha;
-    colour = 0xFFFFFFFFu;
-  }
-  g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
-                                         1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
+  if (m_laser == 1 || GetTexture() != nullptr) return;
+  DrawScriptBullet();
 }
 
 bool CSTGShotScriptKW::DrawLaser() {
@@ -298,6 +267,11 @@ void CSTGShotScriptKW::DrawGraphic(float x, float y) {
                       m_angleY, m_angleZ, colour, 0xFFFFFF);
 }
 
+bool CSTGShotScriptKW::MadeInThisWalk() const {
+  return m_madeInWalk != 0 && g_pSTGTaskShot != nullptr &&
+         g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk;
+}
+
 const ScriptBlockMap* CSTGShotScriptKW::CachedBlocks() const {
   if (g_pSTGSystem == nullptr) return nullptr;
   auto it = g_pSTGSystem->m_compiledScripts.find(m_sharedPath);
@@ -316,6 +290,9 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   if (block == file->second.end()) return ShotScriptLookup::kUnknownName;
   // Only a shot block's engine was compiled with the shot table.
   if (block->second.kind != ScriptBlock::kShot) return ShotScriptLookup::kNotShot;
+  if (CSTGShotScriptKW::NestedConstructions() >= CSTGShotScriptKW::kMaxNestedShotScripts) {
+    return ShotScriptLookup::kTooDeep;
+  }
   ShotScriptRequest request;
   request.scriptPath = host.m_scriptPath;
   request.cacheKey = cache_key;
@@ -330,6 +307,8 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   request.delay = delay;
   request.argument = argument;
   auto* shot = new CSTGShotScriptKW(request);
+  const auto* maker = dynamic_cast<const CSTGShotScriptKW*>(&host);
+  if (maker != nullptr && maker->MadeInThisWalk()) shot->WaitForNextFrame();
   if (g_pSTGTaskShot == nullptr) {
     delete shot;
     *id = kShotNoId;
@@ -343,6 +322,7 @@ std::string ShotScriptLookupMessage(ShotScriptLookup result, const std::string& 
   switch (result) {
     case ShotScriptLookup::kUnknownName: return FillText(texts::kUnknownShotBlock, {name});
     case ShotScriptLookup::kNotShot: return FillText(texts::kNotShotBlock, {name});
+    case ShotScriptLookup::kTooDeep: return FillText(texts::kTooDeep, {name});
     default: return "";
   }
 }

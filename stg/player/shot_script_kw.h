@@ -42,6 +42,12 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   static constexpr int32_t kMinLaserLength = 8;
   // Life after SetBombResist.
   static constexpr int32_t kBombResistLife = 16777216;
+  // Shot scripts whose top level or "Initialize" makes the next one, nested this deep at most.
+  // Each level keeps a constructor, a machine's run and a built-in call on the native stack, so
+  // a block that makes itself (or a cycle of blocks) would otherwise overflow it; a script
+  // meets a handful of levels, and sixteen also keep a block that makes two of itself at every
+  // level to some tens of thousands of bullets.
+  static constexpr int kMaxNestedShotScripts = 16;
 
   // Builds the bullet and runs the top level and "Initialize" (unregistered: id -1). A failed
   // compile or run shows its box; the bullet then deletes itself in its first Work.
@@ -66,6 +72,13 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
 
   // The block under that name of this bullet's file, as CreateShotFromScript finds it.
   const ScriptBlockMap* CachedBlocks() const;
+  // Made during the shot manager's current Work walk: the shots it makes meanwhile wait for
+  // the next frame's walk (one generation a frame).
+  bool MadeInThisWalk() const;
+  // Shot scripts being constructed right now, one inside the other's top level or "Initialize".
+  static int NestedConstructions() { return s_constructing; }
+  // The first Work only clears this; the next frame's runs the script.
+  void WaitForNextFrame() { m_waitForNextFrame = true; }
 
   // --- state the built-ins read and write ---
   PendingShotList m_pendingShots;
@@ -90,10 +103,10 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   bool m_inEvent = false;
   bool m_retirePending = false;
   bool m_finalizing = false;
-  // Made by another shot script's event: its first Work is the next frame's, so a script that
-  // makes its own kind every frame cannot keep the shot manager's walk going for ever.
   bool m_waitForNextFrame = false;
-  static int s_eventDepth;
+  // The shot manager's walk under way when the bullet was made (0: none).
+  uint32_t m_madeInWalk = 0;
+  static int s_constructing;
 };
 
 // What CreateShotFromScript found.
@@ -102,10 +115,13 @@ enum class ShotScriptLookup {
   kNotCached,    // the file's blocks left the cache: no value, no error
   kUnknownName,  // "登録されてない弾スクリプト(%s)です。"
   kNotShot,      // "弾スクリプトではありません(%s)。"
+  kTooDeep,      // "弾スクリプト(%s)の入れ子が深すぎます。"
 };
 // Makes and registers (owner kind 1, `owner_id`) a bullet from the block `name` of the file
-// cached under `cache_key`; `*id` gets its object id. The texts of the two errors in code page
-// 932 come from ShotScriptLookupMessage.
+// cached under `cache_key`; `*id` gets its object id. A bullet made by a shot script `host`
+// that was itself made during this walk waits for the next frame. Nothing is made while
+// kMaxNestedShotScripts are being constructed. The texts of the errors in code page 932 come
+// from ShotScriptLookupMessage.
 ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
                                            const std::string& cache_key, const std::string& name,
                                            float x, float y, float speed, float angle,

@@ -46,7 +46,8 @@ void ShotHermitePoint(float s, float p0x, float p0y, float t0x, float t0y, float
 
 void ShotScriptMotion::MoveTo01(CSTGObjectBase& shot, float x, float y, float speed) {
   shot.m_angle = AngleTo(shot.m_x, shot.m_y, x, y);
-  // A speed of 0 gives an endless count, which the conversion keeps defined.
+  // A speed of 0 divides to an infinity (a NaN at the point itself), which the conversion makes
+  // a count of 0: the move stops, with speed 0, at the next update.
   frames = static_cast<float>(RealToInt(Distance(shot.m_x, shot.m_y, x, y) / speed));
   mode = kShotMoveCounted;
 }

@@ -1,6 +1,6 @@
 // Marks a shot script keeps for the length of a scope: the flag that it is inside one of its
-// events, and the depth of event calls across all shot scripts (a shot made inside an event
-// first runs on the next frame).
+// events, and the number of shot scripts being constructed one inside the other (which bounds
+// how deep their "Initialize" events may nest).
 #pragma once
 
 namespace shot_scope {

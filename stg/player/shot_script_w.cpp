@@ -2,6 +2,7 @@
 #include "stg/player/shot_script_w.h"
 
 #include "base/real_to_int.h"
+#include "base/text_util.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
@@ -21,6 +22,7 @@ namespace {
 namespace texts {
 using script_texts::kDuplicateShot;
 constexpr const char* kUnknownShot = "登録されてないスクリプト弾です。";
+constexpr const char* kTooDeep = "弾スクリプト(%s)の入れ子が深すぎます。";
 }  // namespace texts
 
 using shot_scope::Depth;
@@ -89,7 +91,7 @@ bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char
   return true;
 }
 
-int CSTGShotScript::s_eventDepth = 0;
+int CSTGShotScript::s_constructing = 0;
 
 CSTGShotScript::CSTGShotScript(const std::string& text, size_t block_start, size_t block_end,
                                float x, float y, float speed, float angle, int32_t delay,
@@ -104,7 +106,8 @@ CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t
       m_blockEnd(block_end),
       m_source(std::move(source)),
       m_argument(argument),
-      m_waitForNextFrame(s_eventDepth > 0) {
+      m_madeInWalk(g_pSTGTaskShot != nullptr ? g_pSTGTaskShot->CurrentWorkWalk() : 0) {
+  Depth constructing(&s_constructing);
   m_x = x;
   m_y = y;
   m_speed = speed;
@@ -157,7 +160,6 @@ CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t
   }
   {
     Flag in_event(&m_inEvent);
-    Depth depth(&s_eventDepth);
     if (!RunInitialize(block_start) || GetErrorFlag() != 0) return;
   }
   m_drawStart = block.drawStart;
@@ -180,7 +182,6 @@ void CSTGShotScript::Retire() {
   }
   {
     Flag finalizing(&m_finalizing);
-    Depth depth(&s_eventDepth);
     RunFinalize(m_blockStart);
     m_pendingShots = NamedPendingShotList();
   }
@@ -227,7 +228,6 @@ void CSTGShotScript::Work() {
   int ok;
   {
     Flag in_event(&m_inEvent);
-    Depth depth(&s_eventDepth);
     ok = RunMainLoop();
   }
   if (m_retirePending) {
@@ -250,7 +250,6 @@ void CSTGShotScript::Render() {
     int ok;
     {
       Flag in_event(&m_inEvent);
-      Depth depth(&s_eventDepth);
       ok = ExecuteStatements(m_drawStart, m_drawEnd);
     }
     if (ok == 0) {
@@ -285,8 +284,21 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   host.fireOwner = kWScriptShotOwner;
   if (ExecuteWScriptShotCommand(*this, host, name, a)) return 1;
   if (name == "DrawGraphicDefault") {
-    DrawBullet();
+    if (m_graphic.Texture() == nullptr) DrawScriptBullet();
     return 1;
+  }
+  // The rectangle is the shot's own: its hit circles, DrawGraphicDefault and the default look
+  // read it as DrawGraphic does, and SetDefault sets it.
+  if (name == "SetGraphicRect") {
+    m_graphicRect = {RealToInt(Evaluate(a[0])), RealToInt(Evaluate(a[1])),
+                     RealToInt(Evaluate(a[2])), RealToInt(Evaluate(a[3]))};
+    return 1;
+  }
+  if (name == "DrawGraphic") {
+    m_graphic.rect[0] = m_graphicRect.left;
+    m_graphic.rect[1] = m_graphicRect.top;
+    m_graphic.rect[2] = m_graphicRect.right;
+    m_graphic.rect[3] = m_graphicRect.bottom;
   }
   if (ExecuteWScriptGraphicCommand(*this, m_graphic, name, a)) return 1;
   if (name == "SetDefault") {
@@ -326,8 +338,17 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
       ShowError(cp932::Lit(texts::kUnknownShot), GetStatementPosition());
       return 0;
     }
+    if (s_constructing >= kMaxNestedShotScripts) {
+      SetErrorFlag(1);
+      ShowError(FillText(texts::kTooDeep, {WScriptName(a[0])}), GetStatementPosition());
+      return 0;
+    }
     auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, F(1), F(2),
                                     F(3), F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
+    if (m_madeInWalk != 0 && g_pSTGTaskShot != nullptr &&
+        g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
+      shot->m_waitForNextFrame = true;
+    }
     if (g_pSTGTaskShot != nullptr) {
       g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
     } else {

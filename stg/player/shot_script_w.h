@@ -26,8 +26,7 @@ using WScriptBlockMap = std::map<std::string, WScriptBlockRange>;
 
 // Scans `text` for `keyword` blocks: each name not yet in the map enters with its braces'
 // range; a name taken already shows the box `duplicate_message` (UTF-8) on the script and is
-// skipped. A scan of a text without main block (`need_main` and no main start) shows
-// `no_main_message` and returns false.
+// skipped, as is a name without a braced body. Always true.
 bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char* keyword,
                        WScriptBlockMap* map, const char* duplicate_message);
 
@@ -76,6 +75,11 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   // The block's range stands: 1.
   int SelectMainBlock() override { return 1; }
 
+  // Shot scripts whose "@Initialize" makes the next one, nested this deep at most: each level
+  // keeps a constructor and the interpreter's recursive evaluation on the native stack (see
+  // CSTGShotScriptKW::kMaxNestedShotScripts).
+  static constexpr int kMaxNestedShotScripts = 16;
+
   size_t m_blockStart = 0;
   size_t m_blockEnd = 0;
   NamedPendingShotList m_pendingShots;
@@ -94,7 +98,10 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   bool m_inEvent = false;
   bool m_retirePending = false;
   bool m_finalizing = false;
-  // Made by another shot script: its first Work is the next frame's (see CSTGShotScriptKW).
+  // Made by a shot script that was itself made during this walk of the shot manager: its
+  // first Work only clears this (one generation a frame, as CSTGShotScriptKW).
   bool m_waitForNextFrame = false;
-  static int s_eventDepth;
+  // The shot manager's walk under way when the shot was made (0: none).
+  uint32_t m_madeInWalk = 0;
+  static int s_constructing;
 };

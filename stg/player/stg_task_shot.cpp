@@ -117,6 +117,8 @@ CSTGTaskShot::~CSTGTaskShot() {
 void CSTGTaskShot::Work() {
   {
     WalkScope walk(this);
+    m_lastWorkWalk = m_lastWorkWalk == UINT32_MAX ? 1 : m_lastWorkWalk + 1;
+    m_workWalk = m_lastWorkWalk;
     // By index, the size read again each time: shots registered during the walk (a released
     // child, a script's new bullet) get their Work in this same walk.
     for (size_t i = 0; i < m_shots.size(); ++i) {
@@ -125,6 +127,7 @@ void CSTGTaskShot::Work() {
       s->Work();
       if (walk.Destroyed()) return;
     }
+    m_workWalk = 0;
   }
   Sweep();
   FreeGraveyard();

@@ -46,6 +46,9 @@ class CSTGTaskShot : public CTaskWorkSpace {
   // Every shot's Work in list order, shots registered meanwhile included; then the list loses
   // its empty entries and the shots deleted since the last sweep are freed.
   void Work() override;
+  // While Work walks the list, a number of its own for this walk (a new one every frame);
+  // 0 outside it. Shot scripts compare it to tell the shots made during this walk.
+  uint32_t CurrentWorkWalk() const { return m_workWalk; }
   // Every shot's Render (they queue sprites), then the six batches: additive, then alpha.
   void Render() override;
 
@@ -143,6 +146,8 @@ class CSTGTaskShot : public CTaskWorkSpace {
   std::vector<CSTGShotBase*> m_graveyard;
   std::unique_ptr<CSpriteList> m_batches[kShotBatchCount];
   WalkFrame* m_walk = nullptr;
+  uint32_t m_workWalk = 0;
+  uint32_t m_lastWorkWalk = 0;
   bool m_deletingAll = false;
 };
 

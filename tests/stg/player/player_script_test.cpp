@@ -392,6 +392,23 @@ TEST_F(PlayerScript, TheTablesSettersAndQueriesActOnThePlayer) {
   }
 }
 
+// GetPlayerX, GetPlayerY and GetKeyState are the shared rows: in its own "Initialize" the
+// player is no task yet and reads 0 and 300; afterwards it reads itself.
+TEST_F(PlayerScript, ThePlayerQueriesAreTheSharedOnes) {
+  CSTGPlayerScriptKW* p = StartText(
+      "script_player_main { @Initialize { SetCommonData(\"px\", GetPlayerX);"
+      " SetCommonData(\"py\", GetPlayerY); SetCommonData(\"key\", GetKeyState(VK_SHOT)); } }");
+  ASSERT_NE(p, nullptr);
+  auto data = [&](const char* key) {
+    const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(key);
+    return v != nullptr ? v->as_real() : -1.0;
+  };
+  EXPECT_EQ(data("px"), 0.0);
+  EXPECT_EQ(data("py"), 300.0);
+  EXPECT_EQ(data("key"), 0.0);  // KEY_FREE
+  EXPECT_EQ(Call(p, "GetPlayerY").as_real(), static_cast<double>(p->m_y));
+}
+
 TEST_F(PlayerScript, ShotsAndShotObjectsOnlyInTheNormalStateWithoutForbiddenShots) {
   CSTGPlayerScriptKW* p = StartText("script_player_main { }");
   ASSERT_NE(p, nullptr);

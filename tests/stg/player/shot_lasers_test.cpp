@@ -193,19 +193,45 @@ TEST_F(LaserTest, TwoChangesOfOneTimedLaserInTheSameFrameApplyInOrder) {
   EXPECT_NEAR(l->m_x, 103, 1e-4);
 }
 
+// Both timed lasers release a child at its distance along the laser from the base, turned by
+// the laser's angle; 201 counts the child's frame on, 202 starts it at 1.
 TEST_F(LaserTest, AChildOfATimedLaserLeavesAtItsDistanceAlongTheLaser) {
-  auto* l = new CSTGLaser201(100, 100, 40, 16, 0x10000, -65535, 0);
-  l->SetLaserDataA(0, 90, 0, 0, 0, 90);
-  auto* child = new CSTGObjShot;
-  child->m_angle = 10;
-  l->AddShot(1, 20, child);
-  Fire(l, kOwnerEnemy, 9);
-  Frames(2);
-  ASSERT_GT(child->GetObjectId(), 0);
-  EXPECT_NEAR(child->m_x, 100, 1e-4);
-  EXPECT_NEAR(child->m_y, 120, 1e-4);
-  EXPECT_EQ(child->m_angle, 100.0f);  // its own angle plus the laser's
-  EXPECT_EQ(child->m_ownerId, 9);
+  enemies[5] = {100, 80};
+  struct Case {
+    bool orbiting;
+    int32_t frame_counter;
+  } cases[] = {{false, 6}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orbiting ? "202" : "201");
+    CSTGObjLaser* l;
+    if (c.orbiting) {
+      auto* l202 = new CSTGLaser202(5, 0, 0, 40, 16, 0x10000, -65535, 0);
+      l202->SetLaserDataB(0, 0, 20, 0, 90, 0, 90, 0);  // base 20 below the owner, along +y
+      l = l202;
+    } else {
+      auto* l201 = new CSTGLaser201(100, 100, 40, 16, 0x10000, -65535, 0);
+      l201->SetLaserDataA(0, 90, 0, 0, 0, 90);
+      l = l201;
+    }
+    auto* child = new CSTGObjShot;
+    child->m_angle = 10;
+    child->m_frameCounter = 5;
+    if (c.orbiting) {
+      static_cast<CSTGLaser202*>(l)->AddShot(1, 20, child);
+    } else {
+      static_cast<CSTGLaser201*>(l)->AddShot(1, 20, child);
+    }
+    Fire(l, kOwnerEnemy, 9);
+    l->Work();
+    EXPECT_EQ(child->GetObjectId(), kShotNoId);  // held until the laser's frame 1
+    l->Work();
+    ASSERT_GT(child->GetObjectId(), 0);
+    EXPECT_NEAR(child->m_x, 100, 1e-4);
+    EXPECT_NEAR(child->m_y, 120, 1e-4);
+    EXPECT_EQ(child->m_angle, 100.0f);  // its own angle plus the laser's
+    EXPECT_EQ(child->m_frameCounter, c.frame_counter);
+    EXPECT_EQ(child->m_ownerId, 9);
+  }
 }
 
 TEST_F(LaserTest, AFlyingLaserGrowsUntilItsLengthAndEndsWhenItsTailLeavesThePlayArea) {

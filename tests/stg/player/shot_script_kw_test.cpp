@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/system_task.h"
@@ -321,6 +322,74 @@ TEST_F(Kw, CreateShotFromScriptFindsShotBlocksOnly) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A block whose "Initialize" makes its own kind, directly or through another block, stops at
+// a bounded depth with the script error naming the block; the deepest shot leaves in its
+// first frame and the others go on.
+TEST_F(Kw, InitializeThatMakesItsOwnBlockStopsAtABoundedDepth) {
+  struct Case {
+    const char* first;
+    const char* failing;
+  } cases[] = {{"self", "self"}, {"ping", "ping"}};  // the sixteenth, a pong, makes a ping
+  AddBlock("self", "@Initialize { CreateShotFromScript(\"self\", 0, 0, 0, 0, 0, 0); } @MainLoop { }");
+  AddBlock("ping", "@Initialize { CreateShotFromScript(\"pong\", 0, 0, 0, 0, 0, 0); } @MainLoop { }");
+  AddBlock("pong", "@Initialize { CreateShotFromScript(\"ping\", 0, 0, 0, 0, 0, 0); } @MainLoop { }");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    shots->DeleteAllShots();
+    Frame();
+    Boxes();
+    auto* s = new CSTGShotScriptKW(Request(c.first, 0, 0, 0, 0));
+    shots->RegisterShot(s, kOwnerEnemy, 7);
+    EXPECT_EQ(shots->CountShots(), size_t{CSTGShotScriptKW::kMaxNestedShotScripts});
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(std::string("弾スクリプト(") + c.failing + ")の入れ子が深すぎます。"),
+              std::string::npos)
+        << boxes[0];
+    Frame();
+    EXPECT_EQ(shots->CountShots(), size_t{CSTGShotScriptKW::kMaxNestedShotScripts - 1});
+  }
+}
+
+// A shot script made during the shot manager's walk runs its "MainLoop" and moves in that
+// same walk; what it makes meanwhile waits for the next frame, so a block that makes itself
+// every frame adds one generation a frame. One made in "DrawLoop" runs in the next frame.
+TEST_F(Kw, ShotScriptsMadeDuringTheWalkRunAtOnceOneGenerationAFrame) {
+  AddBlock("child",
+           "let n = 0; @MainLoop { n++; SetCommonData(\"child\", n);"
+           " if (n == 1) { CreateShotFromScript(\"grand\", 0, 0, 0, 0, 0, 0); } }");
+  AddBlock("grand", "let n = 0; @MainLoop { n++; SetCommonData(\"grand\", n); }");
+  Make("let f = 0; @MainLoop { f++; if (f == 1) {"
+       " SetCommonData(\"id\", CreateShotFromScript(\"child\", 100, 100, 2, 0, 0, 0)); } }");
+  Frame();
+  auto* child = dynamic_cast<CSTGShotScriptKW*>(shots->GetShot(static_cast<int32_t>(Data("id"))));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(Data("child"), 1.0);
+  EXPECT_EQ(child->m_x, 102.0f);
+  EXPECT_TRUE(std::isnan(Data("grand")));
+  Frame();
+  EXPECT_EQ(Data("child"), 2.0);
+  EXPECT_EQ(Data("grand"), 1.0);
+
+  shots->DeleteAllShots();
+  Frame();
+  AddBlock("self", "@MainLoop { CreateShotFromScript(\"self\", 0, 0, 0, 0, 0, 0); }");
+  shots->RegisterShot(new CSTGShotScriptKW(Request("self", 0, 0, 0, 0)), kOwnerEnemy, 7);
+  Frame();
+  EXPECT_EQ(shots->CountShots(), 3u);  // the first, its child, the child's waiting one
+  Frame();
+  EXPECT_EQ(shots->CountShots(), 9u);
+
+  shots->DeleteAllShots();
+  Frame();
+  AddBlock("drawn", "let n = 0; @MainLoop { n++; SetCommonData(\"drawn\", n); }");
+  Make("let f = 0; @MainLoop { } @DrawLoop { f++;"
+       " if (f == 1) { CreateShotFromScript(\"drawn\", 0, 0, 0, 0, 0, 0); } }");
+  shots->Render();
+  Frame();
+  EXPECT_EQ(Data("drawn"), 1.0);
+}
+
 // Owner ids: CreateShot01 and FireShot under the shot's owner, CreateShot11 under the shot.
 TEST_F(Kw, BulletsItFiresBelongToItsOwnerOrToItself) {
   auto* s = Make(
@@ -335,7 +404,10 @@ TEST_F(Kw, BulletsItFiresBelongToItsOwnerOrToItself) {
   }
   EXPECT_EQ(owners, (std::vector<int32_t>{7, 7, own, 7}));  // itself first
   EXPECT_GE(Data("fired"), CSTGTaskShot::kFirstId);
-  EXPECT_TRUE(std::isnan(Data("none")) || Data("none") == 0.0);
+  // FireShot of an id that is not pending gives no value (stored as it is, without data).
+  const kw::value* none = play.m_commonData.GetDefaultArea().FindValue("none");
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->has_data());
 }
 
 TEST_F(Kw, ScheduleErrorsOfThePendingList) {
@@ -425,6 +497,83 @@ TEST_F(Kw, DrawingBuiltInsWithoutTheirStateFailOrDrawNothing) {
   s->Render();
   EXPECT_EQ(Sprites(kBatchBuiltInAlpha), 1);
   EXPECT_EQ(shots->Batch(kBatchBuiltInAlpha).GetLastRecord().diffuse, 0xFFFFFFFFu);
+}
+
+// DrawLaser: the head quad without source, then one slice per trail point from the newest,
+// over the rows top + (i + 1) h .. top + (i + 2) h, brightening over half the length and
+// dimming by 255 / length a point after.
+TEST_F(Kw, DrawLaserSlicesTheRectangleAlongTheTrail) {
+  auto* s = Make("@Initialize { SetLaser(8, 4, RED01); SetGraphicRect(0, 0, 16, 80); }"
+                 " @MainLoop { } @DrawLoop { DrawLaser; }",
+                 100, 100, 2, 90);
+  Frames(10);
+  ASSERT_EQ(s->m_trail.size(), 8u);
+  s->Render();
+  ASSERT_EQ(Sprites(kBatchBuiltInAdd), 9);
+  EXPECT_EQ(Corner(kBatchBuiltInAdd, 0, 0).diffuse, 0xFFFFFFFFu);
+  const int brightness[] = {0, 64, 128, 192, 161, 130, 99, 68};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    float top = 1e9f, bottom = -1e9f;
+    for (int k = 0; k < 4; ++k) {
+      top = std::min(top, Corner(kBatchBuiltInAdd, 1 + i, k).v * 256.0f);
+      bottom = std::max(bottom, Corner(kBatchBuiltInAdd, 1 + i, k).v * 256.0f);
+    }
+    EXPECT_NEAR(top, (i + 1) * 10.0f, 0.01f);
+    EXPECT_NEAR(bottom, (i + 2) * 10.0f, 0.01f);
+    const uint32_t b = static_cast<uint32_t>(brightness[i]);
+    EXPECT_EQ(Corner(kBatchBuiltInAdd, 1 + i, 0).diffuse, 0xFF000000u | b << 16 | b << 8 | b);
+  }
+  // The newest slice lies at the newest point.
+  EXPECT_NEAR(Corner(kBatchBuiltInAdd, 1, 0).y, s->m_trail[7].y, 20.0f);
+}
+
+// The last look of a fading shot, in grey f (the fade alpha): the laser strip (head as the
+// whole rectangle, trail ramping over a quarter of the length and never above f), a texture
+// drawn additively, the rectangle into the built-in additive list, or nothing.
+TEST_F(Kw, AFadingShotDrawsItsLastLookInGrey) {
+  constexpr int32_t f = 100;
+  auto fade = [](CSTGShotScriptKW* s) {
+    s->m_fading = 1;
+    s->m_drawAlpha = f;
+    s->Render();
+  };
+  auto* laser = Make("@Initialize { SetLaser(8, 4, RED01); SetGraphicRect(0, 0, 16, 80); }"
+                     " @MainLoop { } @DrawLoop { }",
+                     100, 100, 2, 90);
+  Frames(10);
+  fade(laser);
+  ASSERT_EQ(Sprites(kBatchBuiltInAdd), 9);
+  EXPECT_EQ(Corner(kBatchBuiltInAdd, 0, 0).diffuse, 0x64646464u);
+  const int grey[] = {0, f, 97, 66, 35, 4, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t g = static_cast<uint32_t>(grey[i]);
+    EXPECT_EQ(Corner(kBatchBuiltInAdd, 1 + i, 0).diffuse, 0xFF000000u | g << 16 | g << 8 | g) << i;
+  }
+  shots->Render();  // empties the batches
+
+  auto* bullet = Make("@Initialize { SetDefault(RED01); } @MainLoop { } @DrawLoop { }");
+  fade(bullet);
+  ASSERT_EQ(Sprites(kBatchBuiltInAdd), 1);
+  EXPECT_EQ(Sprites(kBatchBuiltInAlpha), 0);
+  EXPECT_EQ(Corner(kBatchBuiltInAdd, 0, 0).diffuse, 0xFF646464u);
+  shots->Render();
+
+  CTextureData* tex = Solid("tex", 32, 32, 0xFFFFFFFF);
+  auto* textured = Make("@Initialize { SetTexture(\"tex\"); SetGraphicRect(0, 0, 16, 16); }"
+                        " @MainLoop { } @DrawLoop { }");
+  device->ClearLog();
+  fade(textured);
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].texture, tex->GetTexture());
+  EXPECT_EQ(device->draws[0].screen[0].diffuse, 0xFF646464u);
+  EXPECT_EQ(device->GetRenderState(gfx::kRsDestBlend), static_cast<uint32_t>(gfx::kBlendOne));
+
+  auto* bare = Make("@MainLoop { } @DrawLoop { }");
+  device->ClearLog();
+  fade(bare);
+  EXPECT_TRUE(device->draws.empty());
+  EXPECT_EQ(Sprites(kBatchBuiltInAdd) + Sprites(kBatchUserAdd), 0);
 }
 
 TEST_F(Kw, DelayCloudScalesWithTheDelay) {
