@@ -18,6 +18,7 @@ constexpr const char* kUnknownEnemyBlock = "登録されてない敵スクリプ
 constexpr const char* kNotEnemyBlock = "敵スクリプトではありません(%s)。";
 constexpr const char* kUnknownShotBlock = "登録されてない弾スクリプト(%s)です。";
 constexpr const char* kNotShotBlock = "弾スクリプトではありません(%s)。";
+constexpr const char* kShotScriptTooDeep = "弾スクリプト(%s)の入れ子が深すぎます。";
 constexpr const char* kUnknownEventBlock = "登録されてないイベントスクリプト(%s)です。";
 // The older language's files: a second shot block of one name.
 constexpr const char* kDuplicateShot = "同名の弾スクリプトが登録されています。";

@@ -19,7 +19,7 @@ namespace {
 namespace texts {
 using script_texts::kNotShotBlock;
 using script_texts::kUnknownShotBlock;
-constexpr const char* kTooDeep = "弾スクリプト(%s)の入れ子が深すぎます。";
+using script_texts::kShotScriptTooDeep;
 }  // namespace texts
 
 constexpr int kBlendAlpha = 1;
@@ -322,7 +322,7 @@ std::string ShotScriptLookupMessage(ShotScriptLookup result, const std::string& 
   switch (result) {
     case ShotScriptLookup::kUnknownName: return FillText(texts::kUnknownShotBlock, {name});
     case ShotScriptLookup::kNotShot: return FillText(texts::kNotShotBlock, {name});
-    case ShotScriptLookup::kTooDeep: return FillText(texts::kTooDeep, {name});
+    case ShotScriptLookup::kTooDeep: return FillText(texts::kShotScriptTooDeep, {name});
     default: return "";
   }
 }

@@ -22,7 +22,7 @@ namespace {
 namespace texts {
 using script_texts::kDuplicateShot;
 constexpr const char* kUnknownShot = "登録されてないスクリプト弾です。";
-constexpr const char* kTooDeep = "弾スクリプト(%s)の入れ子が深すぎます。";
+using script_texts::kShotScriptTooDeep;
 }  // namespace texts
 
 using shot_scope::Depth;
@@ -340,7 +340,7 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
     }
     if (s_constructing >= kMaxNestedShotScripts) {
       SetErrorFlag(1);
-      ShowError(FillText(texts::kTooDeep, {WScriptName(a[0])}), GetStatementPosition());
+      ShowError(FillText(texts::kShotScriptTooDeep, {WScriptName(a[0])}), GetStatementPosition());
       return 0;
     }
     auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, F(1), F(2),
