@@ -3,9 +3,16 @@
 // its records in reused arrays. CPU side on a device that draws nothing; one run on the real
 // GL device. Also: heap allocations per frame in a steady field, sinuate lasers with long
 // trails, and a churn of bullets created and leaving every frame across the id wrap.
-// Goals: 50,000 bullets in under 4 ms of engine CPU per frame, no allocation in a steady frame,
-// and a frame of 100,000 bullets drawn whole.
+// Each case reports its frame's time (frame_ms) beside that of a straight-line reference loop
+// run in the same iteration (reference_ms: only points moved and four vertices written each),
+// and their ratio (x_reference), which a loaded machine disturbs far less than either time.
+// Goals: 100,000 straight bullets in 4 ms of engine CPU a frame, 50,000 changing ones with
+// their hit circles in 4 ms and 100,000 in 8 ms, 50,000 drawn on the GL device in 10 ms of the
+// main thread's CPU; no allocation in a steady frame, and a frame of 100,000 bullets drawn
+// whole.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,6 +67,7 @@ class QuietDevice : public gfx::RecordingDevice {
   void DrawPrimitiveUP(gfx::PrimitiveType, int primitives, const gfx::ScreenVertex*) override {
     sprites += primitives / 2;
   }
+  void DrawQuadsUP(int quads, const gfx::ScreenVertex*) override { sprites += quads; }
   int64_t sprites = 0;
 };
 
@@ -188,6 +196,63 @@ struct Scene {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The CPU time of the calling thread alone, in milliseconds (the software rasterizer's own
+// threads are not counted).
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The floor a frame of bullets approaches: the same number of points moved in a straight line
+// (double step, float store, as the bullets do), each tested against the clip rectangle and
+// written as four vertices. Run beside every case, so that a loaded machine slows both alike.
+class ReferenceLoop {
+ public:
+  explicit ReferenceLoop(int count) {
+    points_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      Point& p = points_[static_cast<size_t>(i)];
+      p.x = 48.0f + static_cast<float>((i * 37) % 352);
+      p.y = 32.0f + static_cast<float>((i * 53) % 416);
+      double a = static_cast<double>(static_cast<float>(i % 360) * 0.017453292f);
+      p.c = std::cos(a);
+      p.s = std::sin(a);
+      p.speed = 0.01f;
+    }
+    vertices_.reset(new gfx::ScreenVertex[points_.size() * 4]);
+  }
+  // One frame's time in milliseconds.
+  double Frame() {
+    auto t0 = Clock::now();
+    gfx::ScreenVertex* out = vertices_.get();
+    size_t outside = 0;
+    for (Point& p : points_) {
+      p.x = static_cast<float>(static_cast<double>(p.x) + p.c * static_cast<double>(p.speed));
+      p.y = static_cast<float>(static_cast<double>(p.y) + p.s * static_cast<double>(p.speed));
+      outside += !(p.x >= -32.0f && p.x <= 480.0f && p.y >= -48.0f && p.y <= 528.0f) ? 1 : 0;
+      out[0] = {p.x - 8.0f, p.y - 8.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFu, 0.0f, 0.0f};
+      out[1] = {p.x + 8.0f, p.y - 8.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFu, 0.0625f, 0.0f};
+      out[2] = {p.x - 8.0f, p.y + 8.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFu, 0.0f, 0.0625f};
+      out[3] = {p.x + 8.0f, p.y + 8.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFFFFu, 0.0625f, 0.0625f};
+      out += 4;
+    }
+    benchmark::DoNotOptimize(outside);
+    benchmark::DoNotOptimize(vertices_.get());
+    benchmark::ClobberMemory();
+    return Ms(Clock::now() - t0);
+  }
+
+ private:
+  struct Point {
+    float x, y;
+    double c, s;
+    float speed;
+  };
+  std::vector<Point> points_;
+  std::unique_ptr<gfx::ScreenVertex[]> vertices_;
+};
+
 Scene* g_cpu = nullptr;
 Scene* g_gl = nullptr;
 Scene& Cpu() {
@@ -247,10 +312,12 @@ void BM_Bullets(benchmark::State& state) {
   s.hit->graze = adjacent ? 1000 : 20;
   s.Frame();
   s.Frame();
+  ReferenceLoop reference(count);
+  reference.Frame();
   uint64_t allocations = 0;
   int64_t drawn = s.quiet->sprites;
   size_t registrations = 0;
-  double work_ms = 0, render_ms = 0;
+  double work_ms = 0, render_ms = 0, reference_ms = 0;
   for (auto _ : state) {
     uint64_t before = g_allocations.load();
     auto t0 = Clock::now();
@@ -263,10 +330,14 @@ void BM_Bullets(benchmark::State& state) {
     work_ms += Ms(t1 - t0);
     render_ms += Ms(t2 - t1);
     registrations += s.hit->records.size();
+    reference_ms += reference.Frame();
   }
   double frames = static_cast<double>(state.iterations());
   state.counters["work_ms"] = work_ms / frames;
   state.counters["render_ms"] = render_ms / frames;
+  state.counters["frame_ms"] = (work_ms + render_ms) / frames;
+  state.counters["reference_ms"] = reference_ms / frames;
+  state.counters["x_reference"] = (work_ms + render_ms) / reference_ms;
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
   state.counters["sprites_per_frame"] = static_cast<double>(s.quiet->sprites - drawn) / frames;
   state.counters["circles_per_frame"] = static_cast<double>(registrations) / frames;
@@ -351,10 +422,21 @@ void BM_BulletsOnGl(benchmark::State& state) {
   s.NewPlay();
   FillField(s, count);
   s.hit->player_y = 4000;
+  s.Frame();
+  ReferenceLoop reference(count);
+  reference.Frame();
+  double cpu_ms = 0, reference_ms = 0;
   for (auto _ : state) {
+    double cpu0 = ThreadCpuMs();
     s.Frame();
     s.graphics->GetDevice()->ReadBackBuffer({0, 0, 1, 1});
+    cpu_ms += ThreadCpuMs() - cpu0;
+    reference_ms += reference.Frame();
   }
+  double frames = static_cast<double>(state.iterations());
+  state.counters["main_cpu_ms"] = cpu_ms / frames;
+  state.counters["reference_ms"] = reference_ms / frames;
+  state.counters["x_reference"] = cpu_ms / reference_ms;
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_BulletsOnGl)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,8 @@ namespace {
 
 // Two triangles per quad, from the corners in this order.
 constexpr int kCornerOrder[6] = {0, 1, 2, 3, 2, 1};
-constexpr int kVerticesPerSprite = 6;
+constexpr int kTriangleVerticesPerSprite = 6;
+constexpr size_t kCorners = 4;
 
 }  // namespace
 
@@ -43,27 +44,40 @@ CTextureData* CSpriteList::Texture() {
   return texture;
 }
 
+const CSpriteList::TexCoordEntry& CSpriteList::TexCoords(const SourceRect& src,
+                                                         const CTextureData& texture) {
+  if (texture.GetWidth() != m_uvWidth || texture.GetHeight() != m_uvHeight) {
+    m_uvWidth = texture.GetWidth();
+    m_uvHeight = texture.GetHeight();
+    for (TexCoordEntry& e : m_texCoords) e.src = {-1, -1, -1, -1};
+  }
+  uint32_t hash = static_cast<uint32_t>(src.left) * 0x9E3779B1u ^
+                  static_cast<uint32_t>(src.top) * 0x85EBCA77u ^
+                  static_cast<uint32_t>(src.right) * 0xC2B2AE3Du ^
+                  static_cast<uint32_t>(src.bottom) * 0x27D4EB2Fu;
+  TexCoordEntry& e = m_texCoords[(hash >> 16) % kTexCoordEntries];
+  if (src.left != e.src.left || src.top != e.src.top || src.right != e.src.right ||
+      src.bottom != e.src.bottom) {
+    e.src = src;
+    QuadTexCoords(src, m_uvWidth, m_uvHeight, e.u, e.v);
+  }
+  return e;
+}
+
 void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const SourceRect& src,
                        const CTextureData& texture, uint32_t diffuse, uint32_t specular) {
   for (int k = 0; k < 4; ++k) record->corner[k] = corners[k];
   record->diffuse = diffuse;
   record->specular = specular;
-  if (src.left != m_uvSource.left || src.top != m_uvSource.top || src.right != m_uvSource.right ||
-      src.bottom != m_uvSource.bottom || texture.GetWidth() != m_uvWidth ||
-      texture.GetHeight() != m_uvHeight) {
-    m_uvSource = src;
-    m_uvWidth = texture.GetWidth();
-    m_uvHeight = texture.GetHeight();
-    QuadTexCoords(src, m_uvWidth, m_uvHeight, m_uvU, m_uvV);
-  }
+  const TexCoordEntry& uv = TexCoords(src, texture);
   for (int k = 0; k < 4; ++k) {
-    record->u[k] = m_uvU[k];
-    record->v[k] = m_uvV[k];
+    record->u[k] = uv.u[k];
+    record->v[k] = uv.v[k];
   }
 }
 
-void CSpriteList::AppendSprite(const SpriteRecord& record) {
-  if (m_writePosition + kVerticesPerSprite > m_capacity) {
+gfx::ScreenVertex* CSpriteList::NextSprite() {
+  if (m_writePosition + kCorners > m_capacity) {
     // Grows instead of writing past the end: a frame of more sprites than ever expected still
     // draws them all, in order.
     size_t capacity = m_capacity * 2;
@@ -72,15 +86,48 @@ void CSpriteList::AppendSprite(const SpriteRecord& record) {
     m_vertices = std::move(grown);
     m_capacity = capacity;
   }
-  gfx::ScreenVertex* out = m_vertices.get() + m_writePosition;
-  for (int i = 0; i < kVerticesPerSprite; ++i) {
-    int k = kCornerOrder[i];
-    out[i] = {record.corner[k].x, record.corner[k].y, record.corner[k].z, record.corner[k].w,
+  m_lastPosition = m_writePosition;
+  m_writePosition += kCorners;
+  ++m_spriteCount;
+  return m_vertices.get() + m_lastPosition;
+}
+
+void CSpriteList::AppendSprite(const SpriteRecord& record) {
+  gfx::ScreenVertex* out = NextSprite();
+  for (size_t k = 0; k < kCorners; ++k) {
+    out[k] = {record.corner[k].x, record.corner[k].y, record.corner[k].z, record.corner[k].w,
               record.diffuse,     record.specular,    record.u[k],        record.v[k]};
   }
-  m_writePosition += kVerticesPerSprite;
-  ++m_spriteCount;
-  if (&record != &m_last) m_last = record;
+}
+
+const SpriteRecord& CSpriteList::GetLastRecord() const {
+  if (m_lastPosition == static_cast<size_t>(-1)) {
+    m_last = SpriteRecord{};
+    return m_last;
+  }
+  const gfx::ScreenVertex* in = m_vertices.get() + m_lastPosition;
+  for (size_t k = 0; k < kCorners; ++k) {
+    m_last.corner[k] = {in[k].x, in[k].y, in[k].z, in[k].rhw};
+    m_last.u[k] = in[k].u;
+    m_last.v[k] = in[k].v;
+  }
+  m_last.diffuse = in[0].diffuse;
+  m_last.specular = in[0].specular;
+  return m_last;
+}
+
+const gfx::ScreenVertex* CSpriteList::GetVertices() const {
+  size_t need = static_cast<size_t>(m_spriteCount) * kTriangleVerticesPerSprite;
+  if (need > m_listViewCapacity || m_listView == nullptr) {
+    m_listViewCapacity = need > 0 ? need : kTriangleVerticesPerSprite;
+    m_listView.reset(new gfx::ScreenVertex[m_listViewCapacity]);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(m_spriteCount); ++i) {
+    for (int j = 0; j < kTriangleVerticesPerSprite; ++j) {
+      m_listView[i * kTriangleVerticesPerSprite + j] = m_vertices[i * kCorners + kCornerOrder[j]];
+    }
+  }
+  return m_listView.get();
 }
 
 int CSpriteList::AddRect(int32_t src_left, int32_t src_top, int32_t src_right,
@@ -103,24 +150,43 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
                            int32_t src_bottom, float x, float y, float z, float scale_x,
                            float scale_y, float angle1, float angle2, float angle3,
                            uint32_t diffuse, uint32_t specular) {
+  if (angle1 == 0.0f && angle2 == 0.0f) {
+    SpriteTurn turn;
+    turn.Set(angle3);
+    return AddTurnedSprite({src_left, src_top, src_right, src_bottom}, x, y, z, scale_x,
+                           scale_y, turn, diffuse, specular);
+  }
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
   int32_t half_w = (src_right - src_left) / 2;
   int32_t half_h = (src_bottom - src_top) / 2;
-  // Built where the last record is kept: one copy less for every sprite of a batch.
-  SpriteRecord& record = m_last;
-  if (angle1 == 0.0f && angle2 == 0.0f) {
-    TurnedQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
-               static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
-               angle3, x, y, record.corner);
-  } else {
-    dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
-    TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
-                  static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
-  }
+  SpriteRecord record;
+  dxm::Matrix m = SpriteTransform(scale_x, scale_y, 0.0f, angle1, angle2, angle3, x, y, z);
+  TransformQuad(static_cast<float>(-half_w), static_cast<float>(-half_h),
+                static_cast<float>(half_w), static_cast<float>(half_h), z, m, record.corner);
   Fill(&record, record.corner, {src_left, src_top, src_right, src_bottom}, *texture, diffuse,
        specular);
   AppendSprite(record);
+  return 1;
+}
+
+int CSpriteList::AddTurnedSprite(const SourceRect& src, float x, float y, float z,
+                                 float scale_x, float scale_y, const SpriteTurn& turn,
+                                 uint32_t diffuse, uint32_t specular) {
+  CTextureData* texture = Texture();
+  if (texture == nullptr) return 0;
+  int32_t half_w = (src.right - src.left) / 2;
+  int32_t half_h = (src.bottom - src.top) / 2;
+  dxm::Vec4 corner[4];
+  TurnedQuadBy(static_cast<float>(-half_w), static_cast<float>(-half_h),
+               static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
+               turn.c, turn.s, x, y, corner);
+  const TexCoordEntry& uv = TexCoords(src, *texture);
+  gfx::ScreenVertex* out = NextSprite();
+  for (size_t k = 0; k < kCorners; ++k) {
+    out[k] = {corner[k].x, corner[k].y, corner[k].z, corner[k].w,
+              diffuse,     specular,    uv.u[k],     uv.v[k]};
+  }
   return 1;
 }
 
@@ -132,8 +198,7 @@ int CSpriteList::AddSpriteRect(int32_t src_left, int32_t src_top, int32_t src_ri
                                uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
-  // Built where the last record is kept: one copy less for every sprite of a batch.
-  SpriteRecord& record = m_last;
+  SpriteRecord record;
   if (angle1 == 0.0f && angle2 == 0.0f) {
     TurnedQuad(static_cast<float>(quad_left), static_cast<float>(quad_top),
                static_cast<float>(quad_right), static_cast<float>(quad_bottom), z, scale_x,
@@ -168,13 +233,14 @@ int CSpriteList::AddSpriteRectAt(int32_t src_left, int32_t src_top, int32_t src_
   // Corner numbers outside 0..3 (every caller passes 0, 1, 2, 3) join nothing rather than
   // reading past the corners.
   auto valid = [](int32_t k) { return k >= 0 && k < 4; };
+  const SpriteRecord& last = GetLastRecord();
   if (valid(from1) && valid(to1)) {
-    record.corner[to1] = m_last.corner[from1];
-    record.u[to1] = m_last.u[from1];
+    record.corner[to1] = last.corner[from1];
+    record.u[to1] = last.u[from1];
   }
   if (valid(from2) && valid(to2)) {
-    record.corner[to2] = m_last.corner[from2];
-    record.u[to2] = m_last.u[from2];
+    record.corner[to2] = last.corner[from2];
+    record.u[to2] = last.u[from2];
   }
   AppendSprite(record);
   return 1;
@@ -187,7 +253,7 @@ void CSpriteList::Draw(int32_t, int32_t, int32_t) {
   if (device != nullptr) {
     device->SetTexture(0, texture->GetTexture());
     if (m_spriteCount > 0) {
-      device->DrawPrimitiveUP(gfx::kPtTriangleList, 2 * m_spriteCount, m_vertices.get());
+      device->DrawQuadsUP(m_spriteCount, m_vertices.get());
     }
   }
   m_spriteCount = 0;

@@ -68,16 +68,12 @@ void TurnedQuad(float left, float top, float right, float bottom, float z, float
                 float angle3, float x, float y, dxm::Vec4 out[4]) {
   float cr, sr;
   CosSin(angle3 * kSpriteDegToRad, &cr, &sr);
-  // SpriteTransform's rows with yaw and pitch 0; the terms it adds beyond these are zeros.
-  const float m00 = sx * cr, m01 = sx * sr;
-  const float m10 = sy * -sr, m11 = sy * cr;
-  auto corner = [&](float px, float py) {
-    return dxm::Vec4{px * m00 + py * m10 + x, px * m01 + py * m11 + y, z, 1.0f};
-  };
-  out[0] = corner(left, top);
-  out[1] = corner(right, top);
-  out[2] = corner(left, bottom);
-  out[3] = corner(right, bottom);
+  TurnedQuadBy(left, top, right, bottom, z, sx, sy, cr, sr, x, y, out);
+}
+
+void SpriteTurn::Turn(float angle3) {
+  angleBits = std::bit_cast<uint32_t>(angle3);
+  CosSin(angle3 * kSpriteDegToRad, &c, &s);
 }
 
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]) {

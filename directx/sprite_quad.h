@@ -3,6 +3,7 @@
 // coordinates from a source rectangle of texture pixels.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/dxm.h"
@@ -29,6 +30,33 @@ void TransformQuad(float left, float top, float right, float bottom, float z,
 // without the ones the zero angles make, so the same numbers, for a batch of thousands.
 void TurnedQuad(float left, float top, float right, float bottom, float z, float sx, float sy,
                 float angle3, float x, float y, dxm::Vec4 out[4]);
+
+// cos and sin of a sprite's turn about the screen's axis (angle3 in degrees), kept by the one
+// who draws the sprite every frame: they are computed again only when the angle's bits change,
+// so they are always the very values TurnedQuad would compute.
+struct SpriteTurn {
+  float c = 1.0f, s = 0.0f;
+  uint32_t angleBits = 0;  // the bits of 0.0f, whose cos and sin are above
+  void Set(float angle3) {
+    if (std::bit_cast<uint32_t>(angle3) != angleBits) Turn(angle3);
+  }
+  void Turn(float angle3);
+};
+
+// TurnedQuad with the turn's cos and sin given.
+inline void TurnedQuadBy(float left, float top, float right, float bottom, float z, float sx,
+                         float sy, float cr, float sr, float x, float y, dxm::Vec4 out[4]) {
+  // SpriteTransform's rows with yaw and pitch 0; the terms it adds beyond these are zeros.
+  const float m00 = sx * cr, m01 = sx * sr;
+  const float m10 = sy * -sr, m11 = sy * cr;
+  auto corner = [&](float px, float py) {
+    return dxm::Vec4{px * m00 + py * m10 + x, px * m01 + py * m11 + y, z, 1.0f};
+  };
+  out[0] = corner(left, top);
+  out[1] = corner(right, top);
+  out[2] = corner(left, bottom);
+  out[3] = corner(right, bottom);
+}
 
 // u = x / width, v = y / height per corner; 0 for a texture of no size.
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]);

@@ -75,4 +75,16 @@ float BitsFloat(uint32_t bits) {
   return f;
 }
 
+void Device::DrawQuadsUP(int quads, const ScreenVertex* corners) {
+  if (quads <= 0 || corners == nullptr) return;
+  static constexpr int kOrder[6] = {0, 1, 2, 3, 2, 1};
+  const size_t count = static_cast<size_t>(quads);
+  if (quad_list_.size() < count * 6) quad_list_.resize(count * 6);
+  ScreenVertex* out = quad_list_.data();
+  for (size_t q = 0; q < count; ++q) {
+    for (int i = 0; i < 6; ++i) out[q * 6 + i] = corners[q * 4 + kOrder[i]];
+  }
+  DrawPrimitiveUP(kPtTriangleList, 2 * quads, out);
+}
+
 }  // namespace gfx

@@ -189,6 +189,11 @@ class Device {
   virtual void DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
                                       const uint32_t* indices, const MeshVertex* v,
                                       int vertex_count) = 0;
+  // Quads of four vertices each (corners left top, right top, left bottom, right bottom): the
+  // triangle list of corners 0 1 2 and 3 2 1 of every quad in order, drawn as that list is.
+  // This form expands the list and draws it with DrawPrimitiveUP; a device may send the
+  // corners alone.
+  virtual void DrawQuadsUP(int quads, const ScreenVertex* corners);
 
   // Pixels of a colour surface as 0xAARRGGBB, rows top first.
   virtual std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) = 0;
@@ -211,6 +216,10 @@ class Device {
   // presents reach no driver at all, while states, targets, textures and read-backs keep
   // working, so everything the engine computes while it draws is computed the same.
   virtual void SetDrawless(bool on) {}
+
+ private:
+  // The expanded triangle list of DrawQuadsUP, kept for the next frame.
+  std::vector<ScreenVertex> quad_list_;
 };
 
 }  // namespace gfx

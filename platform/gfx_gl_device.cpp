@@ -332,6 +332,8 @@ class GlDevice final : public Device {
   }
   void DrawIndexedPrimitiveUP(PrimitiveType type, int primitives, const uint32_t* indices,
                               const MeshVertex* v, int vertex_count) override;
+  // Only the four corners of each quad are sent; a fixed index list makes the triangles.
+  void DrawQuadsUP(int quads, const ScreenVertex* corners) override;
 
   std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) override;
   std::vector<uint32_t> ReadTexture(Texture* texture) override;
@@ -419,6 +421,9 @@ class GlDevice final : public Device {
   int applied_has_tex_[3] = {-1, -1, -1};
   int current_program_ = -1;
   GLuint vaos_[3] = {}, vbos_[3] = {}, ibo_ = 0;
+  // Corners 0 1 2 and 3 2 1 of every quad, for this many quads; bound to the screen vertices.
+  GLuint quad_ibo_ = 0;
+  size_t quad_indices_ = 0;
   GLuint samplers_[2][2] = {};  // [min linear][mag linear]
 
   // What GL holds now; a draw sends only what changed.
@@ -485,6 +490,7 @@ GlDevice::~GlDevice() {
   glDeleteVertexArrays(3, vaos_);
   glDeleteBuffers(3, vbos_);
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
+  if (quad_ibo_ != 0) glDeleteBuffers(1, &quad_ibo_);
   glDeleteSamplers(4, &samplers_[0][0]);
   for (GLuint p : programs_) {
     if (p != 0) glDeleteProgram(p);
@@ -565,6 +571,7 @@ bool GlDevice::Build(const DeviceParams& params, std::string* error) {
   glGenVertexArrays(3, vaos_);
   glGenBuffers(3, vbos_);
   glGenBuffers(1, &ibo_);
+  glGenBuffers(1, &quad_ibo_);
   auto attrib = [](GLuint loc, GLint size, GLenum type, GLboolean norm, GLsizei stride,
                    size_t offset) {
     glEnableVertexAttribArray(loc);
@@ -576,6 +583,7 @@ bool GlDevice::Build(const DeviceParams& params, std::string* error) {
   attrib(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, 16);
   attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, 20);
   attrib(3, 2, GL_FLOAT, GL_FALSE, 32, 24);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_ibo_);
   glBindVertexArray(vaos_[kWorldKind]);
   glBindBuffer(GL_ARRAY_BUFFER, vbos_[kWorldKind]);
   attrib(0, 3, GL_FLOAT, GL_FALSE, 28, 0);
@@ -925,6 +933,39 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
                GL_STREAM_DRAW);
   if (discard_) glEnable(GL_RASTERIZER_DISCARD);
   glDrawArrays(GlPrimitive(type), 0, count);
+  if (discard_) glDisable(GL_RASTERIZER_DISCARD);
+}
+
+void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
+  if (quads <= 0 || corners == nullptr || drawless_) return;
+  ApplyStates(kScreenKind);
+  glBindVertexArray(vaos_[kScreenKind]);
+  const size_t count = static_cast<size_t>(quads);
+  if (count > quad_indices_) {
+    // Grows by doubling, so a steady frame builds nothing.
+    size_t room = std::max<size_t>(quad_indices_ * 2, 16384);
+    while (room < count) room *= 2;
+    std::vector<uint32_t> indices(room * 6);
+    for (size_t q = 0; q < room; ++q) {
+      const uint32_t base = static_cast<uint32_t>(q * 4);
+      uint32_t* out = &indices[q * 6];
+      out[0] = base;
+      out[1] = base + 1;
+      out[2] = base + 2;
+      out[3] = base + 3;
+      out[4] = base + 2;
+      out[5] = base + 1;
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    quad_indices_ = room;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
+  // A fresh store each time: the driver never waits for the previous draw's data.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ScreenVertex) * 4 * count),
+               corners, GL_STREAM_DRAW);
+  if (discard_) glEnable(GL_RASTERIZER_DISCARD);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_INT, nullptr);
   if (discard_) glDisable(GL_RASTERIZER_DISCARD);
 }
 

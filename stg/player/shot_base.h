@@ -81,27 +81,39 @@ class CSTGShotBase : public CSTGObjectBase {
   // The bonus of a shot turned into an item: (graze count / 40 + 30) x 10.
   static int32_t GrazeBonus();
 
+  // The members are in the order a frame reads them: what every bullet's Work and draw touch
+  // first, in as few cache lines as they fit (a frame walks a hundred thousand shots), the
+  // rest after.
   int32_t m_frameCounter = 0;
   int32_t m_ownerKind = kOwnerEnemy;
   SourceRect m_graphicRect;
   int32_t m_life = kShotLifeBullet;
-  double m_damage = 1.0;
   int32_t m_fading = 0;
-  int32_t m_grazeFlag = 1;
-  int32_t m_toItem = 1;
   int32_t m_drawAlpha = 255;
   int32_t m_fadeCounter = 0;
   // Frames left; every negative value means never.
   int32_t m_killTime = -1;
   int32_t m_delay = 0;
-  int32_t m_ownerId = 0;
-  int32_t m_graphicId = kShotNoGraphic;
-  int32_t m_animationCounter = 0;
-  int32_t m_animationIndex = 0;
-  double m_spinAngle = 0.0;
-  double m_spinSpeed = 0.0;
+
+ private:
+  // cos and sin of m_cachedAngle.
+  float m_cachedAngle = 0.0f;
+  ShotDirection m_cachedDirection;
+
+ public:
   // The user or player shot-data entry of the graphic; null for a built-in graphic.
   const ShotDataEntry* m_shotData = nullptr;
+  double m_spinAngle = 0.0;
+  double m_spinSpeed = 0.0;
+  int32_t m_animationCounter = 0;
+  int32_t m_animationIndex = 0;
+  // cos and sin of the latest drawn turn, which a bullet mostly keeps from frame to frame.
+  SpriteTurn m_turn;
+  int32_t m_grazeFlag = 1;
+  int32_t m_toItem = 1;
+  int32_t m_ownerId = 0;
+  int32_t m_graphicId = kShotNoGraphic;
+  double m_damage = 1.0;
 
  protected:
   // Deletes the shot from its own Work or check: it leaves the play now, and its memory stays
@@ -130,7 +142,4 @@ class CSTGShotBase : public CSTGObjectBase {
   // The resolver and its record generation of this shot's latest attack record.
   const CSTGTaskHit* m_recordResolver = nullptr;
   uint64_t m_recordGeneration = 0;
-  // cos and sin of m_cachedAngle.
-  float m_cachedAngle = 0.0f;
-  ShotDirection m_cachedDirection;
 };

@@ -15,7 +15,8 @@ class CSTGObjShot : public CSTGShotType01 {
   CSTGObjShot();
   void Work() override;
   void Render() override { DrawBullet(); }
-  int32_t CheckDelete() override;
+  // No bullet kind checks otherwise, so its Work calls this one directly.
+  int32_t CheckDelete() final;
 
  protected:
   // Work's common start: the delete check, then the delay. False when nothing more happens

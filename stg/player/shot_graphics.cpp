@@ -149,10 +149,9 @@ void CSTGShotType01::StepAnimation() {
 void CSTGShotType01::DrawDelayCloud(float x, float y, int32_t delay) {
   float s = static_cast<float>(delay) * 0.06666667f + 0.5f;
   if (s > 3.5f) s = 3.5f;
-  const SourceRect& c = kShotDelayCloudRect;
+  m_turn.Set(m_angle);
   g_pSTGTaskShot->Batch(kBatchBuiltInAdd)
-      .AddSprite(c.left, c.top, c.right, c.bottom, x, y, 0.5f, s, s, 0.0f, 0.0f, m_angle,
-                 m_delayColor, 0xFFFFFF);
+      .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, m_turn, m_delayColor, 0xFFFFFF);
 }
 
 void CSTGShotType01::DrawBullet() {
@@ -186,8 +185,9 @@ void CSTGShotType01::DrawBullet() {
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
   }
-  g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
-                                         1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
+  m_turn.Set(rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn, colour,
+                                               0xFFFFFF);
 }
 
 void CSTGShotType01::DrawScriptBullet() {

@@ -1,6 +1,10 @@
 // Quad geometry of the immediate draws and of the sprite batch, on the recording device.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "directx/sprite_list.h"
 #include "directx/sprite_quad.h"
 #include "directx/texture_data.h"
@@ -167,6 +171,61 @@ TEST_F(Sprites, TheBatchGrowsPastItsFirstCapacityAndKeepsTheOrder) {
   EXPECT_EQ(v[6 * 43861].diffuse, 0xFF000000u | 43861u);
   EXPECT_EQ(v.back().diffuse, 0xFF000000u | static_cast<uint32_t>(count - 1));
   EXPECT_FLOAT_EQ(v.back().x, static_cast<float>((count - 1) % 640) + 8.0f);
+}
+
+// A turn kept from sprite to sprite (its cos and sin computed again only when the angle's bits
+// change) and the batch's kept texture coordinates give every sprite the very bits of a fresh
+// computation: angles that repeat, change, turn to -0 or to NaN, and source rectangles that
+// come back in any order, more of them than the batch keeps.
+TEST_F(Sprites, AKeptTurnAndKeptTextureCoordinatesGiveTheFreshBits) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float angles[] = {0.0f, 0.0f, 30.0f, 30.0f, -0.0f, -0.0f, 45.5f, 45.5f, nan, nan,
+                          0.0f, 359.9f, -90.0f, -90.0f, 1e-30f, 30.0f};
+  std::vector<SourceRect> rects;
+  for (int i = 0; i < 40; ++i) rects.push_back({i * 3, i % 7, i * 3 + 10 + i % 5, i % 7 + 12});
+  SpriteTurn turn;
+  std::vector<gfx::ScreenVertex> want;
+  int n = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (float angle : angles) {
+      const SourceRect& r = rects[static_cast<size_t>((n * 7 + round) % 40)];
+      float x = 10.25f + static_cast<float>(n), y = 200.5f - static_cast<float>(n);
+      turn.Set(angle);
+      ASSERT_EQ(sprites.AddTurnedSprite(r, x, y, 0.5f, 1.5f, 0.75f, turn, 0xFF102030u, 0x00FFFFFFu), 1);
+      dxm::Vec4 c[4];
+      float hw = static_cast<float>((r.right - r.left) / 2), hh = static_cast<float>((r.bottom - r.top) / 2);
+      TurnedQuad(-hw, -hh, hw, hh, 0.5f, 1.5f, 0.75f, angle, x, y, c);
+      float u[4], v[4];
+      QuadTexCoords(r, 256, 128, u, v);
+      static constexpr int kOrder[6] = {0, 1, 2, 3, 2, 1};
+      for (int k : kOrder) want.push_back({c[k].x, c[k].y, c[k].z, c[k].w, 0xFF102030u, 0x00FFFFFFu, u[k], v[k]});
+      ++n;
+    }
+  }
+  ASSERT_EQ(sprites.GetSpriteCount(), n);
+  EXPECT_EQ(std::memcmp(sprites.GetVertices(), want.data(), want.size() * sizeof want[0]), 0);
+  // The same as AddSprite with the first two angles 0.
+  CSpriteList plain(graphics.get());
+  plain.SetTextureName("tex");
+  n = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (float angle : angles) {
+      const SourceRect& r = rects[static_cast<size_t>((n * 7 + round) % 40)];
+      plain.AddSprite(r.left, r.top, r.right, r.bottom, 10.25f + static_cast<float>(n),
+                      200.5f - static_cast<float>(n), 0.5f, 1.5f, 0.75f, 0, 0, angle, 0xFF102030u,
+                      0x00FFFFFFu);
+      ++n;
+    }
+  }
+  EXPECT_EQ(std::memcmp(plain.GetVertices(), want.data(), want.size() * sizeof want[0]), 0);
+  // The last record is the last quad's corners.
+  const SpriteRecord& last = plain.GetLastRecord();
+  const gfx::ScreenVertex& w3 = want[want.size() - 3];  // corner 3
+  EXPECT_EQ(last.corner[3].x, w3.x);
+  EXPECT_EQ(last.v[3], w3.v);
+  EXPECT_EQ(last.diffuse, 0xFF102030u);
 }
 
 TEST_F(Sprites, AWorldQuadDrawsUnlitAndLeavesItsTransform) {

@@ -3,6 +3,8 @@
 // texels, fog, the light and depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -280,6 +282,72 @@ TEST_F(GfxDraw, DrawlessReachesNoPixelAndTheStatesSetMeanwhileHoldForTheNextDraw
   Quad(-0.5f, -0.5f, 639.5f, 479.5f, 0xFFFFFFFF);
   ExpectColor(Pixel(105, 105), 0xBF00807Fu, 2);  // half green over blue, once
   EXPECT_EQ(Pixel(99, 105), 0xFF0000FFu);
+}
+
+// Quads sent as four corners each draw the very pixels of their triangle list (corners 0 1 2 and
+// 3 2 1 of each, in order), under either blend and both filters, also past the device's first
+// room for quads (20,000 of them) and again with fewer.
+TEST_F(GfxDraw, QuadsOfFourCornersDrawTheirTriangleListsPixels) {
+  std::vector<uint32_t> texels(16 * 16);
+  for (size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = (static_cast<uint32_t>(i * 37 % 256) << 24) | static_cast<uint32_t>(i * 2654435761u & 0xFFFFFF);
+  }
+  auto tex = Texture(16, 16, texels);
+  std::vector<ScreenVertex> corners;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f;
+  };
+  for (int q = 0; q < 20000; ++q) {
+    float cx = next() * 300.0f, cy = next() * 200.0f, size = 1.0f + next() * (q < 300 ? 40.0f : 6.0f);
+    float c = std::cos(next() * 6.28f) * size, s = std::sin(next() * 6.28f) * size;
+    uint32_t colour = (static_cast<uint32_t>(next() * 255.0f) << 24) | 0x00FFFFFFu;
+    colour ^= static_cast<uint32_t>(next() * 16777215.0f);
+    float u0 = next(), v0 = next();
+    float px[4] = {-1, 1, -1, 1}, py[4] = {-1, -1, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+      corners.push_back({cx + px[k] * c - py[k] * s, cy + px[k] * s + py[k] * c, 0.5f, 1.0f, colour,
+                         0x00FFFFFF, u0 + px[k] * 0.5f, v0 + py[k] * 0.5f});
+    }
+  }
+  auto draw_list = [&](int quads) {
+    static constexpr int kOrder[6] = {0, 1, 2, 3, 2, 1};
+    std::vector<ScreenVertex> list;
+    for (int q = 0; q < quads; ++q) {
+      for (int k : kOrder) list.push_back(corners[static_cast<size_t>(q * 4 + k)]);
+    }
+    device->DrawPrimitiveUP(gfx::kPtTriangleList, 2 * quads, list.data());
+  };
+  device->SetTexture(0, tex.get());
+  device->SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopModulate);
+  device->SetTextureStageState(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+  device->SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+  struct Mode {
+    uint32_t dest_blend, filter;
+    int quads;
+  };
+  for (Mode mode : {Mode{gfx::kBlendInvSrcAlpha, gfx::kTexfLinear, 20000},
+                    Mode{gfx::kBlendOne, gfx::kTexfPoint, 20000},
+                    Mode{gfx::kBlendInvSrcAlpha, gfx::kTexfPoint, 300}}) {
+    device->SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+    device->SetRenderState(gfx::kRsDestBlend, mode.dest_blend);
+    device->SetTextureStageState(0, gfx::kTssMinFilter, mode.filter);
+    device->SetTextureStageState(0, gfx::kTssMagFilter, mode.filter);
+    device->Clear(gfx::kClearTarget, 0xFF102030, 1.0f);
+    draw_list(mode.quads);
+    std::vector<uint32_t> want = device->ReadBackBuffer({0, 0, 320, 220});
+    device->Clear(gfx::kClearTarget, 0xFF102030, 1.0f);
+    device->DrawQuadsUP(mode.quads, corners.data());
+    std::vector<uint32_t> got = device->ReadBackBuffer({0, 0, 320, 220});
+    ASSERT_EQ(got.size(), want.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) differing += got[i] != want[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << mode.quads << " quads, blend " << mode.dest_blend;
+    // Most of the area was drawn over.
+    EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint32_t p) { return p != 0xFF102030u; }),
+              static_cast<std::ptrdiff_t>(want.size() / 2));
+  }
 }
 
 }  // namespace

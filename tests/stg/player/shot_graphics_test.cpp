@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -213,6 +215,34 @@ TEST_F(ShotGraphicsTest, ABulletTurnsByItsAngleAQuarterAndItsSpin) {
   // Turned by 90 degrees: corner 0 (left, top) lands at (right, top) of the unturned quad.
   EXPECT_NEAR(Corner(kBatchBuiltInAlpha, 0, 0).x, 109, 1e-3);
   EXPECT_NEAR(Corner(kBatchBuiltInAlpha, 0, 0).y, 91, 1e-3);
+}
+
+// A bullet keeps the cos and sin of its turn between draws: each draw after a change of its
+// angle (to -0 and back too), of its delay cloud or of its spin still has the bits a fresh
+// quad of that turn has.
+TEST_F(ShotGraphicsTest, ABulletDrawnAgainAfterItsAngleChangedHasTheFreshQuadsBits) {
+  auto* s = Fire(new CSTGShot301(100.25f, 80.5f, 0, 0, -65535, 2, 5));
+  const float angles[] = {10.0f, 10.0f, 10.0f, 33.3f, -0.0f, 0.0f, 271.5f, 271.5f};
+  for (float angle : angles) {
+    s->m_angle = angle;
+    if (s->m_delay > 0) --s->m_delay;  // the delay cloud first, then the bullet
+    shots->Batch(kBatchBuiltInAdd).Draw();
+    shots->Batch(kBatchBuiltInAlpha).Draw();
+    s->Render();
+    bool cloud = s->m_delay > 0;
+    CSpriteList fresh(graphics.get());
+    fresh.SetTextureName(CSTGTaskShot::kShotTexture);
+    const SourceRect& r = cloud ? kShotDelayCloudRect : BuiltInShotRect(0);
+    float scale = cloud ? static_cast<float>(s->m_delay) * 0.06666667f + 0.5f : 1.0f;
+    ASSERT_EQ(fresh.AddSprite(r.left, r.top, r.right, r.bottom, s->m_x, s->m_y, 0.5f, scale, scale,
+                              0, 0, cloud ? angle : angle + 90.0f, 0, 0),
+              1);
+    for (int k = 0; k < 4; ++k) {
+      const gfx::ScreenVertex& got = Corner(cloud ? kBatchBuiltInAdd : kBatchBuiltInAlpha, 0, k);
+      const gfx::ScreenVertex& want = fresh.GetVertices()[k];
+      EXPECT_EQ(std::memcmp(&got.x, &want.x, 2 * sizeof(float)), 0) << angle << " " << k;
+    }
+  }
 }
 
 TEST_F(ShotGraphicsTest, RenderDrawsTheAdditiveBatchesBeforeTheAlphaOnes) {
