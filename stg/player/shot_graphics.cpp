@@ -74,6 +74,8 @@ uint32_t EntryDelayColor(const ShotDataEntry& e, float r, float g, float b) {
 
 }  // namespace
 
+const SourceRect& BuiltInShotRect(int32_t k) { return kBuiltIn[k]; }
+
 CSTGShotType01::CSTGShotType01() {
   if (g_pSTGTaskShot != nullptr) {
     m_factorR = g_pSTGTaskShot->m_colorR;

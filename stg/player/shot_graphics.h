@@ -19,6 +19,9 @@ constexpr int32_t kShotAdditiveLast = -65512;
 // The delay cloud's rectangle in "img\Shot.png" (also the lasers' source glow).
 constexpr SourceRect kShotDelayCloudRect = {3, 224, 32, 253};
 
+// The rectangle of built-in graphic k (0..95) in "img\Shot.png".
+const SourceRect& BuiltInShotRect(int32_t k);
+
 // The delay colour bases of a colour column (0..7): alpha, red, green, blue.
 struct ShotDelayBase {
   int32_t alpha, red, green, blue;
