@@ -352,6 +352,86 @@ TEST_F(BossEffects, CaptionDrawsItsBarAndTitleAtTheTopRight) {
   }
 }
 
+// The second cut-in style: its picture fades in while it drifts down, under the same bands.
+TEST_F(BossEffects, SecondEnemyCutInFadesItsPictureInWhileItDriftsDown) {
+  app.Write("img/Boss.png", imgtest::SolidPng(256, 512, 0xFFFFFFFFu));
+  Add(new CSTGEnemyCutIn02("Winter", "img\\Boss.png", 0, 0, 256, 512), EFFECT_ID_ENEMY_CUTIN);
+  for (int i = 0; i < 60; ++i) Step();
+  // It brought its caption at its first frame, as the first style does; only the cut-in here.
+  ASSERT_NE(dynamic_cast<CSTGEnemyCaption02*>(effects->FindEffect(EFFECT_ID_ENEMY_CAPTION)), nullptr);
+  effects->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
+  device->draws.clear();
+  Draw();
+  ASSERT_EQ(device->draws.size(), 3u);
+  struct Expected {
+    float centre_x, centre_y, width, height;
+    uint32_t alpha;
+  } expected[] = {
+      {32 + 384 - 128, 16 + 256 - 80 + 60, 256, 512, 255},  // faded in, 60 pixels lower
+      {224, 16 + 448 - 80 - 30, 384 * 1.2f, 64 * 1.2f, 63},
+      {32 + 384 - 80 - 30, 240, 64 * 1.2f, 448 * 1.2f, 63},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+    for (const gfx::ScreenVertex& v : device->draws[i].screen) {
+      left = std::min(left, v.x), right = std::max(right, v.x);
+      top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+    }
+    EXPECT_NEAR((left + right) / 2, expected[i].centre_x, 1.0f);
+    EXPECT_NEAR((top + bottom) / 2, expected[i].centre_y, 1.0f);
+    EXPECT_NEAR(right - left, expected[i].width, 2.0f);
+    EXPECT_NEAR(bottom - top, expected[i].height, 2.0f);
+    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, expected[i].alpha);
+  }
+}
+
+// The caption that comes with a cut-in shows low in the field while the cut-in runs, then
+// rises to where SetText's caption stands.
+TEST_F(BossEffects, CutInCaptionShowsLowThenRisesToTheTopRight) {
+  auto* caption = new CSTGEnemyCaption02("Frost Sign");
+  Add(caption, EFFECT_ID_ENEMY_CAPTION);
+  CTextureData* title = list->LookupTexture(CSTGEnemyCaption01::kTexture);
+  ASSERT_NE(title, nullptr);
+  const float w = static_cast<float>(title->GetWidth());
+  struct Expected {
+    int frames;
+    float bar_top, title_top;
+    uint32_t title_alpha;
+  } cases[] = {
+      {40, 16 + 448 - 142, 16 + 448 - 152, 24 * 7},  // the title has faded in for 24 frames
+      {130, 16 + 34, 16 + 24, 255},
+  };
+  int done = 0;
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.frames);
+    for (; done < c.frames; ++done) Step();
+    device->draws.clear();
+    Draw();
+    ASSERT_EQ(device->draws.size(), 2u);
+    const struct {
+      float left, top, right, bottom;
+      uint32_t alpha;
+    } want[] = {
+        {416 - w - 32, c.bar_top, 416, c.bar_top + 4, 255},
+        {400 - w, c.title_top, 400, c.title_top + 12, c.title_alpha},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+      for (const gfx::ScreenVertex& v : device->draws[i].screen) {
+        left = std::min(left, v.x), right = std::max(right, v.x);
+        top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+      }
+      EXPECT_NEAR(left, want[i].left, 1.0f);
+      EXPECT_NEAR(right, want[i].right, 1.0f);
+      EXPECT_NEAR(top, want[i].top, 1.0f);
+      EXPECT_NEAR(bottom, want[i].bottom, 1.0f);
+      EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, want[i].alpha);
+    }
+  }
+}
+
 // The player's cut-in: its picture fades in low over the field (no draw while its alpha is 0),
 // the bar and the title follow.
 TEST_F(BossEffects, PlayerCutInDrawsItsPictureFadingIn) {
