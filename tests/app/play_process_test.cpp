@@ -14,6 +14,7 @@ using namespace process_test;
 class PlayProcessTest : public EngineFolderTest {
  protected:
   void SetUp() override { MakeFolder("qv_play_process"); }
+  void ExpectTheStepDrawsTheSpirit(const char* step);
 };
 
 TEST_F(PlayProcessTest, AStageScriptPlaysToItsClear) {
@@ -131,38 +132,41 @@ TEST_F(PlayProcessTest, TheOlderLanguageBossPlaysThroughTheDefaultStageFile) {
 // The plural boss's first two steps draw the spirit: each step, played on its own through the
 // default stage file, is snapshotted before it fires, once as bundled and once with its drawing
 // taken out; the spirit's picture is the difference.
-TEST_F(PlayProcessTest, TheFirstStepsOfThePluralBossDrawTheSpirit) {
+// Each step is its own test, so that each stays well inside the test time on a machine whose
+// every core is busy.
+void PlayProcessTest::ExpectTheStepDrawsTheSpirit(const char* step) {
   const std::string header = "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Step]\n";
   Write("keys.txt", "50 50 0xC7\n");
-  for (const char* step : {"opening", "blizzard"}) {
-    SCOPED_TRACE(step);
-    const std::string source = ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/steps/" + step + ".txt");
-    std::string undrawn = source;
-    const std::string draw = "DrawGraphic(GetX, GetY);";
-    const size_t at = undrawn.find(draw);
-    ASSERT_NE(at, std::string::npos);
-    undrawn.erase(at, draw.size());
-    Picture pictures[2];
-    int n = 0;
-    for (const std::string& text : {source, undrawn}) {
-      std::filesystem::remove_all(app_dir + "/snapshot");
-      Write("script/step.txt", header + text);
-      EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\step.txt", "QVLAR_KEYS=" + app_dir + "/keys.txt"});
-      ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
-      bool saved = false;
-      for (int i = 0; i < 2400 && !saved; ++i) {
-        saved = Snapshot(0, 'b').width > 0;
-        if (!saved) std::this_thread::sleep_for(50ms);
-      }
-      ASSERT_TRUE(saved) << run.Err();
-      EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
-      pictures[n++] = Snapshot(0, 'b');
+  const std::string source = ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/steps/" + step + ".txt");
+  std::string undrawn = source;
+  const std::string draw = "DrawGraphic(GetX, GetY);";
+  const size_t at = undrawn.find(draw);
+  ASSERT_NE(at, std::string::npos);
+  undrawn.erase(at, draw.size());
+  Picture pictures[2];
+  int n = 0;
+  for (const std::string& text : {source, undrawn}) {
+    std::filesystem::remove_all(app_dir + "/snapshot");
+    Write("script/step.txt", header + text);
+    EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\step.txt", "QVLAR_KEYS=" + app_dir + "/keys.txt"});
+    ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
+    bool saved = false;
+    for (int i = 0; i < 2400 && !saved; ++i) {
+      saved = Snapshot(0, 'b').width > 0;
+      if (!saved) std::this_thread::sleep_for(50ms);
     }
-    ASSERT_EQ(pictures[0].width, pictures[1].width);
-    ASSERT_EQ(pictures[0].height, pictures[1].height);
-    EXPECT_GT(pictures[0].Differing(pictures[1], 0, 0, pictures[0].width, pictures[0].height, 40), 1000);
+    ASSERT_TRUE(saved) << run.Err();
+    EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
+    pictures[n++] = Snapshot(0, 'b');
   }
+  ASSERT_EQ(pictures[0].width, pictures[1].width);
+  ASSERT_EQ(pictures[0].height, pictures[1].height);
+  EXPECT_GT(pictures[0].Differing(pictures[1], 0, 0, pictures[0].width, pictures[0].height, 40), 1000);
 }
+
+TEST_F(PlayProcessTest, TheOpeningStepOfThePluralBossDrawsTheSpirit) { ExpectTheStepDrawsTheSpirit("opening"); }
+
+TEST_F(PlayProcessTest, TheBlizzardStepOfThePluralBossDrawsTheSpirit) { ExpectTheStepDrawsTheSpirit("blizzard"); }
 
 // The bundled stage of words as listed: the meeting, its question and the farewell, read with
 // the decide key now and then, to the stage's clear.
