@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
+#include "base/system_task.h"
 
 namespace {
 
@@ -201,4 +202,10 @@ void CSTGEnemyBase::UpdateMotion() {
   const double a = m_moveAngle * kDegreesToRadians;
   m_x = static_cast<float>(m_x + std::cos(a) * m_moveSpeed);
   m_y = static_cast<float>(m_y + std::sin(a) * m_moveSpeed);
+}
+
+bool CSTGEnemyBase::EndPlayIfBossCannotStart() {
+  if (m_taskId != 0 || !m_startFailed || g_pSystem == nullptr) return false;
+  g_pSystem->EndScene(1);
+  return true;
 }

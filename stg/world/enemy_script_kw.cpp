@@ -254,12 +254,7 @@ void CSTGEnemyScriptKW::RemoveSelf() {
 
 void CSTGEnemyScriptKW::Work() {
   if (m_ended != 0) {
-    // A boss that could not load, compile or start ends the play as a failing "MainLoop" does:
-    // without it the stage would go on to a clear that never happened.
-    if (IsBoss() && m_startFailed && g_pSystem != nullptr) {
-      g_pSystem->EndScene(1);
-      return;
-    }
+    if (EndPlayIfBossCannotStart()) return;
     // A broken script: the play can no longer be kept as a replay.
     if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
     RemoveSelf();

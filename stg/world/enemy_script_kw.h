@@ -118,6 +118,4 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   kw::event_handle m_drawLoop;
   // Set while damage is being passed on to the master.
   bool m_passingDamage = false;
-  // Its script could not be loaded, compiled or started (Initialize gave 0).
-  bool m_startFailed = false;
 };

@@ -151,6 +151,15 @@ int CSTGEnemyScript::SelectMainBlock() {
 }
 
 int CSTGEnemyScript::Compile() {
+  const int loaded = Load();
+  // A text that could not be read or prepared, one without its main block, or an "@Initialize"
+  // that failed: the script never started. Kept: a main block without "@Initialize" loads with
+  // 0 and runs.
+  m_startFailed = GetErrorFlag() != 0 || m_mainStart == 0;
+  return loaded;
+}
+
+int CSTGEnemyScript::Load() {
   if (IsBoss() && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = SHOT_DIRECTION_ABSOLUTE;
   for (const Command& c : kCommands) RegisterCommand(c.name, c.count);
   RegisterWScriptShotCommands(*this);
@@ -239,7 +248,8 @@ void CSTGEnemyScript::RemoveSelf() {
 
 void CSTGEnemyScript::Work() {
   CSTGSystem* play = STGSystem();
-  if (GetErrorFlag() != 0) {
+  if (GetErrorFlag() != 0 || m_startFailed) {
+    if (EndPlayIfBossCannotStart()) return;
     if (play != nullptr) play->m_recording = 0;
     RemoveSelf();
     return;

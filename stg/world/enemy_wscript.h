@@ -40,7 +40,8 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
 
   // The load step, run right after the enemy got its slot and id: commands, constants and
   // values registered, the text read and prepared, the blocks scanned, "@Initialize" run,
-  // "@DrawLoop" located. 0 after a failure (the enemy then leaves in its next Work).
+  // "@DrawLoop" located. 0 after a failure (the enemy then leaves in its next Work; a boss
+  // whose script never started ends the play there).
   int Compile();
 
   void Work() override;
@@ -79,6 +80,8 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   // name was one of them. `result` is the command's result.
   bool ExecutePresentationCommand(const std::string& name, const std::vector<std::string>& a,
                                   int* result);
+  // The steps of Compile; its result.
+  int Load();
   void DeathSequenceFrame();
   void Die();
   void RemoveSelf();

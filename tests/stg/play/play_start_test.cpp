@@ -11,6 +11,7 @@
 #include "base/pack_writer.h"
 #include "play_fixture.h"
 #include "stg/player/player_script.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -230,28 +231,44 @@ TEST_F(PlayStart, ABossOrStageScriptThatCannotStartEndsThePlayWithoutAClear) {
   app.Write("stage/stage0.txt", stage_text.str());
   struct Case {
     int32_t type;
+    int32_t version;  // 1: the older language
     const char* text;
+    bool ends;  // false: a run-time error the play survives (without its boss, unrecorded)
   } cases[] = {
-      {0, "#Quillvane[Single]\nscript_enemy_main { @MainLoop { let = ; } }"},
-      {0, "#Quillvane[Single]\nscript_enemy { }"},
-      {0, "#Quillvane[Single]\nscript_enemy_main { @Initialize { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); } }"},
-      {2, "#Quillvane[Stage]\nscript_stage_main { @MainLoop { let = ; } }"},
+      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @MainLoop { let = ; } }", true},
+      {0, 2, "#Quillvane[Single]\nscript_enemy { }", true},
+      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @Initialize { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); } }", true},
+      {2, 2, "#Quillvane[Stage]\nscript_stage_main { @MainLoop { let = ; } }", true},
+      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); } @MainLoop { }", true},
+      {0, 1, "#Quillvane\nscript_enemy a { @MainLoop { } }", true},
+      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); CreateEnemyFromScript(none, 0, 0, 0, 0, 0); } @MainLoop { } }", true},
+      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); } @MainLoop { Event(none); } }", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Log().clear();
     plat::ClearRecordedDialogs();
     app.Write("script/broken.txt", c.text);
-    ASSERT_NE(StartPlay(Entry(c.type, "script\\broken.txt"), PlayerInfoRecord{}), nullptr);
+    ScriptEntry entry = Entry(c.type, "script\\broken.txt");
+    entry.scriptVersion = c.version;
+    ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
     for (int frame = 0; frame < 200 && g_pSTGSystem != nullptr; ++frame) {
       tasks->Work();
       tasks->AfterFrame();
     }
-    EXPECT_EQ(g_pSTGSystem, nullptr);
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_NE(Dialogs()[0].caption.find("ScriptError"), std::string::npos);
-    EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
-    EXPECT_EQ(std::count(Log().begin(), Log().end(), "make " + std::to_string(TASK_STAGE_CLEAR)), 0);
+    if (c.ends) {
+      EXPECT_EQ(std::count(Log().begin(), Log().end(), "make " + std::to_string(TASK_STAGE_CLEAR)), 0);
+      EXPECT_EQ(g_pSTGSystem, nullptr);
+      EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
+    } else {
+      ASSERT_NE(g_pSTGSystem, nullptr);
+      EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 0);
+      EXPECT_EQ(g_pSTGSystem->m_recording, 0);
+      EXPECT_EQ(g_pSTGTaskEnemy->GetBoss(), nullptr);
+      g_pSystem->EndScene(1);
+    }
     EXPECT_NE(tasks->GetTask(TASK_SELECT_SCRIPT_LIST), nullptr);
   }
 }

@@ -193,13 +193,16 @@ TEST_F(WScriptEnemy, MalformedTextsGiveTheirBoxesAndNeverCrash) {
       {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { } }\n"
        "script_shot a { @MainLoop { } }\nscript_shot a { @MainLoop { } }",
        "同名の弾スクリプトが登録されています。", false},
+      // A boss without its main block never started: it leaves (in a play, ending it).
       {"script_shot a { @MainLoop { } }\n@Initialize { SetLife(1); } @MainLoop { }",
-       "「script_enemy_main」無しでは「script_shot」は定義できません。", false},
+       "「script_enemy_main」無しでは「script_shot」は定義できません。", true},
       {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { SetLife(; } }", "", true},
       {"script_enemy_main { @Initialize { SetLife(1) @MainLoop { } }", "", true},
       {"script_enemy_main { @Initialize { SetLife(1); } @MainLoop { SetLife(1, 2); } }", "", true},
-      // No script at all: an enemy without life, which dies (a boss: its death sequence).
-      {"", "", false},
+      // No script at all: no main block either.
+      {"", "", true},
+      // A main block without "@Initialize" loads and runs.
+      {"script_enemy_main { @MainLoop { SetLife(1); } }", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
