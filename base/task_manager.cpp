@@ -1,8 +1,15 @@
 #include "base/task_manager.h"
 
-CGameTaskManager* g_pTaskManager = nullptr;
+#include "base/task_lookup.h"
 
-CTaskManager::~CTaskManager() { DeleteAllTasks(); }
+CGameTaskManager* g_pTaskManager = nullptr;
+// Starts above the zero of a lookup that never looked.
+uint64_t g_taskListVersion = 1;
+
+CTaskManager::~CTaskManager() {
+  DeleteAllTasks();
+  ++g_taskListVersion;
+}
 
 void CTaskManager::DeleteAllTasks() {
   // A task's destructor may delete or add tasks; the walk reaches what it appends.
@@ -15,6 +22,7 @@ void CTaskManager::DeleteAllTasks() {
 void CTaskManager::DeleteEntry(std::list<CTaskWorkSpace*>::iterator it) {
   CTaskWorkSpace* task = *it;
   *it = nullptr;
+  ++g_taskListVersion;
   delete task;
 }
 
@@ -60,6 +68,7 @@ int CTaskManager::AddTask(CTaskWorkSpace* task, int32_t id, int32_t work_priorit
     return 0;
   }
   m_tasks.push_back(task);
+  ++g_taskListVersion;
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "base/real_to_int.h"
 #include "base/system_task.h"
 #include "base/task_id.h"
+#include "base/task_lookup.h"
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
@@ -76,10 +77,7 @@ bool PlayerKeyDown(int32_t virtual_key) {
   return s == KEY_PUSH || s == KEY_HOLD;
 }
 
-CSTGPlayerBase* FindPlayer() {
-  if (g_pTaskManager == nullptr) return nullptr;
-  return dynamic_cast<CSTGPlayerBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
-}
+CSTGPlayerBase* FindPlayer() { return FindTaskAs<CSTGPlayerBase, TASK_PLAYER>(); }
 
 void CachedTexture::SetName(const std::string& name) {
   if (name == m_name) return;

@@ -50,11 +50,6 @@ constexpr const char* kValueNames[] = {
     "GetClipMinX", "GetClipMaxX", "GetClipMinY", "GetClipMaxY",
 };
 
-CSTGObjectBase* Player() {
-  if (g_pTaskManager == nullptr) return nullptr;
-  return dynamic_cast<CSTGObjectBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
-}
-
 }  // namespace
 
 bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char* keyword,
@@ -330,7 +325,7 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   } else if (name == "SetMovePositionRandom01") {
     m_motion.MoveRandom01(*this, F(0), F(1), F(2), F(3), F(4), F(5), F(6));
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
-    if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+    if (CSTGObjectBase* p = FindPlayerObject()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
   } else if (name == "CreateShotFromScript") {
     auto it = m_source->blocks.find(WScriptName(a[0]));
     if (it == m_source->blocks.end()) {
@@ -382,7 +377,7 @@ double CSTGShotScript::CallFunction(const std::string& name, const std::vector<s
     return boss->m_life;
   }
   if (name == "GetPlayerX" || name == "GetPlayerY") {
-    const CSTGObjectBase* p = Player();
+    const CSTGObjectBase* p = FindPlayerObject();
     if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
     return name == "GetPlayerX" ? p->m_x : p->m_y;
   }

@@ -73,11 +73,6 @@ constexpr const char* kValueNames[] = {
     "GetCenterX",   "GetClipMinX",  "GetClipMaxX",  "GetClipMinY",  "GetClipMaxY",
 };
 
-CSTGObjectBase* Player() {
-  if (g_pTaskManager == nullptr) return nullptr;
-  return dynamic_cast<CSTGObjectBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
-}
-
 double Random(double a, double b) { return GameRandom().GetReal(a, b); }
 
 void AddEffect(CSTGEffectBase* effect, int32_t id) {
@@ -494,7 +489,7 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
     m_remainingMoveFrames = 0.0f;
     m_approaching = 0;
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
-    if (CSTGObjectBase* p = Player()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+    if (CSTGObjectBase* p = FindPlayerObject()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
   } else if (name == "CreateEnemyFromScript" || name == "CreateShotFromScript") {
     const bool enemy = name == "CreateEnemyFromScript";
     const WScriptBlockMap& map = enemy ? m_enemyBlocks : m_shotBlocks;
@@ -576,7 +571,7 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
     return boss->m_life;
   }
   if (name == "GetPlayerX" || name == "GetPlayerY") {
-    const CSTGObjectBase* p = Player();
+    const CSTGObjectBase* p = FindPlayerObject();
     if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
     return name == "GetPlayerX" ? p->m_x : p->m_y;
   }

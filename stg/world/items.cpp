@@ -78,9 +78,7 @@ void CSTGItemBase::Work() {
 }
 
 double CSTGItemBase::ComputeAngleToPlayer() const {
-  const CTaskWorkSpace* task =
-      g_pTaskManager != nullptr ? g_pTaskManager->GetTask(TASK_PLAYER) : nullptr;
-  const auto* player = dynamic_cast<const CSTGObjectBase*>(task);
+  const CSTGObjectBase* player = FindPlayerObject();
   if (player == nullptr) return 90.0;
   // Kept: as the object base's, 180 and then 1 / 3.14 (not 180 / pi).
   long double a = std::atan2(static_cast<long double>(player->m_y) - static_cast<long double>(m_y),

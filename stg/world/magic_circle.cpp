@@ -27,11 +27,6 @@ constexpr float kStep = 360.0f / CMagicCircle::kCells * (1.0f + 1.0f / CMagicCir
 
 CSTGEnemyBase* Boss() { return g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr; }
 
-const CSTGObjectBase* Player() {
-  if (g_pTaskManager == nullptr) return nullptr;
-  return dynamic_cast<const CSTGObjectBase*>(g_pTaskManager->GetTask(TASK_PLAYER));
-}
-
 }  // namespace
 
 bool HoldTaskWork(int32_t id, std::vector<TaskHold>* held) {
@@ -139,7 +134,7 @@ bool CMagicCircle::Step() {
       }
     }
   } else {
-    const CSTGObjectBase* player = Player();
+    const CSTGObjectBase* player = FindPlayerObject();
     if (player == nullptr) return true;  // waits for a player
     m_centreX += (player->m_x - m_centreX) / 16.0f;
     m_centreY += (player->m_y - m_centreY) / 16.0f;

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "base/task_id.h"
+#include "base/task_lookup.h"
 #include "base/task_manager.h"
 
+CSTGObjectBase* FindPlayerObject() { return FindTaskAs<CSTGObjectBase, TASK_PLAYER>(); }
+
 double CSTGObjectBase::ComputeAngleToPlayer() const {
-  const CTaskWorkSpace* task =
-      g_pTaskManager != nullptr ? g_pTaskManager->GetTask(TASK_PLAYER) : nullptr;
-  const auto* player = dynamic_cast<const CSTGObjectBase*>(task);
+  const CSTGObjectBase* player = FindPlayerObject();
   if (player == nullptr) return 90.0;
   // Kept: extended precision from the float positions, and degrees through 180 and then 1 / 3.14
   // (not 180 / pi): scripts and replays see exactly these angles.

@@ -52,6 +52,10 @@ class CSTGObjectBase : public CTaskWorkSpace {
   int32_t m_hitFlag = 0;
 };
 
+// The play's player task (1006) as a game object, or null: one lookup that stays cheap when
+// every bullet asks.
+CSTGObjectBase* FindPlayerObject();
+
 // The common base of the player and the enemies: one text.
 class CSTGCharBase : public CSTGObjectBase {
  public:

@@ -1,5 +1,7 @@
 #include "base/task_manager.h"
 
+#include "base/task_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +204,87 @@ TEST_F(TaskManagerTest, TheDestructorDeletesInListOrderAndADyingTaskNeverFindsIt
   delete m;
   EXPECT_EQ(g_log,
             (std::vector<std::string>{"t1.dtor", "gone", "t2.dtor", "gone", "t3.dtor", "gone"}));
+}
+
+// A game manager with no scenes and no factory, as g_pTaskManager.
+class GameTasks : public CGameTaskManager {
+ public:
+  GameTasks() { g_pTaskManager = this; }
+  ~GameTasks() override {
+    DeleteAllTasks();
+    if (g_pTaskManager == this) g_pTaskManager = nullptr;
+  }
+  void ClearTasks(int) override {}
+  int AddTaskByType(int32_t, int32_t) override { return 0; }
+};
+
+// A task of the same size as a probe that is no probe: a lookup must never take one for the
+// other, even when it comes back at the address of a deleted probe.
+class NotAProbe : public CTaskWorkSpace {
+  std::function<void()> a_, b_, c_;
+  std::string d_;
+};
+
+// The kept answer is always what GetTask and a dynamic_cast give at that moment: across adds,
+// deletes and replacements, inside a walk, in the dying task's destructor and across managers.
+TEST_F(TaskManagerTest, TheTypedLookupAlwaysAnswersAsTheListStands) {
+  constexpr int32_t kId = 7;
+  auto expect_fresh = [](const char* step) {
+    SCOPED_TRACE(step);
+    Probe* fresh = g_pTaskManager != nullptr
+                       ? dynamic_cast<Probe*>(g_pTaskManager->GetTask(kId))
+                       : nullptr;
+    EXPECT_EQ((FindTaskAs<Probe, kId>()), fresh);
+    EXPECT_EQ((FindTaskAs<Probe, kId>()), fresh);
+  };
+  expect_fresh("no manager");
+  auto* tasks = new GameTasks;
+  expect_fresh("nothing listed");
+  tasks->AddTask(new NotAProbe, kId, 0, 0);
+  expect_fresh("a task of another class");
+  tasks->DeleteTask(kId);
+  expect_fresh("deleted");
+  auto* first = new Probe("first");
+  tasks->AddTask(first, kId, 0, 0);
+  ASSERT_EQ((FindTaskAs<Probe, kId>()), first);
+  tasks->DeleteTask(kId);
+  tasks->AddTask(new NotAProbe, kId, 0, 0);
+  expect_fresh("replaced by another class, perhaps at the same address");
+  tasks->DeleteTask(kId);
+  tasks->AddTask(new Probe("second"), kId, 0, 0);
+  expect_fresh("replaced by a probe");
+
+  // Mid-walk: a task before it deletes the probe and lists a new one; the dying probe asks too.
+  auto* swapper = new Probe("swapper");
+  tasks->AddTask(swapper, 1, 0, 0);
+  std::vector<Probe*> seen;
+  dynamic_cast<Probe*>(tasks->GetTask(kId))->on_dtor = [&] {
+    seen.push_back(FindTaskAs<Probe, kId>());
+  };
+  swapper->on_work = [&] {
+    seen.push_back(FindTaskAs<Probe, kId>());
+    tasks->DeleteTask(kId);
+    seen.push_back(FindTaskAs<Probe, kId>());
+    tasks->AddTask(new Probe("third"), kId, 0, 0);
+    seen.push_back(FindTaskAs<Probe, kId>());
+  };
+  tasks->Work();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[1], nullptr);  // in the destructor
+  EXPECT_EQ(seen[2], nullptr);
+  EXPECT_EQ(seen[3], tasks->GetTask(kId));
+  swapper->on_work = nullptr;
+  expect_fresh("after the walk");
+
+  // A new manager, perhaps at the old one's address, is never answered for by the old.
+  delete tasks;
+  expect_fresh("manager gone");
+  tasks = new GameTasks;
+  expect_fresh("a new manager, nothing listed");
+  tasks->AddTask(new Probe("fourth"), kId, 0, 0);
+  expect_fresh("a new manager's probe");
+  delete tasks;
 }
 
 }  // namespace
