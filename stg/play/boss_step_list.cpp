@@ -1,5 +1,6 @@
 #include "stg/play/boss_step_list.h"
 
+#include "base/real_to_int.h"
 #include "base/text_util.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
@@ -66,6 +67,10 @@ int32_t BossStepList::GetLifeAfterCurrent() const {
     if (it->group == m_highestGroup) sum = Plus(sum, it->life);
   }
   return sum;
+}
+
+bool BossStepList::IsFirstOfGroup() const {
+  return StepCount() == 1 || RealToInt(GetRemainingLifeRatio()) == 1;
 }
 
 double BossStepList::GetRemainingLifeRatioFrom(int32_t k) const {

@@ -34,6 +34,9 @@ class BossStepList {
   // no life at all (lives come from script text and may sum to 0).
   double GetRemainingLifeRatioFrom(int32_t k) const;
   double GetRemainingLifeRatio() const { return GetRemainingLifeRatioFrom(m_currentIndex); }
+  // The current step's boss fills its life bar in again: the only step, or the first of its
+  // group (the whole group's life still to come). A later step of a group finds its bar full.
+  bool IsFirstOfGroup() const;
   void Clear() { m_steps.clear(); }
 
   int32_t StepCount() const { return static_cast<int32_t>(m_steps.size()); }

@@ -88,6 +88,29 @@ int32_t CSTGShotBase::CheckKillTimeAndClip() {
   return 0;
 }
 
+int32_t CSTGShotBase::CheckScriptShotDelete(bool end_waits_for_delay) {
+  if (m_fading == 0 && m_life < 1) {
+    m_fading = 1;
+    m_fadeCounter = 0;
+    m_drawAlpha = 255;
+  }
+  if (m_fading != 0) {
+    m_drawAlpha -= kShotFadeStep;
+    m_fadeCounter += 1;
+    if (m_fadeCounter < kShotFadeFrames) return 0;
+    DeleteSelf();
+    return 1;
+  }
+  if (m_killTime != 0 || (end_waits_for_delay && m_delay > 1)) {
+    if (m_delay > 0) return 0;
+    // Every negative kill time means never.
+    if (m_killTime > 0) m_killTime -= 1;
+    return 0;
+  }
+  DeleteSelf();
+  return 1;
+}
+
 void CSTGShotBase::StartFadeIfSpent(int32_t first_counter) {
   if (m_fading == 0 && m_life <= 0) {
     m_fading = 1;

@@ -127,6 +127,11 @@ class CSTGShotBase : public CSTGObjectBase {
   // on it goes when its kill time has run out (its delay all but over) or it is outside the
   // clip; else the kill time counts down once its delay is over. 1 when it went.
   int32_t CheckKillTimeAndClip();
+  // The check of the shots that run their own script, never for leaving the field: a spent life
+  // starts the fade, whose end deletes the shot; else it goes at a kill time of 0 (with
+  // `end_waits_for_delay`, only once its delay is at most 1), and the kill time counts down once
+  // the delay is over. 1 when it went.
+  int32_t CheckScriptShotDelete(bool end_waits_for_delay);
   // The invisible fade after Damage or ToItem: gone at the next check.
   void VanishAtNextCheck();
   // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame

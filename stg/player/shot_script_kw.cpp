@@ -97,28 +97,7 @@ bool CSTGShotScriptKW::RunEvent(kw::event_handle event) {
   return ok;
 }
 
-int32_t CSTGShotScriptKW::CheckDelete() {
-  if (m_fading == 0 && m_life < 1) {
-    m_fading = 1;
-    m_fadeCounter = 0;
-    m_drawAlpha = 255;
-  }
-  if (m_fading != 0) {
-    m_drawAlpha -= kShotFadeStep;
-    m_fadeCounter += 1;
-    if (m_fadeCounter < kShotFadeFrames) return 0;
-    DeleteSelf();
-    return 1;
-  }
-  if (m_killTime != 0 || m_delay > 1) {
-    if (m_delay > 0) return 0;
-    // Every negative kill time means never.
-    if (m_killTime > 0) m_killTime -= 1;
-    return 0;
-  }
-  DeleteSelf();
-  return 1;
-}
+int32_t CSTGShotScriptKW::CheckDelete() { return CheckScriptShotDelete(kEndWaitsForDelay); }
 
 void CSTGShotScriptKW::Work() {
   if (m_waitForNextFrame) {

@@ -48,6 +48,9 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   // meets a handful of levels, and sixteen also keep a block that makes two of itself at every
   // level to some tens of thousands of bullets.
   static constexpr int kMaxNestedShotScripts = 16;
+  // End (a kill counter of 0) while the delay is above 1 deletes the bullet only once the delay
+  // has come down to 1: a bullet ended before it was ever fired still shows up.
+  static constexpr bool kEndWaitsForDelay = true;
 
   // Builds the bullet and runs the top level and "Initialize" (unregistered: id -1). A failed
   // compile or run shows its box; the bullet then deletes itself in its first Work.

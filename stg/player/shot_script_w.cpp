@@ -183,27 +183,7 @@ void CSTGShotScript::Retire() {
   CSTGShotBase::Retire();
 }
 
-int32_t CSTGShotScript::CheckDelete() {
-  if (m_fading == 0 && m_life < 1) {
-    m_fading = 1;
-    m_fadeCounter = 0;
-    m_drawAlpha = 255;
-  }
-  if (m_fading != 0) {
-    m_drawAlpha -= kShotFadeStep;
-    m_fadeCounter += 1;
-    if (m_fadeCounter < kShotFadeFrames) return 0;
-    DeleteSelf();
-    return 1;
-  }
-  if (m_killTime != 0) {
-    if (m_delay > 0) return 0;
-    if (m_killTime > 0) m_killTime -= 1;
-    return 0;
-  }
-  DeleteSelf();
-  return 1;
-}
+int32_t CSTGShotScript::CheckDelete() { return CheckScriptShotDelete(kEndWaitsForDelay); }
 
 void CSTGShotScript::Work() {
   if (m_waitForNextFrame) {
@@ -358,41 +338,18 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
 double CSTGShotScript::CallFunction(const std::string& name, const std::vector<std::string>& a) {
   const double math = CallMathFunction(name, a);
   if (math != 0.0) return math;
-  const CSTGPlayState* play = g_pSTGSystem;
-  const double left = play != nullptr ? play->m_playLeft : 32;
-  const double top = play != nullptr ? play->m_playTop : 16;
-  const double width = play != nullptr ? play->m_playWidth : 384;
-  const double height = play != nullptr ? play->m_playHeight : 448;
+  double world = 0.0;
+  if (AnswerWScriptWorldQuery(*this, name, &world)) return world;
   if (name == "GetX") return m_x;
   if (name == "GetY") return m_y;
   if (name == "GetSpeed") return m_speed;
   if (name == "GetAngle") return m_angle;
   if (name == "GetArgument") return m_argument;
   if (name == "OnDelay") return m_delay >= 1 ? 1 : 0;
-  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
-    const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
-    if (boss == nullptr) return 0;
-    if (name == "GetEnemyX") return boss->m_x;
-    if (name == "GetEnemyY") return boss->m_y;
-    return boss->m_life;
-  }
   if (name == "GetPlayerX" || name == "GetPlayerY") {
     const CSTGObjectBase* p = FindPlayerObject();
     if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
     return name == "GetPlayerX" ? p->m_x : p->m_y;
   }
-  if (name == "GetAngleToPlayer") return ComputeAngleToPlayer();
-  if (name == "GetPlayerType") return play != nullptr ? play->GetPlayerKind() : 0;
-  if (name == "OnBomb") {
-    return g_pSTGTaskEffect != nullptr &&
-                   g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
-               ? 1
-               : 0;
-  }
-  if (name == "GetCenterX") return static_cast<int32_t>(left) + static_cast<int32_t>(width) / 2;
-  if (name == "GetClipMinX") return left;
-  if (name == "GetClipMaxX") return left + width;
-  if (name == "GetClipMinY") return top;
-  if (name == "GetClipMaxY") return top + height;
   return 0;
 }

@@ -55,6 +55,9 @@ struct WScriptShotSource {
 class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
  public:
   static constexpr const char* kDefaultTexture = "img\\EnemyChar.png";
+  // Kept: unlike the KW shot script's, a kill counter of 0 deletes the shot at once whatever its
+  // delay. The wait exists for End during the delay, and this language has no End.
+  static constexpr bool kEndWaitsForDelay = false;
 
   // The block of the source's text between the offsets.
   CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t block_start, size_t block_end,
@@ -66,7 +69,7 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
 
   void Work() override;
   void Render() override;
-  // As the KW shot script's, except that a kill counter of 0 deletes it whatever its delay.
+  // CheckScriptShotDelete without waiting for the delay (kEndWaitsForDelay).
   int32_t CheckDelete() override;
   void Retire() override;
 

@@ -8,6 +8,10 @@
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/world/enemy_base.h"
+#include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -27,6 +31,48 @@ constexpr Command kShotCommands[] = {
 };
 
 }  // namespace
+
+bool AnswerWScriptWorldQuery(const CSTGObjectBase& self, const std::string& name, double* value) {
+  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
+    const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
+    if (boss == nullptr) {
+      *value = 0;
+    } else {
+      *value = name == "GetEnemyX" ? boss->m_x : name == "GetEnemyY" ? boss->m_y : boss->m_life;
+    }
+    return true;
+  }
+  const CSTGPlayState* play = g_pSTGSystem;
+  if (name == "GetAngleToPlayer") {
+    *value = self.ComputeAngleToPlayer();
+  } else if (name == "GetPlayerType") {
+    *value = play != nullptr ? play->GetPlayerKind() : 0;
+  } else if (name == "OnBomb") {
+    *value = g_pSTGTaskEffect != nullptr &&
+                     g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
+                 ? 1
+                 : 0;
+  } else {
+    const double left = play != nullptr ? play->m_playLeft : 32;
+    const double top = play != nullptr ? play->m_playTop : 16;
+    const double width = play != nullptr ? play->m_playWidth : 384;
+    const double height = play != nullptr ? play->m_playHeight : 448;
+    if (name == "GetCenterX") {
+      *value = (2 * static_cast<int32_t>(left) + static_cast<int32_t>(width)) / 2;
+    } else if (name == "GetClipMinX") {
+      *value = left;
+    } else if (name == "GetClipMaxX") {
+      *value = left + width;
+    } else if (name == "GetClipMinY") {
+      *value = top;
+    } else if (name == "GetClipMaxY") {
+      *value = top + height;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string WScriptName(const std::string& argument) {
   std::string s = argument;

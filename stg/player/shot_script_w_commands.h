@@ -9,6 +9,7 @@
 
 #include "stg/player/pending_shot.h"
 
+class CSTGObjectBase;
 class CWScriptBase;
 class CTextureData;
 
@@ -51,6 +52,12 @@ struct WScriptGraphicState {
 // SetColor, SetRenderState; true when the name was one of them.
 bool ExecuteWScriptGraphicCommand(CWScriptBase& script, WScriptGraphicState& state,
                                   const std::string& name, const std::vector<std::string>& args);
+
+// The world queries both kinds of the older language answer the same way: the boss's
+// GetEnemyX, GetEnemyY and GetEnemyLife (0 without a boss), GetAngleToPlayer of `self`,
+// GetPlayerType, OnBomb, and the play field's GetCenterX (integer division), GetClipMinX,
+// GetClipMaxX, GetClipMinY and GetClipMaxY. True with `*value` set when the name was one of them.
+bool AnswerWScriptWorldQuery(const CSTGObjectBase& self, const std::string& name, double* value);
 
 // The argument's text without blanks (names of shots, blocks and keywords).
 std::string WScriptName(const std::string& argument);

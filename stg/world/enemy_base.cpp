@@ -5,6 +5,8 @@
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "base/system_task.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/world/enemy_effects.h"
 
 namespace {
 
@@ -52,6 +54,36 @@ void CSTGEnemyBase::AddBombDamage(double damage) {
 }
 
 int32_t CSTGEnemyBase::GetSpellCardBonus() { return m_score; }
+
+void CSTGEnemyBase::SetLife(int32_t life, bool bar_fills_in) {
+  if (life < 0) life = 0;
+  if (life > kMaxLife) life = kMaxLife;
+  m_life = life;
+  m_maxLife = life;
+  m_lifeBarFade = bar_fills_in ? 0.0f : 1.0f;
+}
+
+void CSTGEnemyBase::PayChildDeath(float rate_gain) {
+  AddExplosion001(m_x, m_y);
+  if (g_pSTGSystem != nullptr) {
+    g_pSTGSystem->AddScoreByRate(m_score);
+    g_pSTGSystem->AddRate(rate_gain);
+  }
+}
+
+void CSTGEnemyBase::HandOverBoss(const std::string& next_path, float x, float y,
+                                 void (*start_next)(const std::string& path, float x, float y)) {
+  if (!next_path.empty()) {
+    start_next(next_path, x, y);
+  } else {
+    AddExplosion003(x, y, 4.25f, 0.3f, 60);
+  }
+}
+
+void CSTGEnemyBase::StepLifeBar() {
+  m_lifeBarFade += kLifeBarFadeStep;
+  if (m_lifeBarFade > 1.0f) m_lifeBarFade = 1.0f;
+}
 
 void CSTGEnemyBase::MoveToAtSpeed(float x, float y, float speed) {
   m_approaching = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "stg/world/stg_object_base.h"
 
@@ -12,6 +13,10 @@ class CSTGEnemyBase : public CSTGCharBase {
  public:
   // A timer maximum at or above this means no time limit (the timer then stands still).
   static constexpr int32_t kNoTimeLimit = 0x3C0000;
+  // SetLife's ceiling, in both script languages.
+  static constexpr int32_t kMaxLife = 0x640000;
+  // The boss's life bar fills in over a second.
+  static constexpr float kLifeBarFadeStep = 0.016666668f;
 
   // Movement modes.
   static constexpr int32_t kMoveStraight = 0;
@@ -34,6 +39,22 @@ class CSTGEnemyBase : public CSTGCharBase {
   virtual void AddBombDamage(double damage);
   // The spell-card bonus a capture would pay now; the base's is its score.
   virtual int32_t GetSpellCardBonus();
+
+  // SetLife of both languages: life and its maximum, clamped to 0 .. kMaxLife. The life bar
+  // fills in again when `bar_fills_in` (the boss step is the only one or the first of its
+  // group, BossStepList::IsFirstOfGroup), else it stands full.
+  void SetLife(int32_t life, bool bar_fills_in);
+  // One alive frame of the life bar's filling in, up to full.
+  void StepLifeBar();
+  // A child's death in both languages: its explosion, its score paid by the rate, and the rate
+  // raised by `rate_gain`, each language's own.
+  void PayChildDeath(float rate_gain);
+  // The end of a boss's death sequence in both languages, after the boss has left the enemy
+  // manager at (x, y): the boss of the next step `next_path` (read before it left) starts
+  // there through `start_next`, of the leaving boss's language; past the last step, the last
+  // explosion.
+  static void HandOverBoss(const std::string& next_path, float x, float y,
+                           void (*start_next)(const std::string& path, float x, float y));
 
   // Move orders (absolute positions); each replaces the move in progress.
   // To (x, y) at `speed`: a timed move of distance / speed frames (truncated).
@@ -64,6 +85,8 @@ class CSTGEnemyBase : public CSTGCharBase {
   float m_velocityY = 0.0f;
   double m_life = 0.0;
   double m_maxLife = 0.0;
+  // The life bar's share drawn, 0 .. 1.
+  float m_lifeBarFade = 0.0f;
   // Shot hits since the enemy's last Work (which clears it after its script ran).
   int32_t m_hitsThisFrame = 0;
   int32_t m_moveMode = kMoveStraight;

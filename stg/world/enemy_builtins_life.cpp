@@ -14,8 +14,6 @@ namespace {
 
 using namespace enemy_builtins;
 
-// SetLife's ceiling.
-constexpr int32_t kMaxLife = 0x640000;
 // Seconds to frames.
 constexpr int32_t kFramesPerSecond = 60;
 // The death sequence's blur strength is given as 0 .. 244 and kept as a share of 255.
@@ -28,21 +26,12 @@ double Rate(const value& v) {
   return rate < 0.0 ? 0.0 : rate;
 }
 
-// Life truncated and clamped; the bar fills in again for the only step or the first step of a
-// group, and stands full for the later steps of a group.
+// Life truncated and clamped (CSTGEnemyBase::SetLife).
 value* SetLife(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Void(r);
-  int32_t life = I(a[0]);
-  if (life < 0) life = 0;
-  if (life > kMaxLife) life = kMaxLife;
-  e->m_life = life;
-  e->m_maxLife = life;
   const CSTGSystem* play = dynamic_cast<const CSTGSystem*>(g_pSTGSystem);
-  const bool first_of_group =
-      play != nullptr && (play->m_bossSteps.StepCount() == 1 ||
-                          RealToInt(play->m_bossSteps.GetRemainingLifeRatio()) == 1);
-  e->m_lifeBarFade = first_of_group ? 0.0f : 1.0f;
+  e->SetLife(I(a[0]), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
   return Void(r);
 }
 value* AddLife(value* r, kw::script_machine* m, int, value* a) {

@@ -41,8 +41,6 @@ constexpr int kSpellBonusSound = 14;    // "seGetSpellCardBonus.wav"
 // maximum rate with it).
 constexpr float kChildRate = 0.02f;
 constexpr float kBonusRate = 2.0f;
-// The life bar fills in over a second.
-constexpr float kLifeBarFadeStep = 0.016666668f;
 
 const BlockScanRules kBlockRules = {.mainWord = texts::kMainBlockWord,
                                     .noMainText = texts::kNoMainBlock,
@@ -56,6 +54,16 @@ void Box(const std::string& text, const char* caption) {
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
 
 CSTGSystem* Play() { return dynamic_cast<CSTGSystem*>(g_pSTGSystem); }
+
+// The next step's boss of the hand-over.
+void StartNextBoss(const std::string& path, float x, float y) {
+  EnemyCreateInfo next;
+  next.scriptPath = path;
+  next.x = x;
+  next.y = y;
+  auto* boss = new CSTGEnemyScriptKW(next);
+  if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddBoss(boss) == 0) delete boss;
+}
 
 void DeleteTask(int32_t id) {
   if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(id);
@@ -326,16 +334,7 @@ void CSTGEnemyScriptKW::DeathSequenceFrame() {
     CSTGSystem* play = Play();
     const std::string path = play != nullptr ? play->m_bossSteps.GetCurrentPath() : std::string();
     RemoveSelf();
-    if (!path.empty()) {
-      EnemyCreateInfo next;
-      next.scriptPath = path;
-      next.x = x;
-      next.y = y;
-      auto* boss = new CSTGEnemyScriptKW(next);
-      if (g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->AddBoss(boss) == 0) delete boss;
-    } else {
-      AddExplosion003(x, y, 4.25f, 0.3f, 60);
-    }
+    HandOverBoss(path, x, y, &StartNextBoss);
   }
 }
 
@@ -347,11 +346,7 @@ void CSTGEnemyScriptKW::StartDeath() {
         if (CSTGEnemyBase* child = g_pSTGTaskEnemy->GetEnemy(id)) child->m_life = 0.0;
       }
     }
-    AddExplosion001(m_x, m_y);
-    if (g_pSTGSystem != nullptr) {
-      g_pSTGSystem->AddScoreByRate(m_score);
-      g_pSTGSystem->AddRate(kChildRate);
-    }
+    PayChildDeath(kChildRate);
     if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(kEnemyExplodeSound);
     RemoveSelf();
     return;
@@ -397,8 +392,7 @@ void CSTGEnemyScriptKW::AliveFrame() {
   UpdateMotion();
   if (m_invincibility > 0) --m_invincibility;
   ++m_frameCount;
-  m_lifeBarFade += kLifeBarFadeStep;
-  if (m_lifeBarFade > 1.0f) m_lifeBarFade = 1.0f;
+  StepLifeBar();
   if (IsBoss()) {
     StepBossDecorations(m_decorations);
   }

@@ -80,7 +80,6 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   // --- state the built-ins read and write ---
   int32_t m_masterId = -1;
   std::vector<int32_t> m_childIds;
-  float m_lifeBarFade = 0.0f;
   kw::value m_argument;
   int32_t m_durableSpellCard = 0;
   int32_t m_zeroLifeStarted = 0;

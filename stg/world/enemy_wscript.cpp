@@ -269,7 +269,7 @@ void CSTGEnemyScript::Work() {
   UpdateMotion();
   if (m_invincibility > 0) --m_invincibility;
   ++m_frameCount;
-  m_lifeBarFade = std::min(1.0f, m_lifeBarFade + 0.016666668f);
+  StepLifeBar();
   if (IsBoss()) StepBossDecorations(m_decorations);
   m_timer -= 1;
 }
@@ -292,25 +292,19 @@ void CSTGEnemyScript::DeathSequenceFrame() {
   const float x = m_x;
   const float y = m_y;
   RemoveSelf();  // this enemy is gone from here on
-  if (!path.empty()) {
+  HandOverBoss(path, x, y, [](const std::string& next, float nx, float ny) {
     WScriptEnemyCreateInfo info;
-    info.scriptPath = path;
-    info.x = x;
-    info.y = y;
+    info.scriptPath = next;
+    info.x = nx;
+    info.y = ny;
     AddWScriptBoss(new CSTGEnemyScript(info));
-  } else {
-    AddExplosion003(x, y, 4.25f, 0.3f, 60);
-  }
+  });
 }
 
 void CSTGEnemyScript::Die() {
   CSTGSystem* play = STGSystem();
   if (!IsBoss()) {
-    AddExplosion001(m_x, m_y);
-    if (play != nullptr) {
-      play->AddScoreByRate(m_score);
-      play->AddRate(0.2f);
-    }
+    PayChildDeath(kChildRateGain);
     RemoveSelf();
     return;
   }
@@ -445,12 +439,7 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
     m_score = I(0);
     if (m_score > 0 && play != nullptr) play->m_spellBonusPending = 1;
   } else if (name == "SetLife") {
-    m_life = m_maxLife = std::clamp(I(0), 0, kMaxLife);
-    m_lifeBarFade = 1.0f;
-    if (play != nullptr && (RealToInt(play->m_bossSteps.GetRemainingLifeRatio()) == 1 ||
-                            play->m_bossSteps.StepCount() == 1)) {
-      m_lifeBarFade = 0.0f;
-    }
+    SetLife(I(0), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
   } else if (name == "SetTimer") {
     m_timer = m_timerMax = static_cast<int32_t>(static_cast<uint32_t>(I(0)) * 60u);
   } else if (name == "SetInvincibility") {
@@ -549,11 +538,9 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
 double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<std::string>& a) {
   const double math = CallMathFunction(name, a);
   if (math != 0.0) return math;
+  double world = 0.0;
+  if (AnswerWScriptWorldQuery(*this, name, &world)) return world;
   const CSTGSystem* play = STGSystem();
-  const double left = play != nullptr ? play->m_playLeft : 32;
-  const double top = play != nullptr ? play->m_playTop : 16;
-  const double width = play != nullptr ? play->m_playWidth : 384;
-  const double height = play != nullptr ? play->m_playHeight : 448;
   if (name == "GetEnemyNum") return g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->CountEnemies() : 0;
   if (name == "GetLife") return m_life;
   if (name == "GetX") return m_x;
@@ -563,27 +550,12 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
   if (name == "GetArgument") return m_argument;
   if (name == "GetSpeedX") return m_velocityX;
   if (name == "GetSpeedY") return m_velocityY;
-  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
-    const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
-    if (boss == nullptr) return 0;
-    if (name == "GetEnemyX") return boss->m_x;
-    if (name == "GetEnemyY") return boss->m_y;
-    return boss->m_life;
-  }
   if (name == "GetPlayerX" || name == "GetPlayerY") {
     const CSTGObjectBase* p = FindPlayerObject();
     if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
     return name == "GetPlayerX" ? p->m_x : p->m_y;
   }
-  if (name == "GetPlayerType") return play != nullptr ? play->GetPlayerKind() : 0;
-  if (name == "GetAngleToPlayer") return ComputeAngleToPlayer();
   if (name == "GetMissCount") return play != nullptr ? play->m_missCount : 0;
-  if (name == "OnBomb") {
-    return g_pSTGTaskEffect != nullptr &&
-                   g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
-               ? 1
-               : 0;
-  }
   if (name == "OnEvent") {
     return g_pTaskManager != nullptr && g_pTaskManager->GetTask(TASK_EVENT) != nullptr ? 1 : 0;
   }
@@ -592,13 +564,6 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
     double step = 0.0;
     return GetRunningEventStep(&step) ? step : 0.0;
   }
-  if (name == "GetCenterX") {
-    return (static_cast<int32_t>(width) + 2 * static_cast<int32_t>(left)) / 2;
-  }
-  if (name == "GetClipMinX") return left;
-  if (name == "GetClipMaxX") return left + width;
-  if (name == "GetClipMinY") return top;
-  if (name == "GetClipMaxY") return top + height;
   return 0;
 }
 

@@ -30,10 +30,12 @@ struct WScriptEnemyCreateInfo {
 
 class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
  public:
-  static constexpr int32_t kMaxLife = 6553600;
   // The death counter of a boss whose death starts the next boss, and of the last one.
   static constexpr int32_t kDeathWithNext = 120;
   static constexpr int32_t kDeathLast = 1;
+  // Kept: a child's death raises the rate by 0.2, ten times a KW child's 0.02; the scores and
+  // replays of this language's plays rest on it.
+  static constexpr float kChildRateGain = 0.2f;
 
   explicit CSTGEnemyScript(const WScriptEnemyCreateInfo& info);
   ~CSTGEnemyScript() override;
@@ -54,7 +56,6 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
 
   bool IsBoss() const { return m_taskId == 0; }
 
-  float m_lifeBarFade = 0.0f;
   double m_argument = 0.0;
   std::shared_ptr<const std::string> m_sourceText;
   int32_t m_durable = 0;

@@ -13,6 +13,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
 #include "stg/player/player_world.h"
+#include "stg/world/stg_object_base.h"
 
 CSTGItemManager* g_pSTGItemManager = nullptr;
 
@@ -80,13 +81,7 @@ void CSTGItemBase::Work() {
 double CSTGItemBase::ComputeAngleToPlayer() const {
   const CSTGObjectBase* player = FindPlayerObject();
   if (player == nullptr) return 90.0;
-  // Kept: as the object base's, 180 and then 1 / 3.14 (not 180 / pi).
-  long double a = std::atan2(static_cast<long double>(player->m_y) - static_cast<long double>(m_y),
-                             static_cast<long double>(player->m_x) - static_cast<long double>(m_x));
-  long double deg = a * 180.0L * static_cast<long double>(1.0 / 3.14);
-  if (deg >= 360.0L) deg -= 360.0L;
-  if (deg < 0.0L) deg += 360.0L;
-  return static_cast<double>(deg);
+  return AngleToPlayerFrom(m_x, m_y, player->m_x, player->m_y);
 }
 
 void CSTGItemBase::Move() {

@@ -56,6 +56,10 @@ class CSTGObjectBase : public CTaskWorkSpace {
 // every bullet asks.
 CSTGObjectBase* FindPlayerObject();
 
+// The angle in degrees, in [0, 360), from (x, y) to the player standing at (player_x, player_y):
+// the one form of the angle to the player, for the objects and the items.
+double AngleToPlayerFrom(float x, float y, float player_x, float player_y);
+
 // The common base of the player and the enemies: one text.
 class CSTGCharBase : public CSTGObjectBase {
  public:

@@ -41,6 +41,25 @@ TEST(BossStepList, StepsAndGroups) {
   EXPECT_EQ(list.m_currentIndex, 3);
 }
 
+// The life bar fills in again for the first step of each group (and an only step), never for
+// a later step of a group, whose bar stands full.
+TEST(BossStepList, FirstStepOfEachGroup) {
+  BossStepList single;
+  single.AddStep(0, 0, "A");
+  single.m_currentIndex = 0;
+  EXPECT_TRUE(single.IsFirstOfGroup());  // an only step, whatever its life
+
+  BossStepList list = Plural(1000, 3000, 500);
+  const bool expected[] = {true, false, true};
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    list.GetCurrentPath();  // as the hand-over does: the step's group is reached
+    EXPECT_EQ(list.IsFirstOfGroup(), expected[step]);
+    list.NextStep();
+  }
+  EXPECT_FALSE(BossStepList().IsFirstOfGroup());
+}
+
 TEST(BossStepList, RatiosOfLifelessGroupsAreZero) {
   EXPECT_DOUBLE_EQ(BossStepList().GetRemainingLifeRatio(), 0.0);
   // Lives read from script text can cancel out: the group's life is then 0.

@@ -7,6 +7,7 @@
 #include "script/wscript_base.h"
 #include "stg/player/shot_fixture.h"
 #include "stg/player/shot_script_w.h"
+#include "stg/player/shot_script_w_commands.h"
 #include "stg/world/world_fixture.h"
 
 namespace world_test {
@@ -58,6 +59,28 @@ script_shot s {
   EXPECT_EQ(Var(s, "d"), 1.0);
   EXPECT_EQ(Var(s, "cx"), 224.0);
   EXPECT_EQ(CWScriptBase::MapShotGraphicValue(292), -65535 + 8 * 5 + 1);
+}
+
+// The world queries the older language's enemies and shots share: the play field of a play
+// (the centre by integer division) and a boss that is not there.
+TEST_F(WShot, SharedWorldQueries) {
+  CSTGObjectBase self;
+  const struct {
+    const char* name;
+    double value;
+  } cases[] = {{"GetCenterX", 224}, {"GetClipMinX", 32},  {"GetClipMaxX", 416},
+               {"GetClipMinY", 16}, {"GetClipMaxY", 464}, {"GetEnemyX", 0},
+               {"GetEnemyY", 0},    {"GetEnemyLife", 0},  {"OnBomb", 0}};
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_TRUE(AnswerWScriptWorldQuery(self, c.name, &v)) << c.name;
+    EXPECT_EQ(v, c.value) << c.name;
+  }
+  // A kind's own names are left to it.
+  double v = -1;
+  EXPECT_FALSE(AnswerWScriptWorldQuery(self, "GetX", &v));
+  EXPECT_FALSE(AnswerWScriptWorldQuery(self, "GetPlayerX", &v));
+  EXPECT_EQ(v, -1);
 }
 
 TEST_F(WShot, EndsAtOnceByKillTimeOrLifeAndNeverOffField) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/task_id.h"
+#include "stg/world/items.h"
 #include "stg/support/stg_fakes.h"
 
 namespace {
@@ -60,6 +61,12 @@ TEST(ObjectBase, AngleToPlayer) {
     player->m_x = c.px;
     player->m_y = c.py;
     EXPECT_NEAR(o.ComputeAngleToPlayer(), c.expected, 1e-6);
+    // One form: an item homing on the player turns by the very same bits.
+    CSTGItem_Bonus item(0, 0, 0);
+    item.m_x = c.ox;
+    item.m_y = c.oy;
+    EXPECT_EQ(item.ComputeAngleToPlayer(), o.ComputeAngleToPlayer());
+    EXPECT_EQ(AngleToPlayerFrom(c.ox, c.oy, c.px, c.py), o.ComputeAngleToPlayer());
   }
 }
 
