@@ -32,6 +32,53 @@ class BossEffects : public BossFixture {
     EXPECT_EQ(enemies->AddInitialisedEnemy(e, false, false), 1);
     return e;
   }
+  // Each draw since the last clear, in order, against where it should stand: its centre and
+  // size (within the whole pixels of its corners) and its alpha.
+  struct Placed {
+    float centre_x, centre_y, width, height;
+    uint32_t alpha;
+  };
+  void ExpectPlaced(std::initializer_list<Placed> expected) const {
+    ASSERT_EQ(device->draws.size(), expected.size());
+    size_t i = 0;
+    for (const Placed& e : expected) {
+      SCOPED_TRACE(i);
+      const Edges b = Bounds(device->draws[i]);
+      EXPECT_NEAR((b.left + b.right) / 2, e.centre_x, 1.0f);
+      EXPECT_NEAR((b.top + b.bottom) / 2, e.centre_y, 1.0f);
+      EXPECT_NEAR(b.right - b.left, e.width, 2.0f);
+      EXPECT_NEAR(b.bottom - b.top, e.height, 2.0f);
+      EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, e.alpha);
+      ++i;
+    }
+  }
+  // The same by the edges of each draw's rectangle.
+  struct Edges {
+    float left, top, right, bottom;
+    uint32_t alpha = 0;
+  };
+  void ExpectEdges(std::initializer_list<Edges> expected) const {
+    ASSERT_EQ(device->draws.size(), expected.size());
+    size_t i = 0;
+    for (const Edges& e : expected) {
+      SCOPED_TRACE(i);
+      const Edges b = Bounds(device->draws[i]);
+      EXPECT_NEAR(b.left, e.left, 1.0f);
+      EXPECT_NEAR(b.right, e.right, 1.0f);
+      EXPECT_NEAR(b.top, e.top, 1.0f);
+      EXPECT_NEAR(b.bottom, e.bottom, 1.0f);
+      EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, e.alpha);
+      ++i;
+    }
+  }
+  static Edges Bounds(const gfx::RecordingDevice::DrawRecord& d) {
+    Edges b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const gfx::ScreenVertex& v : d.screen) {
+      b.left = std::min(b.left, v.x), b.right = std::max(b.right, v.x);
+      b.top = std::min(b.top, v.y), b.bottom = std::max(b.bottom, v.y);
+    }
+    return b;
+  }
   // The diffuse colour of the first vertex of each quad drawn since the last clear, in draw
   // order (a batched draw holds many quads).
   std::vector<uint32_t> Colours() const {
@@ -288,35 +335,11 @@ TEST_F(BossEffects, EnemyCutInDrawsItsPictureAndItsBands) {
   Add(new CSTGEnemyCutIn01("Winter", "img\\Boss.png", 0, 0, 256, 512), EFFECT_ID_ENEMY_CUTIN);
   device->draws.clear();
   Draw();
-  ASSERT_EQ(device->draws.size(), 3u);
-  struct Box {
-    float left, top, right, bottom;
-  };
-  auto box = [](const gfx::RecordingDevice::DrawRecord& d) {
-    Box b{1e9f, 1e9f, -1e9f, -1e9f};
-    for (const gfx::ScreenVertex& v : d.screen) {
-      b.left = std::min(b.left, v.x), b.right = std::max(b.right, v.x);
-      b.top = std::min(b.top, v.y), b.bottom = std::max(b.bottom, v.y);
-    }
-    return b;
-  };
-  struct Expected {
-    float centre_x, centre_y, width, height;
-    uint32_t alpha;
-  } expected[] = {
+  ExpectPlaced({
       {408, 16 + 448 - 256 - 32, 256, 512, 255},  // the picture, at the start of its slide
       {224, 16 + 448 - 80, 384 * 1.2f, 64 * 1.2f, 63},
       {32 + 384 - 80, 240, 64 * 1.2f, 448 * 1.2f, 63},
-  };
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    const Box b = box(device->draws[i]);
-    EXPECT_NEAR((b.left + b.right) / 2, expected[i].centre_x, 1.0f);
-    EXPECT_NEAR((b.top + b.bottom) / 2, expected[i].centre_y, 1.0f);
-    EXPECT_NEAR(b.right - b.left, expected[i].width, 2.0f);  // the quad's corners are whole pixels
-    EXPECT_NEAR(b.bottom - b.top, expected[i].height, 2.0f);
-    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, expected[i].alpha);
-  }
+  });
 }
 
 // SetText's caption once it has slid in: the bar under the title, both at the top right of
@@ -330,26 +353,10 @@ TEST_F(BossEffects, CaptionDrawsItsBarAndTitleAtTheTopRight) {
   for (int i = 0; i < 60; ++i) Step();
   device->draws.clear();
   Draw();
-  ASSERT_EQ(device->draws.size(), 2u);
-  struct Expected {
-    float left, top, right, bottom;
-  } expected[] = {
-      {416 - w - 32, 16 + 34, 416, 16 + 38},  // the bar, up to the field's right edge
-      {400 - w, 16 + 24, 400, 16 + 36},       // the title, 16 to its left
-  };
-  for (size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-    for (const gfx::ScreenVertex& v : device->draws[i].screen) {
-      left = std::min(left, v.x), right = std::max(right, v.x);
-      top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-    }
-    EXPECT_NEAR(left, expected[i].left, 1.0f);
-    EXPECT_NEAR(right, expected[i].right, 1.0f);
-    EXPECT_NEAR(top, expected[i].top, 1.0f);
-    EXPECT_NEAR(bottom, expected[i].bottom, 1.0f);
-    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, 255u);
-  }
+  ExpectEdges({
+      {416 - w - 32, 16 + 34, 416, 16 + 38, 255},  // the bar, up to the field's right edge
+      {400 - w, 16 + 24, 400, 16 + 36, 255},       // the title, 16 to its left
+  });
 }
 
 // The second cut-in style: its picture fades in while it drifts down, under the same bands.
@@ -362,28 +369,11 @@ TEST_F(BossEffects, SecondEnemyCutInFadesItsPictureInWhileItDriftsDown) {
   effects->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
   device->draws.clear();
   Draw();
-  ASSERT_EQ(device->draws.size(), 3u);
-  struct Expected {
-    float centre_x, centre_y, width, height;
-    uint32_t alpha;
-  } expected[] = {
+  ExpectPlaced({
       {32 + 384 - 128, 16 + 256 - 80 + 60, 256, 512, 255},  // faded in, 60 pixels lower
       {224, 16 + 448 - 80 - 30, 384 * 1.2f, 64 * 1.2f, 63},
       {32 + 384 - 80 - 30, 240, 64 * 1.2f, 448 * 1.2f, 63},
-  };
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-    for (const gfx::ScreenVertex& v : device->draws[i].screen) {
-      left = std::min(left, v.x), right = std::max(right, v.x);
-      top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-    }
-    EXPECT_NEAR((left + right) / 2, expected[i].centre_x, 1.0f);
-    EXPECT_NEAR((top + bottom) / 2, expected[i].centre_y, 1.0f);
-    EXPECT_NEAR(right - left, expected[i].width, 2.0f);
-    EXPECT_NEAR(bottom - top, expected[i].height, 2.0f);
-    EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, expected[i].alpha);
-  }
+  });
 }
 
 // The caption that comes with a cut-in shows low in the field while the cut-in runs, then
@@ -394,7 +384,7 @@ TEST_F(BossEffects, CutInCaptionShowsLowThenRisesToTheTopRight) {
   CTextureData* title = list->LookupTexture(CSTGEnemyCaption01::kTexture);
   ASSERT_NE(title, nullptr);
   const float w = static_cast<float>(title->GetWidth());
-  struct Expected {
+  struct Case {
     int frames;
     float bar_top, title_top;
     uint32_t title_alpha;
@@ -403,32 +393,15 @@ TEST_F(BossEffects, CutInCaptionShowsLowThenRisesToTheTopRight) {
       {130, 16 + 34, 16 + 24, 255},
   };
   int done = 0;
-  for (const Expected& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);
     for (; done < c.frames; ++done) Step();
     device->draws.clear();
     Draw();
-    ASSERT_EQ(device->draws.size(), 2u);
-    const struct {
-      float left, top, right, bottom;
-      uint32_t alpha;
-    } want[] = {
+    ExpectEdges({
         {416 - w - 32, c.bar_top, 416, c.bar_top + 4, 255},
         {400 - w, c.title_top, 400, c.title_top + 12, c.title_alpha},
-    };
-    for (size_t i = 0; i < 2; ++i) {
-      SCOPED_TRACE(i);
-      float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
-      for (const gfx::ScreenVertex& v : device->draws[i].screen) {
-        left = std::min(left, v.x), right = std::max(right, v.x);
-        top = std::min(top, v.y), bottom = std::max(bottom, v.y);
-      }
-      EXPECT_NEAR(left, want[i].left, 1.0f);
-      EXPECT_NEAR(right, want[i].right, 1.0f);
-      EXPECT_NEAR(top, want[i].top, 1.0f);
-      EXPECT_NEAR(bottom, want[i].bottom, 1.0f);
-      EXPECT_EQ(device->draws[i].screen[0].diffuse >> 24, want[i].alpha);
-    }
+    });
   }
 }
 
