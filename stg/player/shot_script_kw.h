@@ -19,6 +19,7 @@
 #include "stg/player/pending_shot.h"
 #include "stg/player/shot_graphics.h"
 #include "stg/player/shot_script_motion.h"
+#include "stg/player/shot_script_scope.h"
 #include "stg/player/shot_sinuate.h"
 
 struct ShotScriptRequest {
@@ -43,11 +44,7 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   // Life after SetBombResist.
   static constexpr int32_t kBombResistLife = 16777216;
   // Shot scripts whose top level or "Initialize" makes the next one, nested this deep at most.
-  // Each level keeps a constructor, a machine's run and a built-in call on the native stack, so
-  // a block that makes itself (or a cycle of blocks) would otherwise overflow it; a script
-  // meets a handful of levels, and sixteen also keep a block that makes two of itself at every
-  // level to some tens of thousands of bullets.
-  static constexpr int kMaxNestedShotScripts = 16;
+  static constexpr int kMaxNestedShotScripts = shot_scope::kMaxNestedShotScripts;
   // End (a kill counter of 0) while the delay is above 1 deletes the bullet only once the delay
   // has come down to 1: a bullet ended before it was ever fired still shows up.
   static constexpr bool kEndWaitsForDelay = true;

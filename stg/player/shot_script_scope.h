@@ -5,6 +5,12 @@
 
 namespace shot_scope {
 
+// Shot scripts being constructed one inside the other, at most. Each level keeps a constructor,
+// a script run and a built-in call on the native stack, so a block that makes itself (or a
+// cycle of blocks) would otherwise overflow it; a script meets a handful of levels, and sixteen
+// also keep a block that makes two of itself at every level to some tens of thousands of bullets.
+constexpr int kMaxNestedShotScripts = 16;
+
 // Sets a flag for the length of a scope.
 class Flag {
  public:

@@ -15,6 +15,7 @@
 #include "stg/player/pending_shot.h"
 #include "stg/player/shot_graphics.h"
 #include "stg/player/shot_script_motion.h"
+#include "stg/player/shot_script_scope.h"
 #include "stg/player/shot_script_w_commands.h"
 
 // A named block of an older-language text: the offsets just behind its name and of its end.
@@ -78,10 +79,8 @@ class CSTGShotScript : public CWScriptBase, public CSTGShotType01 {
   // The block's range stands: 1.
   int SelectMainBlock() override { return 1; }
 
-  // Shot scripts whose "@Initialize" makes the next one, nested this deep at most: each level
-  // keeps a constructor and the interpreter's recursive evaluation on the native stack (see
-  // CSTGShotScriptKW::kMaxNestedShotScripts).
-  static constexpr int kMaxNestedShotScripts = 16;
+  // Shot scripts whose "@Initialize" makes the next one, nested this deep at most.
+  static constexpr int kMaxNestedShotScripts = shot_scope::kMaxNestedShotScripts;
 
   size_t m_blockStart = 0;
   size_t m_blockEnd = 0;

@@ -76,7 +76,7 @@ TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
                              << b.y << " " << b.width << "x" << b.height;
         }
       }
-      // The Part's order: add above delete, both above the start button.
+      // The window's order: add above delete, both above the start button.
       EXPECT_LT(placed[1].r.y, placed[2].r.y);
       EXPECT_LT(placed[2].r.y, placed[3].r.y);
     }
