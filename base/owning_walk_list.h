@@ -8,8 +8,9 @@
 // (its own too), start another walk of the same list, or destroy the list's owner:
 //  - Destroy empties the slot and then destroys the object at once; its destructor never finds
 //    itself in the list. For objects whose end does its work at that moment.
-//  - Remove empties the slot and keeps the object until no walk can be inside it: it is freed
-//    when the outermost walk ends, or by FreeRemoved outside every walk.
+//  - Remove empties the slot and keeps the object until its owner frees the removed objects
+//    (FreeRemoved): at once outside walks, else when the outermost walk has ended. The owner
+//    picks the moment (at once, or at the end of its frame's work).
 //  - Compact drops the emptied slots, keeping the order, and only while no walk runs.
 //  - When the list is destroyed under a walk (an object's Work deleted the owner), every walk
 //    under way stops before its next step and returns false, and the objects still alive (the
@@ -111,9 +112,14 @@ class OwningWalkList {
   void Remove(size_t slot) {
     if (m_slots[slot] != nullptr) m_removed.push_back(std::move(m_slots[slot]));
   }
-  // Frees the removed objects now, unless a walk runs (then its end does).
+  // Frees the removed objects now; while a walk runs, once the outermost walk has ended.
   void FreeRemoved() {
-    if (m_walk != nullptr || m_removed.empty()) return;
+    if (m_walk != nullptr) {
+      m_freeAfterWalk = true;
+      return;
+    }
+    m_freeAfterWalk = false;
+    if (m_removed.empty()) return;
     // A destructor may remove further objects: those wait for the next time.
     std::vector<std::unique_ptr<T>> gone;
     gone.swap(m_removed);
@@ -165,7 +171,7 @@ class OwningWalkList {
     ~Frame() {
       if (list == nullptr) return;  // the orphans go with the frame
       list->m_walk = outer;
-      if (outer == nullptr) list->FreeRemoved();
+      if (outer == nullptr && list->m_freeAfterWalk) list->FreeRemoved();
     }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -182,4 +188,6 @@ class OwningWalkList {
   std::vector<std::unique_ptr<T>> m_slots;
   std::vector<std::unique_ptr<T>> m_removed;
   Frame* m_walk = nullptr;
+  // FreeRemoved was asked for during a walk.
+  bool m_freeAfterWalk = false;
 };

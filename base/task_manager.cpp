@@ -12,46 +12,47 @@ CTaskManager::~CTaskManager() {
 }
 
 void CTaskManager::DeleteAllTasks() {
-  // A task's destructor may delete or add tasks; the walk reaches what it appends.
-  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-    if (*it != nullptr) DeleteEntry(it);
+  // A task's destructor may delete or add tasks; the loop reaches what it appends.
+  for (size_t i = 0; i < m_tasks.size(); ++i) {
+    if (m_tasks[i] != nullptr) DeleteEntry(i);
   }
-  m_tasks.clear();
+  UnlinkNullEntries();
 }
 
-void CTaskManager::DeleteEntry(std::list<CTaskWorkSpace*>::iterator it) {
-  CTaskWorkSpace* task = *it;
-  *it = nullptr;
+void CTaskManager::DeleteEntry(size_t slot) {
   ++g_taskListVersion;
-  delete task;
+  m_tasks.Destroy(slot);
 }
 
-void CTaskManager::UnlinkNullEntries() { m_tasks.remove(nullptr); }
+void CTaskManager::UnlinkNullEntries() { m_tasks.Compact(); }
 
 void CTaskManager::Work() { WorkTasks(); }
 
 void CTaskManager::WorkTasks() {
   for (int p = 0; p < kWorkPriorities; ++p) {
-    Walk([p](CTaskWorkSpace* t) {
+    const bool whole = Walk([p](CTaskWorkSpace* t) {
       if (t->m_workEnable > 0 && t->m_workPriority == p) t->Work();
     });
+    if (!whole) return;
   }
   UnlinkNullEntries();
 }
 
 void CTaskManager::Render() {
   for (int p = 0; p < kPlainDrawPriorities; ++p) {
-    Walk([p](CTaskWorkSpace* t) {
+    const bool whole = Walk([p](CTaskWorkSpace* t) {
       if (t->m_drawEnable > 0 && t->m_drawPriority == p) t->Render();
     });
+    if (!whole) return;
   }
 }
 
 void CTaskManager::AfterFrame() {
   for (int i = 0; i < kAfterFrameWalks; ++i) {
-    Walk([](CTaskWorkSpace* t) {
+    const bool whole = Walk([](CTaskWorkSpace* t) {
       if (t->m_workEnable > 0) t->AfterFrame();
     });
+    if (!whole) return;
   }
 }
 
@@ -67,21 +68,21 @@ int CTaskManager::AddTask(CTaskWorkSpace* task, int32_t id, int32_t work_priorit
     delete task;
     return 0;
   }
-  m_tasks.push_back(task);
+  m_tasks.Add(std::unique_ptr<CTaskWorkSpace>(task));
   ++g_taskListVersion;
   return 1;
 }
 
 CTaskWorkSpace* CTaskManager::GetTask(int32_t id) const {
-  for (CTaskWorkSpace* t : m_tasks) {
-    if (t != nullptr && t->m_taskId == id) return t;
+  for (size_t i = 0; i < m_tasks.size(); ++i) {
+    if (CTaskWorkSpace* t = m_tasks[i]; t != nullptr && t->m_taskId == id) return t;
   }
   return nullptr;
 }
 
 void CTaskManager::DeleteTask(int32_t id) {
-  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-    if (*it != nullptr && (*it)->m_taskId == id) DeleteEntry(it);
+  for (size_t i = 0; i < m_tasks.size(); ++i) {
+    if (m_tasks[i] != nullptr && m_tasks[i]->m_taskId == id) DeleteEntry(i);
   }
 }
 
@@ -106,8 +107,4 @@ int CTaskManager::SetTaskValue(int32_t id, int32_t value) {
   return 1;
 }
 
-size_t CTaskManager::TaskCount() const {
-  size_t n = 0;
-  for (CTaskWorkSpace* t : m_tasks) n += t != nullptr ? 1 : 0;
-  return n;
-}
+size_t CTaskManager::TaskCount() const { return m_tasks.Count(); }

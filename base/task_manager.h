@@ -1,12 +1,13 @@
-// The task manager: the ordered task list and its passes. Deleting a task nulls its list entry
-// at once; walks skip null entries and the Work pass unlinks them at its end, so tasks may add
-// and delete tasks, themselves included, from inside any pass and from their destructors.
+// The task manager: the ordered task list and its passes. Deleting a task empties its list entry
+// and deletes it at once; walks skip empty entries and the Work pass unlinks them at its end, so
+// tasks may add and delete tasks, themselves included, from inside any pass and from their
+// destructors, and may delete the manager itself from inside its passes.
 #pragma once
 
 #include <cstdint>
 #include <cstddef>
-#include <list>
 
+#include "base/owning_walk_list.h"
 #include "base/task.h"
 
 class CTaskManager : public CTaskWorkSpace {
@@ -46,21 +47,21 @@ class CTaskManager : public CTaskWorkSpace {
   static constexpr int kAfterFrameWalks = 8;
 
  protected:
-  // Calls fn(task) for every live entry; entries added meanwhile are reached too.
+  // Calls fn(task) for every live entry; entries added meanwhile are reached too. False when the
+  // manager was deleted under the walk: the caller returns at once.
   template <typename Fn>
-  void Walk(Fn fn) {
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-      if (*it != nullptr) fn(*it);
-    }
+  bool Walk(Fn fn) {
+    return m_tasks.Walk(fn);
   }
-  // Nulls the entry and then deletes the task, so that its destructor never finds itself.
-  void DeleteEntry(std::list<CTaskWorkSpace*>::iterator it);
+  // Empties the entry and then deletes the task, so that its destructor never finds itself.
+  void DeleteEntry(size_t slot);
+  // Drops the empty entries (not while a walk runs).
   void UnlinkNullEntries();
   // Deletes every task in list order (the destructor's work; a derived manager calls it from
   // its own destructor so that the tasks' destructors still see the whole manager).
   void DeleteAllTasks();
 
-  std::list<CTaskWorkSpace*> m_tasks;
+  OwningWalkList<CTaskWorkSpace> m_tasks;
 };
 
 // The game's task manager as the layers below the application see it: the plain operations

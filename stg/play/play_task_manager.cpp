@@ -31,9 +31,10 @@ void CPlayTaskManager::WorkTasks() {
   for (int p = 0; p < kWorkPriorities; ++p) {
     // The effect manager's pointer is read again after every call: any task may create or
     // delete it.
-    Walk([p](CTaskWorkSpace* t) {
+    const bool whole = Walk([p](CTaskWorkSpace* t) {
       if (t->m_workEnable > 0 && t->m_workPriority == p && t != g_pSTGTaskEffect) t->Work();
     });
+    if (!whole) return;
     if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->m_workEnable > 0) {
       g_pSTGTaskEffect->WorkLayer(p);
     }
@@ -43,9 +44,10 @@ void CPlayTaskManager::WorkTasks() {
 
 void CPlayTaskManager::Render() {
   for (int p = 0; p < kDrawPriorities; ++p) {
-    Walk([p](CTaskWorkSpace* t) {
+    const bool whole = Walk([p](CTaskWorkSpace* t) {
       if (t->m_drawEnable > 0 && t->m_drawPriority == p && t != g_pSTGTaskEffect) t->Render();
     });
+    if (!whole) return;
     // Kept: only effect layer 8 gets the whole screen while a stage runs; tasks of draw
     // priority 8 stay in the viewport that was current.
     if (p == kDrawPriorities - 1 && g_pDirectGraphics != nullptr) {
@@ -60,14 +62,14 @@ void CPlayTaskManager::Render() {
 void CPlayTaskManager::ClearTasks(int mode) {
   EmptyObjectLists();
   for (int32_t id : kClearFirst) DeleteTask(id);
-  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-    CTaskWorkSpace* t = *it;
+  for (size_t i = 0; i < m_tasks.size(); ++i) {
+    CTaskWorkSpace* t = m_tasks[i];
     if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
     if (mode == 1 &&
         (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
       continue;
     }
-    DeleteEntry(it);
+    DeleteEntry(i);
   }
 }
 

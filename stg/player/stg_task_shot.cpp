@@ -59,28 +59,6 @@ double SquaredDistance(const CSTGShotBase* s, double x, double y) {
 
 }  // namespace
 
-// Pushes a walk frame for the length of one walk; when the manager was deleted under the walk,
-// the frame is left as it is (the manager is gone) and frees the orphaned shots at the end.
-class CSTGTaskShot::WalkScope {
- public:
-  explicit WalkScope(CSTGTaskShot* manager) : manager_(manager) {
-    frame_.outer = manager->m_walk;
-    manager->m_walk = &frame_;
-  }
-  ~WalkScope() {
-    if (!frame_.destroyed) manager_->m_walk = frame_.outer;
-  }
-  bool Destroyed() const { return frame_.destroyed; }
-
- private:
-  CSTGTaskShot* manager_;
-  WalkFrame frame_;
-};
-
-CSTGTaskShot::WalkFrame::~WalkFrame() {
-  for (CSTGShotBase* s : orphans) delete s;
-}
-
 CSTGTaskShot::CSTGTaskShot()
     : m_idTable(kIdTableSize, nullptr),
       m_userShotData(kShotDataEntries),
@@ -89,8 +67,7 @@ CSTGTaskShot::CSTGTaskShot()
   for (auto& batch : m_batches) batch = std::make_unique<CSpriteList>(g_pDirectGraphics);
   m_batches[kBatchBuiltInAdd]->SetTextureName(kShotTexture);
   m_batches[kBatchBuiltInAlpha]->SetTextureName(kShotTexture);
-  m_shots.reserve(kInitialShots);
-  m_graveyard.reserve(kInitialShots);
+  m_shots.Reserve(kInitialShots);
   SetAutoDeleteClip(kDefaultClipMargin, kDefaultClipMargin, kDefaultClipMargin,
                     kDefaultClipMargin);
   if (g_pTextureList != nullptr) {
@@ -103,46 +80,25 @@ CSTGTaskShot::~CSTGTaskShot() {
   // From here on a shot's Finalize registers nothing.
   m_deletingAll = true;
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kShotTexture);
-  if (m_walk != nullptr) {
-    // Deleted from inside its own walk (a script ended the play from a shot's Work): the shot
-    // that did it is still running, so the walk frees the shots once it has returned.
-    m_walk->orphans.swap(m_graveyard);
-    for (WalkFrame* f = m_walk; f != nullptr; f = f->outer) f->destroyed = true;
-  } else {
-    FreeGraveyard();
-  }
+  // Deleted from inside its own walk (a script ended the play from a shot's Work), the shot
+  // that did it is still running: the list then leaves the shots to the walk, which frees them
+  // once it has returned.
+  m_shots.FreeRemoved();
   if (g_pSTGTaskShot == this) g_pSTGTaskShot = nullptr;
 }
 
 void CSTGTaskShot::Work() {
-  {
-    WalkScope walk(this);
-    m_lastWorkWalk = m_lastWorkWalk == UINT32_MAX ? 1 : m_lastWorkWalk + 1;
-    m_workWalk = m_lastWorkWalk;
-    // By index, the size read again each time: shots registered during the walk (a released
-    // child, a script's new bullet) get their Work in this same walk.
-    for (size_t i = 0; i < m_shots.size(); ++i) {
-      CSTGShotBase* s = m_shots[i];
-      if (s == nullptr) continue;
-      s->Work();
-      if (walk.Destroyed()) return;
-    }
-    m_workWalk = 0;
-  }
+  m_lastWorkWalk = m_lastWorkWalk == UINT32_MAX ? 1 : m_lastWorkWalk + 1;
+  m_workWalk = m_lastWorkWalk;
+  // Shots registered during the walk (a released child, a script's new bullet) get their Work
+  // in this same walk.
+  if (!m_shots.Walk([](CSTGShotBase* s) { s->Work(); })) return;
+  m_workWalk = 0;
   Sweep();
-  FreeGraveyard();
 }
 
 void CSTGTaskShot::Render() {
-  {
-    WalkScope walk(this);
-    for (size_t i = 0; i < m_shots.size(); ++i) {
-      CSTGShotBase* s = m_shots[i];
-      if (s == nullptr) continue;
-      s->Render();
-      if (walk.Destroyed()) return;
-    }
-  }
+  if (!m_shots.Walk([](CSTGShotBase* s) { s->Render(); })) return;
   CDirectGraphics* graphics = g_pDirectGraphics;
   // Every additive sprite goes under every alpha-blended one, whatever the order of the shots.
   if (graphics != nullptr) {
@@ -163,24 +119,10 @@ void CSTGTaskShot::Render() {
 }
 
 void CSTGTaskShot::Sweep() {
-  size_t kept = 0;
-  for (size_t i = 0; i < m_shots.size(); ++i) {
-    CSTGShotBase* s = m_shots[i];
-    if (s == nullptr) continue;
-    s->m_listIndex = kept;
-    m_shots[kept++] = s;
-  }
-  m_shots.resize(kept);
-}
-
-void CSTGTaskShot::FreeGraveyard() {
-  // A shot's destructor may delete further shots (its children), never registered ones.
-  std::vector<CSTGShotBase*> dead;
-  dead.swap(m_graveyard);
-  for (CSTGShotBase* s : dead) delete s;
-  dead.clear();
-  // The capacity comes back, so a steady frame allocates nothing here.
-  if (m_graveyard.empty()) m_graveyard.swap(dead);
+  m_shots.Compact([](CSTGShotBase* s, size_t slot) { s->m_listIndex = slot; });
+  // Shots that left outside a walk. A shot's destructor may delete further shots (its
+  // children), never registered ones.
+  m_shots.FreeRemoved();
 }
 
 int32_t CSTGTaskShot::RegisterShot(CSTGShotBase* shot, int32_t owner_kind, int32_t owner_id) {
@@ -203,8 +145,7 @@ int32_t CSTGTaskShot::RegisterShot(CSTGShotBase* shot, int32_t owner_kind, int32
   shot->m_ownerKind = owner_kind;
   shot->m_ownerId = owner_id;
   m_idTable[static_cast<size_t>(id)] = shot;
-  shot->m_listIndex = m_shots.size();
-  m_shots.push_back(shot);
+  shot->m_listIndex = m_shots.Add(std::unique_ptr<CSTGShotBase>(shot));
   return id;
 }
 
@@ -227,9 +168,8 @@ void CSTGTaskShot::DeleteShot(CSTGShotBase* shot) {
     shot->Retire();
     return;
   }
-  m_shots[index] = nullptr;
+  m_shots.Remove(index);
   shot->Retire();
-  m_graveyard.push_back(shot);
 }
 
 bool CSTGTaskShot::DeleteShotById(int32_t id) {
@@ -250,11 +190,7 @@ int CSTGTaskShot::DeleteAllShots() {
   return 1;
 }
 
-size_t CSTGTaskShot::CountShots() const {
-  size_t n = 0;
-  for (const CSTGShotBase* s : m_shots) n += s != nullptr ? 1 : 0;
-  return n;
-}
+size_t CSTGTaskShot::CountShots() const { return m_shots.Count(); }
 
 template <typename Fn>
 void CSTGTaskShot::ForEachEnemyShot(Fn fn) {
@@ -353,7 +289,8 @@ void CSTGTaskShot::DamageEnemyShotsInCircle(double x, double y, double r, int32_
 
 int32_t CSTGTaskShot::CountEnemyShots() const {
   int32_t n = 0;
-  for (const CSTGShotBase* s : m_shots) {
+  for (size_t i = 0; i < m_shots.size(); ++i) {
+    const CSTGShotBase* s = m_shots[i];
     if (s != nullptr && s->m_ownerKind == kOwnerEnemy) ++n;
   }
   return n;
@@ -364,7 +301,8 @@ int32_t CSTGTaskShot::CountEnemyShotsInCircle(int32_t x, int32_t y, int32_t r,
   // The square of the radius in 64 bits: a radius beyond 46340 would overflow 32.
   double rr = static_cast<double>(static_cast<int64_t>(r) * r);
   int32_t n = 0;
-  for (const CSTGShotBase* s : m_shots) {
+  for (size_t i = 0; i < m_shots.size(); ++i) {
+    const CSTGShotBase* s = m_shots[i];
     if (s == nullptr || s->m_ownerKind != kOwnerEnemy) continue;
     if (graphic_id != kShotNoGraphic && s->m_graphicId != graphic_id) continue;
     if (SquaredDistance(s, x, y) <= rr) ++n;
@@ -373,8 +311,8 @@ int32_t CSTGTaskShot::CountEnemyShotsInCircle(int32_t x, int32_t y, int32_t r,
 }
 
 void CSTGTaskShot::ClearTouchedFlags() {
-  for (CSTGShotBase* s : m_shots) {
-    if (s != nullptr) s->m_hitFlag = 0;
+  for (size_t i = 0; i < m_shots.size(); ++i) {
+    if (CSTGShotBase* s = m_shots[i]) s->m_hitFlag = 0;
   }
 }
 

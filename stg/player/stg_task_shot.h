@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owning_walk_list.h"
 #include "base/task.h"
 #include "stg/player/shot_batch.h"
 #include "stg/player/shot_data.h"
@@ -119,20 +120,10 @@ class CSTGTaskShot : public CTaskWorkSpace {
 
  private:
   friend class CSTGShotBase;
-  // A walk under way, so that the destructor can tell it to stop and hand it the shots it
-  // must not free while the shot that deleted the manager is still running.
-  struct WalkFrame {
-    WalkFrame* outer = nullptr;
-    bool destroyed = false;
-    std::vector<CSTGShotBase*> orphans;
-    ~WalkFrame();
-  };
-  class WalkScope;
 
   // Called by a shot leaving the play: its id slot is freed when it still holds it.
   void ForgetId(const CSTGShotBase* shot);
   void Sweep();
-  void FreeGraveyard();
   template <typename Fn>
   void ForEachEnemyShot(Fn fn);
 
@@ -141,11 +132,10 @@ class CSTGTaskShot : public CTaskWorkSpace {
   ShotDataTable m_userShotData;
   ShotDataTable m_playerShotData;
   ShotClipRect m_clip;
-  std::vector<CSTGShotBase*> m_shots;
-  // Shots that left the play since the last sweep, freed there.
-  std::vector<CSTGShotBase*> m_graveyard;
+  // In registration order; a shot that leaves empties its slot at once and is freed by the next
+  // sweep.
+  OwningWalkList<CSTGShotBase> m_shots;
   std::unique_ptr<CSpriteList> m_batches[kShotBatchCount];
-  WalkFrame* m_walk = nullptr;
   uint32_t m_workWalk = 0;
   uint32_t m_lastWorkWalk = 0;
   bool m_deletingAll = false;

@@ -1,6 +1,5 @@
 #include "stg/world/items.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/real_to_int.h"
@@ -224,7 +223,6 @@ CSTGItemManager::CSTGItemManager() {
 
 CSTGItemManager::~CSTGItemManager() {
   DeleteAllItems();
-  Sweep();
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kItemTexture);
   if (g_pSTGItemManager == this) g_pSTGItemManager = nullptr;
 }
@@ -232,8 +230,7 @@ CSTGItemManager::~CSTGItemManager() {
 int32_t CSTGItemManager::AddItem(CSTGItemBase* item) {
   item->m_itemId = m_nextId;
   m_nextId = static_cast<int32_t>(static_cast<uint32_t>(m_nextId) + 1u);
-  item->m_slot = m_items.size();
-  m_items.push_back(item);
+  item->m_slot = m_items.Add(std::unique_ptr<CSTGItemBase>(item));
   return item->m_itemId;
 }
 
@@ -241,22 +238,17 @@ void CSTGItemManager::RemoveItem(CSTGItemBase* item) {
   // The item knows its entry: thousands may leave in one frame.
   size_t slot = item->m_slot;
   if (slot >= m_items.size() || m_items[slot] != item) {
-    auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (it == m_items.end()) return;
-    slot = static_cast<size_t>(it - m_items.begin());
+    slot = m_items.Find(item);
+    if (slot == OwningWalkList<CSTGItemBase>::npos) return;
   }
-  m_items[slot] = nullptr;
   // An item may leave from inside its own Work or Collect: it is freed after the walk.
-  if (m_walkDepth > 0) {
-    m_graveyard.push_back(item);
-  } else {
-    delete item;
-  }
+  m_items.Remove(slot);
+  m_items.FreeRemoved();
 }
 
 int CSTGItemManager::DeleteItem(int32_t id) {
-  for (CSTGItemBase* item : m_items) {
-    if (item != nullptr && item->m_itemId == id) {
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (CSTGItemBase* item = m_items[i]; item != nullptr && item->m_itemId == id) {
       RemoveItem(item);
       return 1;
     }
@@ -265,52 +257,33 @@ int CSTGItemManager::DeleteItem(int32_t id) {
 }
 
 int CSTGItemManager::DeleteAllItems() {
-  for (CSTGItemBase*& item : m_items) {
-    if (item == nullptr) continue;
-    CSTGItemBase* gone = item;
-    item = nullptr;
-    if (m_walkDepth > 0) {
-      m_graveyard.push_back(gone);
-    } else {
-      delete gone;
-    }
-  }
-  if (m_walkDepth == 0) m_items.clear();
+  for (size_t i = 0; i < m_items.size(); ++i) m_items.Remove(i);
+  m_items.FreeRemoved();
+  Compact();
   return 1;
 }
 
 void CSTGItemManager::CollectAll() {
-  for (CSTGItemBase* item : m_items) {
-    if (item != nullptr) item->m_autoCollect = 1;
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (CSTGItemBase* item = m_items[i]) item->m_autoCollect = 1;
   }
 }
 
-size_t CSTGItemManager::CountItems() const {
-  return static_cast<size_t>(std::count_if(m_items.begin(), m_items.end(),
-                                           [](const CSTGItemBase* i) { return i != nullptr; }));
+size_t CSTGItemManager::CountItems() const { return m_items.Count(); }
+
+std::vector<CSTGItemBase*> CSTGItemManager::GetItems() const {
+  std::vector<CSTGItemBase*> items(m_items.size());
+  for (size_t i = 0; i < m_items.size(); ++i) items[i] = m_items[i];
+  return items;
 }
 
 void CSTGItemManager::Compact() {
-  size_t out = 0;
-  for (CSTGItemBase* item : m_items) {
-    if (item == nullptr) continue;
-    item->m_slot = out;
-    m_items[out++] = item;
-  }
-  m_items.resize(out);
-}
-
-void CSTGItemManager::Sweep() {
-  for (CSTGItemBase* item : m_graveyard) delete item;
-  m_graveyard.clear();
+  m_items.Compact([](CSTGItemBase* item, size_t slot) { item->m_slot = slot; });
 }
 
 void CSTGItemManager::Work() {
-  ++m_walkDepth;
-  // By index: items added meanwhile (a bullet turned into an item) are reached too.
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i] != nullptr) m_items[i]->Work();
-  }
+  // Items added meanwhile (a bullet turned into an item) are reached too.
+  if (!m_items.Walk([](CSTGItemBase* item) { item->Work(); })) return;
   Compact();
 
   // The pickups come after every item has moved.
@@ -318,24 +291,17 @@ void CSTGItemManager::Work() {
     const double px = player->m_x;
     const double py = player->m_y;
     const int32_t line = player->m_itemCollectLine;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-      CSTGItemBase* item = m_items[i];
-      if (item == nullptr || item->m_collected == 1) continue;
+    m_items.Walk([&](CSTGItemBase* item) {
+      if (item->m_collected == 1) return;
       const double dx = px - item->m_x;
       const double dy = py - item->m_y;
       if (std::sqrt(dx * dx + dy * dy) < kPickupDistance) item->Collect(line);
-    }
+    });
   }
-  --m_walkDepth;
-  if (m_walkDepth == 0) Sweep();
 }
 
 void CSTGItemManager::Render() {
-  ++m_walkDepth;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i] != nullptr) m_items[i]->Render();
-  }
-  --m_walkDepth;
+  if (!m_items.Walk([](CSTGItemBase* item) { item->Render(); })) return;
   if (g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->SetBlendMode(1);
     g_pDirectGraphics->SetTextureFilter(6);

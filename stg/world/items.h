@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/owning_walk_list.h"
 #include "base/task.h"
 #include "directx/sprite_quad.h"
 
@@ -131,24 +132,20 @@ class CSTGItemManager : public CTaskWorkSpace {
   void CollectAll();
 
   size_t CountItems() const;
-  // Live items in list order (entries may be null during a frame).
-  const std::vector<CSTGItemBase*>& GetItems() const { return m_items; }
+  // The list's entries in order (null for an item that left during this frame).
+  std::vector<CSTGItemBase*> GetItems() const;
   CSpriteList& ItemList() { return *m_itemList; }
   CSpriteList& DigitList() { return *m_digitList; }
 
  private:
   // The emptied entries unlinked.
   void Compact();
-  // Frees the items that left since the last sweep.
-  void Sweep();
 
-  std::vector<CSTGItemBase*> m_items;
-  // Items that left during a walk: freed once no walk can still be inside them.
-  std::vector<CSTGItemBase*> m_graveyard;
+  // An item that leaves during a walk is freed once the walk has ended, else at once.
+  OwningWalkList<CSTGItemBase> m_items;
   int32_t m_nextId = 0;
   std::unique_ptr<CSpriteList> m_itemList;
   std::unique_ptr<CSpriteList> m_digitList;
-  int m_walkDepth = 0;
 };
 
 // The item manager while it exists (set by its constructor, cleared by its destructor).

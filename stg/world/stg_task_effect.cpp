@@ -38,20 +38,14 @@ int CSTGTaskEffect::AddEffect(CSTGEffectBase* effect, int32_t id) {
     m_nextId = Following(id);
   }
   effect->m_taskId = id;
-  m_live.push_back(effect);
+  m_live.Add(std::unique_ptr<CSTGEffectBase>(effect));
   return id;
 }
 
-void CSTGTaskEffect::Destroy(std::list<CSTGEffectBase*>::iterator it) {
-  CSTGEffectBase* effect = *it;
-  *it = nullptr;
-  delete effect;
-}
-
 int CSTGTaskEffect::DeleteEffect(int32_t id) {
-  for (auto it = m_live.begin(); it != m_live.end(); ++it) {
-    if (*it != nullptr && (*it)->m_taskId == id) {
-      Destroy(it);
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    if (m_live[i] != nullptr && m_live[i]->m_taskId == id) {
+      m_live.Destroy(i);
       return 1;
     }
   }
@@ -59,22 +53,20 @@ int CSTGTaskEffect::DeleteEffect(int32_t id) {
 }
 
 int CSTGTaskEffect::DeleteAllEffects() {
-  for (auto it = m_live.begin(); it != m_live.end(); ++it) {
-    if (*it != nullptr) Destroy(it);
-  }
+  m_live.DestroyAll();
   return 1;
 }
 
 int CSTGTaskEffect::DeleteFlaggedEffects() {
-  for (auto it = m_live.begin(); it != m_live.end(); ++it) {
-    if (*it != nullptr && (*it)->m_deleteWithBoss == 1) Destroy(it);
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    if (m_live[i] != nullptr && m_live[i]->m_deleteWithBoss == 1) m_live.Destroy(i);
   }
   return 1;
 }
 
 CSTGEffectBase* CSTGTaskEffect::FindEffect(int32_t id) const {
-  for (CSTGEffectBase* e : m_live) {
-    if (e != nullptr && e->m_taskId == id) return e;
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    if (CSTGEffectBase* e = m_live[i]; e != nullptr && e->m_taskId == id) return e;
   }
   return nullptr;
 }
@@ -86,14 +78,14 @@ CSTGEffectBase* CSTGTaskEffect::GetEffect(int32_t id) const {
 
 void CSTGTaskEffect::WorkLayer(int layer) {
   bool over_frame = false;
-  // The end is read on every step: effects appended meanwhile are reached in the same walk.
-  for (auto it = m_live.begin(); it != m_live.end(); ++it) {
-    CSTGEffectBase* e = *it;
-    if (e == nullptr) continue;
+  // Effects appended meanwhile are reached in the same walk. An effect's Work may delete the
+  // manager (a script ending the play): then nothing of it is left to touch.
+  const bool whole = m_live.Walk([&](CSTGEffectBase* e) {
     if (e->m_drawLayer == kDrawLayers - 1) over_frame = true;
     if (e->m_workLayer == layer) e->Work();
-  }
-  if (layer == kWorkLayers - 1) m_live.remove(nullptr);
+  });
+  if (!whole) return;
+  if (layer == kWorkLayers - 1) m_live.Compact();
   if (over_frame && g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->SetFrameRedrawCount(kLayer8FrameRedraw);
   }
@@ -101,19 +93,21 @@ void CSTGTaskEffect::WorkLayer(int layer) {
 
 void CSTGTaskEffect::RenderLayer(int layer) {
   m_batch.Open();
-  for (CSTGEffectBase* e : m_live) {
-    if (e == nullptr || e->m_drawLayer != layer) continue;
+  const bool whole = m_live.Walk([this, layer](CSTGEffectBase* e) {
+    if (e->m_drawLayer != layer) return;
     if (e->DrawsInBatch()) {
       e->Render();
-      continue;
+      return;
     }
     // What waits is drawn first, so an effect drawing by itself stays over the quads before
     // it; and while it draws the batch is closed, so whatever it sends through the batch keeps
     // its place among its own draws.
     m_batch.Close();
     e->Render();
-    m_batch.Open();
-  }
+    // A script drawing the effect may have ended the play and this manager with it.
+    if (g_pSTGTaskEffect == this) m_batch.Open();
+  });
+  if (!whole) return;
   m_batch.Close();
 }
 
@@ -122,8 +116,10 @@ void CSTGTaskEffect::ForgetId(const CSTGEffectBase* effect) {
   if (id >= 0 && id < kIdTableSize && m_idTable[id] == effect) m_idTable[id] = nullptr;
 }
 
-size_t CSTGTaskEffect::EffectCount() const {
-  size_t n = 0;
-  for (const CSTGEffectBase* e : m_live) n += e != nullptr ? 1 : 0;
-  return n;
+size_t CSTGTaskEffect::EffectCount() const { return m_live.Count(); }
+
+int32_t AddEffectToPlay(CSTGEffectBase* effect, int32_t id) {
+  if (g_pSTGTaskEffect != nullptr) return g_pSTGTaskEffect->AddEffect(effect, id);
+  delete effect;
+  return -1;
 }

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <vector>
 
+#include "base/owning_walk_list.h"
 #include "base/task.h"
 #include "stg/world/effect_batch.h"
 
@@ -62,7 +62,7 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // The id table's entry for a fresh id; null for -1 and every id outside the table.
   CSTGEffectBase* GetEffect(int32_t id) const;
 
-  // Works the effects of work layer n (0 to 7); the layer-7 walk also frees the list entries of
+  // Works the effects of work layer n (0 to 7); the layer-7 walk also drops the list entries of
   // deleted effects. Draws those of draw layer n (0 to 8) in list order, the batched ones
   // through the layer batch.
   virtual void WorkLayer(int layer);
@@ -83,16 +83,19 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // The next id after `id` in the order fresh ids come: after 0x13FFFF it is 0xA0002. Kept:
   // 0xA0001 comes only once.
   static int32_t Following(int32_t id) { return (id >= kLastId ? kFirstId : id) + 1; }
-  // Nulls the node, then destroys its effect: a walk in progress (the effect's own Work among
-  // them) never meets a freed effect.
-  void Destroy(std::list<CSTGEffectBase*>::iterator it);
 
   std::vector<CSTGEffectBase*> m_idTable;
   CSTGEffectBatch m_batch;
-  // Insertion order; deleted effects leave a null node until the layer-7 walk.
-  std::list<CSTGEffectBase*> m_live;
+  // Insertion order. A deleted effect empties its entry and is destroyed at once (a walk in
+  // progress, the effect's own Work among them, never meets it); the entry stays until the
+  // layer-7 walk.
+  OwningWalkList<CSTGEffectBase> m_live;
   int32_t m_nextId = kFirstId;
 };
 
 // The effect manager while it exists (set by its constructor), else null.
 extern CSTGTaskEffect* g_pSTGTaskEffect;
+
+// Hands the effect to the effect manager under the id (AddEffect's result), or deletes it and
+// gives -1 when there is no effect manager.
+int32_t AddEffectToPlay(CSTGEffectBase* effect, int32_t id = 0);

@@ -1,6 +1,5 @@
 #include "stg/world/stg_task_enemy.h"
 
-#include <algorithm>
 
 #include "directx/text_texture.h"
 #include "stg/player/stg_task_shot.h"
@@ -9,10 +8,9 @@
 
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
-CSTGTaskEnemy::CSTGTaskEnemy() { g_pSTGTaskEnemy = this; }
+CSTGTaskEnemy::CSTGTaskEnemy() : m_slots(kSlotCount) { g_pSTGTaskEnemy = this; }
 
 CSTGTaskEnemy::~CSTGTaskEnemy() {
-  *m_alive = false;
   m_closing = true;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   // The leaving enemies' last events may make enemies; those are refused, so one pass empties
@@ -25,24 +23,13 @@ CSTGTaskEnemy::~CSTGTaskEnemy() {
 
 void CSTGTaskEnemy::Work() {
   // An enemy added during the walk into a higher slot works in this frame, into a lower one in
-  // the next: kept, it decides the timing of scripts that make enemies.
-  const std::shared_ptr<bool> alive = m_alive;
-  for (int i = 0; i < kSlotCount; ++i) {
-    CSTGEnemyBase* enemy = m_slots[i];
-    if (enemy == nullptr) continue;
-    enemy->Work();
-    if (!*alive) return;  // the play ended under the enemy's Work: nothing here is left
-  }
+  // the next: kept, it decides the timing of scripts that make enemies. When the play ends
+  // under an enemy's Work, the walk stops there: nothing here is left.
+  m_slots.Walk([](CSTGEnemyBase* enemy) { enemy->Work(); });
 }
 
 void CSTGTaskEnemy::Render() {
-  const std::shared_ptr<bool> alive = m_alive;
-  for (int i = 0; i < kSlotCount; ++i) {
-    CSTGEnemyBase* enemy = m_slots[i];
-    if (enemy == nullptr) continue;
-    enemy->Render();
-    if (!*alive) return;
-  }
+  if (!m_slots.Walk([](CSTGEnemyBase* enemy) { enemy->Render(); })) return;
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
 }
 
@@ -70,7 +57,7 @@ int CSTGTaskEnemy::AddInitialisedEnemy(CSTGEnemyBase* enemy, bool boss, bool ent
   if (slot < 0) return 0;
   const int32_t id = boss ? 0 : TakeChildId();
   enemy->m_taskId = id;
-  m_slots[slot] = enemy;
+  m_slots.Place(static_cast<size_t>(slot), std::unique_ptr<CSTGEnemyBase>(enemy));
   if (!boss || enter_boss) m_idTable[id] = enemy;
   return 1;
 }
@@ -89,11 +76,10 @@ int CSTGTaskEnemy::AddBoss(CSTGEnemyScriptKW* enemy) {
 }
 
 void CSTGTaskEnemy::Destroy(int slot) {
-  CSTGEnemyBase* enemy = m_slots[slot];
-  m_slots[slot] = nullptr;
+  const CSTGEnemyBase* enemy = m_slots[slot];
   const int32_t id = enemy->m_taskId;
   if (id >= 0 && id < kIdTableSize && m_idTable[id] == enemy) m_idTable[id] = nullptr;
-  delete enemy;
+  m_slots.Destroy(static_cast<size_t>(slot));
 }
 
 int CSTGTaskEnemy::DeleteEnemyById(int32_t id) {
@@ -128,15 +114,17 @@ int CSTGTaskEnemy::DeleteAllChildren() {
 }
 
 int CSTGTaskEnemy::SetLifeZeroToAll() {
-  for (CSTGEnemyBase* enemy : m_slots) {
-    if (enemy != nullptr) enemy->m_life = 0.0;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (CSTGEnemyBase* enemy = m_slots[i]) enemy->m_life = 0.0;
   }
   return 1;
 }
 
 int CSTGTaskEnemy::SetLifeZeroToAllWithoutBoss() {
-  for (CSTGEnemyBase* enemy : m_slots) {
-    if (enemy != nullptr && enemy->m_taskId != 0) enemy->m_life = 0.0;
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (CSTGEnemyBase* enemy = m_slots[i]; enemy != nullptr && enemy->m_taskId != 0) {
+      enemy->m_life = 0.0;
+    }
   }
   return 1;
 }
@@ -157,15 +145,12 @@ CSTGEnemyBase* CSTGTaskEnemy::GetIdTableEntry(int32_t id) const {
   return id >= 0 && id <= kLastObjectId ? m_idTable[id] : nullptr;
 }
 
-int CSTGTaskEnemy::CountEnemies() const {
-  return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(),
-                                        [](const CSTGEnemyBase* e) { return e != nullptr; }));
-}
+int CSTGTaskEnemy::CountEnemies() const { return static_cast<int>(m_slots.Count()); }
 
 void CSTGTaskEnemy::BeginEnum() {
   m_enum.clear();
-  for (const CSTGEnemyBase* enemy : m_slots) {
-    if (enemy != nullptr) m_enum.push_back(enemy->m_taskId);
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (const CSTGEnemyBase* enemy = m_slots[i]) m_enum.push_back(enemy->m_taskId);
   }
 }
 

@@ -5,15 +5,15 @@
 //
 // Enemies leave while the manager walks its slots (they die in their own Work, a boss takes its
 // children with it, a script error ends the whole play): a leaving enemy's slot is emptied before
-// its destructor runs, the walks look at each slot afresh, and a walk stops at once when the
-// manager itself was destroyed under it.
+// its destructor runs, which runs at once, the walks look at each slot afresh, and a walk stops
+// at once when the manager itself was destroyed under it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "base/owning_walk_list.h"
 #include "base/task.h"
 
 class CSTGEnemyBase;
@@ -93,9 +93,8 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   int32_t m_nextChildId = 1;
   std::array<CSTGEnemyBase*, kIdTableSize> m_idTable{};
   std::vector<int32_t> m_enum;
-  std::array<CSTGEnemyBase*, kSlotCount> m_slots{};
-  // True while the manager exists; a walk holds a copy and stops when it turns false.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // kSlotCount slots.
+  OwningWalkList<CSTGEnemyBase> m_slots;
   // Set by the destructor: enemies added by the leaving enemies' last events are refused.
   bool m_closing = false;
 };

@@ -70,7 +70,8 @@ TEST_F(OwningWalkListTest, SlotsAreHandedOutInOrderAndRenumberedByCompact) {
 }
 
 // Inside a walk: an append is reached in the same walk, a placement only when it lies ahead;
-// Destroy frees at once (the slot already empty), Remove only once the walk has ended.
+// Destroy frees at once (the slot already empty); what Remove keeps is freed when asked, and
+// when asked inside a walk, once the walk has ended.
 TEST_F(OwningWalkListTest, ChangesInsideAWalk) {
   List* list = list_.get();
   Add("a", [list](Item* self) {
@@ -81,7 +82,10 @@ TEST_F(OwningWalkListTest, ChangesInsideAWalk) {
   Add("c", [list](Item*) { list->Destroy(1); });
   Add("d", [this, list](Item*) {
     list->Remove(3);  // itself: still whole while its step runs
-    Add("e", [list](Item*) { list->Remove(2); });
+    Add("e", [list](Item*) {
+      list->Remove(2);
+      list->FreeRemoved();
+    });
   });
   EXPECT_TRUE(Walk());
   EXPECT_EQ(g_log, (std::vector<std::string>{"a", "a.free", "a.slot-empty", "b", "c", "b.free",
@@ -103,8 +107,8 @@ TEST_F(OwningWalkListTest, ChangesInsideAWalk) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"mid", "ahead"}));
 }
 
-// Removed objects wait for the outermost walk; Compact waits for no walk at all; outside walks
-// FreeRemoved frees them.
+// Removed objects asked to be freed wait for the outermost walk; Compact waits for no walk at
+// all; nothing removed is freed before it is asked for.
 TEST_F(OwningWalkListTest, NestedWalks) {
   List* list = list_.get();
   std::vector<std::string> inner;
@@ -113,6 +117,7 @@ TEST_F(OwningWalkListTest, NestedWalks) {
       inner.push_back(i->name);
       if (i->name == "victim") {
         list->Remove(1);
+        list->FreeRemoved();
         list->Add(std::make_unique<Item>("late"));
         list->Compact();  // inside a walk: nothing happens
       }
@@ -131,6 +136,14 @@ TEST_F(OwningWalkListTest, NestedWalks) {
   EXPECT_TRUE(g_log.empty());
   list->FreeRemoved();
   EXPECT_EQ(g_log, (std::vector<std::string>{"outer.free"}));
+
+  g_log.clear();
+  list->Walk([list](Item* i) {
+    if (i->name == "third") list->Remove(list->Find(i));
+  });
+  EXPECT_TRUE(g_log.empty());
+  list->FreeRemoved();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"third.free"}));
 }
 
 // The list destroyed from inside a walk two deep: both walks stop at once and report it, and

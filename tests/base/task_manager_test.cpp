@@ -28,9 +28,12 @@ class Probe : public CTaskWorkSpace {
     g_log.push_back(name_ + ".render");
     if (on_render) on_render();
   }
-  void AfterFrame() override { g_log.push_back(name_ + ".after"); }
+  void AfterFrame() override {
+    g_log.push_back(name_ + ".after");
+    if (on_after) on_after();
+  }
 
-  std::function<void()> on_work, on_render, on_dtor;
+  std::function<void()> on_work, on_render, on_after, on_dtor;
 
  private:
   std::string name_;
@@ -182,6 +185,38 @@ TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
       m.Work();  // null entries are gone: nothing deleted runs again
       for (const std::string& line : g_log) EXPECT_EQ(line.find(".dtor"), std::string::npos);
     }
+  }
+}
+
+// A task may delete the manager from inside any of its passes: the tasks go at once in list
+// order (the running one too) and the pass stops without touching the manager again.
+TEST_F(TaskManagerTest, TheManagerDeletedFromInsideEachOfItsPasses) {
+  struct Row {
+    const char* pass;
+    std::function<void(Probe*, CTaskManager*)> arm;
+    void (CTaskManager::*run)();
+  };
+  const Row rows[] = {
+      {"work", [](Probe* p, CTaskManager* m) { p->on_work = [m] { delete m; }; },
+       &CTaskManager::Work},
+      {"render", [](Probe* p, CTaskManager* m) { p->on_render = [m] { delete m; }; },
+       &CTaskManager::Render},
+      {"after", [](Probe* p, CTaskManager* m) { p->on_after = [m] { delete m; }; },
+       &CTaskManager::AfterFrame},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pass);
+    g_log.clear();
+    auto* m = new CTaskManager;
+    m->AddTask(new Probe("a"), 1, 0, 0);
+    auto* killer = new Probe("killer");
+    row.arm(killer, m);
+    m->AddTask(killer, 2, 0, 0);
+    m->AddTask(new Probe("b"), 3, 0, 0);
+    (m->*row.run)();
+    const std::string p = std::string(".") + row.pass;
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a" + p, "killer" + p, "a.dtor", "killer.dtor",
+                                               "b.dtor"}));
   }
 }
 

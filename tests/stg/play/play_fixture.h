@@ -66,8 +66,10 @@ class TaskManager : public stg_fakes::SceneTaskManager {
   // Live tasks in list order with their priorities.
   std::vector<TaskRow> Rows() const {
     std::vector<TaskRow> rows;
-    for (CTaskWorkSpace* t : m_tasks) {
-      if (t != nullptr) rows.push_back({t->m_taskId, t->m_workPriority, t->m_drawPriority});
+    for (size_t i = 0; i < m_tasks.size(); ++i) {
+      if (const CTaskWorkSpace* t = m_tasks[i]) {
+        rows.push_back({t->m_taskId, t->m_workPriority, t->m_drawPriority});
+      }
     }
     return rows;
   }

@@ -29,8 +29,11 @@ class Probe : public CSTGEffectBase {
     // A copy: the step may delete this effect, and its function with it.
     if (auto step = on_work) step(this);
   }
-  void Render() override { Trace().push_back(name_ + ".draw"); }
-  std::function<void(Probe*)> on_work;
+  void Render() override {
+    Trace().push_back(name_ + ".draw");
+    if (auto step = on_draw) step(this);
+  }
+  std::function<void(Probe*)> on_work, on_draw;
 
  private:
   std::string name_;
@@ -182,6 +185,39 @@ TEST_F(EffectManagerTest, FlaggedEffectsGoWithTheBoss) {
   EXPECT_EQ(fx.DeleteFlaggedEffects(), 1);
   EXPECT_EQ(Trace(), std::vector<std::string>{"go.dtor"});
   EXPECT_EQ(fx.FindEffect(0xA0001), keep);
+}
+
+// An effect may delete the manager from its Work or its drawing (a script ending the play): the
+// effects go at once in list order, the running one too, and the layer's walk stops without
+// touching the manager again (ASan watches). Layer 7's walk would drop the empty entries next,
+// layer 3's batch would be opened again.
+TEST(EffectManager, TheManagerDeletedUnderItsOwnWalk) {
+  struct Row {
+    const char* what;
+    bool in_draw;
+    int layer;
+  };
+  const Row rows[] = {{"in Work, on the last work layer", false, 7}, {"in drawing", true, 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Trace().clear();
+    auto* fx = new CSTGTaskEffect;
+    fx->AddEffect(new Probe("a", row.layer, row.layer), 0);
+    auto* killer = new Probe("killer", row.layer, row.layer);
+    (row.in_draw ? killer->on_draw : killer->on_work) = [fx](Probe*) { delete fx; };
+    fx->AddEffect(killer, 0);
+    fx->AddEffect(new Probe("b", row.layer, row.layer), 0);
+    if (row.in_draw) {
+      fx->RenderLayer(row.layer);
+    } else {
+      fx->WorkLayer(row.layer);
+    }
+    const char* step = row.in_draw ? ".draw" : ".work";
+    EXPECT_EQ(Trace(), (std::vector<std::string>{std::string("a") + step,
+                                                 std::string("killer") + step, "a.dtor",
+                                                 "killer.dtor", "b.dtor"}));
+    EXPECT_EQ(g_pSTGTaskEffect, nullptr);
+  }
 }
 
 TEST(EffectManager, DestructorDeletesEveryEffect) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/config.h"
@@ -225,6 +227,56 @@ TEST_F(Items, ItemsBeyondTheMarginsAreRemoved) {
   items->Work();
   for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(Alive(made[i]), cases[i].stays) << i;
   EXPECT_EQ(items->DeleteItem(12345), 0);
+}
+
+// An item that runs a step of the test from its Work and notes its Work and its end.
+class StepItem : public CSTGItemBase {
+ public:
+  StepItem(std::string name, std::vector<std::string>* log)
+      : CSTGItemBase(ITEM_SCORE, 200.0f, 200.0f, SourceRect{}, 0), name_(std::move(name)),
+        log_(log) {}
+  ~StepItem() override { log_->push_back(name_ + ".free"); }
+  void Work() override {
+    log_->push_back(name_ + ".work");
+    // The step may remove this item: it runs from a copy.
+    if (std::function<void(StepItem*)> s = step) s(this);
+    // Still whole after leaving: it is freed once the walk is over.
+    ++m_frameCounter;
+  }
+  void Collect(int32_t) override {}
+  void Leave() { DeleteSelf(); }
+  std::function<void(StepItem*)> step;
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+// Items leave during the walk (themselves, one another, or the manager with them all): nothing
+// that left works again, and nothing is freed while the walk may still be inside it.
+TEST_F(Items, ItemsAndTheirManagerLeavingDuringTheWalk) {
+  PlayerAway();
+  std::vector<std::string> log;
+  auto* a = Add(new StepItem("a", &log));
+  auto* b = Add(new StepItem("b", &log));
+  Add(new StepItem("c", &log));
+  a->step = [this, b](StepItem* self) {
+    self->Leave();
+    items->DeleteItem(b->m_itemId);
+  };
+  items->Work();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.work", "c.work", "a.free", "b.free"}));
+  EXPECT_EQ(items->CountItems(), 1u);
+
+  log.clear();
+  auto* killer = Add(new StepItem("killer", &log));
+  Add(new StepItem("d", &log));
+  killer->step = [this](StepItem*) { items.reset(); };
+  CSTGItemManager* raw = items.get();
+  raw->Work();
+  EXPECT_EQ(log, (std::vector<std::string>{"c.work", "killer.work", "c.free", "killer.free",
+                                           "d.free"}));
+  EXPECT_EQ(g_pSTGItemManager, nullptr);
 }
 
 TEST_F(Items, TenThousandItemsFromAMassConversionAreAllCollected) {
