@@ -19,18 +19,6 @@ CSTGPlayerWorld& PlayerWorld() { return *g_world; }
 
 void SetPlayerWorld(CSTGPlayerWorld* world) { g_world = world != nullptr ? world : &g_ownWorld; }
 
-namespace {
-
-void Add(CSTGEffectBase* effect, int32_t id) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(effect, id);
-  } else {
-    delete effect;
-  }
-}
-
-}  // namespace
-
 CSTGPlayerWorld::BorderState CSTGPlayerWorld::GetBorderState() {
   const CSTGSuperNaturalBorder* border = FindBorder();
   if (border == nullptr) return kNoBorder;
@@ -41,20 +29,24 @@ void CSTGPlayerWorld::BreakBorder() {
   if (CSTGSuperNaturalBorder* border = FindBorder()) border->Break();
 }
 
-void CSTGPlayerWorld::AddMissExplosion(float x, float y) { Add(new CSTGExplosion001(x, y), 0); }
-
-void CSTGPlayerWorld::AddLastExplosion(float x, float y) {
-  Add(new CSTGExplosion003(x, y, 7.65f, 0.6f, 30), 0);
+void CSTGPlayerWorld::AddMissExplosion(float x, float y) {
+  AddEffectToPlay(new CSTGExplosion001(x, y), 0);
 }
 
-void CSTGPlayerWorld::AddSpellStartFlash(float x, float y) { Add(new CSTGCutInEffect(x, y, -1), 0); }
+void CSTGPlayerWorld::AddLastExplosion(float x, float y) {
+  AddEffectToPlay(new CSTGExplosion003(x, y, 7.65f, 0.6f, 30), 0);
+}
+
+void CSTGPlayerWorld::AddSpellStartFlash(float x, float y) {
+  AddEffectToPlay(new CSTGCutInEffect(x, y, -1), 0);
+}
 
 void CSTGPlayerWorld::StartBuiltInSpell(int32_t player_kind, bool slow, float* x, float* y) {
   StartBuiltInBomb(player_kind, slow, x, y);
 }
 
 void CSTGPlayerWorld::AddPlayerCutIn(const std::string& title, const std::string& image) {
-  Add(new CSTGPlayerCutIn01(title, image), EFFECT_ID_PLAYER_CUTIN);
+  AddEffectToPlay(new CSTGPlayerCutIn01(title, image), EFFECT_ID_PLAYER_CUTIN);
 }
 
 int32_t CSTGPlayerWorld::StartScriptSpell(const PlayerSpellStart& spell) {

@@ -54,13 +54,7 @@ void AddSegment(const CSTGEffectBase& owner, float x1, float y1, float x2, float
   }
 }
 
-void Add(CSTGEffectBase* part) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(part, 0);
-  } else {
-    delete part;
-  }
-}
+void Add(CSTGEffectBase* part) { AddEffectToPlay(part); }
 
 void DeleteSelf(const CSTGEffectBase& effect) {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(effect.m_taskId);

@@ -40,14 +40,6 @@ std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
 
-void Add(CSTGEffectBase* effect, int32_t id = 0) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(effect, id);
-  } else {
-    delete effect;
-  }
-}
-
 value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
   if (CSTGEnemyScriptKW* e = Caller(m)) e->SetTexture(Text(a[0]));
   return Void(r);
@@ -101,15 +93,19 @@ uint32_t ChargeColour(const CSTGEnemyScriptKW* e) {
   return 0xFF000000u | (Byte(e->m_red) << 16) | (Byte(e->m_green) << 8) | Byte(e->m_blue);
 }
 value* Concentration01(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) Add(new CSTGEnemyConcentration01(e, I(a[0]), ChargeColour(e)));
+  if (CSTGEnemyScriptKW* e = Caller(m)) {
+    AddEffectToPlay(new CSTGEnemyConcentration01(e, I(a[0]), ChargeColour(e)));
+  }
   return Void(r);
 }
 value* Concentration02(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) Add(new CSTGEnemyConcentration02(e, I(a[0]), ChargeColour(e)));
+  if (CSTGEnemyScriptKW* e = Caller(m)) {
+    AddEffectToPlay(new CSTGEnemyConcentration02(e, I(a[0]), ChargeColour(e)));
+  }
   return Void(r);
 }
 value* Explosion01(value* r, kw::script_machine*, int, value* a) {
-  Add(new CSTGExplosion003(F(a[0]), F(a[1]), F(a[2]), F(a[3]), I(a[4])));
+  AddEffectToPlay(new CSTGExplosion003(F(a[0]), F(a[1]), F(a[2]), F(a[3]), I(a[4])));
   return Void(r);
 }
 
@@ -140,7 +136,7 @@ value* MotionBlurEx(value* r, kw::script_machine*, int, value* a) {
 value* TimeStop(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskEffect == nullptr) return Void(r);
   g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_TIME_STOP);
-  Add(new CTimeStop(I(a[0]), I(a[1]), I(a[2]), I(a[3])), EFFECT_ID_TIME_STOP);
+  AddEffectToPlay(new CTimeStop(I(a[0]), I(a[1]), I(a[2]), I(a[3])), EFFECT_ID_TIME_STOP);
   return Void(r);
 }
 value* CutIn(value* r, kw::script_machine*, int, value* a) {
@@ -150,9 +146,11 @@ value* CutIn(value* r, kw::script_machine*, int, value* a) {
   const std::string title = Text(a[1]);
   const std::string picture = Text(a[2]);
   if (type == kCutInAster) {
-    Add(new CSTGEnemyCutIn01(title, picture, I(a[3]), I(a[4]), I(a[5]), I(a[6])), EFFECT_ID_ENEMY_CUTIN);
+    AddEffectToPlay(new CSTGEnemyCutIn01(title, picture, I(a[3]), I(a[4]), I(a[5]), I(a[6])),
+                    EFFECT_ID_ENEMY_CUTIN);
   } else if (type == kCutInCorve) {
-    Add(new CSTGEnemyCutIn02(title, picture, I(a[3]), I(a[4]), I(a[5]), I(a[6])), EFFECT_ID_ENEMY_CUTIN);
+    AddEffectToPlay(new CSTGEnemyCutIn02(title, picture, I(a[3]), I(a[4]), I(a[5]), I(a[6])),
+                    EFFECT_ID_ENEMY_CUTIN);
   }
   return Void(r);
 }
@@ -160,7 +158,7 @@ value* SetText(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskEffect == nullptr) return Void(r);
   g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
   const std::string text = Text(a[0]);
-  if (!text.empty()) Add(new CSTGEnemyCaption01(text), EFFECT_ID_ENEMY_CAPTION);
+  if (!text.empty()) AddEffectToPlay(new CSTGEnemyCaption01(text), EFFECT_ID_ENEMY_CAPTION);
   return Void(r);
 }
 

@@ -16,14 +16,6 @@ bool Sink(const EnemyEffectCall& call) {
   return true;
 }
 
-void Add(CSTGEffectBase* effect) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(effect, 0);
-  } else {
-    delete effect;
-  }
-}
-
 EnemyEffectCall Call(EnemyEffectCall::Kind kind, float x, float y, float fade_step = 0,
                      float growth = 0, int32_t frames = 0) {
   EnemyEffectCall c;
@@ -44,29 +36,33 @@ void SetEnemyEffectSink(EnemyEffectSink sink, void* context) {
 }
 
 void AddExplosion001(float x, float y) {
-  if (!Sink(Call(EnemyEffectCall::kExplosion001, x, y))) Add(new CSTGExplosion001(x, y));
+  if (!Sink(Call(EnemyEffectCall::kExplosion001, x, y))) {
+    AddEffectToPlay(new CSTGExplosion001(x, y));
+  }
 }
 
 void AddExplosion003(float x, float y, float fade_step, float growth, int32_t frames) {
   if (Sink(Call(EnemyEffectCall::kExplosion003, x, y, fade_step, growth, frames))) return;
-  Add(new CSTGExplosion003(x, y, fade_step, growth, frames));
+  AddEffectToPlay(new CSTGExplosion003(x, y, fade_step, growth, frames));
 }
 
 void AddExplosion004(float x, float y, float fade_step, float growth, int32_t frames) {
   if (Sink(Call(EnemyEffectCall::kExplosion004, x, y, fade_step, growth, frames))) return;
-  Add(new CSTGExplosion004(x, y, fade_step, growth, frames));
+  AddEffectToPlay(new CSTGExplosion004(x, y, fade_step, growth, frames));
 }
 
 void AddHitEffect(float x, float y) {
-  if (!Sink(Call(EnemyEffectCall::kHit, x, y))) Add(new CSTGHitEffect(x, y));
+  if (!Sink(Call(EnemyEffectCall::kHit, x, y))) AddEffectToPlay(new CSTGHitEffect(x, y));
 }
 
 void AddGrazeEffect(float x, float y) {
-  if (!Sink(Call(EnemyEffectCall::kGraze, x, y))) Add(new CSTGGrazes(x, y));
+  if (!Sink(Call(EnemyEffectCall::kGraze, x, y))) AddEffectToPlay(new CSTGGrazes(x, y));
 }
 
 void AddSpellBonusEffect(int32_t bonus) {
-  if (!Sink(Call(EnemyEffectCall::kSpellBonus, 0, 0, 0, 0, bonus))) Add(new CSTGGetSpellBonus(bonus));
+  if (!Sink(Call(EnemyEffectCall::kSpellBonus, 0, 0, 0, 0, bonus))) {
+    AddEffectToPlay(new CSTGGetSpellBonus(bonus));
+  }
 }
 
 void DeleteMagicCircle(int32_t effect_id) {

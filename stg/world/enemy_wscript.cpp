@@ -75,21 +75,13 @@ constexpr const char* kValueNames[] = {
 
 double Random(double a, double b) { return GameRandom().GetReal(a, b); }
 
-void AddEffect(CSTGEffectBase* effect, int32_t id) {
-  if (g_pSTGTaskEffect != nullptr) {
-    g_pSTGTaskEffect->AddEffect(effect, id);
-  } else {
-    delete effect;
-  }
-}
-
 // A reserved effect id holds one effect: the old one is deleted before the new one is made,
 // because making it takes what the old one holds (a caption's texture name, the tasks a time
 // stop stops) and deleting the old one afterwards would take it away again.
 template <typename Make>
 void ReplaceEffect(int32_t id, Make make) {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(id);
-  AddEffect(make(), id);
+  AddEffectToPlay(make(), id);
 }
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
@@ -388,15 +380,17 @@ bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
   if (name == "Concentration01") {
     const uint32_t colour = 0xFF000000u | (Byte(m_graphic.red) << 16) |
                             (Byte(m_graphic.green) << 8) | Byte(m_graphic.blue);
-    AddEffect(new CSTGEnemyConcentration01(this, I(0), colour), 0);
+    AddEffectToPlay(new CSTGEnemyConcentration01(this, I(0), colour), 0);
   } else if (name == "CutIn") {
     if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CUTIN);
     const std::string style = WScriptName(a[0]);
     const std::string picture = WScriptName(a[2]);
     if (style == "ASTER") {
-      AddEffect(new CSTGEnemyCutIn01(a[1], picture, I(3), I(4), I(5), I(6)), EFFECT_ID_ENEMY_CUTIN);
+      AddEffectToPlay(new CSTGEnemyCutIn01(a[1], picture, I(3), I(4), I(5), I(6)),
+                      EFFECT_ID_ENEMY_CUTIN);
     } else if (style == "CORVE") {
-      AddEffect(new CSTGEnemyCutIn02(a[1], picture, I(3), I(4), I(5), I(6)), EFFECT_ID_ENEMY_CUTIN);
+      AddEffectToPlay(new CSTGEnemyCutIn02(a[1], picture, I(3), I(4), I(5), I(6)),
+                      EFFECT_ID_ENEMY_CUTIN);
     }
   } else if (name == "SetText") {
     ReplaceEffect(EFFECT_ID_ENEMY_CAPTION, [&] { return new CSTGEnemyCaption01(a[0]); });
