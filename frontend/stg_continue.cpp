@@ -9,6 +9,7 @@
 #include "directx/direct_input.h"
 #include "frontend/screen_common.h"
 #include "platform/cp932.h"
+#include "stg/host/play_field.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_base.h"
 
@@ -33,10 +34,7 @@ CSTGContinue::CSTGContinue() {
   m_frames = 0;
   Reset();
   SetGridSize(1, 2);
-  const CSTGPlayState* play = g_pSTGSystem;
-  const int32_t left = play != nullptr ? play->m_playLeft : 32;
-  const int32_t width = play != nullptr ? play->m_playWidth : 384;
-  const float centre = static_cast<float>((width + 2 * left) / 2);
+  const float centre = static_cast<float>((kPlayField.width + 2 * kPlayField.left) / 2);
   AddItem(cp932::Lit(texts::kContinue), kItemSize, 0, 0, centre - kContinueOffset, kContinueY,
           kItemSlideSideways, 0);
   AddItem(cp932::Lit(texts::kEnd), kItemSize, 0, 1, centre - kEndOffset, kEndY,
@@ -79,17 +77,11 @@ void CSTGContinue::Work() {
 
 void CSTGContinue::Continue() {
   CSTGSystem* play = STGSystem();
-  --play->m_allowedContinues;
+  play->ContinuePlay();
   m_steps.RestartAll();
   m_steps.ShowAll();
   // Once the player works and shows again: its lives, bombs and state start over.
   if (CSTGPlayerBase* player = FindPlayer()) player->ContinueReset();
-  play->m_recording = 0;
-  play->m_score = 0;
-  play->m_rate = 1.0f;
-  play->m_grazeCount = 0;
-  play->m_pointCount = 0;
-  play->m_continued = 1;
   RedrawFrameSoon();
   g_pTaskManager->DeleteTask(TASK_CONTINUE);
 }

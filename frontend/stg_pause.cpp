@@ -9,6 +9,7 @@
 #include "directx/direct_input.h"
 #include "frontend/screen_common.h"
 #include "platform/cp932.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 
 namespace {
@@ -34,8 +35,8 @@ CSTGPause::CSTGPause() {
   Reset();
   SetGridSize(1, kRows);
   const CSTGPlayState* play = g_pSTGSystem;
-  const float left = play != nullptr ? static_cast<float>(play->m_playLeft) : 32.0f;
-  const float top = play != nullptr ? static_cast<float>(play->m_playTop) : 16.0f;
+  const float left = static_cast<float>(kPlayField.left);
+  const float top = static_cast<float>(kPlayField.top);
   for (int row = 0; row < kRows; ++row) {
     AddItem(cp932::Lit(texts::kItems[row]), kItemSize, 0, row, left + kItemInset,
             top + kItemInset + kItemStep * static_cast<float>(row), kItemSlideSideways, 0);

@@ -13,6 +13,7 @@
 #include "directx/texture_list.h"
 #include "stg/host/menu_base.h"
 #include "frontend/screen_common.h"
+#include "stg/host/play_field.h"
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
 
@@ -40,9 +41,7 @@ CSTGStageClear::CSTGStageClear() {
   m_frameCounter = 0;
   m_lastStage = 0;
   CSTGSystem* play = STGSystem();
-  const int32_t left = play != nullptr ? play->m_playLeft : 32;
-  const int32_t width = play != nullptr ? play->m_playWidth : 384;
-  m_centreX = static_cast<float>((width + 2 * left) / 2);
+  m_centreX = static_cast<float>((kPlayField.width + 2 * kPlayField.left) / 2);
   m_scale = 1.0f;
   m_alpha = 1.0f;
   if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STG_SYSTEM, 0);
@@ -117,8 +116,8 @@ void CSTGStageClear::Render() {
       CTextureData* picture = g_pTextureList->LookupTexture(m_picture.Name());
       const uint32_t alpha =
           static_cast<uint32_t>(RealToInt(static_cast<double>(m_alpha * 255.0f))) & 0xFFu;
-      picture->DrawSprite(play->m_playLeft, play->m_playTop, play->m_playLeft + play->m_playWidth,
-                          play->m_playTop + play->m_playHeight, m_centreX, 240.0f, 0.5f, m_scale,
+      picture->DrawSprite(kPlayField.left, kPlayField.top, kPlayField.Right(), kPlayField.Bottom(),
+                          m_centreX, 240.0f, 0.5f, m_scale,
                           m_scale, 0.0f, 0.0f, 0.0f, alpha << 24 | 0x00FFFFFFu, kNoSecondColour);
     }
   }

@@ -17,6 +17,7 @@
 #include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
 #include "stg/player/stg_task_shot.h"
@@ -173,31 +174,22 @@ value* IsBGStopping(value* r, kw::script_machine* m, int, value*) {
   return Boolean(r, m, EffectExists(EFFECT_ID_TIME_STOP));
 }
 
-// The play field; the default field without a play.
-struct Field {
-  int32_t left = 32, top = 16, width = 384, height = 448;
-};
-Field PlayField() {
-  Field f;
-  if (Play() != nullptr) f = {Play()->m_playLeft, Play()->m_playTop, Play()->m_playWidth, Play()->m_playHeight};
-  return f;
-}
 value* GetCenterX(value* r, kw::script_machine* m, int, value*) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   return Real(r, m, (2 * f.left + f.width) / 2);
 }
 value* GetCenterY(value* r, kw::script_machine* m, int, value*) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   return Real(r, m, (2 * f.top + f.height) / 2);
 }
-value* GetClipMinX(value* r, kw::script_machine* m, int, value*) { return Real(r, m, PlayField().left); }
+value* GetClipMinX(value* r, kw::script_machine* m, int, value*) { return Real(r, m, kPlayField.left); }
 value* GetClipMaxX(value* r, kw::script_machine* m, int, value*) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   return Real(r, m, f.left + f.width);
 }
-value* GetClipMinY(value* r, kw::script_machine* m, int, value*) { return Real(r, m, PlayField().top); }
+value* GetClipMinY(value* r, kw::script_machine* m, int, value*) { return Real(r, m, kPlayField.top); }
 value* GetClipMaxY(value* r, kw::script_machine* m, int, value*) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   return Real(r, m, f.top + f.height);
 }
 

@@ -1,3 +1,49 @@
 #include "stg/host/stg_play_state.h"
 
 CSTGPlayState* g_pSTGSystem = nullptr;
+
+void CSTGPlayState::RestartSpellCounts() {
+  m_missCountInSpell = 0;
+  m_bombCountInSpell = 0;
+}
+
+void CSTGPlayState::AwardSpellCardRate(float gain) {
+  m_maxRate += gain;
+  AddRate(gain);
+}
+
+void CSTGPlayState::AddScoreUnrated(int32_t n) {
+  m_score += n;
+  AddScoreByRate(0);
+}
+
+void CSTGPlayState::CountMiss() {
+  ++m_missCount;
+  ++m_missCountInSpell;
+}
+
+void CSTGPlayState::ChargeMissRate() {
+  if (m_rateSystemOn != 0) m_rate *= 0.75f;
+  if (m_rate < 1.0f) m_rate = 1.0f;
+}
+
+void CSTGPlayState::CountBomb() {
+  ForfeitSpellBonus();
+  ++m_bombCount;
+  ++m_bombCountInSpell;
+}
+
+void CSTGPlayState::ChargeBombRate() {
+  if (m_rateSystemOn != 0) m_rate = static_cast<float>((static_cast<double>(m_rate) - 1.0) * 0.9);
+  if (m_rate < 1.0f) m_rate = 1.0f;
+}
+
+void CSTGPlayState::ContinuePlay() {
+  --m_allowedContinues;
+  m_recording = 0;
+  m_score = 0;
+  m_rate = 1.0f;
+  m_grazeCount = 0;
+  m_pointCount = 0;
+  m_continued = 1;
+}

@@ -1,6 +1,8 @@
-// The stage-play object as the script host, the game world and the player see it: the state of
-// one play that they read and change directly, and the operations they call on it. CSTGSystem
-// (stg/play) is its one implementation; while a play runs g_pSTGSystem points at it.
+// The stage-play object as the script host, the game world and the player see it, and the one
+// way they reach the play: the state of one play they read, the boss sequence they walk, and the
+// operations and rules they call on it (the spell card's bonus, the miss, bomb and continue
+// counts change only through its verbs). CSTGSystem (stg/play) is its one implementation; while
+// a play runs g_pSTGSystem points at it.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,10 @@
 #include "base/player_info.h"
 #include "base/task.h"
 #include "script/kw_value.h"
+#include "stg/host/boss_step_list.h"
 #include "stg/host/common_data.h"
 #include "stg/host/compiled_script_cache.h"
+#include "stg/host/play_field.h"
 #include "stg/host/text_draw_cache.h"
 
 class CSTGPlayerBase;
@@ -52,6 +56,10 @@ class CSTGPlayState : public CTaskWorkSpace {
   // Ends the play at its next frame, after a message box with the text and caption.
   virtual void RaiseFatalError(const std::string& text, const std::string& caption) = 0;
 
+  // Ends the stage with `result` (1: cleared): its replay record closes and the stage index
+  // moves on. 1 when no stage at or after the next index is present (the play is over).
+  virtual int EndStage(int32_t result) = 0;
+
   // Mode 0: the viewport becomes the play area; mode 1: the whole back buffer; others: nothing.
   virtual void SetViewport(int mode) = 0;
 
@@ -65,6 +73,34 @@ class CSTGPlayState : public CTaskWorkSpace {
   // An archive a script registered during the play; unregistered when the play ends.
   virtual void AddArchivePath(const std::string& path) = 0;
 
+  // --- The rules of the spell card, the misses, the bombs and the continue ---
+  // What the world changes of the counts below it changes through these.
+
+  // A boss's spell card begins: its bonus can be won until something forfeits it.
+  void BeginSpellCard() { m_spellBonusPending = 1; }
+  // The misses and bombs of the spell card count from 0 again.
+  void RestartSpellCounts();
+  // The spell card's bonus can no longer be won.
+  void ForfeitSpellBonus() { m_spellBonusPending = 0; }
+  // A won spell card raises the maximum rate by `gain`, then the rate by as much (AddRate).
+  void AwardSpellCardRate(float gain);
+  // `n` goes into the score as it is, not by the rate; the cap of AddScoreByRate then holds.
+  void AddScoreUnrated(int32_t n);
+  // A miss counts in the play and in the spell card.
+  void CountMiss();
+  // What a miss costs: the rate falls to three quarters with the rate system on; either way it
+  // is never left below 1.0.
+  void ChargeMissRate();
+  // A bomb, or the border that breaks in its place, forfeits the spell card's bonus and counts
+  // in the play and in the spell card.
+  void CountBomb();
+  // What a bomb costs: with the rate system on the rate becomes 0.9 x (rate - 1), in double;
+  // either way it is never left below 1.0.
+  void ChargeBombRate();
+  // The player continues: one continue fewer, the play is no longer recorded, the score, rate,
+  // graze and point counts start over, and the play counts as continued.
+  void ContinuePlay();
+
   // The rate while the rate system is on, else 1.0.
   double GetRateFactor() const { return m_rateSystemOn != 0 ? m_rate : 1.0; }
   int32_t GetPlayerKind() const { return m_playerInfo.playerKind; }
@@ -75,11 +111,6 @@ class CSTGPlayState : public CTaskWorkSpace {
   void KeepCommonDataForReplay(const std::string& area_name);
   bool LoadCommonDataFromReplay(const std::string& area_name);
 
-  // The play field in screen pixels; never changed after construction.
-  int32_t m_playLeft = 32;
-  int32_t m_playTop = 16;
-  int32_t m_playWidth = 384;
-  int32_t m_playHeight = 448;
   // 1 from a stage's start to its end: the frame draws inside the play area meanwhile.
   int32_t m_stageRunning = 0;
 
@@ -92,6 +123,10 @@ class CSTGPlayState : public CTaskWorkSpace {
   // The play's own generator (prand, prand_int, psrand); seeded 0 at construction and at every
   // stage start. The game generator is another one (GameRandom).
   MersenneTwister m_playRandom{0};
+
+  // The boss sequence of the play: set up by the play start (or a stage's plural boss), walked
+  // by the bosses as each step dies and hands over to the next.
+  BossStepList m_bossSteps;
 
   // The chosen player; its kind is 0, 1, 10 or 11 for a built-in player, else a player script.
   PlayerInfoRecord m_playerInfo;

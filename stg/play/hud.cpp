@@ -9,6 +9,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/host/play_field.h"
 #include "stg/play/stg_play_texts.h"
 
 namespace texts = stg_play_texts;
@@ -97,7 +98,7 @@ void DrawPanel(const HudState& s) {
   }
   if (s.rateSystem) {
     Text(FormatString(texts::kRateLine, static_cast<double>(s.rate), static_cast<double>(s.maxRate)),
-         s.playLeft + 4, s.playTop + s.playHeight - 16, 12, kCyanText);
+         kPlayField.left + 4, kPlayField.top + kPlayField.height - 16, 12, kCyanText);
   }
   Blend(kAlpha, kLinear);
 
@@ -140,13 +141,13 @@ void DrawHud(const HudState& s) {
   Blend(kAlpha, kLinear);
 
   if (s.boss.has_value() && s.boss->life > 0.0 && s.enemyMarker == 1 &&
-      s.boss->x > static_cast<float>(s.playLeft) &&
-      s.boss->x < static_cast<float>(s.playLeft + s.playWidth)) {
+      s.boss->x > static_cast<float>(kPlayField.left) &&
+      s.boss->x < static_cast<float>(kPlayField.left + kPlayField.width)) {
     int32_t alpha = RealToInt(std::fabs(static_cast<double>(s.boss->x - s.player->x)) * 3.0);
     if (alpha < 96) alpha = 96;
     if (alpha > 248) alpha = 248;
     Sprite(Find(texts::kSystemImage), kBossMarker, s.boss->x,
-           static_cast<float>(s.playTop + s.playHeight + 10), 1.0f,
+           static_cast<float>(kPlayField.top + kPlayField.height + 10), 1.0f,
            (static_cast<uint32_t>(alpha) << 24) + 0x00FFFFFFu);
     Blend(kOpaque, kPoint);
   }
@@ -156,11 +157,11 @@ void DrawHud(const HudState& s) {
     const int32_t value = n >= 0 && static_cast<size_t>(n) < s.replayFpsSamples.size()
                               ? s.replayFpsSamples[static_cast<size_t>(n)]
                               : 0;
-    Text(FormatString(texts::kReplayFps, value), s.playLeft + s.playWidth - 20,
-         s.playTop + s.playHeight - 20, 20, kCyanText);
+    Text(FormatString(texts::kReplayFps, value), kPlayField.left + kPlayField.width - 20,
+         kPlayField.top + kPlayField.height - 20, 20, kCyanText);
   }
 
   if (g_pDirectGraphics != nullptr) {
-    g_pDirectGraphics->SetViewport(s.playLeft, s.playTop, s.playWidth, s.playHeight);
+    g_pDirectGraphics->SetViewport(kPlayField.left, kPlayField.top, kPlayField.width, kPlayField.height);
   }
 }

@@ -25,7 +25,6 @@ struct HudBoss {
 };
 
 struct HudState {
-  int32_t playLeft = 32, playTop = 16, playWidth = 384, playHeight = 448;
   int64_t score = 0;
   int32_t graze = 0;
   int32_t point = 0;

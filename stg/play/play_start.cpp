@@ -14,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/play/replay_file.h"
+#include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/player_info.h"
 #include "base/script_entry.h"
-#include "stg/play/boss_step_list.h"
+#include "stg/host/boss_step_list.h"
 #include "stg/play/stage_background_setting.h"
 
 class CSTGSystem;

@@ -19,9 +19,11 @@
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
 #include "stg/host/object_ids.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_effects.h"
 #include "stg/play/play_start.h"
 #include "stg/play/stage_script.h"
+#include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/pending_shot.h"
@@ -288,13 +290,13 @@ value* CreateEnemyBossFromSingleScriptFile(value* r, kw::script_machine*, int, v
   if (play == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
   if (play->m_scriptVersion == 1) {
     StartWScriptBoss(play->m_bossSteps.GetCurrentPath(),
-                     static_cast<float>(play->m_playLeft + play->m_playWidth / 2), 0.0f,
+                     static_cast<float>(kPlayField.left + kPlayField.width / 2), 0.0f,
                      kSingleBossAngle);
     return Void(r);
   }
   if (play->m_scriptVersion != 2) return Void(r);
   EnemyCreateInfo info;
-  info.x = static_cast<float>(play->m_playLeft + play->m_playWidth / 2);
+  info.x = static_cast<float>(kPlayField.left + kPlayField.width / 2);
   info.y = 0.0f;
   info.angle = kSingleBossAngle;
   AddCurrentBoss(play, info);

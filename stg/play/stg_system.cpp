@@ -20,6 +20,7 @@
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
 #include "platform/message_box.h"
+#include "stg/host/play_field.h"
 #include "stg/play/debug_window.h"
 #include "stg/play/replay_file.h"
 #include "stg/play/stg_play_texts.h"
@@ -176,10 +177,7 @@ void CSTGSystem::Retry() {
   StartRecording();
   m_normPoint = -1;
   m_stageIndex = 0;
-  m_score = 0;
-  m_rate = 1.0f;
-  m_maxRate = 10.0f;
-  m_grazeCount = 0;
+  ResetScoring();
   m_pointCount = 0;
   StartStage();
   m_missCount = 0;
@@ -191,6 +189,13 @@ void CSTGSystem::Retry() {
   m_usedDebugKey = 0;
   if (g_pFrameRate != nullptr) g_pFrameRate->ResetSkip();
   if (g_pFrameRateAuto != nullptr) g_pFrameRateAuto->ResetSkip();
+}
+
+void CSTGSystem::ResetScoring() {
+  m_score = 0;
+  m_rate = 1.0f;
+  m_maxRate = 10.0f;
+  m_grazeCount = 0;
 }
 
 void CSTGSystem::AddScoreByRate(int32_t n) {
@@ -235,7 +240,7 @@ void CSTGSystem::SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_contin
 void CSTGSystem::SetViewport(int mode) {
   if (g_pDirectGraphics == nullptr) return;
   if (mode == 0) {
-    g_pDirectGraphics->SetViewport(m_playLeft, m_playTop, m_playWidth, m_playHeight);
+    g_pDirectGraphics->SetViewport(kPlayField.left, kPlayField.top, kPlayField.width, kPlayField.height);
   } else if (mode == 1) {
     g_pDirectGraphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
   }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "stg/host/stg_play_state.h"
-#include "stg/play/boss_step_list.h"
 #include "stg/play/hud.h"
 #include "stg/play/replay_stage_record.h"
 #include "stg/play/stage_background_setting.h"
@@ -104,8 +103,7 @@ class CSTGSystem : public CSTGPlayState {
 
   // Stage start and end (stg_system_stage.cpp).
   void StartStage();
-  // 1 when no stage at or after the next index is present (the play is over).
-  int EndStage(int32_t result);
+  int EndStage(int32_t result) override;
   void CreateStageBackground(int32_t script_draws_background);
   // The stage script's layers below and above the game objects (tasks 1005 and 1004), which
   // run its "DrawBottomObject" and "DrawTopObject".
@@ -153,11 +151,12 @@ class CSTGSystem : public CSTGPlayState {
   int32_t m_stageIndex = 0;
   uint32_t m_randomSeed = 0;
   int32_t m_stagePresent[kStageCount] = {};
-  BossStepList m_bossSteps;
   StageBackgroundSetting m_background;
 
  private:
   void Retry();
+  // The score, the rate and its maximum and the graze count start over (a retry).
+  void ResetScoring();
   // The textures and sounds of the resource list leave their managers.
   void DeleteResources();
   // The per-stage replay record (stg_system_replay.cpp).

@@ -11,10 +11,6 @@ namespace texts = stg_play_texts;
 
 HudState CSTGSystem::GatherHud() const {
   HudState s;
-  s.playLeft = m_playLeft;
-  s.playTop = m_playTop;
-  s.playWidth = m_playWidth;
-  s.playHeight = m_playHeight;
   s.score = m_score;
   s.graze = m_grazeCount;
   s.point = m_pointCount;

@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/play/stage_script.h"
+#include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_builtin.h"
@@ -33,16 +34,7 @@ constexpr int32_t kManagers[] = {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_ITEM, TAS
 std::string RelativeTo(const std::string& base, const std::string& path) {
   const size_t dot = path.find(".\\");
   if (dot == std::string::npos) return path;
-  size_t cut = 0;
-  for (size_t i = 0; i < base.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(base[i]);
-    if (cp932::IsLeadByte(c) && i + 1 < base.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      cut = i + 1;
-    }
-  }
-  return base.substr(0, cut) + path.substr(dot + 2);
+  return FolderOf(base) + path.substr(dot + 2);
 }
 
 }  // namespace
@@ -77,16 +69,12 @@ void CSTGSystem::StartStage() {
   }
 
   if (m_retryRequested == 1) {
-    m_score = 0;
-    m_rate = 1.0f;
-    m_maxRate = 10.0f;
-    m_grazeCount = 0;
+    ResetScoring();
     m_debugKeysAllowed = 1;
     m_continued = 0;
     m_missCount = 0;
     m_bombCount = 0;
-    m_missCountInSpell = 0;
-    m_bombCountInSpell = 0;
+    RestartSpellCounts();
     DeleteResources();
     m_resources.clear();
     m_commonData.Reset();

@@ -12,6 +12,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/dik_codes.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_world.h"
 #include "stg/player/stg_task_shot.h"
@@ -114,12 +115,7 @@ CSTGPlayerBase::~CSTGPlayerBase() {
 }
 
 float CSTGPlayerBase::StartX() const {
-  int32_t left = 32, width = 384;
-  if (g_pSTGSystem != nullptr) {
-    left = g_pSTGSystem->m_playLeft;
-    width = g_pSTGSystem->m_playWidth;
-  }
-  return static_cast<float>((2 * left + width) / 2);
+  return static_cast<float>((2 * kPlayField.left + kPlayField.width) / 2);
 }
 
 void CSTGPlayerBase::ReturnToStart() {
@@ -234,11 +230,7 @@ void CSTGPlayerBase::Hit() {
       return;
     case CSTGPlayerWorld::kBorderUp:
       world.BreakBorder();
-      if (g_pSTGSystem != nullptr) {
-        g_pSTGSystem->m_spellBonusPending = 0;
-        ++g_pSTGSystem->m_bombCount;
-        ++g_pSTGSystem->m_bombCountInSpell;
-      }
+      if (g_pSTGSystem != nullptr) g_pSTGSystem->CountBomb();
       return;
     case CSTGPlayerWorld::kNoBorder:
       break;
@@ -262,7 +254,7 @@ void CSTGPlayerBase::BorderWindowWithLastBomb(bool accept_spell_request) {
     EndBossLastSpell();
     m_stateCountdown = kRespawnFrames;
     SetState(PLAYER_RESPAWN);
-    if (g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = 0;
+    if (g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
     m_borderFlag = 1;
     return;
   }
@@ -293,7 +285,7 @@ void CSTGPlayerBase::StateBorderOfLife() {
     // The life comes back and the window is tested again next frame.
     ++m_lives;
     EndBossLastSpell();
-    if (g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = 0;
+    if (g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
     m_borderFlag = 1;
     return;
   }
@@ -314,10 +306,8 @@ void CSTGPlayerBase::EndRespawn(bool forgiven) {
   m_fireAgain = 0;
   CSTGPlayState* play = g_pSTGSystem;
   if (!forgiven && play != nullptr) {
-    ++play->m_missCount;
-    ++play->m_missCountInSpell;
-    if (play->m_rateSystemOn != 0) play->m_rate *= 0.75f;
-    if (play->m_rate < 1.0f) play->m_rate = 1.0f;
+    play->CountMiss();
+    play->ChargeMissRate();
   }
   Raise(m_invincibility, kMissInvincibility);
   SetState(PLAYER_NORMAL);
@@ -329,7 +319,7 @@ void CSTGPlayerBase::EndRespawn(bool forgiven) {
 void CSTGPlayerBase::StateRespawn() {
   --m_stateCountdown;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->WeakenAllEnemyShots(kWaitWeakening);
-  if (m_borderFlag == 0 && g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = 0;
+  if (m_borderFlag == 0 && g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
   if (m_stateCountdown == 0) EndRespawn(m_borderFlag == 1);
 }
 
@@ -341,9 +331,8 @@ void CSTGPlayerBase::StateNoLives() {
   m_fireAgain = 0;
   CSTGPlayState* play = g_pSTGSystem;
   if (play != nullptr) {
-    play->m_spellBonusPending = 0;
-    ++play->m_missCount;
-    ++play->m_missCountInSpell;
+    play->ForfeitSpellBonus();
+    play->CountMiss();
   }
   ReturnToStart();
   if (play != nullptr && play->m_replaying == 1) {
@@ -373,13 +362,10 @@ void CSTGPlayerBase::MoveBy(float s, bool update_direction) {
   m_x += vx;
   m_y += vy;
 
-  float left = 32.0f, top = 16.0f, width = 384.0f, height = 448.0f;
-  if (g_pSTGSystem != nullptr) {
-    left = static_cast<float>(g_pSTGSystem->m_playLeft);
-    top = static_cast<float>(g_pSTGSystem->m_playTop);
-    width = static_cast<float>(g_pSTGSystem->m_playWidth);
-    height = static_cast<float>(g_pSTGSystem->m_playHeight);
-  }
+  const float left = static_cast<float>(kPlayField.left);
+  const float top = static_cast<float>(kPlayField.top);
+  const float width = static_cast<float>(kPlayField.width);
+  const float height = static_cast<float>(kPlayField.height);
   m_x = ClampByPixels(m_x, left + kMarginX, left + width - kMarginX);
   m_y = ClampByPixels(m_y, top + kMarginY, top + height - kMarginY);
 
@@ -416,20 +402,11 @@ void CSTGPlayerBase::Bomb() {
       } else {
         SpellNormal();
       }
-      if (play != nullptr) {
-        if (play->m_rateSystemOn != 0) {
-          play->m_rate = static_cast<float>((static_cast<double>(play->m_rate) - 1.0) * 0.9);
-        }
-        if (play->m_rate < 1.0f) play->m_rate = 1.0f;
-      }
+      if (play != nullptr) play->ChargeBombRate();
       world.AddSpellStartFlash(m_x, m_y);
       break;
   }
-  if (play != nullptr) {
-    play->m_spellBonusPending = 0;
-    ++play->m_bombCount;
-    ++play->m_bombCountInSpell;
-  }
+  if (play != nullptr) play->CountBomb();
 }
 
 void CSTGPlayerBase::ContinueReset() {

@@ -8,6 +8,7 @@
 #include "directx/texture_list.h"
 #include "platform/cp932.h"
 #include "platform/gfx_types.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_shots.h"
 #include "stg/player/player_texts.h"
@@ -102,8 +103,7 @@ CSTGBuiltInPlayer::CSTGBuiltInPlayer(int32_t kind)
   m_initialBombs = s.bombs;
   m_fastSpeed = s.fastSpeed;
   m_slowSpeed = s.slowSpeed;
-  m_itemCollectLine =
-      (g_pSTGSystem != nullptr ? g_pSTGSystem->m_playTop : 16) + s.collectLineBelowTop;
+  m_itemCollectLine = kPlayField.top + s.collectLineBelowTop;
   m_direction = 0;
   ResetOptions();
 }

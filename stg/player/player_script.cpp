@@ -183,7 +183,7 @@ void CSTGPlayerScriptKW::StateRespawn() {
   if (!CallEvent(m_missed)) return;
   --m_stateCountdown;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->WeakenAllEnemyShots(4);
-  if (g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = 0;
+  if (g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
   // The boss decides every frame whether the miss is forgiven.
   CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
   if (boss != nullptr) m_borderFlag = boss->m_lastSpell == 1 ? 1 : 0;
@@ -213,25 +213,16 @@ void CSTGPlayerScriptKW::Bomb() {
       return;
     case CSTGPlayerWorld::kBorderUp:
       world.BreakBorder();
-      if (play != nullptr) play->m_spellBonusPending = 0;
       break;
     case CSTGPlayerWorld::kNoBorder:
       m_bombs -= 1.0f;
       // The script starts its spell card here (UseSpellCard); a failure is not counted.
       if (!CallEvent("SpellCard")) return;
-      if (play != nullptr) {
-        if (play->m_rateSystemOn != 0) {
-          play->m_rate = static_cast<float>((static_cast<double>(play->m_rate) - 1.0) * 0.9);
-        }
-        if (play->m_rate < 1.0f) play->m_rate = 1.0f;
-        play->m_spellBonusPending = 0;
-      }
+      if (play != nullptr) play->ChargeBombRate();
       break;
   }
-  if (play != nullptr) {
-    ++play->m_bombCount;
-    ++play->m_bombCountInSpell;
-  }
+  // The bonus is forfeited here, for the border and the spell card alike.
+  if (play != nullptr) play->CountBomb();
 }
 
 void CSTGPlayerScriptKW::Render() {

@@ -6,6 +6,7 @@
 #include "base/task_manager.h"
 #include "directx/sprite_list.h"
 #include "platform/gfx_device.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/shot_data.h"
 #include "stg/player/stg_task_shot.h"
@@ -40,13 +41,10 @@ bool OutsideScreenArea(float x, float y) {
 }
 
 bool OutsideWidenedPlayArea(float x, float y) {
-  float left = 32.0f, top = 16.0f, right = 416.0f, bottom = 464.0f;
-  if (g_pSTGSystem != nullptr) {
-    left = static_cast<float>(g_pSTGSystem->m_playLeft);
-    top = static_cast<float>(g_pSTGSystem->m_playTop);
-    right = static_cast<float>(g_pSTGSystem->m_playLeft + g_pSTGSystem->m_playWidth);
-    bottom = static_cast<float>(g_pSTGSystem->m_playTop + g_pSTGSystem->m_playHeight);
-  }
+  const float left = static_cast<float>(kPlayField.left);
+  const float top = static_cast<float>(kPlayField.top);
+  const float right = static_cast<float>(kPlayField.Right());
+  const float bottom = static_cast<float>(kPlayField.Bottom());
   return x < left - kPlayMargin || x > right + kPlayMargin || y < top - kPlayMargin ||
          y > bottom + kPlayMargin;
 }

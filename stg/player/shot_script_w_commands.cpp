@@ -5,6 +5,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "script/wscript_base.h"
+#include "stg/host/play_field.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/stg_task_shot.h"
@@ -53,10 +54,10 @@ bool AnswerWScriptWorldQuery(const CSTGObjectBase& self, const std::string& name
                  ? 1
                  : 0;
   } else {
-    const double left = play != nullptr ? play->m_playLeft : 32;
-    const double top = play != nullptr ? play->m_playTop : 16;
-    const double width = play != nullptr ? play->m_playWidth : 384;
-    const double height = play != nullptr ? play->m_playHeight : 448;
+    const double left = kPlayField.left;
+    const double top = kPlayField.top;
+    const double width = kPlayField.width;
+    const double height = kPlayField.height;
     if (name == "GetCenterX") {
       *value = (2 * static_cast<int32_t>(left) + static_cast<int32_t>(width)) / 2;
     } else if (name == "GetClipMinX") {

@@ -13,6 +13,7 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/shot_base.h"
 #include "stg/host/script_path.h"
@@ -41,10 +42,8 @@ struct PlayArea {
   float left, top, width, height;
 };
 PlayArea CurrentPlayArea() {
-  if (g_pSTGSystem == nullptr) return {32.0f, 16.0f, 384.0f, 448.0f};
-  return {static_cast<float>(g_pSTGSystem->m_playLeft), static_cast<float>(g_pSTGSystem->m_playTop),
-          static_cast<float>(g_pSTGSystem->m_playWidth),
-          static_cast<float>(g_pSTGSystem->m_playHeight)};
+  return {static_cast<float>(kPlayField.left), static_cast<float>(kPlayField.top),
+          static_cast<float>(kPlayField.width), static_cast<float>(kPlayField.height)};
 }
 
 int32_t NextIdAfter(int32_t id) {

@@ -12,6 +12,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/clock.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_kw_base.h"
 #include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
@@ -105,7 +106,7 @@ void CSTGBackGroundBase::SetFade(int32_t dir) {
 void CSTGBackGroundBase::DrawFrame() {
   CTextureData* t = Texture(kFrameTexture);
   if (t == nullptr) return;
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   if (BossExists()) {
     Blend(kAlpha);
     Filter(kLinear);
@@ -308,7 +309,7 @@ void CSTGBackGround_User::Render() {
   if (t == nullptr) return;
   Blend(kAlpha);
   Filter(kLinear);
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const int32_t sx = RealToInt(m_scrollX);
   const int32_t sy = RealToInt(m_scrollY);
   t->DrawRect(sx, sy, sx + f.width, sy + f.height, f.left, f.top, f.left + f.width, f.top + f.height,

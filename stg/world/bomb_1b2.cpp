@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "directx/texture_data.h"
+#include "stg/host/play_field.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/stg_object_base.h"
 #include "stg/world/stg_task_effect.h"
@@ -97,7 +98,7 @@ void CSTGBomb1B2_Square::Render() {
 
 CSTGBomb1B2_Explosion::CSTGBomb1B2_Explosion() : CSTGBomb1A_Explosion(0.0f, 0.0f, 64.0f, 3.0) {
   // Kept: position, angles, colour, in this order of draws.
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_x = static_cast<float>(f.left + bomb_part::Random(0.0, kBlastWidth));
   m_y = static_cast<float>(f.top + bomb_part::Random(0.0, kBlastHeight));
   for (float& a : m_angles) a = static_cast<float>(bomb_part::Random(0.0, 360.0));

@@ -8,6 +8,7 @@
 #include "directx/sprite_list.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/host/play_field.h"
 #include "stg/player/player_base.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/stg_task_effect.h"
@@ -89,7 +90,7 @@ void CSTGBomb2AStar::Work() {
   const double a = m_direction * kDegreesToRadians;
   m_x = static_cast<float>(m_x + std::cos(a) * m_speed);
   m_y = static_cast<float>(m_y + std::sin(a) * m_speed);
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   if (m_x < f.left - kStarMargin || m_x > f.left + f.width + kStarMargin || m_y < f.top - kStarMargin ||
       m_y > f.top + f.height + kStarMargin) {
     bomb_part::DeleteSelf(*this);

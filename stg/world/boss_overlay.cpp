@@ -10,7 +10,8 @@
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
 #include "platform/dxm.h"
-#include "stg/play/stg_system.h"
+#include "stg/host/play_field.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/enemy_script_kw.h"
 
@@ -29,10 +30,9 @@ void DrawTick(CTextureData* t, float x, int32_t top) {
                 kBarColour, kNoSpecular);
 }
 
-void DrawLifeBar(const BossLifeView& boss, CTextureData* t, const Field& f) {
-  auto* play = dynamic_cast<CSTGSystem*>(g_pSTGSystem);
-  if (play == nullptr) return;
-  BossStepList& steps = play->m_bossSteps;
+void DrawLifeBar(const BossLifeView& boss, CTextureData* t, const PlayFieldRect& f) {
+  if (g_pSTGSystem == nullptr) return;
+  BossStepList& steps = g_pSTGSystem->m_bossSteps;
   const int32_t count = steps.StepCount();
   if (count == 0) return;
   const int32_t left = f.left + 72;
@@ -120,7 +120,7 @@ void DrawBossDecorations(float x, float y, const std::vector<BossDecoration>& de
 }
 
 void DrawBossTimerAndLifeBar(const BossLifeView& boss) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   CTextureData* system = Texture(kSystemTexture);
   Filter(kLinear);
   Blend(kAlpha);

@@ -7,6 +7,7 @@
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "directx/system_sound.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/shot_base.h"
 #include "stg/player/stg_task_shot.h"
@@ -193,12 +194,10 @@ bool CSTGTaskHit::IsNearPlayer(int32_t x, int32_t y, int32_t r) {
 
 double CSTGTaskHit::GetAngleToEnemy(float x, float y) {
   if (g_pSTGTaskEnemy == nullptr || g_pSTGSystem == nullptr) return kNoEnemyAngle;
-  const float left = static_cast<float>(g_pSTGSystem->m_playLeft) - kEnemyAngleMargin;
-  const float top = static_cast<float>(g_pSTGSystem->m_playTop) - kEnemyAngleMargin;
-  const float right = static_cast<float>(g_pSTGSystem->m_playLeft + g_pSTGSystem->m_playWidth) +
-                      kEnemyAngleMargin;
-  const float bottom = static_cast<float>(g_pSTGSystem->m_playTop + g_pSTGSystem->m_playHeight) +
-                       kEnemyAngleMargin;
+  const float left = static_cast<float>(kPlayField.left) - kEnemyAngleMargin;
+  const float top = static_cast<float>(kPlayField.top) - kEnemyAngleMargin;
+  const float right = static_cast<float>(kPlayField.Right()) + kEnemyAngleMargin;
+  const float bottom = static_cast<float>(kPlayField.Bottom()) + kEnemyAngleMargin;
   for (const HitRecord& b : m_records.bodies) {
     if (b.side != kSideEnemy) continue;
     const CSTGEnemyBase* enemy = g_pSTGTaskEnemy->GetEnemy(b.owner);

@@ -14,6 +14,7 @@
 #include "directx/text_texture.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_path.h"
 #include "stg/world/bomb_base.h"
 #include "stg/world/enemy_base.h"
@@ -154,7 +155,7 @@ void CSTGCutInEffect::Render() { DrawParticles(m_particles, false, 0.0f, 0.0f); 
 
 CSTGPlayerCutIn01::CSTGPlayerCutIn01(const std::string& title, const std::string& picture)
     : m_title(title), m_picture(picture) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_pictureX = static_cast<float>(f.left + f.width - 256);
   m_bar1X = m_bar2X = static_cast<float>(f.left - 64);
   // A picture out of the application folder is not read; a live cut-in's picture is shared.
@@ -219,7 +220,7 @@ void CSTGPlayerCutIn01::ReleaseHold() {
 
 void CSTGPlayerCutIn01::Work() {
   const int32_t c = m_frameCounter;
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_bar1Alpha = Raise(m_bar1Alpha, 15.0f, 255.0f);
   m_bar1X = Raise(m_bar1X, 4.0f, static_cast<float>(f.left));
   if (c > 10) {
@@ -243,7 +244,7 @@ void CSTGPlayerCutIn01::Work() {
 void CSTGPlayerCutIn01::Render() {
   Blend(kAlpha);
   Filter(kLinear);
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const int32_t b = f.top + f.height;
   if (m_pictureAlpha > 0.0f && m_showsPicture) {
     if (CTextureData* t = Texture(m_picture)) {
@@ -278,7 +279,7 @@ bool PlayerCutInHolding() {
 CSTGEnemyCutInBase::CSTGEnemyCutInBase(const std::string& title, const std::string& picture,
                                        int32_t left, int32_t top, int32_t right, int32_t bottom)
     : m_title(title), m_picture(picture), m_rect{left, top, right, bottom} {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_hBandY = static_cast<float>(f.top + f.height - 80);
   m_vBandX = static_cast<float>(f.left + f.width - 80);
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CAPTION);
@@ -314,7 +315,7 @@ void CSTGEnemyCutInBase::MoveBands() {
 void CSTGEnemyCutInBase::DrawBands() {
   CTextureData* t = Texture(kBandTexture);
   if (t == nullptr) return;
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const uint32_t c = WhiteAlpha(m_pictureAlpha * 0.25f);
   t->DrawSpriteRect(m_hBandSrc[0], m_hBandSrc[1], m_hBandSrc[2], m_hBandSrc[3], -192, -32, 192, 32,
                     static_cast<float>(f.left + f.width / 2), m_hBandY, 1.0f, 1.2f, 1.2f, 0.0f, 0.0f,
@@ -326,7 +327,7 @@ void CSTGEnemyCutInBase::DrawBands() {
 CSTGEnemyCutIn01::CSTGEnemyCutIn01(const std::string& title, const std::string& picture,
                                    int32_t left, int32_t top, int32_t right, int32_t bottom)
     : CSTGEnemyCutInBase(title, picture, left, top, right, bottom) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_pictureAlpha = 255.0f;
   m_pictureX = static_cast<float>(f.left + f.width - (right - left) / 2 + 120);
 }
@@ -350,7 +351,7 @@ void CSTGEnemyCutIn01::Work() {
 void CSTGEnemyCutIn01::Render() {
   Blend(kAlpha);
   Filter(kLinear);
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   if (CTextureData* t = Texture(kPictureTexture)) {
     const float y = static_cast<float>(f.top + f.height - (m_rect[3] - m_rect[1]) / 2 - 32);
     t->DrawSprite(m_rect[0], m_rect[1], m_rect[2], m_rect[3], m_pictureX, y, 0.5f, m_pictureScale,
@@ -362,7 +363,7 @@ void CSTGEnemyCutIn01::Render() {
 CSTGEnemyCutIn02::CSTGEnemyCutIn02(const std::string& title, const std::string& picture,
                                    int32_t left, int32_t top, int32_t right, int32_t bottom)
     : CSTGEnemyCutInBase(title, picture, left, top, right, bottom) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_pictureX = static_cast<float>(f.left + f.width - (right - left) / 2);
   m_pictureY = static_cast<float>(f.top + (bottom - top) / 2 - 80);
 }
@@ -394,7 +395,7 @@ void CSTGEnemyCutIn02::Render() {
 // --- captions ---
 
 CSTGEnemyCaption01::CSTGEnemyCaption01(const std::string& text) : m_text(text) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_barX = m_textX = static_cast<float>(f.left + f.width + 64);
   m_barY = static_cast<float>(f.top + 34);
   m_textY = static_cast<float>(f.top + 24);
@@ -407,7 +408,7 @@ CSTGEnemyCaption01::~CSTGEnemyCaption01() { Forget(m_ownsTexture, kTexture); }
 
 void CSTGEnemyCaption01::Work() {
   const int32_t c = m_frameCounter;
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const float right = static_cast<float>(f.left + f.width);
   m_barAlpha = Raise(m_barAlpha, 7.0f, 255.0f);
   m_barX = Lower(m_barX, 2.0f, right);
@@ -446,14 +447,14 @@ void CSTGEnemyCaption01::Draw() {
 }
 
 CSTGEnemyCaption02::CSTGEnemyCaption02(const std::string& text) : CSTGEnemyCaption01(text) {
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   m_barY = static_cast<float>(f.top + f.height - 142);
   m_textY = static_cast<float>(f.top + f.height - 152);
 }
 
 void CSTGEnemyCaption02::Work() {
   const int32_t c = m_frameCounter;
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const float right = static_cast<float>(f.left + f.width);
   m_barAlpha = Raise(m_barAlpha, 7.0f, 255.0f);
   m_barX = Lower(m_barX, 2.0f, right);

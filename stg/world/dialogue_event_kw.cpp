@@ -16,10 +16,10 @@
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_path.h"
 #include "stg/world/dialogue_events.h"
 #include "stg/host/stg_play_state.h"
-#include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 
 namespace {
@@ -97,7 +97,7 @@ void EventNamePlate::Draw() const {
   if (g == nullptr || g_pTextureList == nullptr) return;
   g->SetTextureFilter(kFilterPoint);
   g->SetBlendMode(kBlendAlpha);
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const int32_t right_edge = area.left + area.width;
   const int32_t bottom = area.Bottom();
   const bool right = m_side != 0;
@@ -136,7 +136,7 @@ CSTGEventScriptKW::Select::Select(const std::string& first, const std::string& s
     m_answers.push_back(LayoutEventText(*answer, EventColorCodes::kKW).front());
   }
   SetFontStyle(0, 1, 0, 0);
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const float x = static_cast<float>(area.left + kTextIndent);
   const int32_t rises[2] = {kFirstLineRise, kSecondLineRise};
   for (int row = 0; row < 2; ++row) {
@@ -163,7 +163,7 @@ bool CSTGEventScriptKW::Select::Step(int32_t* choice) {
 void CSTGEventScriptKW::Select::Draw() {
   CDirectGraphics* g = g_pDirectGraphics;
   if (g == nullptr) return;
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   g->SetBlendMode(kBlendAlpha);
   g->SetTextureFilter(kFilterPoint);
   g->SetViewport(area.left + kTextWindowInset, area.Bottom() - kTextWindowRise, kTextWindowWidth,
@@ -271,7 +271,7 @@ void CSTGEventScriptKW::StartStageClear() {
   }
   // A task manager that makes no stage-clear screen: the stage ends as that screen ends it with
   // its effect off, cleared, and the play goes back to the lists.
-  if (CSTGSystem* play = dynamic_cast<CSTGSystem*>(g_pSTGSystem)) play->EndStage(1);
+  if (g_pSTGSystem != nullptr) g_pSTGSystem->EndStage(1);
   if (g_pSystem != nullptr) g_pSystem->EndScene(1);
 }
 
@@ -283,7 +283,7 @@ void CSTGEventScriptKW::Render() {
   if (m_rightName != nullptr) m_rightName->Draw();
   CDirectGraphics* g = g_pDirectGraphics;
   if (g == nullptr || g_pTextureList == nullptr) return;
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const int32_t bottom = area.Bottom();
   g->SetBlendMode(kBlendAlpha);
   g->SetTextureFilter(kFilterLinear);

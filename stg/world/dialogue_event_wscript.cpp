@@ -16,6 +16,7 @@
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_path.h"
 #include "stg/world/dialogue_events.h"
 
@@ -160,7 +161,7 @@ void CSTGEventScript::Render() {
   if (m_right != nullptr) m_right->Draw();
   CDirectGraphics* g = g_pDirectGraphics;
   if (g == nullptr || g_pTextureList == nullptr) return;
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const int32_t bottom = area.Bottom();
   g->SetBlendMode(kBlendAlpha);
   g->SetTextureFilter(kFilterLinear);

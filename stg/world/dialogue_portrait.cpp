@@ -4,6 +4,7 @@
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
+#include "stg/host/play_field.h"
 #include "stg/world/dialogue_text_page.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kFilterLinear = 6;
 
 EventPortrait::EventPortrait(bool right, const PortraitStates& states)
     : m_state(states.hidden), m_right(right), m_states(states) {
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   m_x = static_cast<float>(right ? area.left + area.width : area.left);
   m_y = static_cast<float>(area.Bottom()) + kHiddenDown;
   m_targetX = m_x;
@@ -29,7 +30,7 @@ EventPortrait::EventPortrait(bool right, const PortraitStates& states)
 }
 
 void EventPortrait::Move() {
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const float corner = static_cast<float>(m_right ? area.left + area.width : area.left);
   const float bottom = static_cast<float>(area.Bottom());
   if (m_state == m_states.front) {

@@ -7,6 +7,7 @@
 #include "directx/text_texture.h"
 #include "platform/cp932.h"
 #include "script/script_base.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 
 namespace {
@@ -149,22 +150,11 @@ int32_t EventKeyState(int32_t virtual_key) {
   return g_pDirectInput != nullptr ? g_pDirectInput->GetVirtualKeyState(virtual_key) : KEY_FREE;
 }
 
-EventPlayArea GetEventPlayArea() {
-  EventPlayArea area;
-  if (g_pSTGSystem != nullptr) {
-    area.left = g_pSTGSystem->m_playLeft;
-    area.top = g_pSTGSystem->m_playTop;
-    area.width = g_pSTGSystem->m_playWidth;
-    area.height = g_pSTGSystem->m_playHeight;
-  }
-  return area;
-}
-
 void DrawEventLines(const EventTextLine& first, const EventTextLine* second, uint32_t color,
                     EventColorSetter set_color) {
   CDirectGraphics* g = g_pDirectGraphics;
   if (g == nullptr || g_pTextTexture == nullptr) return;
-  const EventPlayArea area = GetEventPlayArea();
+  const PlayFieldRect& area = kPlayField;
   const int32_t bottom = area.Bottom();
   g->SetBlendMode(kBlendAlpha);
   g->SetTextureFilter(kFilterPoint);

@@ -94,13 +94,6 @@ class WScriptEventTextPage {
   int32_t m_frameCounter = 0;
 };
 
-// The play area the scenes are laid out in (the play's, or the default one without a play).
-struct EventPlayArea {
-  int32_t left = 32, top = 16, width = 384, height = 448;
-  int32_t Bottom() const { return top + height; }
-};
-EventPlayArea GetEventPlayArea();
-
 // The text window's viewport: 352 x 48 from (left + 16, bottom - 80), whatever the play width.
 constexpr int32_t kTextWindowInset = 16;
 constexpr int32_t kTextWindowRise = 80;

@@ -53,12 +53,6 @@ uint32_t Weighted(uint32_t colour, float weight, uint32_t alpha) {
   return Argb(static_cast<int32_t>(alpha), r, g, b);
 }
 
-Field PlayField() {
-  if (g_pSTGSystem == nullptr) return {32, 16, 384, 448};
-  return {g_pSTGSystem->m_playLeft, g_pSTGSystem->m_playTop, g_pSTGSystem->m_playWidth,
-          g_pSTGSystem->m_playHeight};
-}
-
 void StepParticles(std::vector<Particle>& particles, bool polar) {
   size_t kept = 0;
   for (size_t i = 0; i < particles.size(); ++i) {

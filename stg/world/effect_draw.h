@@ -35,12 +35,6 @@ uint32_t Grey(int32_t g);
 uint32_t Weighted(uint32_t colour, float weight, uint32_t alpha = 255);
 uint32_t Argb(int32_t a, int32_t r, int32_t g, int32_t b);
 
-// The effect manager's play field, or the default one without a play.
-struct Field {
-  int32_t left, top, width, height;
-};
-Field PlayField();
-
 // One particle of a burst: polar around a centre (charge effects) or free (cut-in burst).
 struct Particle {
   float x = 0, y = 0;

@@ -12,6 +12,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/cp932.h"
+#include "stg/host/play_field.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -190,7 +191,7 @@ void CSTGGetSpellBonus::Work() {
 void CSTGGetSpellBonus::Render() {
   Blend(kAlpha);
   Filter(kPoint);
-  const Field f = PlayField();
+  const PlayFieldRect& f = kPlayField;
   const float centre = static_cast<float>((2 * f.left + f.width) / 2);
   CTextureData* title = Texture(m_titleTexture);
   if (title == nullptr) return;

@@ -5,7 +5,6 @@
 
 #include "stg/host/builtin_table.h"
 #include "stg/host/stg_play_state.h"
-#include "stg/play/stg_system.h"
 #include "stg/world/enemy_builtin_support.h"
 #include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_enemy.h"
@@ -30,8 +29,7 @@ double Rate(const value& v) {
 value* SetLife(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr) return Void(r);
-  const CSTGSystem* play = dynamic_cast<const CSTGSystem*>(g_pSTGSystem);
-  e->SetLife(I(a[0]), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
+  e->SetLife(I(a[0]), g_pSTGSystem != nullptr && g_pSTGSystem->m_bossSteps.IsFirstOfGroup());
   return Void(r);
 }
 value* AddLife(value* r, kw::script_machine* m, int, value* a) {
@@ -97,9 +95,8 @@ value* SetScore(value* r, kw::script_machine* m, int, value* a) {
   if (e == nullptr) return Void(r);
   e->m_score = I(a[0]);
   if (e->m_score > 0 && e->IsBoss() && g_pSTGSystem != nullptr) {
-    g_pSTGSystem->m_missCountInSpell = 0;
-    g_pSTGSystem->m_bombCountInSpell = 0;
-    g_pSTGSystem->m_spellBonusPending = 1;
+    g_pSTGSystem->RestartSpellCounts();
+    g_pSTGSystem->BeginSpellCard();
     StartSpellCardShow(e);
   }
   return Void(r);

@@ -13,6 +13,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_texts.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
@@ -116,11 +117,10 @@ void Blur(int32_t mode, int32_t frames, double alpha, int32_t last) {
   if (draw_priority == 0 || g_pTaskManager == nullptr || g_pSTGSystem == nullptr) return;
   if (!(alpha >= 0.0)) alpha = 0.0;
   if (alpha > 244.0) alpha = 244.0;
-  const CSTGPlayState& s = *g_pSTGSystem;
   g_pTaskManager->AddTask(
       new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, frames,
-                                    s.m_playLeft, s.m_playTop, s.m_playLeft + s.m_playWidth,
-                                    s.m_playTop + s.m_playHeight,
+                                    kPlayField.left, kPlayField.top, kPlayField.Right(),
+                                    kPlayField.Bottom(),
                                     static_cast<float>(alpha * 0.003921569), 4, last),
       TASK_SCREEN_EFFECT, 0, draw_priority);
 }

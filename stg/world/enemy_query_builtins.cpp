@@ -2,6 +2,7 @@
 // spell-card state, the number of enemies, the enumeration snapshot and an enemy's information
 // by id.
 #include "stg/host/builtin_table.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/enemy_builtin_support.h"
 #include "stg/world/stg_task_enemy.h"
@@ -30,9 +31,7 @@ CSTGEnemyBase* SomeEnemy() {
 
 value* GetEnemyX(value* r, kw::script_machine* m, int, value*) {
   if (const CSTGEnemyBase* e = SomeEnemy()) return Real(r, m, e->m_x);
-  const int32_t left = g_pSTGSystem != nullptr ? g_pSTGSystem->m_playLeft : 32;
-  const int32_t width = g_pSTGSystem != nullptr ? g_pSTGSystem->m_playWidth : 384;
-  return Real(r, m, (2 * left + width) / 2);
+  return Real(r, m, (2 * kPlayField.left + kPlayField.width) / 2);
 }
 value* GetEnemyY(value* r, kw::script_machine* m, int, value*) {
   const CSTGEnemyBase* e = SomeEnemy();

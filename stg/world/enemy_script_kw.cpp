@@ -19,10 +19,10 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_blocks.h"
 #include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
-#include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/boss_overlay.h"
 #include "stg/world/enemy_effects.h"
@@ -53,8 +53,6 @@ void Box(const std::string& text, const char* caption) {
 
 double Random(double low, double high) { return GameRandom().GetReal(low, high); }
 
-CSTGSystem* Play() { return dynamic_cast<CSTGSystem*>(g_pSTGSystem); }
-
 // The next step's boss of the hand-over.
 void StartNextBoss(const std::string& path, float x, float y) {
   EnemyCreateInfo next;
@@ -69,8 +67,8 @@ void DeleteTask(int32_t id) {
   if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(id);
 }
 
-void SetSpellBonusPending(int32_t on) {
-  if (g_pSTGSystem != nullptr) g_pSTGSystem->m_spellBonusPending = on;
+void ForfeitSpellBonus() {
+  if (g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
 }
 
 int32_t SpellBonusPending() {
@@ -243,10 +241,7 @@ int CSTGEnemyScriptKW::Initialize() {
   if (!CallEvent("Initialize")) return 0;
   m_startFailed = false;
   if (IsBoss()) {
-    if (g_pSTGSystem != nullptr) {
-      g_pSTGSystem->m_missCountInSpell = 0;
-      g_pSTGSystem->m_bombCountInSpell = 0;
-    }
+    if (g_pSTGSystem != nullptr) g_pSTGSystem->RestartSpellCounts();
     // Kept: the order of the draws (replays depend on it).
     m_decorations = MakeBossDecorations();
   }
@@ -272,14 +267,14 @@ void CSTGEnemyScriptKW::Work() {
     if (IsBoss()) {
       BossCleanUp();
       DeleteTask(TASK_SPELL_BACKGROUND);
-      SetSpellBonusPending(0);
+      ForfeitSpellBonus();
     }
     RemoveSelf();
     return;
   }
   if (m_timer < 0) {
     m_life = 0.0;
-    if (m_durableSpellCard == 0) SetSpellBonusPending(0);
+    if (m_durableSpellCard == 0) ForfeitSpellBonus();
   }
   if (m_life > 0.0 || m_zeroLifeEffect == 1) {
     if (!CallEvent(m_mainLoop)) {
@@ -323,7 +318,7 @@ void CSTGEnemyScriptKW::DeathSequenceFrame() {
       DeleteMagicCircle(m_magicCircleId);
       m_magicCircleId = -1;
     }
-    SetSpellBonusPending(0);
+    ForfeitSpellBonus();
   }
   if (v <= kZeroLifeEnd) {
     BossCleanUp();
@@ -331,7 +326,7 @@ void CSTGEnemyScriptKW::DeathSequenceFrame() {
     // What the next step needs is kept before this enemy goes.
     const float x = m_x;
     const float y = m_y;
-    CSTGSystem* play = Play();
+    CSTGPlayState* play = g_pSTGSystem;
     const std::string path = play != nullptr ? play->m_bossSteps.GetCurrentPath() : std::string();
     RemoveSelf();
     HandOverBoss(path, x, y, &StartNextBoss);
@@ -354,7 +349,7 @@ void CSTGEnemyScriptKW::StartDeath() {
   if (m_zeroLifeEffect != 1) BossCleanUp();
   m_velocityX = 0.0f;
   m_velocityY = 0.0f;
-  CSTGSystem* play = Play();
+  CSTGPlayState* play = g_pSTGSystem;
   std::string path;
   if (play != nullptr) {
     play->m_bossSteps.NextStep();
@@ -364,11 +359,10 @@ void CSTGEnemyScriptKW::StartDeath() {
     // The last step: the death sequence runs over the next frames.
     if (m_slowType >= 1 && g_pSystem != nullptr) g_pSystem->SetSlow(1, m_slowType);
     if (m_blurAlpha > 0.0f && g_pTaskManager != nullptr && g_pSTGSystem != nullptr) {
-      const CSTGPlayState& s = *g_pSTGSystem;
       g_pTaskManager->AddTask(
           new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList,
-                                        m_zeroLifeCounter, s.m_playLeft, s.m_playTop,
-                                        s.m_playLeft + s.m_playWidth, s.m_playTop + s.m_playHeight,
+                                        m_zeroLifeCounter, kPlayField.left, kPlayField.top,
+                                        kPlayField.Right(), kPlayField.Bottom(),
                                         m_blurAlpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, 3);
     }
@@ -385,7 +379,7 @@ void CSTGEnemyScriptKW::StartDeath() {
     DeleteMagicCircle(m_magicCircleId);
     m_magicCircleId = -1;
   }
-  SetSpellBonusPending(0);
+  ForfeitSpellBonus();
 }
 
 void CSTGEnemyScriptKW::AliveFrame() {
@@ -421,11 +415,9 @@ void CSTGEnemyScriptKW::BossCleanUp() {
 void CSTGEnemyScriptKW::AwardSpellCardBonus() {
   m_gotBonus = 1;
   if (g_pSTGSystem != nullptr) {
-    g_pSTGSystem->m_maxRate += kBonusRate;
-    g_pSTGSystem->AddRate(kBonusRate);
-    // Kept: the bonus goes straight into the score; adding 0 by the rate then applies the cap.
-    g_pSTGSystem->m_score += m_spellCardBonus;
-    g_pSTGSystem->AddScoreByRate(0);
+    g_pSTGSystem->AwardSpellCardRate(kBonusRate);
+    // Kept: the bonus goes straight into the score (it holds the rate already).
+    g_pSTGSystem->AddScoreUnrated(m_spellCardBonus);
   }
   AddSpellBonusEffect(m_spellCardBonus);
   if (m_magicCircleId != -1 && m_magicCircleFlag == 1) {

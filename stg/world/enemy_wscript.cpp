@@ -17,8 +17,9 @@
 #include "directx/texture_list.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
+#include "stg/host/play_field.h"
 #include "stg/host/script_path.h"
-#include "stg/play/stg_system.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/cutin_effects.h"
@@ -234,7 +235,7 @@ void CSTGEnemyScript::RemoveSelf() {
 }
 
 void CSTGEnemyScript::Work() {
-  CSTGSystem* play = STGSystem();
+  CSTGPlayState* play = g_pSTGSystem;
   if (GetErrorFlag() != 0 || m_startFailed) {
     if (EndPlayIfBossCannotStart()) return;
     if (play != nullptr) play->m_recording = 0;
@@ -243,7 +244,7 @@ void CSTGEnemyScript::Work() {
   }
   if (m_timer < 0) {
     m_life = 0.0;
-    if (m_durable == 0 && play != nullptr) play->m_spellBonusPending = 0;
+    if (m_durable == 0 && play != nullptr) play->ForfeitSpellBonus();
   }
   if (m_deathCounter > 0) {
     DeathSequenceFrame();
@@ -279,7 +280,7 @@ void CSTGEnemyScript::DeathSequenceFrame() {
     AddExplosion004(m_x + dx, m_y + dy, 8.0f, 0.6f, 30);
   }
   if (c <= 120) return;
-  CSTGSystem* play = STGSystem();
+  CSTGPlayState* play = g_pSTGSystem;
   const std::string path = play != nullptr ? play->m_bossSteps.GetCurrentPath() : std::string();
   const float x = m_x;
   const float y = m_y;
@@ -294,7 +295,7 @@ void CSTGEnemyScript::DeathSequenceFrame() {
 }
 
 void CSTGEnemyScript::Die() {
-  CSTGSystem* play = STGSystem();
+  CSTGPlayState* play = g_pSTGSystem;
   if (!IsBoss()) {
     PayChildDeath(kChildRateGain);
     RemoveSelf();
@@ -305,8 +306,7 @@ void CSTGEnemyScript::Die() {
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->SetLifeZeroToAllWithoutBoss();
   AddExplosion003(m_x, m_y, 4.0f, 0.15f, 60);
   if (play != nullptr && m_score > 0 && play->m_spellBonusPending != 0) {
-    play->m_maxRate += 2.0f;
-    play->AddRate(2.0f);
+    play->AwardSpellCardRate(2.0f);
     const double ratio =
         m_durable != 0 ? 1.0 : static_cast<double>(m_timer) / static_cast<double>(m_timerMax);
     const int32_t bonus = RealToInt(m_score * ratio);
@@ -314,7 +314,7 @@ void CSTGEnemyScript::Die() {
     AddSpellBonusEffect(RealToInt(std::trunc(play->GetRateFactor()) * bonus));
   }
   m_deathCounter = kDeathWithNext;
-  if (play != nullptr) play->m_spellBonusPending = 0;
+  if (play != nullptr) play->ForfeitSpellBonus();
   m_velocityX = 0.0f;
   m_velocityY = 0.0f;
   if (play == nullptr) return;
@@ -323,9 +323,8 @@ void CSTGEnemyScript::Die() {
     if (g_pTaskManager != nullptr) {
       g_pTaskManager->AddTask(
           new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, 120,
-                                        play->m_playLeft, play->m_playTop,
-                                        play->m_playLeft + play->m_playWidth,
-                                        play->m_playTop + play->m_playHeight, kLastBlurAlpha, 4, 2),
+                                        kPlayField.left, kPlayField.top, kPlayField.Right(),
+                                        kPlayField.Bottom(), kLastBlurAlpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, 1);
     }
     m_deathCounter = kDeathLast;
@@ -333,7 +332,7 @@ void CSTGEnemyScript::Die() {
 }
 
 int32_t CSTGEnemyScript::GetSpellCardBonus() {
-  const CSTGSystem* play = STGSystem();
+  const CSTGPlayState* play = g_pSTGSystem;
   if (play == nullptr || m_score <= 0 || play->m_spellBonusPending == 0) return 0;
   const double ratio = m_durable != 0 || m_timer >= kNoTimeLimit
                            ? 1.0
@@ -348,7 +347,7 @@ void CSTGEnemyScript::Render() {
   if (m_drawEnd > m_drawStart && ExecuteStatements(m_drawStart, m_drawEnd) == 0) {
     // A failing drawing clears the field; the enemy manager's walk stops once its enemies are
     // gone, and this enemy (deleted with them) is touched no more.
-    if (CSTGSystem* play = STGSystem()) play->m_recording = 0;
+    if (CSTGPlayState* play = g_pSTGSystem) play->m_recording = 0;
     if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
     if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
     return;
@@ -418,7 +417,7 @@ bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
 int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
   auto F = [&](size_t i) { return static_cast<float>(Evaluate(a[i])); };
   auto I = [&](size_t i) { return RealToInt(Evaluate(a[i])); };
-  CSTGSystem* play = STGSystem();
+  CSTGPlayState* play = g_pSTGSystem;
   WScriptShotHost host;
   host.pending = &m_pendingShots;
   host.x = m_x;
@@ -431,7 +430,7 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
   if (ExecutePresentationCommand(name, a, &presented)) return presented;
   if (name == "SetScore") {
     m_score = I(0);
-    if (m_score > 0 && play != nullptr) play->m_spellBonusPending = 1;
+    if (m_score > 0 && play != nullptr) play->BeginSpellCard();
   } else if (name == "SetLife") {
     SetLife(I(0), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
   } else if (name == "SetTimer") {
@@ -518,9 +517,8 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       const float alpha = static_cast<float>(std::clamp(Evaluate(a[2]), 0.0, 244.0) / 255.0);
       g_pTaskManager->AddTask(
           new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, I(1),
-                                        play->m_playLeft, play->m_playTop,
-                                        play->m_playLeft + play->m_playWidth,
-                                        play->m_playTop + play->m_playHeight, alpha, 4, 2),
+                                        kPlayField.left, kPlayField.top, kPlayField.Right(),
+                                        kPlayField.Bottom(), alpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, target == "SHOT" ? 3 : 1);
     }
   } else {
@@ -534,7 +532,7 @@ double CSTGEnemyScript::CallFunction(const std::string& name, const std::vector<
   if (math != 0.0) return math;
   double world = 0.0;
   if (AnswerWScriptWorldQuery(*this, name, &world)) return world;
-  const CSTGSystem* play = STGSystem();
+  const CSTGPlayState* play = g_pSTGSystem;
   if (name == "GetEnemyNum") return g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->CountEnemies() : 0;
   if (name == "GetLife") return m_life;
   if (name == "GetX") return m_x;

@@ -9,6 +9,7 @@
 #include "directx/sprite_list.h"
 #include "directx/texture_list.h"
 #include "platform/gfx_device.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
 #include "stg/player/player_world.h"
@@ -44,10 +45,6 @@ constexpr uint32_t kScoreMarker = 0xFF2B10FFu;
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; }
 
-int32_t PlayTop() { return g_pSTGSystem != nullptr ? g_pSTGSystem->m_playTop : 16; }
-int32_t PlayBottom() {
-  return g_pSTGSystem != nullptr ? g_pSTGSystem->m_playTop + g_pSTGSystem->m_playHeight : 464;
-}
 
 }  // namespace
 
@@ -112,7 +109,7 @@ void CSTGItemBase::Render() {
     DrawValue();
     return;
   }
-  const int32_t top = PlayTop();
+  const int32_t top = kPlayField.top;
   if (static_cast<float>(top) > m_y) {
     if (m_markerColour == 0) return;
     items->ItemList().AddSprite(kMarkerRect.left, kMarkerRect.top, kMarkerRect.right,
@@ -186,7 +183,7 @@ int32_t CSTGItem_Score::ValueAtHeight(float y, int32_t collect_line, int32_t pla
 
 void CSTGItem_Score::Collect(int32_t collect_line) {
   m_collected = 1;
-  m_value = ValueAtHeight(m_y, collect_line, PlayBottom());
+  m_value = ValueAtHeight(m_y, collect_line, kPlayField.Bottom());
   if (m_value == kFullPointValue) m_blue = 128;
   if (CSTGPlayState* play = g_pSTGSystem) {
     play->AddScoreByRate(m_value);

@@ -2,7 +2,8 @@
 // folders below it (platform, base, then directx and script, then the four stg folders as one
 // layer, then frontend, then app; tools stand on base and platform alone), only platform/
 // includes the libraries under the engine, and each library and test program links only its
-// folder's library and those below.
+// folder's library and those below. Inside the stg layer the stage play stands on top: the
+// world, the host and the player reach it only through its face.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,24 @@ std::string FolderOf(const std::string& relative) {
   return fs::path(relative).parent_path().generic_string();
 }
 
+// The folders of stg/ below the stage play, which reach the play only through its face
+// CSTGPlayState (stg/host/stg_play_state.h), never through stg/play. Their tests may stage a
+// real play.
+constexpr const char* kBelowThePlay[] = {"stg/world/", "stg/host/", "stg/player/"};
+constexpr const char* kThePlay = "stg/play/";
+
+// What an include of `target` by the engine file `relative` breaks inside the stg layer: ""
+// when nothing.
+std::string CheckStgInclude(const std::string& relative, const std::string& target) {
+  if (target.rfind(kThePlay, 0) != 0) return "";
+  for (const char* below : kBelowThePlay) {
+    if (relative.rfind(below, 0) == 0) {
+      return "an include of stg/play below the play (its face is stg/host/stg_play_state.h)";
+    }
+  }
+  return "";
+}
+
 struct Finding {
   std::string where;  // file:line, or the program
   std::string what;
@@ -136,7 +155,8 @@ TreeReport ScanTree() {
       std::smatch m;
       const std::string where = file + ":" + std::to_string(n);
       if (std::regex_search(line, m, kQuoted)) {
-        const std::string broken = CheckInclude(layer, m[1]);
+        std::string broken = CheckInclude(layer, m[1]);
+        if (broken.empty() && !is_test) broken = CheckStgInclude(file, m[1]);
         if (broken.empty()) continue;
         const auto known = std::make_pair(FolderOf(file), LayerOf(m[1]));
         if (KnownBreaks().count(known) != 0) {
@@ -247,6 +267,23 @@ TEST(Layering, TheRuleAsATable) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(CheckInclude(r.layer, r.include).empty(), r.ok) << r.layer << " -> " << r.include;
+  }
+  struct StgRow {
+    const char* file;
+    const char* include;
+    bool ok;
+  } stg_rows[] = {
+      {"stg/world/boss_overlay.cpp", "stg/play/stg_system.h", false},
+      {"stg/host/object_builtins.cpp", "stg/play/boss_step_list.h", false},
+      {"stg/player/player_base.cpp", "stg/play/stg_system.h", false},
+      {"stg/world/boss_overlay.cpp", "stg/host/stg_play_state.h", true},
+      {"stg/world/enemy_wscript.cpp", "stg/player/stg_task_shot.h", true},
+      {"stg/play/stg_system.cpp", "stg/world/stg_task_enemy.h", true},
+      {"stg/play/stg_system.cpp", "stg/play/hud.h", true},
+      {"frontend/stg_continue.cpp", "stg/play/stg_system.h", true},
+  };
+  for (const StgRow& r : stg_rows) {
+    EXPECT_EQ(CheckStgInclude(r.file, r.include).empty(), r.ok) << r.file << " -> " << r.include;
   }
   EXPECT_EQ(LayerOf("tests/stg/play/hud_test.cpp"), "stg");
   EXPECT_EQ(LayerOf("tests/support/test_main.cpp"), "");

@@ -4,6 +4,7 @@
 
 #include "base/record_file.h"
 #include "stg/host/common_data.h"
+#include "stg/host/play_field.h"
 #include "stg/play/stg_system.h"
 
 namespace {
@@ -13,8 +14,8 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
   {
     CSTGSystem play;
     EXPECT_EQ(g_pSTGSystem, &play);
-    EXPECT_EQ(g_pSTGSystem->m_playLeft, 32);
-    EXPECT_EQ(g_pSTGSystem->m_playHeight, 448);
+    EXPECT_EQ(kPlayField.left, 32);
+    EXPECT_EQ(kPlayField.height, 448);
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 1.0);
     g_pSTGSystem->m_rate = 2.5f;
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 2.5);
@@ -23,6 +24,89 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
     EXPECT_TRUE(g_pSTGSystem->m_commonData.HasArea(""));
   }
   EXPECT_EQ(g_pSTGSystem, nullptr);
+}
+
+// The rate each cost leaves, with the rate system on and off: a miss keeps three quarters, a
+// bomb 0.9 x (rate - 1); neither leaves the rate below 1.0.
+TEST(PlayState, WhatMissesAndBombsCostTheRate) {
+  struct Case {
+    const char* name;
+    void (CSTGPlayState::*charge)();
+    uint8_t rate_on;
+    float before, after;
+  } cases[] = {
+      {"miss", &CSTGPlayState::ChargeMissRate, 1, 3.0f, 2.25f},
+      {"miss to the floor", &CSTGPlayState::ChargeMissRate, 1, 1.2f, 1.0f},
+      {"miss, rate system off", &CSTGPlayState::ChargeMissRate, 0, 3.0f, 3.0f},
+      {"bomb", &CSTGPlayState::ChargeBombRate, 1, 3.0f, static_cast<float>(2.0 * 0.9)},
+      {"bomb to the floor", &CSTGPlayState::ChargeBombRate, 1, 1.5f, 1.0f},
+      {"bomb, rate system off", &CSTGPlayState::ChargeBombRate, 0, 3.0f, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSTGSystem play;
+    play.m_rateSystemOn = c.rate_on;
+    play.m_rate = c.before;
+    (play.*c.charge)();
+    EXPECT_EQ(play.m_rate, c.after);
+  }
+}
+
+// A spell card's counts and bonus through the verbs the world and the player change them by.
+TEST(PlayState, SpellCardMissAndBombCounts) {
+  CSTGSystem play;
+  play.m_missCount = 4;
+  play.m_bombCount = 2;
+  play.m_missCountInSpell = 1;
+  play.m_bombCountInSpell = 1;
+  play.RestartSpellCounts();
+  play.BeginSpellCard();
+  EXPECT_EQ(play.m_spellBonusPending, 1);
+  EXPECT_EQ(play.m_missCountInSpell, 0);
+  EXPECT_EQ(play.m_bombCountInSpell, 0);
+  play.CountMiss();
+  EXPECT_EQ(play.m_spellBonusPending, 1);  // a miss alone does not forfeit the bonus
+  play.CountBomb();
+  EXPECT_EQ(play.m_spellBonusPending, 0);
+  EXPECT_EQ(play.m_missCount, 5);
+  EXPECT_EQ(play.m_missCountInSpell, 1);
+  EXPECT_EQ(play.m_bombCount, 3);
+  EXPECT_EQ(play.m_bombCountInSpell, 1);
+  play.BeginSpellCard();  // the older language's spell card keeps the counts
+  EXPECT_EQ(play.m_missCountInSpell, 1);
+  play.ForfeitSpellBonus();
+  EXPECT_EQ(play.m_spellBonusPending, 0);
+}
+
+// A won spell card raises the maximum rate and the rate (within the new maximum); its bonus
+// goes into the score unrated, under the cap.
+TEST(PlayState, AWonSpellCardAndTheContinue) {
+  CSTGSystem play;
+  play.m_rate = 11.0f;
+  play.m_maxRate = 12.0f;
+  play.AwardSpellCardRate(2.0f);
+  EXPECT_EQ(play.m_maxRate, 14.0f);
+  EXPECT_EQ(play.m_rate, 13.0f);
+  play.m_score = 1000;
+  play.AddScoreUnrated(500);
+  EXPECT_EQ(play.m_score, 1500);
+  play.m_score = CSTGSystem::kScoreCap - 10;
+  play.AddScoreUnrated(500);
+  EXPECT_EQ(play.m_score, CSTGSystem::kScoreCap);
+
+  play.m_allowedContinues = 3;
+  play.m_recording = 1;
+  play.m_grazeCount = 7;
+  play.m_pointCount = 9;
+  play.ContinuePlay();
+  EXPECT_EQ(play.m_allowedContinues, 2);
+  EXPECT_EQ(play.m_recording, 0);
+  EXPECT_EQ(play.m_score, 0);
+  EXPECT_EQ(play.m_rate, 1.0f);
+  EXPECT_EQ(play.m_maxRate, 14.0f);  // the continue leaves the maximum rate
+  EXPECT_EQ(play.m_grazeCount, 0);
+  EXPECT_EQ(play.m_pointCount, 0);
+  EXPECT_EQ(play.m_continued, 1);
 }
 
 class CommonDataTest : public ::testing::Test {

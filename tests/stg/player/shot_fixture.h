@@ -51,6 +51,7 @@ class FakePlayState : public CSTGPlayState {
   int SetDebugInfoValue(int32_t, const std::string&, double) override { return 0; }
   void CreateDebugWindow() override {}
   void RaiseFatalError(const std::string&, const std::string&) override {}
+  int EndStage(int32_t) override { return 0; }
   void SetViewport(int) override {}
   std::string GetMainScriptPath() const override { return ""; }
   PlayerInfoRecord GetPlayerInfo() const override { return {}; }

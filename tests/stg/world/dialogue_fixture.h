@@ -31,6 +31,7 @@
 #include "platform/message_box.h"
 #include "platform/temp_folder.h"
 #include "platform/txt_block_fonts.h"
+#include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/support/stg_fakes.h"
 #include "stg/world/dialogue_event_kw.h"
@@ -54,10 +55,12 @@ class FakePlayState : public CSTGPlayState {
   int SetDebugInfoValue(int32_t, const std::string&, double) override { return 0; }
   void CreateDebugWindow() override {}
   void RaiseFatalError(const std::string&, const std::string&) override {}
+  int EndStage(int32_t) override { return 0; }
   void SetViewport(int mode) override {
     ++viewportResets;
     if (mode == 0 && g_pDirectGraphics != nullptr) {
-      g_pDirectGraphics->SetViewport(m_playLeft, m_playTop, m_playWidth, m_playHeight);
+      g_pDirectGraphics->SetViewport(kPlayField.left, kPlayField.top, kPlayField.width,
+                                     kPlayField.height);
     }
   }
   std::string GetMainScriptPath() const override { return ""; }
