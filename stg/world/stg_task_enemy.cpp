@@ -3,16 +3,22 @@
 #include <algorithm>
 
 #include "directx/text_texture.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/enemy_script_kw.h"
 
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
+namespace {
+
+bool PlayEnding() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
+
+}  // namespace
+
 CSTGTaskEnemy::CSTGTaskEnemy() { g_pSTGTaskEnemy = this; }
 
 CSTGTaskEnemy::~CSTGTaskEnemy() {
-  *m_alive = false;
   m_closing = true;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   // The leaving enemies' last events may make enemies; those are refused, so one pass empties
@@ -26,22 +32,21 @@ CSTGTaskEnemy::~CSTGTaskEnemy() {
 void CSTGTaskEnemy::Work() {
   // An enemy added during the walk into a higher slot works in this frame, into a lower one in
   // the next: kept, it decides the timing of scripts that make enemies.
-  const std::shared_ptr<bool> alive = m_alive;
   for (int i = 0; i < kSlotCount; ++i) {
     CSTGEnemyBase* enemy = m_slots[i];
     if (enemy == nullptr) continue;
     enemy->Work();
-    if (!*alive) return;  // the play ended under the enemy's Work: nothing here is left
+    // An enemy asked for the play's end: the enemies after it get no more frames.
+    if (PlayEnding()) return;
   }
 }
 
 void CSTGTaskEnemy::Render() {
-  const std::shared_ptr<bool> alive = m_alive;
   for (int i = 0; i < kSlotCount; ++i) {
     CSTGEnemyBase* enemy = m_slots[i];
     if (enemy == nullptr) continue;
     enemy->Render();
-    if (!*alive) return;
+    if (PlayEnding()) return;
   }
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
 }

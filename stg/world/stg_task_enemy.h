@@ -4,14 +4,14 @@
 // enumeration snapshot of the enemy built-ins.
 //
 // Enemies leave while the manager walks its slots (they die in their own Work, a boss takes its
-// children with it, a script error ends the whole play): a leaving enemy's slot is emptied before
-// its destructor runs, the walks look at each slot afresh, and a walk stops at once when the
-// manager itself was destroyed under it.
+// children with it, a failing drawing clears the field): a leaving enemy's slot is emptied
+// before its destructor runs and the walks look at each slot afresh. A script error that ends
+// the play only asks for the end, which comes after the walk: the walk stops at the enemy that
+// asked.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "base/task.h"
@@ -94,8 +94,6 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   std::array<CSTGEnemyBase*, kIdTableSize> m_idTable{};
   std::vector<int32_t> m_enum;
   std::array<CSTGEnemyBase*, kSlotCount> m_slots{};
-  // True while the manager exists; a walk holds a copy and stops when it turns false.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   // Set by the destructor: enemies added by the leaving enemies' last events are refused.
   bool m_closing = false;
 };
