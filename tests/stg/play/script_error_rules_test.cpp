@@ -11,6 +11,7 @@
 #include "stg/host/script_kw_base.h"
 #include "stg/play/stage_script.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/background_stage.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -105,6 +106,10 @@ TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
        ErrorEnd::kPlayNextWork, 1},
       {"stage loop", ScriptHost::kKwStage, ScriptPlace::kLoop, "", f, "", "", nullptr,
        ErrorEnd::kPlayNow, 1},
+      // Drawn by the stage background's task.
+      {"stage BackGround", ScriptHost::kKwStage, ScriptPlace::kOwnEvent,
+       "script_stage_main { @MainLoop { } @BackGround { " + f + " } }", "", "", "", nullptr,
+       ErrorEnd::kPlayNow, 1},
       {"shot top", ScriptHost::kKwShot, ScriptPlace::kTop, "", create_enemy, "",
        shot_maker + "script_shot s { " + f + " @MainLoop { } }", AShot,
        ErrorEnd::kObjectNextWork, 2},
@@ -129,6 +134,9 @@ TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
     play->m_recording = 1;
     if (!c.enemy.empty()) app.Write("script/e.txt", c.enemy);
     Stage(c.stage, c.once, c.blocks);
+    if (c.place == ScriptPlace::kOwnEvent) {
+      tasks->AddTask(new CSTGBackGround_Script, TASK_STAGE_BACKGROUND, 3, 0);
+    }
     const bool play_ends = c.want == ErrorEnd::kPlayNow || c.want == ErrorEnd::kPlayNextWork;
     int ended = 0;
     for (int frame = 1; frame <= 30 && ended == 0; ++frame) {

@@ -7,6 +7,7 @@
 #include "stg/host/script_kw_base.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/support/play_tasks.h"
+#include "stg/world/dialogue_event_wscript.h"
 #include "stg/world/enemy_wscript.h"
 #include "stg/world/world_fixture.h"
 
@@ -107,6 +108,39 @@ TEST_F(WScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
       const bool stops = c.want == ErrorEnd::kFieldNow || ScriptErrorRowOf(c.host).stopsRecording;
       EXPECT_EQ(play->m_recording == 0, stops);
     }
+    Boxes();
+  }
+}
+
+// An older-language event's failure ends only the event: one that could not load in its first
+// Work, one whose body stopped in that very frame (its body runs after its opening wait).
+TEST_F(WScriptErrorRules, AnEventsFailureEndsTheEvent) {
+  struct Case {
+    const char* name;
+    ScriptPlace place;
+    std::string body;  // the event block's text; empty: a file that is not there
+    ErrorEnd want;
+    int frame;
+  } cases[] = {
+      {"load", ScriptPlace::kLoad, "", ErrorEnd::kObjectNextWork, 1},
+      {"loop", ScriptPlace::kLoop, "@MainLoop { SetAlpha(1, 2); }", ErrorEnd::kObjectNow,
+       CSTGEventScript::kStartWait + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ScriptErrorAt(ScriptHost::kWEvent, c.place), c.want);
+    const std::string head = "script_enemy_main { @MainLoop { } }\nscript_event talk {";
+    const std::string text = head + c.body + "}\n";
+    auto* e = c.body.empty() ? new CSTGEventScript("script\\none.txt", "", 0, 0)
+                             : new CSTGEventScript("0", text, head.size(), text.size() - 2);
+    tasks.AddTask(e, TASK_EVENT, 0, 6);
+    int ended = 0;
+    for (int frame = 1; frame <= 30 && ended == 0; ++frame) {
+      tasks.Work();
+      if (tasks.GetTask(TASK_EVENT) == nullptr) ended = frame;
+    }
+    EXPECT_EQ(ended, c.frame);
+    EXPECT_TRUE(system.scene_ends.empty());
     Boxes();
   }
 }
