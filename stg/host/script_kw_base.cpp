@@ -13,7 +13,10 @@
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "stg/host/script_path.h"
+#include "stg/host/stg_play_state.h"
+#include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_task_effect.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -110,6 +113,46 @@ int CSTGScriptKWBase::ShowRuntimeError() {
   }
   m_ended = 1;
   return answer;
+}
+
+ErrorEnd CSTGScriptKWBase::EndAfterError(ScriptHost host, ScriptPlace place, bool in_next_work) {
+  const ScriptErrorRow& row = ScriptErrorRowOf(host);
+  ErrorEnd end = in_next_work ? ScriptErrorInNextWork(host, place) : ScriptErrorAt(host, place);
+  // Where the error was found only the ends of that moment are carried out; the others wait
+  // for the host's next Work.
+  if (!in_next_work && EndsInNextWork(end)) return end;
+  if (end == ErrorEnd::kPlayNow || end == ErrorEnd::kPlayNextWork) {
+    if (g_pSTGSystem != nullptr && g_pSTGSystem->EndPlay()) return end;
+    // No scene to end (no system task): in its next Work the object goes as a failed one of
+    // its kind goes.
+    if (!in_next_work || row.failedWork != ErrorEnd::kObjectNextWork) return end;
+    end = ErrorEnd::kObjectNextWork;
+  }
+  switch (end) {
+    case ErrorEnd::kFieldNow:
+      if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
+      if (row.clearsShotsFirst) {
+        if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+        if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+      } else {
+        if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+        if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+      }
+      break;
+    case ErrorEnd::kObjectNow:
+    case ErrorEnd::kObjectNextWork:
+      if (row.stopsRecording && g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
+      break;
+    default:
+      break;
+  }
+  return end;
+}
+
+ErrorEnd CSTGScriptKWBase::EndAfterError(ScriptPlace place) {
+  m_ended = 1;
+  m_errorPlace = place;
+  return EndAfterError(ErrorHost(), place, false);
 }
 
 bool CSTGScriptKWBase::StartScript() {

@@ -19,6 +19,109 @@
 
 class CTextureData;
 
+// --- what a script error ends ---
+//
+// Every script host, of either language, ends through CSTGScriptKWBase::EndAfterError, which
+// reads the rule below for its kind and for the place of the error. The play's end is only ever
+// asked for (CSTGPlayState::EndPlay): it comes once the task running the failing object has
+// returned, so no walk over the play's objects loses its list under it.
+
+// The hosts the rules tell apart: the kinds of the compiling language (an enemy is the boss
+// while it holds id 0) and those of the older one.
+enum class ScriptHost : uint8_t {
+  kKwEnemy, kKwBoss, kKwStage, kKwPlayer, kKwSpell, kKwShot, kKwEvent,
+  kWEnemy, kWBoss, kWShot, kWEvent,
+};
+constexpr int kScriptHostCount = 11;
+
+// Where the script failed: reading, preparing or compiling its file; its top level;
+// "Initialize"; its loop ("MainLoop", the older language's main body); its drawing
+// ("DrawLoop"); an event of its kind's own (the backgrounds' "BackGround" and layer events, the
+// player's "SpellCard" and "Missed"); "Finalize".
+enum class ScriptPlace : uint8_t { kLoad, kTop, kInitialize, kLoop, kDraw, kOwnEvent, kFinalize };
+constexpr int kScriptPlaceCount = 7;
+
+enum class ErrorEnd : uint8_t {
+  kNothing,         // the message only (a place the kind does not have reads so too)
+  kObjectNextWork,  // the object leaves in its next Work
+  kObjectNow,       // the object leaves at once
+  kFieldNow,        // every enemy and every shot leave at once, the recording stops
+  kPlayNextWork,    // the play ends in the object's next Work
+  kPlayNow,         // the play ends once the task running the object has returned
+};
+constexpr bool EndsInNextWork(ErrorEnd e) {
+  return e == ErrorEnd::kObjectNextWork || e == ErrorEnd::kPlayNextWork;
+}
+
+// What the user is shown: the host base's error box (a log line instead while the program
+// ends), or the older interpreter's own box, shown where it found the error.
+enum class ErrorShows : uint8_t { kHostBox, kInterpreterBox };
+
+struct ScriptErrorRow {
+  ScriptHost host;
+  ErrorShows shows;
+  // What the host's Work does once it finds its script stopped, where the place's rule has no
+  // end of its own there (an error whose play end did not come, a flag set by a built-in).
+  ErrorEnd failedWork;
+  // An enemy's end stops the play's recording: the play can no longer be kept as a replay.
+  bool stopsRecording;
+  // Kept: an older-language enemy's failing drawing clears the shots before the enemies (the
+  // shots the enemies' "@Finalize" fires then stay); every other clear takes the enemies first.
+  bool clearsShotsFirst;
+  ErrorEnd at[kScriptPlaceCount];  // by ScriptPlace
+};
+
+// The rules, one row per host in ScriptHost order, the places in ScriptPlace order.
+namespace script_error_rules {
+constexpr ErrorEnd N = ErrorEnd::kNothing, O = ErrorEnd::kObjectNextWork,
+                   ON = ErrorEnd::kObjectNow, FN = ErrorEnd::kFieldNow,
+                   P = ErrorEnd::kPlayNextWork, PN = ErrorEnd::kPlayNow;
+constexpr ErrorShows kBox = ErrorShows::kHostBox, kOwnBox = ErrorShows::kInterpreterBox;
+using H = ScriptHost;
+
+inline constexpr ScriptErrorRow kRows[kScriptHostCount] = {
+    // clang-format off
+    //                       failed  stops      shots  load top init loop draw own Finalize
+    //                       Work    recording  first
+    {H::kKwEnemy,  kBox,     O,      true,      false, {O,   O,  O,   PN,  O,   N,  N}},
+    // A boss that could not start ends the play: the stage would wait for it for ever.
+    {H::kKwBoss,   kBox,     O,      true,      false, {P,   P,  P,   PN,  O,   PN, N}},
+    {H::kKwStage,  kBox,     P,      false,     false, {P,   P,  P,   PN,  N,   PN, N}},
+    {H::kKwPlayer, kBox,     P,      false,     false, {P,   P,  P,   P,   P,   P,  N}},
+    {H::kKwSpell,  kBox,     O,      false,     false, {O,   O,  O,   O,   N,   N,  N}},
+    {H::kKwShot,   kBox,     O,      false,     false, {O,   O,  O,   PN,  PN,  N,  N}},
+    {H::kKwEvent,  kBox,     O,      false,     false, {O,   O,  O,   ON,  N,   N,  N}},
+    // The older language stops a body for an "End" statement as for an error: both end alike.
+    {H::kWEnemy,   kOwnBox,  O,      true,      true,  {O,   O,  O,   ON,  FN,  N,  N}},
+    {H::kWBoss,    kOwnBox,  O,      true,      true,  {P,   P,  P,   ON,  FN,  N,  N}},
+    {H::kWShot,    kOwnBox,  O,      false,     false, {O,   O,  O,   ON,  FN,  N,  N}},
+    {H::kWEvent,   kOwnBox,  O,      false,     false, {O,   O,  O,   ON,  N,   N,  N}},
+    // clang-format on
+};
+}  // namespace script_error_rules
+
+inline constexpr const ScriptErrorRow (&kScriptErrorRules)[kScriptHostCount] =
+    script_error_rules::kRows;
+
+constexpr const ScriptErrorRow& ScriptErrorRowOf(ScriptHost host) {
+  return kScriptErrorRules[static_cast<int>(host)];
+}
+constexpr ErrorEnd ScriptErrorAt(ScriptHost host, ScriptPlace place) {
+  return ScriptErrorRowOf(host).at[static_cast<int>(place)];
+}
+// What the host's next Work does once its script stopped at the place.
+constexpr ErrorEnd ScriptErrorInNextWork(ScriptHost host, ScriptPlace place) {
+  const ErrorEnd at = ScriptErrorAt(host, place);
+  return EndsInNextWork(at) ? at : ScriptErrorRowOf(host).failedWork;
+}
+// The rows stand in ScriptHost order.
+static_assert([] {
+  for (int i = 0; i < kScriptHostCount; ++i) {
+    if (static_cast<int>(kScriptErrorRules[i].host) != i) return false;
+  }
+  return true;
+}());
+
 class CSTGScriptKWBase {
  public:
   CSTGScriptKWBase() = default;
@@ -55,6 +158,19 @@ class CSTGScriptKWBase {
   void ShowCompileError();
   // The box of the machine's run-time error; sets the ended flag. The box's answer.
   int ShowRuntimeError();
+
+  // The one exit of a script error, for the hosts of both languages: called where the error
+  // was found (`in_next_work` false) and again by the host's Work once it finds its script
+  // stopped (true). It carries out the part of the table's rule that falls at that moment (it
+  // asks for the play's end, clears the field, stops the recording) and gives the end that
+  // applies then; the host carries out an object's end itself (it alone knows how it leaves)
+  // and, after a play's end, touches nothing more.
+  static ErrorEnd EndAfterError(ScriptHost host, ScriptPlace place, bool in_next_work);
+  // The same for this host: the ended flag is set and the place kept for its next Work.
+  ErrorEnd EndAfterError(ScriptPlace place);
+  ErrorEnd EndInNextWork() { return EndAfterError(ErrorHost(), m_errorPlace, true); }
+  // The row this host follows; each kind's host says which it is.
+  virtual ScriptHost ErrorHost() const { return ScriptHost::kKwEnemy; }
 
   // Makes the machine for the engine, owned by this host, and runs the script's top level. A
   // compile error or a run-time error of the top level shows its box, ends the script and gives
@@ -107,6 +223,9 @@ class CSTGScriptKWBase {
   std::string m_sharedPath;
   // 1 once an error box was shown: no further event runs, not even "Finalize".
   int32_t m_ended = 0;
+  // Where the script stopped (kept by EndAfterError; a flag set otherwise counts as a start
+  // that failed).
+  ScriptPlace m_errorPlace = ScriptPlace::kLoad;
 
   // The drawing state of the kinds' drawing built-ins (hosts that draw set these when built).
   int32_t m_alpha = 255;

@@ -60,6 +60,15 @@ class CSTGPlayState : public CTaskWorkSpace {
   // moves on. 1 when no stage at or after the next index is present (the play is over).
   virtual int EndStage(int32_t result) = 0;
 
+  // --- the end of the play after a script error ---
+  // Asks for the play's end, back to the script lists (the scene's end in mode 1). It comes as
+  // soon as the task that runs the failing object has returned from its Work or Render (the
+  // play's task manager calls EndAskedPlay after every task), so no walk over the play's
+  // objects loses its list under it. Asking again changes nothing. False without a system
+  // task: there is no scene to end and nothing is asked.
+  bool EndPlay();
+  bool IsEndAsked() const { return m_endAsked != 0; }
+
   // Mode 0: the viewport becomes the play area; mode 1: the whole back buffer; others: nothing.
   virtual void SetViewport(int mode) = 0;
 
@@ -182,9 +191,16 @@ class CSTGPlayState : public CTaskWorkSpace {
   std::vector<std::string> m_archiveList;
   // The scripts' DrawText textures, kept for the frames of the play.
   TextDrawCache m_textDrawCache;
+
+ private:
+  int32_t m_endAsked = 0;
+  friend void EndAskedPlay();
 };
 
 // The stage-play object while a play runs (set by its constructor, cleared by its destructor),
 // else null.
 extern CSTGPlayState* g_pSTGSystem;
 inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }
+// Ends the play when it asked for its end (CSTGPlayState::EndPlay): the request goes and the
+// scene ends in mode 1, which deletes the play. Nothing otherwise.
+void EndAskedPlay();

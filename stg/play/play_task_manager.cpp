@@ -1,6 +1,7 @@
 #include "stg/play/play_task_manager.h"
 
 #include "directx/direct_graphics.h"
+#include "stg/host/stg_play_state.h"
 
 namespace {
 
@@ -32,11 +33,15 @@ void CPlayTaskManager::WorkTasks() {
     // The effect manager's pointer is read again after every call: any task may create or
     // delete it.
     const bool whole = Walk([p](CTaskWorkSpace* t) {
-      if (t->m_workEnable > 0 && t->m_workPriority == p && t != g_pSTGTaskEffect) t->Work();
+      if (t->m_workEnable > 0 && t->m_workPriority == p && t != g_pSTGTaskEffect) {
+        t->Work();
+        EndAskedPlay();
+      }
     });
     if (!whole) return;
     if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->m_workEnable > 0) {
       g_pSTGTaskEffect->WorkLayer(p);
+      EndAskedPlay();
     }
   }
   UnlinkNullEntries();
@@ -45,7 +50,10 @@ void CPlayTaskManager::WorkTasks() {
 void CPlayTaskManager::Render() {
   for (int p = 0; p < kDrawPriorities; ++p) {
     const bool whole = Walk([p](CTaskWorkSpace* t) {
-      if (t->m_drawEnable > 0 && t->m_drawPriority == p && t != g_pSTGTaskEffect) t->Render();
+      if (t->m_drawEnable > 0 && t->m_drawPriority == p && t != g_pSTGTaskEffect) {
+        t->Render();
+        EndAskedPlay();
+      }
     });
     if (!whole) return;
     // Kept: only effect layer 8 gets the whole screen while a stage runs; tasks of draw
@@ -55,6 +63,7 @@ void CPlayTaskManager::Render() {
     }
     if (g_pSTGTaskEffect != nullptr && g_pSTGTaskEffect->m_drawEnable > 0) {
       g_pSTGTaskEffect->RenderLayer(p);
+      EndAskedPlay();
     }
   }
 }

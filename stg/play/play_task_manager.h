@@ -49,6 +49,8 @@ class CPlayTaskManager : public CGameTaskManager {
   // Empties the effect, shot and enemy lists first, then deletes every task in list order.
   ~CPlayTaskManager() override;
 
+  // Both passes end a play that asked for its end (a script error) as soon as the task, or
+  // the effect layer, that asked has returned.
   void WorkTasks() override;
   void Render() override;
   // The object lists first, then the game-world tasks by id, then every task but the system

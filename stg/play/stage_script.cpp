@@ -66,7 +66,14 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(p
     g_pDirectSound->PlaySound(bgm, -1, 0.0, 0.0);
   }
   // The machine's owner is this host: the stage built-ins reach it through the machine.
-  if (!StartScript() || !CallEvent("Initialize")) return;
+  if (!StartScript()) {
+    EndAfterError(ScriptPlace::kTop);
+    return;
+  }
+  if (!CallEvent("Initialize")) {
+    EndAfterError(ScriptPlace::kInitialize);
+    return;
+  }
   m_mainLoop = FindEvent("MainLoop");
 
   if (HasEvent("BackGround")) m_backgroundEvent = 1;
@@ -161,12 +168,12 @@ bool CSTGStageScriptKW::Compile() {
 
 void CSTGStageScriptKW::Work() {
   if (m_ended != 0) {
-    // Ends the play: this task is deleted inside the call.
-    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    // The play ends, and this task with it.
+    EndInNextWork();
     return;
   }
   if (m_clear == 0 && !CallEvent(m_mainLoop)) {
-    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    EndAfterError(ScriptPlace::kLoop);
     return;
   }
   if (m_clear == 1) {

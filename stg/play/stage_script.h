@@ -47,7 +47,8 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   bool ReadFile(const std::string& file_name);
   bool FindMainBlock();
   bool Compile();
-  void Fail() { m_ended = 1; }
+  void Fail() { EndAfterError(ScriptPlace::kLoad); }
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwStage; }
   // The stage is cleared: its tasks stop and the stage-clear screen takes over.
   void StartStageClear();
   // The stage's debug key: every enemy loses a tenth of its maximum life.

@@ -79,11 +79,14 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGS
     Fail();
     return;
   }
-  if (!StartScript()) return;
+  if (!StartScript()) {
+    EndAfterError(ScriptPlace::kTop);
+    return;
+  }
   m_mainLoop = FindEvent("MainLoop");
   m_missed = FindEvent("Missed");
   m_drawLoop = FindEvent("DrawLoop");
-  CallEvent("Initialize");
+  if (!CallEvent("Initialize")) EndAfterError(ScriptPlace::kInitialize);
 }
 
 CSTGPlayerScriptKW::~CSTGPlayerScriptKW() {
@@ -152,8 +155,8 @@ int32_t CSTGPlayerScriptKW::UseSpellCard(kw::script_machine* caller, const std::
 
 void CSTGPlayerScriptKW::Work() {
   if (m_ended != 0) {
-    // Ends the play: this player is deleted inside the call.
-    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    // The play ends, and this player with it.
+    EndInNextWork();
     return;
   }
   CSTGPlayerBase::Work();
@@ -161,7 +164,10 @@ void CSTGPlayerScriptKW::Work() {
 
 void CSTGPlayerScriptKW::StateNormal() {
   m_borderFlag = 0;
-  if (!CallEvent(m_mainLoop)) return;
+  if (!CallEvent(m_mainLoop)) {
+    EndAfterError(ScriptPlace::kLoop);
+    return;
+  }
   Move();
   if (!BombRunning() && (PlayerKey(VK_BOMB) == KEY_PUSH || m_spellRequest == 1) &&
       m_bombs >= 1.0f) {
@@ -170,17 +176,26 @@ void CSTGPlayerScriptKW::StateNormal() {
 }
 
 void CSTGPlayerScriptKW::StateEvent() {
-  if (!CallEvent(m_mainLoop)) return;
+  if (!CallEvent(m_mainLoop)) {
+    EndAfterError(ScriptPlace::kLoop);
+    return;
+  }
   Move();
 }
 
 void CSTGPlayerScriptKW::StateNoLives() {
-  if (!CallEvent(m_missed)) return;
+  if (!CallEvent(m_missed)) {
+    EndAfterError(ScriptPlace::kOwnEvent);
+    return;
+  }
   CSTGPlayerBase::StateNoLives();
 }
 
 void CSTGPlayerScriptKW::StateRespawn() {
-  if (!CallEvent(m_missed)) return;
+  if (!CallEvent(m_missed)) {
+    EndAfterError(ScriptPlace::kOwnEvent);
+    return;
+  }
   --m_stateCountdown;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->WeakenAllEnemyShots(4);
   if (g_pSTGSystem != nullptr) g_pSTGSystem->ForfeitSpellBonus();
@@ -191,7 +206,10 @@ void CSTGPlayerScriptKW::StateRespawn() {
 }
 
 void CSTGPlayerScriptKW::StateBorderOfLife() {
-  if (!CallEvent(m_missed)) return;
+  if (!CallEvent(m_missed)) {
+    EndAfterError(ScriptPlace::kOwnEvent);
+    return;
+  }
   BorderWindowWithLastBomb(true);
 }
 
@@ -217,7 +235,10 @@ void CSTGPlayerScriptKW::Bomb() {
     case CSTGPlayerWorld::kNoBorder:
       m_bombs -= 1.0f;
       // The script starts its spell card here (UseSpellCard); a failure is not counted.
-      if (!CallEvent("SpellCard")) return;
+      if (!CallEvent("SpellCard")) {
+        EndAfterError(ScriptPlace::kOwnEvent);
+        return;
+      }
       if (play != nullptr) play->ChargeBombRate();
       break;
   }
@@ -232,7 +253,10 @@ void CSTGPlayerScriptKW::Render() {
     return;
   }
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
-  if (!CallEvent(m_drawLoop)) return;
+  if (!CallEvent(m_drawLoop)) {
+    EndAfterError(ScriptPlace::kDraw);
+    return;
+  }
   if (m_autoEffect == 1) {
     DrawHitMarker();
     DrawInvincibilityRing();

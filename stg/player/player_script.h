@@ -61,7 +61,8 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   bool ReadFile(const std::string& path);
   // The file's script_spell blocks into `blocks`.
   bool RegisterSpells(ScriptBlockMap& blocks, kw::script_type_manager* types);
-  void Fail() { m_ended = 1; }
+  void Fail() { EndAfterError(ScriptPlace::kLoad); }
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwPlayer; }
 
   kw::event_handle m_mainLoop;
   kw::event_handle m_missed;

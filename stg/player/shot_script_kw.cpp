@@ -25,9 +25,8 @@ using script_texts::kShotScriptTooDeep;
 constexpr int kBlendAlpha = 1;
 constexpr int kBlendAdd = 2;
 
-void EndPlay() {
-  if (g_pSystem != nullptr) g_pSystem->EndScene(1);
-}
+// Once a script asked for the play's end, no shot script runs: the end takes them all.
+bool PlayEnding() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
 
 using shot_scope::Depth;
 using shot_scope::Flag;
@@ -55,11 +54,14 @@ CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request)
   m_life = kShotLifeBullet;
   m_graphicRect = {0, 0, 0, 0};
   // The top level and "Initialize" run before the creator registers the bullet.
-  if (!StartScript()) return;
+  if (!StartScript()) {
+    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
+    return;
+  }
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   Flag in_event(&m_inEvent);
-  CallEvent("Initialize");
+  if (!CallEvent("Initialize")) EndAfterError(ScriptPlace::kInitialize);
 }
 
 CSTGShotScriptKW::~CSTGShotScriptKW() {
@@ -104,8 +106,9 @@ void CSTGShotScriptKW::Work() {
     m_waitForNextFrame = false;
     return;
   }
+  if (PlayEnding()) return;
   if (m_ended != 0) {
-    DeleteSelf();
+    if (EndInNextWork() == ErrorEnd::kObjectNextWork) DeleteSelf();
     return;
   }
   if (CheckDelete() == 1) return;
@@ -117,8 +120,8 @@ void CSTGShotScriptKW::Work() {
   }
   if (m_delay > 0) m_delay -= 1;
   if (!RunEvent(m_mainLoop)) {
-    // The box was shown: the play ends (the shot manager stops its walk at once).
-    EndPlay();
+    // The box was shown: the play ends.
+    EndAfterError(ScriptPlace::kLoop);
     return;
   }
   if (IsRetired()) return;
@@ -133,10 +136,10 @@ void CSTGShotScriptKW::Work() {
 }
 
 void CSTGShotScriptKW::Render() {
-  if (m_ended != 0 || IsRetired()) return;
+  if (m_ended != 0 || IsRetired() || PlayEnding()) return;
   if (m_fading == 0) {
     if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(kBlendAlpha);
-    if (!RunEvent(m_drawLoop)) EndPlay();
+    if (!RunEvent(m_drawLoop)) EndAfterError(ScriptPlace::kDraw);
     return;
   }
   DrawFadingLook();

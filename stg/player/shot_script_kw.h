@@ -56,6 +56,7 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
 
   void Work() override;
   void Render() override;
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwShot; }
   // Never for leaving the field: by End (kill counter 0), kill time, life, or a mass delete.
   int32_t CheckDelete() override;
   // Leaving the play runs "Finalize" (unless the script failed or no enemy manager exists)

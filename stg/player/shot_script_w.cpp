@@ -9,6 +9,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/cp932.h"
+#include "stg/host/script_kw_base.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/shot_script_scope.h"
 #include "stg/player/stg_task_shot.h"
@@ -191,6 +192,8 @@ void CSTGShotScript::Work() {
     return;
   }
   if (GetErrorFlag() != 0) {
+    // Its text could not be loaded or its "@Initialize" failed.
+    CSTGScriptKWBase::EndAfterError(ScriptHost::kWShot, ScriptPlace::kLoad, true);
     DeleteSelf();
     return;
   }
@@ -210,6 +213,7 @@ void CSTGShotScript::Work() {
     Retire();
   }
   if (ok == 0) {
+    CSTGScriptKWBase::EndAfterError(ScriptHost::kWShot, ScriptPlace::kLoop, false);
     DeleteSelf();
     return;
   }
@@ -228,11 +232,9 @@ void CSTGShotScript::Render() {
       ok = ExecuteStatements(m_drawStart, m_drawEnd);
     }
     if (ok == 0) {
-      // The play can no longer be kept as a replay; every enemy and every shot goes. The shot
-      // manager frees the shots after its walk, this one included.
-      if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
-      if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
-      if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+      // Every enemy and every shot goes. The shot manager frees the shots after its walk,
+      // this one included.
+      CSTGScriptKWBase::EndAfterError(ScriptHost::kWShot, ScriptPlace::kDraw, false);
     }
     if (m_retirePending) {
       m_retirePending = false;

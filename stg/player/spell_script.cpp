@@ -57,7 +57,10 @@ CSTGSpellScriptKW::CSTGSpellScriptKW(const std::string& path, std::shared_ptr<co
   m_ended = 0;
 
   // A compile error or an error of the top level has shown its box and ended the script.
-  if (!StartScript()) return;
+  if (!StartScript()) {
+    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
+    return;
+  }
   m_mainLoop = FindEvent("MainLoop");
   FadeBackgrounds(1);
 }
@@ -72,6 +75,8 @@ CSTGSpellScriptKW::~CSTGSpellScriptKW() {
 
 void CSTGSpellScriptKW::Work() {
   if (m_ended != 0 || m_endFlag != 0) {
+    // A stopped script leaves as its End does.
+    if (m_ended != 0) EndInNextWork();
     // The first live effect of the id goes: this one, unless an older spell card still
     // carries it (that one goes first, this one at its next frame).
     if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(m_taskId);
@@ -85,9 +90,12 @@ void CSTGSpellScriptKW::Work() {
   }
   if (m_frameCounter == 0) {
     m_frameCounter = 1;
-    if (!CallEvent("Initialize")) return;
+    if (!CallEvent("Initialize")) {
+      EndAfterError(ScriptPlace::kInitialize);
+      return;
+    }
   }
-  CallEvent(m_mainLoop);
+  if (!CallEvent(m_mainLoop)) EndAfterError(ScriptPlace::kLoop);
 }
 
 void CSTGSpellScriptKW::End() {

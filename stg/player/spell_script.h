@@ -43,6 +43,7 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
   void End();
   const kw::value& GetArgument() const { return m_argument; }
   bool HasError() const { return m_ended != 0; }
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwSpell; }
 
   // 1 once the script called End.
   int32_t m_endFlag = 0;

@@ -330,7 +330,7 @@ bool DrawHostEvent(CSTGScriptKWBase* host, const char* event, float fade) {
   host->m_blue = b;
   if (!ok) {
     // The box was shown by the host; the play ends.
-    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+    host->EndAfterError(ScriptPlace::kOwnEvent);
     return false;
   }
   return true;

@@ -205,10 +205,17 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
   m_engine = CompileForKind(STGScriptKind::kEvent, types, *m_source);
   if (m_engine->get_error()) {
     ShowCompileError();
-    m_ended = 1;
+    EndAfterError(ScriptPlace::kLoad);
     return;
   }
-  if (!StartScript() || !CallEvent("Initialize")) return;
+  if (!StartScript()) {
+    EndAfterError(ScriptPlace::kTop);
+    return;
+  }
+  if (!CallEvent("Initialize")) {
+    EndAfterError(ScriptPlace::kInitialize);
+    return;
+  }
   m_mainLoop = FindEvent("MainLoop");
   m_wait = kStartWait;
   SetTaskValue(TASK_PLAYER, kPlayerHoldsFire);
@@ -229,6 +236,7 @@ CSTGEventScriptKW::~CSTGEventScriptKW() {
 
 void CSTGEventScriptKW::Work() {
   if (m_end != 0 || m_ended != 0) {
+    if (m_ended != 0) EndInNextWork();
     if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(m_taskId);
     return;
   }
@@ -244,6 +252,7 @@ void CSTGEventScriptKW::Work() {
     }
     if (m_machine->get_error()) {
       ShowRuntimeError();
+      EndAfterError(ScriptPlace::kLoop);
       if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(m_taskId);
       return;
     }

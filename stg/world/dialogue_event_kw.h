@@ -80,6 +80,7 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
 
   void Work() override;
   void Render() override;
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwEvent; }
 
   // What the built-ins do (side 0 the left portrait or plate, any other the right one).
   EventPortrait* Portrait(int32_t side) { return side == 0 ? m_left.get() : m_right.get(); }

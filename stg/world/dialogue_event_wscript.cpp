@@ -17,6 +17,7 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "stg/host/play_field.h"
+#include "stg/host/script_kw_base.h"
 #include "stg/host/script_path.h"
 #include "stg/world/dialogue_events.h"
 
@@ -148,6 +149,10 @@ void CSTGEventScript::Work() {
   if (m_page != nullptr) {
     if (!m_page->Work()) m_page.reset();
   } else if (m_loaded == 0 || RunMainLoop() == 0) {
+    // A text that never loaded leaves in its first Work, a body that stopped at once.
+    CSTGScriptKWBase::EndAfterError(ScriptHost::kWEvent,
+                                    m_loaded == 0 ? ScriptPlace::kLoad : ScriptPlace::kLoop,
+                                    m_loaded == 0);
     if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(m_taskId);
     return;
   }

@@ -4,7 +4,6 @@
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
-#include "base/system_task.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/enemy_effects.h"
 
@@ -236,8 +235,3 @@ void CSTGEnemyBase::UpdateMotion() {
   m_y = static_cast<float>(m_y + std::sin(a) * m_moveSpeed);
 }
 
-bool CSTGEnemyBase::EndPlayIfBossCannotStart() {
-  if (m_taskId != 0 || !m_startFailed || g_pSystem == nullptr) return false;
-  g_pSystem->EndScene(1);
-  return true;
-}

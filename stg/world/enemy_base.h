@@ -74,11 +74,6 @@ class CSTGEnemyBase : public CSTGCharBase {
   // The move of one frame; the enemy's Work calls it once a frame while the enemy lives.
   void UpdateMotion();
 
-  // Either language's Work asks this first once its script has stopped: a boss whose script
-  // could not be loaded, compiled or started ends the play as a failing main loop does, for
-  // without it the stage would go on to a clear that never happened. True when it did.
-  bool EndPlayIfBossCannotStart();
-
   // Motion values for GetSpeedX and GetSpeedY: the x and y steps of a timed move, the signs of
   // the motion of the others.
   float m_velocityX = 0.0f;
@@ -131,9 +126,6 @@ class CSTGEnemyBase : public CSTGCharBase {
   int32_t m_coordinateType = kCoordinateAbsolute;
   float m_originX = 0.0f;
   float m_originY = 0.0f;
-  // Its script could not be loaded, compiled or started (a run-time error later leaves it
-  // false).
-  bool m_startFailed = false;
 };
 
 // Radians to degrees in the enemy movement. Kept: 180 / 3.14, not 180 / pi; scripts and

@@ -232,14 +232,22 @@ const ScriptBlockMap* CSTGEnemyScriptKW::CachedBlocks() const {
 int CSTGEnemyScriptKW::Initialize() {
   if (IsBoss() && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = SHOT_DIRECTION_ABSOLUTE;
   if (m_masterId == -1) m_masterId = m_taskId;
-  // A compile error, or a run-time error of the top level or of "Initialize", shows its box
-  // and ends the script.
-  m_startFailed = true;
-  if (!Compile() || !StartScript()) return 0;
+  // A load or compile error, or a run-time error of the top level or of "Initialize", has
+  // shown its box; the script ends.
+  if (!Compile()) {
+    EndAfterError(ScriptPlace::kLoad);
+    return 0;
+  }
+  if (!StartScript()) {
+    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
+    return 0;
+  }
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
-  if (!CallEvent("Initialize")) return 0;
-  m_startFailed = false;
+  if (!CallEvent("Initialize")) {
+    EndAfterError(ScriptPlace::kInitialize);
+    return 0;
+  }
   if (IsBoss()) {
     if (g_pSTGSystem != nullptr) g_pSTGSystem->RestartSpellCounts();
     // Kept: the order of the draws (replays depend on it).
@@ -257,10 +265,8 @@ void CSTGEnemyScriptKW::RemoveSelf() {
 
 void CSTGEnemyScriptKW::Work() {
   if (m_ended != 0) {
-    if (EndPlayIfBossCannotStart()) return;
-    // A broken script: the play can no longer be kept as a replay.
-    if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
-    RemoveSelf();
+    // A boss that could not start ends the play; any other broken enemy leaves.
+    if (EndInNextWork() == ErrorEnd::kObjectNextWork) RemoveSelf();
     return;
   }
   if (m_vanished != 0) {
@@ -279,7 +285,7 @@ void CSTGEnemyScriptKW::Work() {
   if (m_life > 0.0 || m_zeroLifeEffect == 1) {
     if (!CallEvent(m_mainLoop)) {
       // The box was shown; the play ends, and this enemy with it.
-      if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+      EndAfterError(ScriptPlace::kLoop);
       return;
     }
   }
@@ -430,7 +436,10 @@ void CSTGEnemyScriptKW::Render() {
   if (m_ended != 0) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   // An error shows its box once and ends the script; the enemy leaves in its next Work.
-  if (!CallEvent(m_drawLoop)) return;
+  if (!CallEvent(m_drawLoop)) {
+    EndAfterError(ScriptPlace::kDraw);
+    return;
+  }
   if (IsBoss()) DrawBossOverlay(*this);
 }
 

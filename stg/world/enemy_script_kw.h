@@ -71,6 +71,9 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
 
   bool IsBoss() const { return m_taskId == 0; }
   bool HasError() const { return m_ended != 0; }
+  ScriptHost ErrorHost() const override {
+    return IsBoss() ? ScriptHost::kKwBoss : ScriptHost::kKwEnemy;
+  }
   // The point as the KW built-ins receive it, turned absolute by the coordinate type; false
   // for the parent type without a master (the point then stays as it is).
   bool ConvertPoint(float* x, float* y) const;

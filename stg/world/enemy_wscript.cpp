@@ -237,9 +237,11 @@ void CSTGEnemyScript::RemoveSelf() {
 void CSTGEnemyScript::Work() {
   CSTGPlayState* play = g_pSTGSystem;
   if (GetErrorFlag() != 0 || m_startFailed) {
-    if (EndPlayIfBossCannotStart()) return;
-    if (play != nullptr) play->m_recording = 0;
-    RemoveSelf();
+    // A boss that could not start ends the play; any other broken enemy leaves.
+    const ScriptPlace place = m_startFailed ? ScriptPlace::kLoad : ScriptPlace::kLoop;
+    if (CSTGScriptKWBase::EndAfterError(ErrorHost(), place, true) == ErrorEnd::kObjectNextWork) {
+      RemoveSelf();
+    }
     return;
   }
   if (m_timer < 0) {
@@ -255,7 +257,7 @@ void CSTGEnemyScript::Work() {
     return;
   }
   if (RunMainLoop() == 0) {
-    if (play != nullptr) play->m_recording = 0;
+    CSTGScriptKWBase::EndAfterError(ErrorHost(), ScriptPlace::kLoop, false);
     RemoveSelf();
     return;
   }
@@ -345,11 +347,9 @@ void CSTGEnemyScript::Render() {
   if (GetErrorFlag() != 0) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   if (m_drawEnd > m_drawStart && ExecuteStatements(m_drawStart, m_drawEnd) == 0) {
-    // A failing drawing clears the field; the enemy manager's walk stops once its enemies are
-    // gone, and this enemy (deleted with them) is touched no more.
-    if (CSTGPlayState* play = g_pSTGSystem) play->m_recording = 0;
-    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
-    if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+    // A failing drawing clears the field: this enemy, deleted with the others, is touched no
+    // more.
+    CSTGScriptKWBase::EndAfterError(ErrorHost(), ScriptPlace::kDraw, false);
     return;
   }
   if (!IsBoss()) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/wscript_base.h"
+#include "stg/host/script_kw_base.h"
 #include "stg/player/pending_shot.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/shot_script_w_commands.h"
@@ -55,6 +56,7 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   int SelectMainBlock() override;
 
   bool IsBoss() const { return m_taskId == 0; }
+  ScriptHost ErrorHost() const { return IsBoss() ? ScriptHost::kWBoss : ScriptHost::kWEnemy; }
 
   double m_argument = 0.0;
   std::shared_ptr<const std::string> m_sourceText;
@@ -87,6 +89,9 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   void Die();
   void RemoveSelf();
   std::string m_path;
+  // Its text could not be read or prepared, had no main block, or its "@Initialize" failed
+  // (an error later leaves it false).
+  bool m_startFailed = false;
 };
 
 // The enemy takes a slot (the boss: id 0; a child: the next child id) and loads. 1, or 0 when

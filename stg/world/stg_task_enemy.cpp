@@ -2,11 +2,18 @@
 
 
 #include "directx/text_texture.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/enemy_script_kw.h"
 
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
+
+namespace {
+
+bool PlayEnding() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
+
+}  // namespace
 
 CSTGTaskEnemy::CSTGTaskEnemy() : m_slots(kSlotCount) { g_pSTGTaskEnemy = this; }
 
@@ -23,13 +30,24 @@ CSTGTaskEnemy::~CSTGTaskEnemy() {
 
 void CSTGTaskEnemy::Work() {
   // An enemy added during the walk into a higher slot works in this frame, into a lower one in
-  // the next: kept, it decides the timing of scripts that make enemies. When the play ends
-  // under an enemy's Work, the walk stops there: nothing here is left.
-  m_slots.Walk([](CSTGEnemyBase* enemy) { enemy->Work(); });
+  // the next: kept, it decides the timing of scripts that make enemies. An enemy that asked for
+  // the play's end is the last to work: the enemies after it get no more frames.
+  bool ending = false;
+  m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
+    if (ending) return;
+    enemy->Work();
+    ending = PlayEnding();
+  });
 }
 
 void CSTGTaskEnemy::Render() {
-  if (!m_slots.Walk([](CSTGEnemyBase* enemy) { enemy->Render(); })) return;
+  bool ending = false;
+  const bool whole = m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
+    if (ending) return;
+    enemy->Render();
+    ending = PlayEnding();
+  });
+  if (!whole || ending) return;
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
 }
 

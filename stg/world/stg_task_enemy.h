@@ -4,9 +4,10 @@
 // enumeration snapshot of the enemy built-ins.
 //
 // Enemies leave while the manager walks its slots (they die in their own Work, a boss takes its
-// children with it, a script error ends the whole play): a leaving enemy's slot is emptied before
-// its destructor runs, which runs at once, the walks look at each slot afresh, and a walk stops
-// at once when the manager itself was destroyed under it.
+// children with it, a failing drawing clears the field): a leaving enemy's slot is emptied
+// before its destructor runs, which runs at once, and the walks look at each slot afresh. A
+// script error that ends the play only asks for the end, which comes after the walk: the walk
+// stops at the enemy that asked.
 #pragma once
 
 #include <array>

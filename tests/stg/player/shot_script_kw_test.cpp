@@ -220,9 +220,9 @@ TEST_F(Kw, BrokenBlocksShowTheirBoxAndLeaveInTheFirstFrame) {
   }
 }
 
-// A run-time error in MainLoop ends the play: the scene's end deletes the shot manager in the
-// middle of its own walk, and the walk returns without touching a freed shot.
-TEST_F(Kw, MainLoopErrorEndsThePlayUnderTheWalk) {
+// A run-time error in MainLoop ends the play: the shots after the failing one run no script,
+// and once the manager's walk has returned the scene's end deletes the manager.
+TEST_F(Kw, MainLoopErrorEndsThePlayAfterTheWalk) {
   class System : public CSystemTask {
    public:
     int SetSlow(int, int) override { return 1; }
@@ -262,7 +262,9 @@ TEST_F(Kw, MainLoopErrorEndsThePlayUnderTheWalk) {
   tasks.AddTask(manager, TASK_SHOT, 2, 2);
   manager->Work();
   EXPECT_EQ(system.ended, 0);
-  manager->Work();  // returns with the manager gone (ASan watches)
+  manager->Work();
+  EXPECT_EQ(system.ended, 0);  // asked for, not yet carried out
+  EndAskedPlay();              // what the play's task manager does after the manager's Work
   EXPECT_EQ(system.ended, 1);
   EXPECT_EQ(g_pSTGTaskShot, nullptr);
   EXPECT_EQ(Data("quiet"), 1.0);

@@ -13,6 +13,7 @@
 #include "platform/cp932.h"
 #include "platform/gfx_recording_device.h"
 #include "player_fixture.h"
+#include "stg/host/script_kw_base.h"
 #include "stg/player/player_script.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_math.h"
@@ -428,3 +429,73 @@ TEST_F(SpellCard, TheBackgroundsDimWhileACardLivesAndTheBombKeyWaitsForIt) {
 }
 
 }  // namespace
+
+// A spell card's error ends only the card, in its next Work; a player script's error ends the
+// play in the player's next Work, wherever it stopped. The frames count from the play's start;
+// the bomb key goes down in the second.
+TEST_F(SpellCard, ThePlayersAndTheCardsErrorsEndWhatTheirRulesSay) {
+  const std::string f = "erase([1], 0.5);";
+  const std::string hit = "@MainLoop { SetIntersectionCircle(GetPlayerX, GetPlayerY, 2); }";
+  struct Case {
+    const char* name;
+    ScriptHost host;
+    ScriptPlace place;
+    std::string main;   // the events of the player's main block
+    std::string spell;  // the card's block, or empty
+    ErrorEnd want;
+  } cases[] = {
+      {"card top", ScriptHost::kKwSpell, ScriptPlace::kTop, "",
+       "script_spell Bad { " + f + " @MainLoop { } }", ErrorEnd::kObjectNextWork},
+      {"card Initialize", ScriptHost::kKwSpell, ScriptPlace::kInitialize, "",
+       "script_spell Bad { @Initialize { " + f + " } @MainLoop { } }", ErrorEnd::kObjectNextWork},
+      {"card loop", ScriptHost::kKwSpell, ScriptPlace::kLoop, "",
+       "script_spell Bad { @MainLoop { " + f + " } }", ErrorEnd::kObjectNextWork},
+      {"player SpellCard", ScriptHost::kKwPlayer, ScriptPlace::kOwnEvent,
+       hit + " @SpellCard { " + f + " }", "", ErrorEnd::kPlayNextWork},
+      {"player loop", ScriptHost::kKwPlayer, ScriptPlace::kLoop, "@MainLoop { " + f + " }", "",
+       ErrorEnd::kPlayNextWork},
+      {"player draw", ScriptHost::kKwPlayer, ScriptPlace::kDraw, hit + " @DrawLoop { " + f + " }",
+       "", ErrorEnd::kPlayNextWork},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ScriptErrorAt(c.host, c.place), c.want);
+    EXPECT_EQ(ScriptErrorRowOf(c.host).shows, ErrorShows::kHostBox);
+    Boxes();
+    if (c.spell.empty()) {
+      app.Write("player/t/t.txt",
+                cp932::FromUtf8("#Quillvane[Player]\nscript_player_main {\n" + c.main + "\n}\n"));
+      PlayerInfoRecord r;
+      r.playerKind = -1;
+      r.scriptPath = "player\\t\\t.txt";
+      ASSERT_NE(Start(r), nullptr);
+    } else {
+      ASSERT_NE(StartPlayer("UseSpellCard(\"Bad\", 0);", c.spell), nullptr);
+    }
+    int boxed = 0, ended = 0;
+    bool card_seen = false;
+    for (int frame = 1; frame <= 4 && ended == 0; ++frame) {
+      if (frame == 2) {
+        Frame({kBomb});
+      } else {
+        Frame();
+      }
+      const bool play_runs = tasks->GetTask(TASK_STG_SYSTEM) != nullptr;
+      if (play_runs) tasks->Render();
+      const bool card = g_pSTGTaskEffect != nullptr && Spell() != nullptr;
+      card_seen = card_seen || card;
+      if (boxed == 0 && !plat::RecordedDialogs().empty()) boxed = frame;
+      const bool gone = c.want == ErrorEnd::kPlayNextWork ? !play_runs : boxed != 0 && !card;
+      if (gone && frame > boxed) ended = frame;
+    }
+    ASSERT_NE(boxed, 0);
+    EXPECT_EQ(ended, boxed + 1);  // the next Work
+    EXPECT_EQ(Boxes().size(), 1u);
+    if (c.want == ErrorEnd::kObjectNextWork) {
+      // A card whose top level fails may be gone before the frame ends.
+      EXPECT_TRUE(card_seen || c.place == ScriptPlace::kTop);
+      EXPECT_NE(tasks->GetTask(TASK_STG_SYSTEM), nullptr);
+      g_pSystem->EndScene(1);
+    }
+  }
+}

@@ -11,6 +11,7 @@
 
 #include "base/system_task.h"
 #include "base/task_id.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/play/play_task_manager.h"
 
 namespace stg_fakes {
@@ -19,8 +20,29 @@ namespace stg_fakes {
 // game-world managers), but the plain passes and no collision task unless a test adds one.
 class SceneTaskManager : public CPlayTaskManager {
  public:
-  void WorkTasks() override { CTaskManager::WorkTasks(); }
-  void Render() override { CTaskManager::Render(); }
+  // The plain passes; a play that asked for its end ends after the task that asked, as in the
+  // play's own passes.
+  void WorkTasks() override {
+    for (int p = 0; p < kWorkPriorities; ++p) {
+      Walk([p](CTaskWorkSpace* t) {
+        if (t->m_workEnable > 0 && t->m_workPriority == p) {
+          t->Work();
+          EndAskedPlay();
+        }
+      });
+    }
+    UnlinkNullEntries();
+  }
+  void Render() override {
+    for (int p = 0; p < kPlainDrawPriorities; ++p) {
+      Walk([p](CTaskWorkSpace* t) {
+        if (t->m_drawEnable > 0 && t->m_drawPriority == p) {
+          t->Render();
+          EndAskedPlay();
+        }
+      });
+    }
+  }
   // The enemy, shot, item and effect managers; nothing else.
   int AddTaskByType(int32_t id, int32_t unused) override {
     return id == TASK_HIT ? 0 : CPlayTaskManager::AddTaskByType(id, unused);

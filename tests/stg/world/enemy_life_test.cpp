@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/system_task.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/world/world_fixture.h"
 
 namespace {
@@ -253,9 +254,9 @@ script_enemy bad { @Initialize { SetLife(1); let a = [1]; let b = a[9]; } @MainL
   EXPECT_TRUE(Boxes().empty());
 }
 
-// A run-time error in "MainLoop" ends the play: the system ends the scene, which deletes the
-// enemy manager in the middle of its own walk.
-TEST_F(EnemyLife, MainLoopErrorEndsThePlayUnderTheWalk) {
+// A run-time error in "MainLoop" ends the play: the enemies after the failing one get no frame,
+// and once the manager's walk has returned the system ends the scene, which deletes the manager.
+TEST_F(EnemyLife, MainLoopErrorEndsThePlayAfterTheWalk) {
   class System : public CSystemTask {
    public:
     int SetSlow(int, int) override { return 1; }
@@ -301,7 +302,9 @@ script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @Finalize { SetCo
   manager->AddEnemy(first);
   manager->AddEnemy(new CSTGEnemyScriptKW(Info(path)));
   manager->AddEnemy(new CSTGEnemyScriptKW(Info(quiet)));
-  manager->Work();  // returns with the manager gone (ASan watches)
+  manager->Work();
+  EXPECT_EQ(system.ended, 0);  // asked for, not yet carried out
+  EndAskedPlay();              // what the play's task manager does after the manager's Work
   EXPECT_EQ(system.ended, 1);
   EXPECT_EQ(g_pSTGTaskEnemy, nullptr);
   EXPECT_EQ(Data("quiet"), 1.0);       // the others had their last event

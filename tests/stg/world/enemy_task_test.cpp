@@ -1,5 +1,5 @@
-// The enemy manager: slots, ids, look-ups, the mass operations, the snapshot, and enemies that
-// leave (themselves, others, or the whole manager) in the middle of its walks.
+// The enemy manager: slots, ids, look-ups, the mass operations, the snapshot, enemies that leave
+// (themselves or others) in the middle of its walks, and a play's end asked for in one.
 #include "stg/world/stg_task_enemy.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "stg/host/stg_play_state.h"
+#include "stg/play/stg_system.h"
+#include "stg/support/play_tasks.h"
 #include "stg/world/enemy_base.h"
 
 namespace {
@@ -184,12 +187,31 @@ TEST_F(EnemyTaskTest, RemovalsDuringTheWalk) {
                                              "d.render", "high.render"}));
 }
 
-TEST_F(EnemyTaskTest, ManagerDestroyedUnderItsOwnWalk) {
+// An enemy that asks for the play's end (a script error) stops the walk: the enemies after it
+// get no Work. The end comes once the walk has returned and deletes the manager with them.
+TEST_F(EnemyTaskTest, APlayEndAskedInTheWalkStopsItAndDeletesTheManagerAfterIt) {
+  class System : public stg_fakes::QuietSystemTask {
+   public:
+    explicit System(std::function<void()> end) : end_(std::move(end)) {}
+    int SetSlow(int, int) override { return 1; }
+    void DrawNumber(float, float, int64_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    void EndScene(int) override { end_(); }
+    SavedSelection& GetSavedSelection() override { return saved_; }
+    int AddScriptIndex(const ScriptIndexEntry&) override { return 0; }
+    int SaveScriptIndex() override { return 0; }
+
+   private:
+    std::function<void()> end_;
+    SavedSelection saved_;
+  };
+  CSTGSystem play;
+  System system([this] { enemies_.reset(); });
   Add("a");
-  Add("killer", [this](StepEnemy*) { enemies_.reset(); });
+  Add("killer", [](StepEnemy*) { g_pSTGSystem->EndPlay(); });
   Add("c");
-  CSTGTaskEnemy* raw = enemies_.get();
-  raw->Work();  // returns without touching the freed manager or enemies (ASan watches)
+  enemies_->Work();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "killer.work"}));
+  EndAskedPlay();  // what the play's task manager does after the manager's Work
   EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "killer.work", "a.dtor", "killer.dtor",
                                              "c.dtor"}));
   EXPECT_EQ(g_pSTGTaskEnemy, nullptr);

@@ -1,0 +1,161 @@
+// What a script error ends, by the kind of script and the place of the error, through real
+// scripts in a play: the rule the table gives, and what the play then does (the object leaves,
+// or the play ends, in which frame), with one box each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "play_fixture.h"
+#include "stg/host/script_kw_base.h"
+#include "stg/play/stage_script.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/world/background_stage.h"
+#include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+using playtest::Log;
+
+class ScriptErrorRules : public playtest::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    play = AddPlay();
+    for (int32_t id : {TASK_ENEMY, TASK_SHOT, TASK_HIT, TASK_EFFECT, TASK_ITEM}) {
+      tasks->AddTaskByType(id, 0);
+    }
+  }
+  // A stage script given whole (stage_text), or one whose "MainLoop" runs `once` on its first
+  // frame, with `blocks` after its main block.
+  void Stage(const std::string& stage_text, const std::string& once, const std::string& blocks) {
+    const std::string text =
+        !stage_text.empty()
+            ? stage_text
+            : "script_stage_main {\n let once = true;\n @MainLoop {\n if (once) { once = false;\n" +
+                  once + "\n }\n }\n}\n" + blocks;
+    app.Write("script/stage.txt", text);
+    tasks->AddTask(new CSTGStageScriptKW(app.In("script\\stage.txt")), TASK_STAGE_SCRIPT, 4, 8);
+  }
+  // The play's frames: both passes and the after-frame walks.
+  void Frame() {
+    tasks->Work();
+    if (g_pSTGSystem != nullptr) tasks->Render();
+    tasks->AfterFrame();
+  }
+  CSTGSystem* play = nullptr;
+};
+
+// The object a case watches: true while it is there.
+bool AnEnemy() { return g_pSTGTaskEnemy != nullptr && g_pSTGTaskEnemy->CountEnemies() > 0; }
+bool AShot() { return g_pSTGTaskShot != nullptr && g_pSTGTaskShot->CountShots() > 0; }
+bool AnEvent() { return g_pTaskManager->GetTask(TASK_EVENT) != nullptr; }
+
+constexpr const char* kFail = "let fa = [1]; let fb = fa[3];";
+
+TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
+  const std::string enemy_file = "script\\e.txt";
+  const std::string create_enemy = "CreateEnemyFromFile(\"" + enemy_file + "\", 100, 100, 0, 0, 0);";
+  const std::string create_boss = "CreateEnemyBossFromFile(\"" + enemy_file + "\", 100, 100, 0, 0, 0);";
+  const std::string shot_maker =
+      "script_enemy_main { @Initialize { SetLife(10); "
+      "CreateShotFromScript(\"s\", 100, 100, 0, 0, 0, 0); } @MainLoop { } }\n";
+  const std::string f = kFail;
+  struct Case {
+    const char* name;
+    ScriptHost host;
+    ScriptPlace place;
+    std::string stage;         // a whole stage file, or empty
+    std::string once;          // what the stage's first "MainLoop" does
+    std::string blocks;        // blocks of the stage file
+    std::string enemy;         // the text of script\e.txt, or empty for none
+    std::function<bool()> object;  // the watched object is there (null: the play only)
+    ErrorEnd want;
+    int frame;                 // the frame in which the play ends or the object leaves
+  } cases[] = {
+      {"enemy load", ScriptHost::kKwEnemy, ScriptPlace::kLoad, "", create_enemy, "", "",
+       AnEnemy, ErrorEnd::kObjectNextWork, 2},
+      {"enemy top", ScriptHost::kKwEnemy, ScriptPlace::kTop, "", create_enemy, "",
+       "script_enemy_main { " + f + " @MainLoop { } }", AnEnemy, ErrorEnd::kObjectNextWork, 2},
+      {"enemy Initialize", ScriptHost::kKwEnemy, ScriptPlace::kInitialize, "", create_enemy, "",
+       "script_enemy_main { @Initialize { " + f + " } @MainLoop { } }", AnEnemy,
+       ErrorEnd::kObjectNextWork, 2},
+      {"enemy loop", ScriptHost::kKwEnemy, ScriptPlace::kLoop, "", create_enemy, "",
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + f + " } }", nullptr,
+       ErrorEnd::kPlayNow, 2},
+      {"enemy draw", ScriptHost::kKwEnemy, ScriptPlace::kDraw, "", create_enemy, "",
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + f + " } }",
+       AnEnemy, ErrorEnd::kObjectNextWork, 2},
+      {"boss compile", ScriptHost::kKwBoss, ScriptPlace::kLoad, "", create_boss, "",
+       "script_enemy_main { @MainLoop { let = ; } }", nullptr, ErrorEnd::kPlayNextWork, 2},
+      {"boss Initialize", ScriptHost::kKwBoss, ScriptPlace::kInitialize, "", create_boss, "",
+       "script_enemy_main { @Initialize { " + f + " } @MainLoop { } }", nullptr,
+       ErrorEnd::kPlayNextWork, 2},
+      {"boss loop", ScriptHost::kKwBoss, ScriptPlace::kLoop, "", create_boss, "",
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + f + " } }", nullptr,
+       ErrorEnd::kPlayNow, 2},
+      {"boss draw", ScriptHost::kKwBoss, ScriptPlace::kDraw, "", create_boss, "",
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + f + " } }",
+       AnEnemy, ErrorEnd::kObjectNextWork, 2},
+      {"stage load", ScriptHost::kKwStage, ScriptPlace::kLoad,
+       "script_stage_main { @MainLoop { let = ; } }", "", "", "", nullptr,
+       ErrorEnd::kPlayNextWork, 1},
+      {"stage Initialize", ScriptHost::kKwStage, ScriptPlace::kInitialize,
+       "script_stage_main { @Initialize { " + f + " } @MainLoop { } }", "", "", "", nullptr,
+       ErrorEnd::kPlayNextWork, 1},
+      {"stage loop", ScriptHost::kKwStage, ScriptPlace::kLoop, "", f, "", "", nullptr,
+       ErrorEnd::kPlayNow, 1},
+      // Drawn by the stage background's task.
+      {"stage BackGround", ScriptHost::kKwStage, ScriptPlace::kOwnEvent,
+       "script_stage_main { @MainLoop { } @BackGround { " + f + " } }", "", "", "", nullptr,
+       ErrorEnd::kPlayNow, 1},
+      {"shot top", ScriptHost::kKwShot, ScriptPlace::kTop, "", create_enemy, "",
+       shot_maker + "script_shot s { " + f + " @MainLoop { } }", AShot,
+       ErrorEnd::kObjectNextWork, 2},
+      {"shot Initialize", ScriptHost::kKwShot, ScriptPlace::kInitialize, "", create_enemy, "",
+       shot_maker + "script_shot s { @Initialize { " + f + " } @MainLoop { } }", AShot,
+       ErrorEnd::kObjectNextWork, 2},
+      {"shot loop", ScriptHost::kKwShot, ScriptPlace::kLoop, "", create_enemy, "",
+       shot_maker + "script_shot s { @MainLoop { " + f + " } }", nullptr, ErrorEnd::kPlayNow, 2},
+      {"shot draw", ScriptHost::kKwShot, ScriptPlace::kDraw, "", create_enemy, "",
+       shot_maker + "script_shot s { @MainLoop { } @DrawLoop { " + f + " } }", nullptr,
+       ErrorEnd::kPlayNow, 1},
+      {"event Initialize", ScriptHost::kKwEvent, ScriptPlace::kInitialize, "",
+       "CreateEventFromScript(\"ev\");", "script_event ev { @Initialize { " + f + " } @MainLoop { } }",
+       "", AnEvent, ErrorEnd::kObjectNextWork, 2},
+      {"event loop", ScriptHost::kKwEvent, ScriptPlace::kLoop, "", "CreateEventFromScript(\"ev\");",
+       "script_event ev { @MainLoop { " + f + " } }", "", AnEvent, ErrorEnd::kObjectNow, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ScriptErrorAt(c.host, c.place), c.want);
+    EXPECT_EQ(ScriptErrorRowOf(c.host).shows, ErrorShows::kHostBox);
+    play->m_recording = 1;
+    if (!c.enemy.empty()) app.Write("script/e.txt", c.enemy);
+    Stage(c.stage, c.once, c.blocks);
+    if (c.place == ScriptPlace::kOwnEvent) {
+      tasks->AddTask(new CSTGBackGround_Script, TASK_STAGE_BACKGROUND, 3, 0);
+    }
+    const bool play_ends = c.want == ErrorEnd::kPlayNow || c.want == ErrorEnd::kPlayNextWork;
+    int ended = 0;
+    for (int frame = 1; frame <= 30 && ended == 0; ++frame) {
+      Frame();
+      if (play_ends ? g_pSTGSystem == nullptr : !c.object()) ended = frame;
+    }
+    EXPECT_EQ(ended, c.frame);
+    if (play_ends) {
+      EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
+    } else {
+      EXPECT_NE(g_pSTGSystem, nullptr);
+      // An enemy's end stops the recording; the other objects' ends do not.
+      EXPECT_EQ(play->m_recording == 0, ScriptErrorRowOf(c.host).stopsRecording);
+    }
+    ASSERT_EQ(Dialogs().size(), 1u);
+    EXPECT_EQ(Dialogs()[0].caption.rfind(cp932::FromUtf8("ScriptError"), 0), 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
