@@ -1,5 +1,6 @@
 #include "base/task_manager.h"
 
+#include "base/task_id.h"
 #include "base/task_lookup.h"
 
 CGameTaskManager* g_pTaskManager = nullptr;
@@ -110,4 +111,16 @@ size_t CTaskManager::TaskCount() const {
   size_t n = 0;
   for (CTaskWorkSpace* t : m_tasks) n += t != nullptr ? 1 : 0;
   return n;
+}
+
+void CGameTaskManager::DeleteSceneTasks(int mode) {
+  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+    CTaskWorkSpace* t = *it;
+    if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
+    if (mode == 1 &&
+        (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
+      continue;
+    }
+    DeleteEntry(it);
+  }
 }

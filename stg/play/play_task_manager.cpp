@@ -60,15 +60,7 @@ void CPlayTaskManager::Render() {
 void CPlayTaskManager::ClearTasks(int mode) {
   EmptyObjectLists();
   for (int32_t id : kClearFirst) DeleteTask(id);
-  for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-    CTaskWorkSpace* t = *it;
-    if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
-    if (mode == 1 &&
-        (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
-      continue;
-    }
-    DeleteEntry(it);
-  }
+  DeleteSceneTasks(mode);
 }
 
 int CPlayTaskManager::AddTaskOfRow(const TaskFactoryRow& row) {

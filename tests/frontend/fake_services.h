@@ -77,15 +77,7 @@ class FakeTaskManager : public CGameTaskManager {
   }
   void ClearTasks(int mode) override {
     clears.push_back(mode);
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-      CTaskWorkSpace* t = *it;
-      if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
-      if (mode == 1 &&
-          (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
-        continue;
-      }
-      DeleteEntry(it);
-    }
+    DeleteSceneTasks(mode);
   }
   int AddTaskByType(int32_t id, int32_t) override {
     by_type.push_back(id);
