@@ -4,23 +4,18 @@
 #include "base/real_to_int.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/obj_effect.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 CSTGObjEffect* Find(const value& id) {
   if (g_pSTGTaskEffect == nullptr) return nullptr;
   return dynamic_cast<CSTGObjEffect*>(g_pSTGTaskEffect->GetEffect(RealToInt(id.as_real())));
-}
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
 }
 
 value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
