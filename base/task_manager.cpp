@@ -1,5 +1,6 @@
 #include "base/task_manager.h"
 
+#include "base/task_id.h"
 #include "base/task_lookup.h"
 
 CGameTaskManager* g_pTaskManager = nullptr;
@@ -108,3 +109,15 @@ int CTaskManager::SetTaskValue(int32_t id, int32_t value) {
 }
 
 size_t CTaskManager::TaskCount() const { return m_tasks.Count(); }
+
+void CGameTaskManager::DeleteSceneTasks(int mode) {
+  for (size_t i = 0; i < m_tasks.size(); ++i) {
+    CTaskWorkSpace* t = m_tasks[i];
+    if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
+    if (mode == 1 &&
+        (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
+      continue;
+    }
+    DeleteEntry(i);
+  }
+}

@@ -77,6 +77,11 @@ class CGameTaskManager : public CTaskManager {
   // priorities of their own (the play's pause and stage-clear screens). Null when the factory
   // has no class for the id (always, in a manager without a factory).
   virtual CTaskWorkSpace* MakeTask(int32_t id) { return nullptr; }
+
+ protected:
+  // ClearTasks' sweep, in list order: every task but the system task, and with mode 1 but the
+  // script lists.
+  void DeleteSceneTasks(int mode);
 };
 
 // The game task manager while it exists.

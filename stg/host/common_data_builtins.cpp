@@ -4,6 +4,7 @@
 #include "platform/app_dir.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/common_data.h"
 #include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
@@ -17,18 +18,8 @@ const char* const kCannotLoadFrom = "[%s]へからは読み込めません";
 const char* const kLoadFailed = "[%s]の読み込み失敗";
 }  // namespace texts
 
-using kw::value;
+using namespace builtin_values;
 
-std::string Bytes(const value& v) { return kw::to_mbcs(v.as_string()); }
-
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
 value* NoData(value* r, kw::script_machine* m) {
   *r = value(m->get_type_manager()->get_string_type(), u"NoData");
   return r;
@@ -38,22 +29,22 @@ CommonDataAreaList* Areas() { return g_pSTGSystem != nullptr ? &g_pSTGSystem->m_
 
 // The named area, or null after the area error on the machine.
 CommonDataArea* AreaOrError(kw::script_machine* m, const value& name) {
-  std::string n = Bytes(name);
+  std::string n = Text(name);
   CommonDataArea* area = Areas() != nullptr ? Areas()->FindArea(n) : nullptr;
   if (area == nullptr) m->raise_error(FillText(texts::kNoArea, {n}));
   return area;
 }
 
 value* SetCommonData(value* r, kw::script_machine*, int, value* a) {
-  if (Areas() != nullptr) Areas()->GetDefaultArea().SetValue(Bytes(a[0]), a[1]);
+  if (Areas() != nullptr) Areas()->GetDefaultArea().SetValue(Text(a[0]), a[1]);
   return Void(r);
 }
 value* SetCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
-  if (CommonDataArea* area = AreaOrError(m, a[0])) area->SetValue(Bytes(a[1]), a[2]);
+  if (CommonDataArea* area = AreaOrError(m, a[0])) area->SetValue(Text(a[1]), a[2]);
   return Void(r);
 }
 value* GetCommonData(value* r, kw::script_machine* m, int, value* a) {
-  const value* v = Areas() != nullptr ? Areas()->GetDefaultArea().FindValue(Bytes(a[0])) : nullptr;
+  const value* v = Areas() != nullptr ? Areas()->GetDefaultArea().FindValue(Text(a[0])) : nullptr;
   if (v == nullptr) return NoData(r, m);
   *r = *v;
   return r;
@@ -61,29 +52,29 @@ value* GetCommonData(value* r, kw::script_machine* m, int, value* a) {
 value* GetCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
   CommonDataArea* area = AreaOrError(m, a[0]);
   if (area == nullptr) return Void(r);
-  const value* v = area->FindValue(Bytes(a[1]));
+  const value* v = area->FindValue(Text(a[1]));
   if (v == nullptr) return NoData(r, m);
   *r = *v;
   return r;
 }
 value* GetCommonDataDefault(value* r, kw::script_machine*, int, value* a) {
-  const value* v = Areas() != nullptr ? Areas()->GetDefaultArea().FindValue(Bytes(a[0])) : nullptr;
+  const value* v = Areas() != nullptr ? Areas()->GetDefaultArea().FindValue(Text(a[0])) : nullptr;
   *r = v != nullptr ? *v : a[1];
   return r;
 }
 value* GetCommonDataDefaultEx(value* r, kw::script_machine* m, int, value* a) {
   CommonDataArea* area = AreaOrError(m, a[0]);
   if (area == nullptr) return Void(r);
-  const value* v = area->FindValue(Bytes(a[1]));
+  const value* v = area->FindValue(Text(a[1]));
   *r = v != nullptr ? *v : a[2];
   return r;
 }
 value* DeleteCommonData(value* r, kw::script_machine*, int, value* a) {
-  if (Areas() != nullptr) Areas()->GetDefaultArea().EraseValue(Bytes(a[0]));
+  if (Areas() != nullptr) Areas()->GetDefaultArea().EraseValue(Text(a[0]));
   return Void(r);
 }
 value* DeleteCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
-  if (CommonDataArea* area = AreaOrError(m, a[0])) area->EraseValue(Bytes(a[1]));
+  if (CommonDataArea* area = AreaOrError(m, a[0])) area->EraseValue(Text(a[1]));
   return Void(r);
 }
 value* ClearCommonData(value* r, kw::script_machine*, int, value*) {
@@ -95,11 +86,11 @@ value* ClearCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
   return Void(r);
 }
 value* CreateCommonDataArea(value* r, kw::script_machine*, int, value* a) {
-  if (Areas() != nullptr) Areas()->AddArea(CommonDataAreaList::NewArea(Bytes(a[0])));
+  if (Areas() != nullptr) Areas()->AddArea(CommonDataAreaList::NewArea(Text(a[0])));
   return Void(r);
 }
 value* IsCommonDataAreaExists(value* r, kw::script_machine* m, int, value* a) {
-  return Boolean(r, m, Areas() != nullptr && Areas()->HasArea(Bytes(a[0])));
+  return Boolean(r, m, Areas() != nullptr && Areas()->HasArea(Text(a[0])));
 }
 
 // The plain save file of the played script; a base path outside the application folder (an
@@ -131,7 +122,7 @@ value* SaveCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
   if (g_pSTGSystem == nullptr || g_pSTGSystem->m_replaying != 0) return Boolean(r, m, false);
   CommonDataArea* area = AreaOrError(m, a[0]);
   if (area == nullptr) return Void(r);
-  std::string path = Bytes(a[1]);
+  std::string path = Text(a[1]);
   if (!IsAllowedCommonDataPath(path)) {
     m->raise_error(FillText(texts::kCannotSave, {path}));
     return Void(r);
@@ -139,9 +130,9 @@ value* SaveCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
   return Boolean(r, m, g_pSTGSystem->m_commonData.WriteCommonDataFile(path, area->GetName()));
 }
 value* LoadCommonDataEx(value* r, kw::script_machine* m, int, value* a) {
-  std::string name = Bytes(a[0]);
+  std::string name = Text(a[0]);
   if (Areas() == nullptr || !Areas()->HasArea(name)) return Boolean(r, m, false);
-  std::string path = Bytes(a[1]);
+  std::string path = Text(a[1]);
   if (!IsAllowedCommonDataPath(path)) {
     m->raise_error(FillText(texts::kCannotLoadFrom, {path}));
     return Boolean(r, m, false);

@@ -10,6 +10,7 @@
 #include "script/kw_machine.h"
 #include "script/script_base.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/stg_play_state.h"
 
 namespace {
@@ -21,12 +22,7 @@ constexpr double kRadiansToDegrees = 57.29577791868204;
 // The engine's version, also in the window title.
 constexpr const char16_t* kVersionText = u"v0.12m";
 
-using kw::value;
-
-value* Real(value* result, kw::script_machine* m, double d) {
-  *result = value(m->get_type_manager()->get_real_type(), d);
-  return result;
-}
+using namespace builtin_values;
 
 value* Cos(value* r, kw::script_machine* m, int, value* a) {
   return Real(r, m, std::cos(a[0].as_real() * kDegreesToRadians));

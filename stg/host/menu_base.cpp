@@ -40,6 +40,20 @@ constexpr int32_t kHighlightMax = 255;
 
 std::atomic<uint64_t> g_next_serial{1};
 
+// One step back or on (back wins over on), wrapping round within 0 .. count - 1.
+void StepWrapping(int32_t& value, bool back, bool on, int32_t count) {
+  if (back) {
+    --value;
+  } else if (on) {
+    ++value;
+  }
+  if (value < 0) {
+    value = count - 1;
+  } else if (value >= count) {
+    value = 0;
+  }
+}
+
 }  // namespace
 
 int32_t MenuKeyState(int32_t virtual_key) {
@@ -152,39 +166,12 @@ int CMenuBase::UpdateCursor() {
   const bool left = m_fireFlags[0] == 1, right = m_fireFlags[1] == 1;
   const bool up = m_fireFlags[2] == 1, down = m_fireFlags[3] == 1;
 
-  if (up) {
-    --m_cursorRow;
-  } else if (down) {
-    ++m_cursorRow;
-  }
-  if (m_cursorRow < 0) {
-    m_cursorRow = m_rowCount - 1;
-  } else if (m_cursorRow >= m_rowCount) {
-    m_cursorRow = 0;
-  }
+  StepWrapping(m_cursorRow, up, down, m_rowCount);
 
   if (m_pageCount == 1) {
-    if (left) {
-      --m_cursorColumn;
-    } else if (right) {
-      ++m_cursorColumn;
-    }
-    if (m_cursorColumn < 0) {
-      m_cursorColumn = m_columnCount - 1;
-    } else if (m_cursorColumn >= m_columnCount) {
-      m_cursorColumn = 0;
-    }
+    StepWrapping(m_cursorColumn, left, right, m_columnCount);
   } else {
-    if (left) {
-      --m_page;
-    } else if (right) {
-      ++m_page;
-    }
-    if (m_page < 0) {
-      m_page = m_pageCount - 1;
-    } else if (m_page >= m_pageCount) {
-      m_page = 0;
-    }
+    StepWrapping(m_page, left, right, m_pageCount);
     if (left || right) {
       int32_t on_page = 0;
       for (MenuItem& item : m_items) {

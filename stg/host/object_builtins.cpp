@@ -13,6 +13,7 @@
 #include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/object_ids.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 constexpr int32_t kFirstShotId = 257;
 constexpr int32_t kLastShotId = 0x9FFFF;
@@ -64,19 +65,6 @@ CSTGObjSinuatableLaser* ScriptSinuateLaser(int32_t id) {
 }
 
 int32_t Id(const value& v) { return RealToInt(v.as_real()); }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
 
 // --- the generic family ---
 

@@ -17,6 +17,7 @@
 #include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_base.h"
@@ -29,11 +30,8 @@
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
-// The script constants the built-ins compare with.
-constexpr int32_t kAll = 256;
-constexpr int32_t kShot = 257;
 constexpr int32_t kMoveSlow = 7;
 constexpr int32_t kMoveNormal = 8;
 constexpr int32_t kPlayerSpeedHigh = 10;
@@ -45,24 +43,8 @@ constexpr int64_t kCounterCap = 2000000000;
 constexpr int32_t kPointCap = 9999;
 constexpr int32_t kNormPointFloor = -255;
 constexpr int32_t kSlowCap = 3;
-// The damage that takes a bullet of normal life away (SHOT), leaving tougher ones.
-constexpr int32_t kWeakenDamage = 256;
 constexpr double kColourScale = 0.00392156862745098;
 
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
-value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
 // Sums of the counters wrap in 32 bits before they are clamped, as they always did.
 int32_t Wrap32(int64_t a, int32_t n) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(n));
@@ -320,12 +302,20 @@ value* DeleteAllEnemyWithoutBoss(value* r, kw::script_machine*, int, value*) {
   return Void(r);
 }
 
+// ALL fades every enemy bullet, SHOT weakens them; the other types do nothing.
+value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+  if (g_pSTGTaskShot == nullptr) return Void(r);
+  const int32_t type = I(a[0]);
+  if (type == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
+  if (type == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeakenDamage);
+  return Void(r);
+}
 value* DeleteEnemyShotInCircle(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskShot == nullptr) return Void(r);
   const int32_t type = I(a[0]);
   const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
   if (type == kAll) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, false, true);
-  if (type == kShot) g_pSTGTaskShot->WeakenEnemyShotsInCircle(x, y, radius, kWeakenDamage);
+  if (type == kShot) g_pSTGTaskShot->WeakenEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
   return Void(r);
 }
 value* DeleteEnemyShotImmediatelyInCircle(value* r, kw::script_machine*, int, value* a) {
@@ -339,7 +329,7 @@ value* DeleteEnemyShotToItem(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskShot == nullptr) return Void(r);
   const int32_t type = I(a[0]);
   if (type == kAll) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
-  if (type == kShot) g_pSTGTaskShot->DamageAllEnemyShots(kWeakenDamage);
+  if (type == kShot) g_pSTGTaskShot->DamageAllEnemyShots(kShotWeakenDamage);
   return Void(r);
 }
 value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine*, int, value* a) {
@@ -347,7 +337,7 @@ value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine*, int, value* 
   const int32_t type = I(a[0]);
   const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
   if (type == kAll) g_pSTGTaskShot->TurnEnemyShotsInCircleToItems(x, y, radius);
-  if (type == kShot) g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kWeakenDamage);
+  if (type == kShot) g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
   return Void(r);
 }
 value* SetShotColor(value* r, kw::script_machine*, int, value* a) {
@@ -380,7 +370,7 @@ value* Slow(value* r, kw::script_machine*, int, value* a) {
 }
 
 // Names other files bind for some kinds are bound here for the rest only: DeleteEnemyShotToItem*
-// (the enemy's), SetPlayerX/Y (the spell card's own pair), OnEvent (the dialogue's).
+// (the enemy's), OnEvent (the dialogue's).
 const BuiltinBinding kRows[] = {
     {"GetEnemyShotCount", K("all six"), &GetEnemyShotCount},
     {"GetEnemyShotCountEx", K("all six"), &GetEnemyShotCountEx},
@@ -419,8 +409,8 @@ const BuiltinBinding kRows[] = {
     {"GetFps", K("all six"), &GetFps},
     {"IsRenderFrame", K("all six"), &IsRenderFrame},
     {"GetTime", K("all six"), &GetTime},
-    {"SetPlayerX", K("en sh st"), &SetPlayerX},
-    {"SetPlayerY", K("en sh st"), &SetPlayerY},
+    {"SetPlayerX", K("sp en sh st"), &SetPlayerX},
+    {"SetPlayerY", K("sp en sh st"), &SetPlayerY},
     {"SetPlayerInvincibility", K("sp en pl"), &SetPlayerInvincibility},
     {"ExtendPlayer", K("sp en pl st"), &ExtendPlayer},
     {"AddPlayerLife", K("sp en pl sh st"), &AddPlayerLife},
@@ -441,6 +431,7 @@ const BuiltinBinding kRows[] = {
     {"DeleteAllEnemy", K("sp pl st"), &DeleteAllEnemy},
     {"SetLifeZeroToAllEnemy", K("sp pl st"), &SetLifeZeroToAllEnemy},
     {"DeleteAllEnemyWithoutBoss", K("sp en pl st"), &DeleteAllEnemyWithoutBoss},
+    {"DeleteEnemyShot", K("sp pl sh st"), &DeleteEnemyShot},
     {"DeleteEnemyShotInCircle", K("sp en pl sh st"), &DeleteEnemyShotInCircle},
     {"DeleteEnemyShotImmediatelyInCircle", K("sp en pl sh st"), &DeleteEnemyShotImmediatelyInCircle},
     {"DeleteEnemyShotToItem", K("sp pl sh st"), &DeleteEnemyShotToItem},

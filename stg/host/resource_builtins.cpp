@@ -1,10 +1,10 @@
 // The shared built-ins of resources, drawing, sound and output: textures and render targets,
-// music and sound effects, archives and shot data, texts, screenshots, the debug window's rows,
-// a script's own fatal error and the stage's 3-D view. Each is a thin call of one service; the
-// loaders record what they load with the play (freed with it, listed in the debug window) and
-// both loaders and deleters write a line to the debug window's log. Every file a script names
-// passes the one read gate (IsScriptReadAllowed) first: a path out of the application folder
-// loads nothing, with the built-in's result for a missing file.
+// music and sound effects, archives and shot data, texts, screenshots, the debug window and its
+// rows, a script's own fatal error and folder, and the stage's 3-D view. Each is a thin call of
+// one service; the loaders record what they load with the play (freed with it, listed in the
+// debug window) and both loaders and deleters write a line to the debug window's log. Every
+// file a script names passes the one read gate (IsScriptReadAllowed) first: a path out of the
+// application folder loads nothing, with the built-in's result for a missing file.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -21,13 +21,14 @@
 #include "platform/gfx_device.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/script_path.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/stg_task_shot.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 namespace texts {
 const char* const kTextureLoaded = "テクスチャを読み込みました[%s]";
@@ -54,20 +55,6 @@ constexpr int kBold = 1;
 // OutputDebugString's rows start below the frame rate and bullet count rows.
 constexpr int32_t kFirstScriptInfoRow = 2;
 
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
-value* String(value* r, kw::script_machine* m, const std::string& s) {
-  *r = value(m->get_type_manager()->get_string_type(), kw::to_wide(s));
-  return r;
-}
 
 void Log(const char* format, const std::string& path) {
   if (g_pSTGSystem != nullptr) g_pSTGSystem->WriteDebugLog(FillText(format, {path}));
@@ -82,6 +69,16 @@ void Unrecord(int32_t kind, const std::string& path) {
 int LoadSound(const std::string& path) {
   if (g_pDirectSound == nullptr || !IsScriptReadAllowed(path)) return 0;
   return g_pDirectSound->LoadSound(path);
+}
+// A sound loaded now is recorded and logged with `loaded`; one that was not (already loaded,
+// missing or refused) is logged with `not_loaded` where there is one.
+void LoadRecordedSound(const std::string& path, const char* loaded, const char* not_loaded) {
+  if (LoadSound(path) == 1) {
+    Record(CSTGPlayState::kResourceSound, path);
+    Log(loaded, path);
+  } else if (not_loaded != nullptr) {
+    Log(not_loaded, path);
+  }
 }
 
 // --- Textures and render targets ---
@@ -138,13 +135,7 @@ value* ClearRenderTarget(value* r, kw::script_machine*, int, value* a) {
 // --- Sound ---
 
 value* LoadMusic(value* r, kw::script_machine*, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (LoadSound(path) == 1) {
-    Record(CSTGPlayState::kResourceSound, path);
-    Log(texts::kMusicLoaded, path);
-  } else {
-    Log(texts::kMusicNotLoaded, path);
-  }
+  LoadRecordedSound(Text(a[0]), texts::kMusicLoaded, texts::kMusicNotLoaded);
   return Void(r);
 }
 value* PlayMusic(value* r, kw::script_machine*, int, value* a) {
@@ -172,21 +163,12 @@ value* FadeOutMusic(value* r, kw::script_machine*, int, value* a) {
   return Void(r);
 }
 value* LoadSE(value* r, kw::script_machine*, int, value* a) {
-  const std::string path = Text(a[0]);
-  if (LoadSound(path) == 1) {
-    Record(CSTGPlayState::kResourceSound, path);
-    Log(texts::kSoundLoaded, path);
-  } else {
-    Log(texts::kSoundNotLoaded, path);
-  }
+  LoadRecordedSound(Text(a[0]), texts::kSoundLoaded, texts::kSoundNotLoaded);
   return Void(r);
 }
 value* PlaySE(value* r, kw::script_machine*, int, value* a) {
   const std::string path = Text(a[0]);
-  if (LoadSound(path) == 1) {
-    Record(CSTGPlayState::kResourceSound, path);
-    Log(texts::kSoundLoaded, path);
-  }
+  LoadRecordedSound(path, texts::kSoundLoaded, nullptr);
   // One play, started by the sound layer's next update.
   if (g_pDirectSound != nullptr) g_pDirectSound->PlaySoundDeferred(path, 0, 1, 0, 0);
   return Void(r);
@@ -269,6 +251,11 @@ value* CreateDebugWindow(value* r, kw::script_machine*, int, value*) {
   if (g_pSTGSystem != nullptr) g_pSTGSystem->CreateDebugWindow();
   return Void(r);
 }
+// The folder of the calling host's script file.
+value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
+  const CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
+  return String(r, m, host != nullptr ? host->GetScriptDirectory() : std::string());
+}
 
 // --- The stage's 3-D view ---
 
@@ -337,8 +324,8 @@ const BuiltinBinding kRows[] = {
     {"SaveSnapShot", K("sp en ev pl st"), &SaveSnapShot},
     {"OutputDebugString", K("all six"), &OutputDebugString},
     {"RaiseError", K("all six"), &RaiseError},
-    // The player and spell-card tables bind their own rows.
-    {"CreateDebugWindow", K("en ev sh st"), &CreateDebugWindow},
+    {"CreateDebugWindow", K("all six"), &CreateDebugWindow},
+    {"GetCurrentScriptDirectory", K("all six"), &GetCurrentScriptDirectory},
     {"SetViewTo", K("st"), &SetViewTo},
     {"SetViewFrom", K("st"), &SetViewFrom},
     {"SetPerspectiveClip", K("st"), &SetPerspectiveClip},

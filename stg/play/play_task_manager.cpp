@@ -71,15 +71,7 @@ void CPlayTaskManager::Render() {
 void CPlayTaskManager::ClearTasks(int mode) {
   EmptyObjectLists();
   for (int32_t id : kClearFirst) DeleteTask(id);
-  for (size_t i = 0; i < m_tasks.size(); ++i) {
-    CTaskWorkSpace* t = m_tasks[i];
-    if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
-    if (mode == 1 &&
-        (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
-      continue;
-    }
-    DeleteEntry(i);
-  }
+  DeleteSceneTasks(mode);
 }
 
 int CPlayTaskManager::AddTaskOfRow(const TaskFactoryRow& row) {

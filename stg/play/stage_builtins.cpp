@@ -1,23 +1,20 @@
 // The stage kind's built-ins for what a stage puts on the field: bullets and lasers of no enemy
 // (owner id 0x10000), its pending shots, its script objects, enemies and bosses from the stage
 // file's blocks, from other files and from plural boss files ("#ScriptPathData"), the boss of
-// the current boss step, the play rules, and the clearing of the compiled-script cache. Also
-// the enemy-bullet deletion that the spell-card, player, shot and stage tables share.
+// the current boss step, the play rules, and the clearing of the compiled-script cache.
 #include <cstring>
 #include <string>
-#include <typeinfo>
 
 #include "base/file.h"
 #include "base/pack_file.h"
 #include "base/real_to_int.h"
-#include "base/task_id.h"
-#include "base/task_manager.h"
 #include "base/text_util.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/object_ids.h"
 #include "stg/host/play_field.h"
 #include "stg/host/script_effects.h"
@@ -33,6 +30,7 @@
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/enemy_builtin_support.h"
 #include "stg/world/enemy_script_kw.h"
 #include "stg/world/enemy_wscript.h"
 #include "stg/world/stg_task_enemy.h"
@@ -40,39 +38,20 @@
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 namespace texts {
 using namespace stg_play_texts;
 const char* const kPathData = "#ScriptPathData";
 }  // namespace texts
 
-// The owner id of the stage's shots: no enemy.
-constexpr int32_t kNoEnemy = 0x10000;
-// The mass deletion modes of DeleteEnemyShot and SHOT's weakening.
-constexpr int32_t kAll = 256;
-constexpr int32_t kShot = 257;
-constexpr int32_t kShotWeaken = 256;
+using shot_calls::kNoEnemy;
 // The boss of the single script file starts at the top of the field's middle, moving down.
 constexpr float kSingleBossAngle = 90.0f;
 
 CSTGStageScriptKW* Host(kw::script_machine* m) {
   CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
   return host != nullptr ? static_cast<CSTGStageScriptKW*>(host) : nullptr;
-}
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
-value* Void(value* r) {
-  *r = value();
-  return r;
 }
 
 // --- bullets and lasers of no enemy ---
@@ -91,11 +70,8 @@ PendingShotList* Pending(kw::script_machine* m) {
 using Pendings = shot_calls::PendingBuiltins<&Pending>;
 // The same id twice stops the stage script.
 value* AddShot(value* r, kw::script_machine* m, int, value* a) {
-  CSTGStageScriptKW* h = Host(m);
-  if (h == nullptr) return Void(r);
-  if (h->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])) == PendingResult::kSameIds) {
-    h->m_ended = 1;
-    m->raise_error(PendingSameIdsMessage());
+  if (CSTGStageScriptKW* h = Host(m)) {
+    shot_calls::StopOnSameIds(*h, m, h->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])));
   }
   return Void(r);
 }
@@ -105,81 +81,29 @@ value* FireShot(value* r, kw::script_machine* m, int, value* a) {
   return Void(r);
 }
 
-// ALL fades every enemy bullet, SHOT weakens them; the other modes do nothing. The player's
-// table binds its own row of the same built-in.
-value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t mode = I(a[0]);
-  if (mode == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
-  if (mode == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeaken);
-  return Void(r);
-}
 
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   CSTGStageScriptKW* h = Host(m);
-  const int32_t kind = I(a[0]);
-  if (kind == OBJ_EFFECT) return Real(r, m, h != nullptr ? CreateOwnedEffectObject(*h, OBJ_EFFECT) : -1);
-  CSTGShotBase* shot = shot_calls::NewScriptObject(kind);
-  if (shot == nullptr) return Real(r, m, -1);
-  return Real(r, m, shot_calls::Register(shot, kNoEnemy).value_or(-1));
+  if (h == nullptr) return Real(r, m, -1);
+  return Real(r, m, shot_calls::CreateScriptObject(*h, I(a[0]), kNoEnemy));
 }
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
-  const int32_t id = I(a[0]);
-  switch (GetObjectKind(id)) {
-    case OBJ_SHOT:
-    case OBJ_LASER:
-    case OBJ_SINUATE_LASER:
-      shot_calls::EndScriptObject(id);
-      break;
-    case OBJ_EFFECT:
-    case OBJ_SPELL:
-      if (CSTGStageScriptKW* h = Host(m)) DeleteOwnedEffectObject(*h, id);
-      break;
-    default:
-      break;
-  }
+  if (CSTGStageScriptKW* h = Host(m)) shot_calls::DeleteScriptObject(*h, I(a[0]));
   return Void(r);
 }
 
 // --- enemies and bosses ---
-
-EnemyCreateInfo Placed(const value* a) {
-  EnemyCreateInfo info;
-  info.x = F(a[1]);
-  info.y = F(a[2]);
-  info.speed = F(a[3]);
-  info.angle = F(a[4]);
-  info.argument = a[5];
-  return info;
-}
 
 // (name, x, y, speed, angle, argument) from the stage file's script_enemy blocks: the enemy's
 // id; nothing once the cache lost the stage file.
 value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
   CSTGStageScriptKW* h = Host(m);
   if (h == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGSystem == nullptr) return Void(r);
-  const std::string name = kw::to_mbcs(a[0].as_string());
   const CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
   auto file = cache.find(h->m_scriptPath);
   if (file == cache.end()) return Void(r);
-  auto it = file->second.find(name);
-  if (it == file->second.end()) {
-    h->m_ended = 1;
-    m->raise_error(FillText(texts::kUnknownEnemyBlock, {name}));
-    return Void(r);
-  }
-  if (it->second.kind != ScriptBlock::kEnemy) {
-    h->m_ended = 1;
-    m->raise_error(FillText(texts::kNotEnemyBlock, {name}));
-    return Void(r);
-  }
-  EnemyCreateInfo info = Placed(a);
-  info.scriptPath = h->m_scriptPath;
-  info.fileText = h->m_text;
-  info.blockText = it->second.text;
-  info.engine = it->second.engine;
-  info.lineOffset = it->second.lineOffset;
-  auto* enemy = new CSTGEnemyScriptKW(info);
+  CSTGEnemyScriptKW* enemy = enemy_builtins::NewBlockEnemy(*h, m, file->second, a);
+  if (enemy == nullptr) return Void(r);
   const std::string key = h->m_scriptPath;
   if (g_pSTGTaskEnemy->AddEnemy(enemy) == 0) {
     delete enemy;
@@ -192,7 +116,7 @@ value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
 
 value* CreateEnemyFromFile(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskEnemy == nullptr) return Void(r);
-  EnemyCreateInfo info = Placed(a);
+  EnemyCreateInfo info = enemy_builtins::PlacedEnemy(a);
   info.scriptPath = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
   auto* enemy = new CSTGEnemyScriptKW(info);
   if (g_pSTGTaskEnemy->AddEnemy(enemy) == 0) delete enemy;
@@ -244,7 +168,7 @@ value* CreateEnemyBossFromFile(value* r, kw::script_machine* m, int, value* a) {
   steps.m_currentIndex = 0;
   steps.m_highestGroup = 0;
   const std::string file = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
-  const EnemyCreateInfo placed = Placed(a);
+  const EnemyCreateInfo placed = enemy_builtins::PlacedEnemy(a);
   std::string text;
   bool from_archive = false;
   if (!ReadBossFile(file, false, &text)) {
@@ -321,10 +245,8 @@ value* ClearByteCodeCache(value* r, kw::script_machine* m, int, value*) {
   // The player keeps its file under the path it was read from (beside its archive for one read
   // from an archive), not the path its record names.
   std::optional<std::string> player;
-  if (g_pTaskManager != nullptr) {
-    if (auto* script = dynamic_cast<CSTGPlayerScriptKW*>(g_pTaskManager->GetTask(TASK_PLAYER))) {
-      player = script->GetScriptPath();
-    }
+  if (auto* script = dynamic_cast<CSTGPlayerScriptKW*>(FindPlayer())) {
+    player = script->GetScriptPath();
   }
   for (auto it = play->m_compiledScripts.begin(); it != play->m_compiledScripts.end();) {
     if (player && it->first == *player) {
@@ -365,7 +287,6 @@ const BuiltinBinding kRows[] = {
     {"SetLaserDataC", K("st"), &Pendings::SetLaserDataC},
     {"AddShot", K("st"), &AddShot},
     {"FireShot", K("st"), &FireShot},
-    {"DeleteEnemyShot", K("sp sh st"), &DeleteEnemyShot},
     {"Obj_Create", K("st"), &ObjCreate},
     {"Obj_Delete", K("st"), &ObjDelete},
     {"CreateEnemyFromScript", K("st"), &CreateEnemyFromScript},

@@ -1,6 +1,6 @@
 // The stage kind's own drawing built-ins (the picture its "BackGround" event draws: texture,
-// rectangle, scale, angles and colour, as a sprite on the screen or a quad in the 3-D scene),
-// its script folder and the background's frame drawing.
+// rectangle, scale, angles and colour, as a sprite on the screen or a quad in the 3-D scene)
+// and the background's frame drawing.
 #include <cstdint>
 #include <string>
 
@@ -10,12 +10,13 @@
 #include "directx/texture_data.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/play/stage_script.h"
 #include "stg/world/background_stage.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 // The sprite's depth on the screen and the specular colour of both draws.
 constexpr float kSpriteDepth = 0.5f;
@@ -25,12 +26,7 @@ CSTGStageScriptKW* Host(kw::script_machine* m) {
   CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
   return host != nullptr ? dynamic_cast<CSTGStageScriptKW*>(host) : nullptr;
 }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
+using Draw = DrawStateBuiltins<&Host>;
 // The host's colour with alpha, each component modulo 256.
 uint32_t Colour(const CSTGStageScriptKW& h) {
   auto byte = [](int32_t v) { return static_cast<uint32_t>(v) % 256u; };
@@ -47,33 +43,6 @@ value* SetGraphicRect(value* r, kw::script_machine* m, int, value* a) {
     h->m_rectTop = I(a[1]);
     h->m_rectRight = I(a[2]);
     h->m_rectBottom = I(a[3]);
-  }
-  return Void(r);
-}
-value* SetGraphicScale(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) {
-    h->m_scaleX = F(a[0]);
-    h->m_scaleY = F(a[1]);
-  }
-  return Void(r);
-}
-value* SetGraphicAngle(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) {
-    h->m_angleX = F(a[0]);
-    h->m_angleY = F(a[1]);
-    h->m_angleZ = F(a[2]);
-  }
-  return Void(r);
-}
-value* SetAlpha(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) h->m_alpha = I(a[0]);
-  return Void(r);
-}
-value* SetColor(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGStageScriptKW* h = Host(m)) {
-    h->m_red = I(a[0]);
-    h->m_green = I(a[1]);
-    h->m_blue = I(a[2]);
   }
   return Void(r);
 }
@@ -100,12 +69,6 @@ value* DrawGraphic3D(value* r, kw::script_machine* m, int, value* a) {
                   Colour(*h), kSpecular);
   return Void(r);
 }
-value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
-  const CSTGStageScriptKW* h = Host(m);
-  *r = value(m->get_type_manager()->get_string_type(),
-             kw::to_wide(h != nullptr ? h->GetScriptDirectory() : std::string()));
-  return r;
-}
 value* SetRenderFrame(value* r, kw::script_machine*, int, value* a) {
   CTaskWorkSpace* task = g_pTaskManager != nullptr ? g_pTaskManager->GetTask(TASK_STAGE_BACKGROUND) : nullptr;
   if (auto* background = dynamic_cast<CSTGBackGroundBase*>(task)) {
@@ -117,14 +80,13 @@ value* SetRenderFrame(value* r, kw::script_machine*, int, value* a) {
 const BuiltinBinding kRows[] = {
     {"SetTexture", K("st"), &SetTexture},
     {"SetGraphicRect", K("st"), &SetGraphicRect},
-    {"SetGraphicExpansion", K("st"), &SetGraphicScale},
-    {"SetGraphicScale", K("st"), &SetGraphicScale},  // one function, two names
-    {"SetGraphicAngle", K("st"), &SetGraphicAngle},
-    {"SetAlpha", K("st"), &SetAlpha},
-    {"SetColor", K("st"), &SetColor},
+    {"SetGraphicExpansion", K("st"), &Draw::SetGraphicScale},
+    {"SetGraphicScale", K("st"), &Draw::SetGraphicScale},  // one function, two names
+    {"SetGraphicAngle", K("st"), &Draw::SetGraphicAngle},
+    {"SetAlpha", K("st"), &Draw::SetAlpha},
+    {"SetColor", K("st"), &Draw::SetColor},
     {"DrawGraphic", K("st"), &DrawGraphic},
     {"DrawGraphic3D", K("st"), &DrawGraphic3D},
-    {"GetCurrentScriptDirectory", K("st"), &GetCurrentScriptDirectory},
     {"SetRenderFrame", K("st"), &SetRenderFrame},
 };
 

@@ -1,21 +1,18 @@
 // The stage kind's built-ins that act on the stage script's clear and the stage result.
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/play/stage_script.h"
 #include "stg/play/stg_system.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 CSTGStageScriptKW* Host(kw::script_machine* m) {
   return CSTGScriptKWBase::HostFromMachine<CSTGStageScriptKW>(m);
 }
 
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
 
 // Clear and ClearStage: the stage script starts the stage-clear screen at the end of this
 // frame's Work, and "MainLoop" is not called again.

@@ -348,7 +348,7 @@ void CSTGPlayerBase::StateNoLives() {
   SetState(PLAYER_NORMAL);
 }
 
-void CSTGPlayerBase::MoveBy(float s, bool update_direction) {
+void CSTGPlayerBase::MoveBy(float s) {
   float vx = 0.0f, vy = 0.0f;
   // The later key wins: right over left, down over up.
   if (PlayerKeyDown(VK_LEFT)) vx = -s;
@@ -369,7 +369,7 @@ void CSTGPlayerBase::MoveBy(float s, bool update_direction) {
   m_x = ClampByPixels(m_x, left + kMarginX, left + width - kMarginX);
   m_y = ClampByPixels(m_y, top + kMarginY, top + height - kMarginY);
 
-  if (update_direction) m_direction = vx > 0.0f ? 2 : (vx < 0.0f ? 1 : 0);
+  if (m_moveTurnsSprite) m_direction = vx > 0.0f ? 2 : (vx < 0.0f ? 1 : 0);
   if (static_cast<float>(m_itemCollectLine) > m_y && g_pSTGItemManager != nullptr) {
     g_pSTGItemManager->CollectAll();
   }
@@ -377,11 +377,11 @@ void CSTGPlayerBase::MoveBy(float s, bool update_direction) {
 
 void CSTGPlayerBase::Move() {
   float s = m_fastSpeed;
-  if (PlayerKeyDown(VK_SLOWMOVE)) {
+  if (PlayerKeyDown(VK_SLOWMOVE) || (m_slowWhileBombing && BombRunning())) {
     s = m_slowSpeed;
     m_slowThisFrame = 1;
   }
-  MoveBy(s, true);
+  MoveBy(s);
 }
 
 void CSTGPlayerBase::Bomb() {

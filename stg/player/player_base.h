@@ -78,7 +78,9 @@ class CSTGPlayerBase : public CSTGCharBase {
   virtual void StateEvent() {}
   virtual void StateRespawn();
   virtual void StateBorderOfLife();
-  virtual void Move();
+  // The fast speed, or the slow one with the slow key held (or while a bomb runs, for a player
+  // whose m_slowWhileBombing is set).
+  void Move();
   virtual void Bomb();
   virtual void SpellNormal() {}
   virtual void SpellSlow() {}
@@ -130,6 +132,11 @@ class CSTGPlayerBase : public CSTGCharBase {
   int32_t m_spellRequest = 0;
   // Horizontal motion of the last Move: 0 none, 1 left, 2 right.
   int32_t m_direction = 0;
+  // Move turns m_direction (the built-in players' sprite row) to the motion; a script player
+  // draws its own picture and keeps it.
+  bool m_moveTurnsSprite = true;
+  // Move takes the slow speed while a player bomb runs (the built-in players but the first).
+  bool m_slowWhileBombing = false;
   // Items above this screen y are all collected.
   int32_t m_itemCollectLine = 160;
   // Set by Move when it used the slow speed; cleared at the start of Work.
@@ -154,8 +161,8 @@ class CSTGPlayerBase : public CSTGCharBase {
   void BorderWindowWithLastBomb(bool accept_spell_request);
   // The end of a respawn wait, forgiven (border flag 1) or counted as a miss.
   void EndRespawn(bool forgiven);
-  // The movement of Move, with the speed to use; `update_direction` picks the sprite row.
-  void MoveBy(float speed, bool update_direction);
+  // The movement of Move, with the speed to use.
+  void MoveBy(float speed);
   // Whether a player bomb is running (an effect under EFFECT_ID_PLAYER_BOMB).
   static bool BombRunning();
   // Whether the boss is in its last spell.

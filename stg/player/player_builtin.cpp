@@ -97,6 +97,7 @@ CSTGBuiltInPlayer::CSTGBuiltInPlayer(int32_t kind)
   m_texture.SetName(texture);
   m_lifeImagePath = texture;
   m_lifeImageRect = kLifeIconRect;
+  m_slowWhileBombing = true;
   m_rebirthFrames = s.rebirthFrames;
   m_initialRebirthFrames = s.rebirthFrames;
   m_bombs = static_cast<float>(s.bombs);
@@ -141,15 +142,6 @@ void CSTGBuiltInPlayer::StepOptions() {
     o.x = static_cast<float>(o.x + std::cos(a) * step);
     o.y = static_cast<float>(o.y + std::sin(a) * step);
   }
-}
-
-void CSTGBuiltInPlayer::Move() {
-  float s = m_fastSpeed;
-  if (PlayerKeyDown(VK_SLOWMOVE) || BombRunning()) {
-    s = m_slowSpeed;
-    m_slowThisFrame = 1;
-  }
-  MoveBy(s, true);
 }
 
 void CSTGBuiltInPlayer::StateEvent() {
@@ -240,6 +232,8 @@ void CSTGBuiltInPlayer::Render() {
 
 CSTGPlayer01Type01::CSTGPlayer01Type01() : CSTGBuiltInPlayer(kPlayerSoranA) {
   m_setsMaterial = true;
+  // The first type keeps its fast speed while its bomb runs.
+  m_slowWhileBombing = false;
 }
 
 void CSTGPlayer01Type01::StageReset() {

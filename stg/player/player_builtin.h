@@ -38,7 +38,6 @@ class CSTGBuiltInPlayer : public CSTGPlayerBase {
   void StateNormal() override;
   void StateEvent() override;
   void StateBorderOfLife() override;
-  void Move() override;
   void SpellNormal() override;
   void SpellSlow() override;
   void StageReset() override;
@@ -77,8 +76,6 @@ class CSTGBuiltInPlayer : public CSTGPlayerBase {
 class CSTGPlayer01Type01 : public CSTGBuiltInPlayer {
  public:
   CSTGPlayer01Type01();
-  // The base's Move: no slow movement during a bomb.
-  void Move() override { CSTGPlayerBase::Move(); }
   void StageReset() override;
 
  protected:

@@ -10,11 +10,13 @@
 #include "platform/app_dir.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/script_effects.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_script.h"
 #include "stg/player/player_shots.h"
 #include "stg/player/player_world.h"
+#include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
@@ -23,44 +25,18 @@
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
-// DeleteEnemyShot's two targets (the script constants ALL and SHOT).
-constexpr int32_t kAll = 256;
-constexpr int32_t kShot = 257;
 constexpr uint32_t kNoSpecular = 0x00FFFFFFu;
 
 CSTGPlayerScriptKW* Player(kw::script_machine* m) {
   return CSTGScriptKWBase::HostFromMachine<CSTGPlayerScriptKW>(m);
 }
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
-value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
+using Draw = DrawStateBuiltins<&Player>;
 
 // Shots and shot objects only while the player is in its normal state and may shoot.
 bool MayShoot(const CSTGPlayerScriptKW* p) {
   return p->GetState() == PLAYER_NORMAL && p->m_shotForbidden == 0;
-}
-
-value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot != nullptr) {
-    const int32_t what = I(a[0]);
-    if (what == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
-    if (what == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(256);
-  }
-  return Void(r);
 }
 
 value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
@@ -69,13 +45,12 @@ value* ObjCreate(value* r, kw::script_machine* m, int, value* a) {
   if (kind == OBJ_EFFECT) return Real(r, m, CreateOwnedEffectObject(*p, OBJ_EFFECT));
   if (kind != OBJ_SHOT && kind != OBJ_LASER && kind != OBJ_SINUATE_LASER) return Real(r, m, -1);
   if (!MayShoot(p) || g_pSTGTaskShot == nullptr) return Real(r, m, -1);
-  CSTGShotBase* shot = nullptr;
-  if (kind == OBJ_SHOT) shot = new CSTGObjShot;
-  if (kind == OBJ_LASER) shot = new CSTGObjLaser;
-  if (kind == OBJ_SINUATE_LASER) shot = new CSTGObjSinuatableLaser;
-  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot, kOwnerPlayer, kPlayerShotOwnerId));
+  return Real(r, m, g_pSTGTaskShot->RegisterShot(shot_calls::NewScriptObject(kind), kOwnerPlayer,
+                                                 kPlayerShotOwnerId));
 }
 
+// Kept: a shot of the three script-object families ends whatever its exact class; any other
+// shot id is left alone and never taken for an effect.
 value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
   const int32_t id = I(a[0]);
   if (g_pSTGTaskShot != nullptr) {
@@ -84,12 +59,7 @@ value* ObjDelete(value* r, kw::script_machine* m, int, value* a) {
                         dynamic_cast<CSTGObjLaser*>(shot) != nullptr ||
                         dynamic_cast<CSTGObjSinuatableLaser*>(shot) != nullptr;
     if (object) {
-      // Gone at its next frame.
-      if (shot->m_fading == 0) {
-        shot->m_fading = 1;
-        shot->m_drawAlpha = 0;
-        shot->m_fadeCounter = kShotFadeFrames;
-      }
+      shot_calls::EndWithoutFade(*shot);
       return Void(r);
     }
     if (shot != nullptr) return Void(r);
@@ -121,44 +91,6 @@ value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
 value* SetGraphicRect(value* r, kw::script_machine* m, int, value* a) {
   Player(m)->m_graphicRect = {I(a[0]), I(a[1]), I(a[2]), I(a[3])};
   return Void(r);
-}
-value* SetGraphicExpansion(value* r, kw::script_machine* m, int, value* a) {
-  CSTGScriptKWBase& h = *Player(m);
-  h.m_scaleX = F(a[0]);
-  h.m_scaleY = F(a[1]);
-  return Void(r);
-}
-value* SetGraphicAngle(value* r, kw::script_machine* m, int, value* a) {
-  CSTGScriptKWBase& h = *Player(m);
-  h.m_angleX = F(a[0]);
-  h.m_angleY = F(a[1]);
-  h.m_angleZ = F(a[2]);
-  return Void(r);
-}
-value* SetAlpha(value* r, kw::script_machine* m, int, value* a) {
-  static_cast<CSTGScriptKWBase&>(*Player(m)).m_alpha = I(a[0]);
-  return Void(r);
-}
-value* SetColor(value* r, kw::script_machine* m, int, value* a) {
-  CSTGScriptKWBase& h = *Player(m);
-  h.m_red = I(a[0]);
-  h.m_green = I(a[1]);
-  h.m_blue = I(a[2]);
-  return Void(r);
-}
-value* SetRenderState(value* r, kw::script_machine*, int, value* a) {
-  const int32_t mode = I(a[0]);
-  if (mode >= 1 && mode <= 4 && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(mode);
-  return Void(r);
-}
-value* CreateDebugWindow(value* r, kw::script_machine*, int, value*) {
-  if (g_pSTGSystem != nullptr) g_pSTGSystem->CreateDebugWindow();
-  return Void(r);
-}
-value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
-  *r = value(m->get_type_manager()->get_string_type(),
-             kw::to_wide(Player(m)->GetScriptDirectory()));
-  return r;
 }
 
 value* SetX(value* r, kw::script_machine* m, int, value* a) {
@@ -264,20 +196,16 @@ value* OnMissed(value* r, kw::script_machine* m, int, value*) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"DeleteEnemyShot", K("pl"), &DeleteEnemyShot},
     {"Obj_Create", K("pl"), &ObjCreate},
     {"Obj_Delete", K("pl"), &ObjDelete},
     {"DrawGraphic", K("pl"), &DrawGraphic},
     {"SetTexture", K("pl"), &SetTexture},
     {"SetGraphicRect", K("pl"), &SetGraphicRect},
-    {"SetGraphicExpansion", K("pl"), &SetGraphicExpansion},
-    {"SetGraphicScale", K("pl"), &SetGraphicExpansion},  // one function, two names
-    {"SetGraphicAngle", K("pl"), &SetGraphicAngle},
-    {"SetAlpha", K("pl"), &SetAlpha},
-    {"SetColor", K("pl"), &SetColor},
-    {"SetRenderState", K("pl"), &SetRenderState},
-    {"CreateDebugWindow", K("pl"), &CreateDebugWindow},
-    {"GetCurrentScriptDirectory", K("pl"), &GetCurrentScriptDirectory},
+    {"SetGraphicExpansion", K("pl"), &Draw::SetGraphicScale},
+    {"SetGraphicScale", K("pl"), &Draw::SetGraphicScale},  // one function, two names
+    {"SetGraphicAngle", K("pl"), &Draw::SetGraphicAngle},
+    {"SetAlpha", K("pl"), &Draw::SetAlpha},
+    {"SetColor", K("pl"), &Draw::SetColor},
     {"SetX", K("pl"), &SetX},
     {"SetY", K("pl"), &SetY},
     {"SetSpeed", K("pl"), &SetSpeed},

@@ -57,6 +57,7 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGS
   m_initialRebirthFrames = 15;
   m_fastSpeed = 4.0f;
   m_slowSpeed = 1.6f;
+  m_moveTurnsSprite = false;
   CSTGScriptKWBase::m_alpha = 255;
 
   if (!ReadFile(path) || !TakeMainBlock(*this, kBlockRules)) return;
@@ -211,15 +212,6 @@ void CSTGPlayerScriptKW::StateBorderOfLife() {
     return;
   }
   BorderWindowWithLastBomb(true);
-}
-
-void CSTGPlayerScriptKW::Move() {
-  float s = m_fastSpeed;
-  if (PlayerKeyDown(VK_SLOWMOVE)) {
-    s = m_slowSpeed;
-    m_slowThisFrame = 1;
-  }
-  MoveBy(s, false);
 }
 
 void CSTGPlayerScriptKW::Bomb() {

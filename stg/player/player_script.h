@@ -39,7 +39,6 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   void StateRespawn() override;
   void StateBorderOfLife() override;
   // The base's, without the direction (the script draws itself).
-  void Move() override;
   void Bomb() override;
   void StageReset() override;
 

@@ -7,6 +7,7 @@
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/object_ids.h"
 #include "stg/host/script_effects.h"
+#include "stg/host/script_kw_base.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
 #include "stg/player/shot_sinuate.h"
@@ -34,24 +35,26 @@ CSTGShotBase* NewScriptObject(int32_t kind) {
   }
 }
 
+void EndWithoutFade(CSTGShotBase& s) {
+  if (s.m_fading == 1) return;
+  s.m_fading = 1;
+  s.m_drawAlpha = 0;
+  s.m_fadeCounter = kShotFadeFrames;
+}
+
 void EndScriptObject(int32_t id) {
   CSTGShotBase* s = g_pSTGTaskShot != nullptr ? g_pSTGTaskShot->GetShot(id) : nullptr;
   if (s == nullptr) return;
   const std::type_info& t = typeid(*s);
   const bool script_object = t == typeid(CSTGObjShot) || t == typeid(CSTGObjLaser) ||
                              t == typeid(CSTGObjSinuatableLaser);
-  if (script_object && s->m_fading != 1) {
-    s->m_fading = 1;
-    s->m_drawAlpha = 0;
-    s->m_fadeCounter = kShotFadeFrames;
-  }
+  if (script_object) EndWithoutFade(*s);
 }
 
 int32_t CreateScriptObject(CSTGScriptKWBase& host, int32_t kind, int32_t owner_id) {
   if (kind == OBJ_EFFECT) return CreateOwnedEffectObject(host, OBJ_EFFECT);
   CSTGShotBase* shot = NewScriptObject(kind);
   if (shot == nullptr) return -1;
-  constexpr int32_t kNoEnemy = 0x10000;
   return Register(shot, kind == OBJ_SINUATE_LASER ? kNoEnemy : owner_id).value_or(-1);
 }
 
@@ -73,6 +76,12 @@ void DeleteScriptObject(CSTGScriptKWBase& host, int32_t id) {
 
 void StopOnWrongKind(kw::script_machine* m, PendingResult result, const char* name) {
   if (result == PendingResult::kWrongKind) m->raise_error(PendingWrongKindMessage(name));
+}
+
+void StopOnSameIds(CSTGScriptKWBase& host, kw::script_machine* m, PendingResult result) {
+  if (result != PendingResult::kSameIds) return;
+  host.m_ended = 1;
+  m->raise_error(PendingSameIdsMessage());
 }
 
 CSTGShotBase* MakeShot01(const value* a) {

@@ -22,6 +22,10 @@ namespace shot_calls {
 
 using kw::value;
 
+// The owner id of an enemy shot that is no enemy's (the stage's, a stage shot script's, the
+// Obj_Create sinuate laser): CHILD deletions never reach it.
+inline constexpr int32_t kNoEnemy = 0x10000;
+
 // CreateShot01 (x, y, speed, angle, graphic, delay), CreateShot02 (x, y, speed, angle,
 // acceleration, limit speed, graphic, delay), CreateShot11 (x, y, vx, vy, graphic, delay:
 // no acceleration, the limits equal the velocity), CreateShot12 (x, y, vx, vy, ax, ay,
@@ -39,6 +43,8 @@ std::optional<int32_t> Register(CSTGShotBase* shot, int32_t owner_id);
 // Obj_Create's shots: the script object of the kind (OBJ_SHOT, OBJ_LASER or
 // OBJ_SINUATE_LASER), or null for any other kind.
 CSTGShotBase* NewScriptObject(int32_t kind);
+// A shot not yet going goes at its next check, drawn no more: no fade to see.
+void EndWithoutFade(CSTGShotBase& shot);
 // Obj_Delete of a shot id whose object lives: a script object (one Obj_Create made) ends at its
 // next check without a fade; one already going and every other shot are left alone.
 void EndScriptObject(int32_t id);
@@ -54,6 +60,9 @@ void DeleteScriptObject(CSTGScriptKWBase& host, int32_t id);
 // A schedule's result: one on a pending shot of another kind stops the script with the
 // wrong-kind error naming the built-in.
 void StopOnWrongKind(kw::script_machine* m, PendingResult result, const char* name);
+// AddShot's result for the kinds whose script stops on a shot made its own child (equal ids):
+// the host ends with the same-ids error.
+void StopOnSameIds(CSTGScriptKWBase& host, kw::script_machine* m, PendingResult result);
 
 float Real(const value& v);
 int32_t Int(const value& v);

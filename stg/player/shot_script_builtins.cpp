@@ -8,6 +8,7 @@
 #include "script/kw_value.h"
 #include "stg/host/builtin_catalog.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/object_ids.h"
 #include "stg/host/script_effects.h"
 #include "stg/player/shot_builtin_calls.h"
@@ -23,29 +24,15 @@
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
-// The owner id of a shot of no enemy.
-constexpr int32_t kNoEnemy = 0x10000;
+using shot_calls::kNoEnemy;
 
 CSTGShotScriptKW* Shot(kw::script_machine* m) {
   return CSTGScriptKWBase::HostFromMachine<CSTGShotScriptKW>(m);
 }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
-value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
-value* Void(value* r) {
-  *r = value();
-  return r;
-}
+using Draw = DrawStateBuiltins<&Shot>;
+using shot_calls::Graphic;
 
 // --- CreateShotFromScript of the three kinds ---
 
@@ -149,12 +136,6 @@ value* GetAngleToPlayer(value* r, kw::script_machine* m, int, value*) {
   CSTGShotScriptKW* s = Shot(m);
   return Real(r, m, s != nullptr ? s->ComputeAngleToPlayer() : 90.0);
 }
-value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
-  CSTGShotScriptKW* s = Shot(m);
-  *r = value(m->get_type_manager()->get_string_type(),
-             kw::to_wide(s != nullptr ? s->GetScriptDirectory() : std::string()));
-  return r;
-}
 
 // --- the shot manager's state ---
 
@@ -183,11 +164,8 @@ PendingShotList* Pending(kw::script_machine* m) {
 using Pendings = shot_calls::PendingBuiltins<&Pending>;
 // Equal ids stop the shot's script.
 value* AddShot(value* r, kw::script_machine* m, int, value* a) {
-  CSTGShotScriptKW* s = Shot(m);
-  if (s == nullptr) return Void(r);
-  if (s->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])) == PendingResult::kSameIds) {
-    s->m_ended = 1;
-    m->raise_error(PendingSameIdsMessage());
+  if (CSTGShotScriptKW* s = Shot(m)) {
+    shot_calls::StopOnSameIds(*s, m, s->m_pendingShots.AddShot(I(a[0]), I(a[1]), I(a[2]), F(a[3])));
   }
   return Void(r);
 }
@@ -225,33 +203,6 @@ value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
 }
 value* SetGraphicRect(value* r, kw::script_machine* m, int, value* a) {
   if (CSTGShotScriptKW* s = Shot(m)) s->m_graphicRect = {I(a[0]), I(a[1]), I(a[2]), I(a[3])};
-  return Void(r);
-}
-value* SetGraphicScale(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) {
-    s->m_scaleX = F(a[0]);
-    s->m_scaleY = F(a[1]);
-  }
-  return Void(r);
-}
-value* SetGraphicAngle(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) {
-    s->m_angleX = F(a[0]);
-    s->m_angleY = F(a[1]);
-    s->m_angleZ = F(a[2]);
-  }
-  return Void(r);
-}
-value* SetAlpha(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) s->CSTGScriptKWBase::m_alpha = I(a[0]);
-  return Void(r);
-}
-value* SetColor(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGShotScriptKW* s = Shot(m)) {
-    s->m_red = I(a[0]);
-    s->m_green = I(a[1]);
-    s->m_blue = I(a[2]);
-  }
   return Void(r);
 }
 // "ALPHA", "ADD", "MULTIPLY", "SUBTRACT" are the constants 1 .. 4; others change nothing.
@@ -354,7 +305,6 @@ const BuiltinBinding kRows[] = {
     {"GetSpeed", K("sh"), &GetSpeed},
     {"GetAngle", K("sh"), &GetAngle},
     {"GetAngleToPlayer", K("sh"), &GetAngleToPlayer},
-    {"GetCurrentScriptDirectory", K("sh"), &GetCurrentScriptDirectory},
     {"SetShotDirectionType", K("en sh st"), &SetShotDirectionType},
     {"SetShotKillTime", K("sh"), &Pendings::SetShotKillTime},
     {"CreateShot01", K("sh"), &Fire<shot_calls::MakeShot01>},
@@ -376,12 +326,12 @@ const BuiltinBinding kRows[] = {
     {"DrawGraphic", K("sh"), &DrawGraphic},
     {"SetTexture", K("sh"), &SetTexture},
     {"SetGraphicRect", K("sh"), &SetGraphicRect},
-    {"SetGraphicExpansion", K("sh"), &SetGraphicScale},
-    {"SetGraphicScale", K("sh"), &SetGraphicScale},
-    {"SetGraphicAngle", K("sh"), &SetGraphicAngle},
-    {"SetAlpha", K("sh"), &SetAlpha},
-    {"SetColor", K("sh"), &SetColor},
-    {"SetRenderState", K("en sh st"), &SetRenderState},
+    {"SetGraphicExpansion", K("sh"), &Draw::SetGraphicScale},
+    {"SetGraphicScale", K("sh"), &Draw::SetGraphicScale},
+    {"SetGraphicAngle", K("sh"), &Draw::SetGraphicAngle},
+    {"SetAlpha", K("sh"), &Draw::SetAlpha},
+    {"SetColor", K("sh"), &Draw::SetColor},
+    {"SetRenderState", K("en pl sh st"), &SetRenderState},
     {"DrawGraphicDefault", K("sh"), &DrawGraphicDefault},
     {"DrawLaser", K("sh"), &DrawLaser},
     {"SetDefault", K("sh"), &SetDefault},

@@ -50,6 +50,7 @@ struct ShotScriptMotion {
   void Update(CSTGObjectBase& shot);
 };
 
-// The standard cubic Hermite point at s, in single precision.
+// The standard cubic Hermite point at s, in single precision (the curves of the script shots
+// and of the enemies).
 void ShotHermitePoint(float s, float p0x, float p0y, float t0x, float t0y, float p1x, float p1y,
                       float t1x, float t1y, float* x, float* y);

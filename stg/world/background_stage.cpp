@@ -357,7 +357,7 @@ void CSTGBackGround_Script::Render() {
   Filter(kLinear);
   PlayViewport();
   if (BombOrBorderLives()) m_fade2 = 0.5f;
-  if (!DrawHostEvent(host, "BackGround", m_fade2)) return;
+  if (!DrawHostEvent(host, "BackGround", m_fade2) || !m_resetsDrawStateAfter) return;
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
   State(gfx::kRsZEnable, 0);
   State(gfx::kRsZWriteEnable, 0);
@@ -392,17 +392,6 @@ CSTGScriptKWBase* CSTGBackGround_SpellCard::Host() const {
 void CSTGBackGround_SpellCard::Work() {
   CSTGBackGround_Script::Work();
   if (m_frameCounter == kSpellTakeFrame && m_taken == nullptr) m_taken = TakeStageBackground();
-}
-
-void CSTGBackGround_SpellCard::Render() {
-  CSTGScriptKWBase* host = Host();
-  if (host == nullptr) return;
-  DrawFrame();
-  Blend(kAlpha);
-  Filter(kLinear);
-  PlayViewport();
-  if (BombOrBorderLives()) m_fade2 = 0.5f;
-  DrawHostEvent(host, "BackGround", m_fade2);
 }
 
 // --- SpellCardDefault ---

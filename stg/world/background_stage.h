@@ -124,14 +124,17 @@ class CSTGBackGround_Script : public CSTGBackGroundBase {
 
  protected:
   virtual CSTGScriptKWBase* Host() const;
+  // After a drawn event, the text colours, the depth buffer and the fog go back to the play's
+  // (the stage's background; kept: the boss's leaves them as its event set them).
+  bool m_resetsDrawStateAfter = true;
 };
 
 // Takes the stage background's work and drawing from its 60th frame to its end.
 class CSTGBackGround_SpellCard : public CSTGBackGround_Script {
  public:
+  CSTGBackGround_SpellCard() { m_resetsDrawStateAfter = false; }
   ~CSTGBackGround_SpellCard() override;
   void Work() override;
-  void Render() override;
 
  protected:
   CSTGScriptKWBase* Host() const override;

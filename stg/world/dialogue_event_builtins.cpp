@@ -12,13 +12,14 @@
 #include "directx/texture_list.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/host/script_texts.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/dialogue_event_kw.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 // The unknown block's message of CreateEventFromScript.
 using script_texts::kUnknownEventBlock;
@@ -27,12 +28,6 @@ using script_texts::kUnknownEventBlock;
 CSTGEventScriptKW* Event(kw::script_machine* m) {
   CSTGScriptKWBase* host = CSTGScriptKWBase::FromMachine(m);
   return host != nullptr ? static_cast<CSTGEventScriptKW*>(host) : nullptr;
-}
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
-value* Void(value* r) {
-  *r = value();
-  return r;
 }
 
 value* SetChar(value* r, kw::script_machine* m, int, value* a) {
@@ -140,12 +135,6 @@ value* StageClear(value* r, kw::script_machine* m, int, value*) {
   return Void(r);
 }
 
-value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
-  CSTGEventScriptKW* e = Event(m);
-  *r = value(m->get_type_manager()->get_string_type(),
-             kw::to_wide(e != nullptr ? e->GetScriptDirectory() : std::string()));
-  return r;
-}
 
 // True while a dialogue event (task 1012) exists.
 value* OnEvent(value* r, kw::script_machine* m, int, value*) {
@@ -190,7 +179,6 @@ const BuiltinBinding kRows[] = {
     {"Wait", K("ev"), &Wait},
     {"End", K("ev"), &End},
     {"StageClear", K("ev"), &StageClear},
-    {"GetCurrentScriptDirectory", K("ev"), &GetCurrentScriptDirectory},
     {"OnEvent", K("en pl st"), &OnEvent},
     {"CreateEventFromScript", K("st"), &CreateEventFromScript},
 };

@@ -26,13 +26,10 @@ namespace {
 
 constexpr int kBlendAlpha = 1;
 constexpr int kFilterPoint = 5;
-constexpr int kFilterLinear = 6;
 constexpr const char* kSystemImage = "img\\System.png";
-// The text window's strip and the plates' backing strip of the system image (one pixel apart,
-// kept as drawn).
-constexpr int32_t kWindowSource[4] = {1, 25, 127, 35};
+// The plates' backing strip of the system image (kept as drawn: one pixel off the text
+// window's strip).
 constexpr int32_t kBackingSource[4] = {1, 24, 126, 34};
-constexpr uint32_t kWindowColor = 0xC0FFFFFFu;
 constexpr uint32_t kOpaqueText = 0xFFFFFFFFu;
 
 // Name plates: fade steps and where they stand, measured from the play area's bottom and from
@@ -263,7 +260,7 @@ void CSTGEventScriptKW::Work() {
   if (m_right != nullptr) m_right->Move();
   if (m_leftName != nullptr && !m_leftName->Work()) m_leftName.reset();
   if (m_rightName != nullptr && !m_rightName->Work()) m_rightName.reset();
-  m_windowHeight = std::min(m_windowHeight + kWindowHeightStep, kWindowHeightMax);
+  m_windowHeight = OpenEventWindow(m_windowHeight);
   if (m_stageClearRequested == 1) {
     m_stageClearRequested = 2;
     StartStageClear();  // may delete this event
@@ -290,18 +287,7 @@ void CSTGEventScriptKW::Render() {
   if (m_right != nullptr) m_right->Draw();
   if (m_leftName != nullptr) m_leftName->Draw();
   if (m_rightName != nullptr) m_rightName->Draw();
-  CDirectGraphics* g = g_pDirectGraphics;
-  if (g == nullptr || g_pTextureList == nullptr) return;
-  const PlayFieldRect& area = kPlayField;
-  const int32_t bottom = area.Bottom();
-  g->SetBlendMode(kBlendAlpha);
-  g->SetTextureFilter(kFilterLinear);
-  if (CTextureData* system = g_pTextureList->FindTexture(kSystemImage)) {
-    system->DrawRect(kWindowSource[0], kWindowSource[1], kWindowSource[2], kWindowSource[3],
-                     area.left + kTextWindowInset, bottom - kTextWindowRise,
-                     area.left + area.width - kTextWindowInset,
-                     bottom - kTextWindowRise + m_windowHeight, kWindowColor, 0);
-  }
+  if (!DrawEventWindow(m_windowHeight)) return;
   if (m_page != nullptr) {
     m_page->Draw();
   } else if (m_menu != nullptr) {

@@ -99,8 +99,6 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
                                                     TASK_STAGE_SCRIPT};
   // Frames from the start to the first "MainLoop" (it runs on the next one).
   static constexpr int32_t kStartWait = 20;
-  static constexpr int32_t kWindowHeightStep = 4;
-  static constexpr int32_t kWindowHeightMax = 48;
   // The player's task value while an event runs: it moves but does not shoot.
   static constexpr int32_t kPlayerHoldsFire = 2;
 

@@ -23,13 +23,6 @@
 
 namespace {
 
-constexpr int kBlendAlpha = 1;
-constexpr int kFilterLinear = 6;
-constexpr const char* kSystemImage = "img\\System.png";
-constexpr int32_t kWindowSource[4] = {1, 25, 127, 35};
-constexpr uint32_t kWindowColor = 0xC0FFFFFFu;
-constexpr int32_t kWindowHeightStep = 4;
-constexpr int32_t kWindowHeightMax = 48;
 constexpr int32_t kPlayerHoldsFire = 2;
 // System texts (UTF-8 here, code page 932 at run time through cp932::Lit).
 using script_texts::kFileNotFound;
@@ -158,23 +151,12 @@ void CSTGEventScript::Work() {
   }
   if (m_left != nullptr) m_left->Move();
   if (m_right != nullptr) m_right->Move();
-  m_windowHeight = std::min(m_windowHeight + kWindowHeightStep, kWindowHeightMax);
+  m_windowHeight = OpenEventWindow(m_windowHeight);
 }
 
 void CSTGEventScript::Render() {
   if (m_left != nullptr) m_left->Draw();
   if (m_right != nullptr) m_right->Draw();
-  CDirectGraphics* g = g_pDirectGraphics;
-  if (g == nullptr || g_pTextureList == nullptr) return;
-  const PlayFieldRect& area = kPlayField;
-  const int32_t bottom = area.Bottom();
-  g->SetBlendMode(kBlendAlpha);
-  g->SetTextureFilter(kFilterLinear);
-  if (CTextureData* system = g_pTextureList->FindTexture(kSystemImage)) {
-    system->DrawRect(kWindowSource[0], kWindowSource[1], kWindowSource[2], kWindowSource[3],
-                     area.left + kTextWindowInset, bottom - kTextWindowRise,
-                     area.left + area.width - kTextWindowInset,
-                     bottom - kTextWindowRise + m_windowHeight, kWindowColor, 0);
-  }
+  if (!DrawEventWindow(m_windowHeight)) return;
   if (m_page != nullptr) m_page->Draw();
 }

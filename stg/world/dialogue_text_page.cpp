@@ -5,6 +5,8 @@
 #include "directx/direct_graphics.h"
 #include "directx/direct_input.h"
 #include "directx/text_texture.h"
+#include "directx/texture_data.h"
+#include "directx/texture_list.h"
 #include "platform/cp932.h"
 #include "script/script_base.h"
 #include "stg/host/play_field.h"
@@ -28,6 +30,11 @@ constexpr int32_t kColorCount = static_cast<int32_t>(sizeof(kColors) / sizeof(kC
 
 constexpr int kBlendAlpha = 1;
 constexpr int kFilterPoint = 5;
+constexpr int kFilterLinear = 6;
+// The text window: a strip of the system image, drawn translucent.
+constexpr const char* kSystemImage = "img\\System.png";
+constexpr int32_t kWindowSource[4] = {1, 25, 127, 35};
+constexpr uint32_t kWindowColor = 0xC0FFFFFFu;
 constexpr int32_t kAlphaStep = 32;
 constexpr int32_t kAlphaMax = 255;
 constexpr int kFaceMincho = 0;
@@ -150,6 +157,22 @@ int32_t EventKeyState(int32_t virtual_key) {
   return g_pDirectInput != nullptr ? g_pDirectInput->GetVirtualKeyState(virtual_key) : KEY_FREE;
 }
 
+bool DrawEventWindow(int32_t height) {
+  CDirectGraphics* g = g_pDirectGraphics;
+  if (g == nullptr || g_pTextureList == nullptr) return false;
+  const PlayFieldRect& area = kPlayField;
+  const int32_t bottom = area.Bottom();
+  g->SetBlendMode(kBlendAlpha);
+  g->SetTextureFilter(kFilterLinear);
+  if (CTextureData* system = g_pTextureList->FindTexture(kSystemImage)) {
+    system->DrawRect(kWindowSource[0], kWindowSource[1], kWindowSource[2], kWindowSource[3],
+                     area.left + kTextWindowInset, bottom - kTextWindowRise,
+                     area.left + area.width - kTextWindowInset, bottom - kTextWindowRise + height,
+                     kWindowColor, 0);
+  }
+  return true;
+}
+
 void DrawEventLines(const EventTextLine& first, const EventTextLine* second, uint32_t color,
                     EventColorSetter set_color) {
   CDirectGraphics* g = g_pDirectGraphics;
@@ -197,33 +220,41 @@ bool KeyPageAdvances(int32_t mode, int32_t frames, int32_t counter) {
 
 }  // namespace
 
-EventTextPage::EventTextPage(const std::string& text, int32_t mode, int32_t frames)
-    : m_mode(mode), m_frames(frames), m_lines(LayoutEventText(text, EventColorCodes::kKW)) {}
-
-bool EventTextPage::Work(EventTextLine* line1, EventTextLine* line2) {
-  if (KeyPageAdvances(m_mode, m_frames, m_frameCounter)) {
-    m_currentLine += 2;
-    m_alpha = 0;
-    m_frameCounter = 0;
-    if (static_cast<size_t>(m_currentLine) >= m_lines.size()) return false;
-  }
-  m_alpha = std::min(m_alpha + kAlphaStep, kAlphaMax);
-  const size_t current = static_cast<size_t>(m_currentLine);
-  *line1 = m_lines[current];
-  *line2 = current + 1 < m_lines.size() ? m_lines[current + 1] : EventTextLine{};
-  ++m_frameCounter;
-  return true;
+bool EventPagePairs::NextPair() {
+  m_currentLine += 2;
+  m_alpha = 0;
+  m_frameCounter = 0;
+  return static_cast<size_t>(m_currentLine) < m_lines.size();
 }
 
-void EventTextPage::Draw() const {
+void EventPagePairs::StepPair() {
+  m_alpha = std::min(m_alpha + kAlphaStep, kAlphaMax);
+  ++m_frameCounter;
+}
+
+void EventPagePairs::DrawPair(void (*set_color)(int32_t code)) const {
   const size_t current = static_cast<size_t>(m_currentLine);
   if (current >= m_lines.size()) return;
   DrawEventLines(m_lines[current], current + 1 < m_lines.size() ? &m_lines[current + 1] : nullptr,
-                 FadeColor(m_alpha), &SetEventTextColor);
+                 FadeColor(m_alpha), set_color);
 }
 
+EventTextPage::EventTextPage(const std::string& text, int32_t mode, int32_t frames)
+    : EventPagePairs(LayoutEventText(text, EventColorCodes::kKW)), m_mode(mode), m_frames(frames) {}
+
+bool EventTextPage::Work(EventTextLine* line1, EventTextLine* line2) {
+  if (KeyPageAdvances(m_mode, m_frames, m_frameCounter) && !NextPair()) return false;
+  StepPair();
+  const size_t current = static_cast<size_t>(m_currentLine);
+  *line1 = m_lines[current];
+  *line2 = current + 1 < m_lines.size() ? m_lines[current + 1] : EventTextLine{};
+  return true;
+}
+
+void EventTextPage::Draw() const { DrawPair(&SetEventTextColor); }
+
 WScriptEventTextPage::WScriptEventTextPage(CScriptBase* owner, const std::string& text)
-    : m_owner(owner), m_lines(LayoutEventText(text, EventColorCodes::kWScript)) {
+    : EventPagePairs(LayoutEventText(text, EventColorCodes::kWScript)), m_owner(owner) {
   if (m_owner != nullptr) m_owner->SetRunningFlag(0);
 }
 
@@ -232,23 +263,12 @@ bool WScriptEventTextPage::Work() {
   const bool advances = counter > kWScriptPageTimeout ||
                         (counter > kDecideAfter && EventKeyState(VK_DECIDE) == KEY_PUSH) ||
                         (counter > kSkipAfter && EventKeyState(VK_SKIP) == KEY_HOLD);
-  if (advances) {
-    m_currentLine += 2;
-    m_alpha = 0;
-    m_frameCounter = 0;
-    if (static_cast<size_t>(m_currentLine) >= m_lines.size()) {
-      if (m_owner != nullptr) m_owner->SetRunningFlag(1);
-      return false;
-    }
+  if (advances && !NextPair()) {
+    if (m_owner != nullptr) m_owner->SetRunningFlag(1);
+    return false;
   }
-  m_alpha = std::min(m_alpha + kAlphaStep, kAlphaMax);
-  ++m_frameCounter;
+  StepPair();
   return true;
 }
 
-void WScriptEventTextPage::Draw() const {
-  const size_t current = static_cast<size_t>(m_currentLine);
-  if (current >= m_lines.size()) return;
-  DrawEventLines(m_lines[current], current + 1 < m_lines.size() ? &m_lines[current + 1] : nullptr,
-                 FadeColor(m_alpha), &SetWScriptEventTextColor);
-}
+void WScriptEventTextPage::Draw() const { DrawPair(&SetWScriptEventTextColor); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CScriptBase;
@@ -50,10 +51,29 @@ void SetDefaultEventTextColors();
 // without one).
 int32_t EventKeyState(int32_t virtual_key);
 
+// The lines of a page, shown two at a time in the text window, each pair fading in.
+class EventPagePairs {
+ public:
+  explicit EventPagePairs(std::vector<EventTextLine> lines) : m_lines(std::move(lines)) {}
+
+  int32_t m_alpha = 0;
+  int32_t m_currentLine = 0;
+  std::vector<EventTextLine> m_lines;
+  int32_t m_frameCounter = 0;
+
+ protected:
+  // On to the next pair, unfaded, its frames counted again from 0; false past the last pair.
+  bool NextPair();
+  // One frame of the current pair: further in, and counted.
+  void StepPair();
+  // The current pair in the text window, each line in its colour code's gradient.
+  void DrawPair(void (*set_color)(int32_t code)) const;
+};
+
 // The page of a KW event. Modes: 0 passed by the decide key (from its 16th frame), the skip key
 // held (from its 3rd) or after 300 frames; 1 after `frames` frames; 2 after `frames` frames and
 // then by decide or skip.
-class EventTextPage {
+class EventTextPage : public EventPagePairs {
  public:
   static constexpr int32_t kModeKey = 0;
   static constexpr int32_t kModeTimed = 1;
@@ -68,18 +88,14 @@ class EventTextPage {
   // The current pair in the text window.
   void Draw() const;
 
-  int32_t m_alpha = 0;
-  int32_t m_currentLine = 0;
   int32_t m_mode = 0;
   int32_t m_frames = 0;
-  std::vector<EventTextLine> m_lines;
-  int32_t m_frameCounter = 0;
 };
 
 // The page of a W-script event: passed by decide (after 15 frames), skip held (after 2) or after
 // 180 frames. While it exists the owner's main body does not run (its running flag is 0 from the
 // page's making until the event sees the page end).
-class WScriptEventTextPage {
+class WScriptEventTextPage : public EventPagePairs {
  public:
   WScriptEventTextPage(CScriptBase* owner, const std::string& text);
 
@@ -87,11 +103,7 @@ class WScriptEventTextPage {
   bool Work();
   void Draw() const;
 
-  int32_t m_alpha = 0;
-  int32_t m_currentLine = 0;
   CScriptBase* m_owner;
-  std::vector<EventTextLine> m_lines;
-  int32_t m_frameCounter = 0;
 };
 
 // The text window's viewport: 352 x 48 from (left + 16, bottom - 80), whatever the play width.
@@ -99,6 +111,18 @@ constexpr int32_t kTextWindowInset = 16;
 constexpr int32_t kTextWindowRise = 80;
 constexpr int32_t kTextWindowWidth = 352;
 constexpr int32_t kTextWindowHeight = 48;
+// The text window opens by kEventWindowStep pixels a frame up to kEventWindowMaxHeight.
+constexpr int32_t kEventWindowStep = 4;
+constexpr int32_t kEventWindowMaxHeight = 48;
+// The window's height one frame on.
+constexpr int32_t OpenEventWindow(int32_t height) {
+  return height + kEventWindowStep < kEventWindowMaxHeight ? height + kEventWindowStep
+                                                           : kEventWindowMaxHeight;
+}
+// Draws the text window, `height` pixels of it open, in the alpha blend with the linear filter
+// (the system image's strip, where that image is loaded). False, drawing nothing, without the
+// graphics or the texture list: the event then draws nothing over it either.
+bool DrawEventWindow(int32_t height);
 // Where the two lines of a pair (and the two answers of a choice) stand.
 constexpr int32_t kTextIndent = 42;
 constexpr int32_t kFirstLineRise = 72;

@@ -5,6 +5,7 @@
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/player/shot_script_motion.h"
 #include "stg/world/enemy_effects.h"
 
 namespace {
@@ -16,6 +17,8 @@ float SignTowards(float from, float to) {
   return 0.0f;
 }
 
+// Kept: the enemies' moves take the differences in single precision (the script shots' in
+// double); their paths rest on it.
 double Distance(float x1, float y1, float x2, float y2) {
   const double dx = static_cast<double>(x2 - x1);
   const double dy = static_cast<double>(y2 - y1);
@@ -198,18 +201,11 @@ void CSTGEnemyBase::UpdateMotion() {
       break;
     }
     case kMoveCurved: {
-      // D3DXVec2Hermite in single precision.
-      const float s = m_curveS;
-      const float s2 = s * s;
-      const float s3 = s2 * s;
-      const float h1 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-      const float h2 = s3 - 2.0f * s2 + s;
-      const float h3 = -2.0f * s3 + 3.0f * s2;
-      const float h4 = s3 - s2;
-      const float px = h1 * m_curveStartX + h2 * m_curveStartTangentX + h3 * m_curveEndX +
-                       h4 * m_curveEndTangentX;
-      const float py = h1 * m_curveStartY + h2 * m_curveStartTangentY + h3 * m_curveEndY +
-                       h4 * m_curveEndTangentY;
+      // The script shots' curve point, in single precision.
+      float px = 0.0f, py = 0.0f;
+      ShotHermitePoint(m_curveS, m_curveStartX, m_curveStartY, m_curveStartTangentX,
+                       m_curveStartTangentY, m_curveEndX, m_curveEndY, m_curveEndTangentX,
+                       m_curveEndTangentY, &px, &py);
       m_curveS += m_curveStep;
       m_velocityX = SignTowards(m_x, px);
       m_velocityY = SignTowards(m_y, py);

@@ -1,12 +1,13 @@
-// What the enemy kind's built-ins share: the calling enemy (the machine's owner), argument
-// conversions and the result values.
+// What the enemy kind's built-ins share: the calling enemy (the machine's owner), with the
+// argument conversions and result values of every kind's built-ins.
 #pragma once
 
 #include <cstdint>
 
-#include "base/real_to_int.h"
 #include "script/kw_machine.h"
 #include "script/kw_value.h"
+#include "stg/host/builtin_values.h"
+#include "stg/host/compiled_script_cache.h"
 #include "stg/world/enemy_script_kw.h"
 
 namespace enemy_builtins {
@@ -20,20 +21,25 @@ inline CSTGEnemyScriptKW* Caller(kw::script_machine* m) {
   return host != nullptr ? static_cast<CSTGEnemyScriptKW*>(host) : nullptr;
 }
 
-inline float F(const value& v) { return static_cast<float>(v.as_real()); }
-inline int32_t I(const value& v) { return RealToInt(v.as_real()); }
+using builtin_values::Boolean;
+using builtin_values::kAll;
+using builtin_values::kChild;
+using builtin_values::kShot;
+using builtin_values::kShotWeakenDamage;
+using builtin_values::F;
+using builtin_values::I;
+using builtin_values::Real;
+using builtin_values::Text;
+using builtin_values::Void;
 
-inline value* Real(value* r, kw::script_machine* m, double d) {
-  *r = value(m->get_type_manager()->get_real_type(), d);
-  return r;
-}
-inline value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
-}
-inline value* Void(value* r) {
-  *r = value();
-  return r;
-}
+// CreateEnemyFromScript's enemy, of the enemy and stage kinds: from (name, x, y, speed, angle,
+// argument), the enemy of the script_enemy block `name` of `blocks`, which the caller's file
+// holds, made but not yet added. Null once an unknown name or a block of another kind has
+// ended the caller's script with its error.
+CSTGEnemyScriptKW* NewBlockEnemy(CSTGScriptKWBase& caller, kw::script_machine* m,
+                                 const ScriptBlockMap& blocks, const value* a);
+// The placement of the enemy of CreateEnemyFromScript and CreateEnemyFromFile: the arguments
+// after the name or path.
+EnemyCreateInfo PlacedEnemy(const value* a);
 
 }  // namespace enemy_builtins

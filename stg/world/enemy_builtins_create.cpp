@@ -8,12 +8,9 @@
 #include "stg/world/enemy_texts.h"
 #include "stg/world/stg_task_enemy.h"
 
-namespace {
+namespace enemy_builtins {
 
-using namespace enemy_builtins;
-namespace texts = enemy_texts;
-
-EnemyCreateInfo Placed(const value* a) {
+EnemyCreateInfo PlacedEnemy(const value* a) {
   EnemyCreateInfo info;
   info.x = F(a[1]);
   info.y = F(a[2]);
@@ -22,6 +19,36 @@ EnemyCreateInfo Placed(const value* a) {
   info.argument = a[5];
   return info;
 }
+
+CSTGEnemyScriptKW* NewBlockEnemy(CSTGScriptKWBase& caller, kw::script_machine* m,
+                                 const ScriptBlockMap& blocks, const value* a) {
+  const std::string name = Text(a[0]);
+  auto it = blocks.find(name);
+  if (it == blocks.end()) {
+    caller.m_ended = 1;
+    m->raise_error(FillText(enemy_texts::kUnknownEnemyBlock, {name}));
+    return nullptr;
+  }
+  const ScriptBlock& block = it->second;
+  if (block.kind != ScriptBlock::kEnemy) {
+    caller.m_ended = 1;
+    m->raise_error(FillText(enemy_texts::kNotEnemyBlock, {name}));
+    return nullptr;
+  }
+  EnemyCreateInfo info = PlacedEnemy(a);
+  info.scriptPath = caller.m_scriptPath;
+  info.fileText = caller.m_text;
+  info.blockText = block.text;
+  info.engine = block.engine;
+  info.lineOffset = block.lineOffset;
+  return new CSTGEnemyScriptKW(info);
+}
+
+}  // namespace enemy_builtins
+
+namespace {
+
+using namespace enemy_builtins;
 
 // The new enemy's id joins its master's children.
 void JoinMaster(int32_t master_id, int32_t child_id) {
@@ -35,30 +62,12 @@ void JoinMaster(int32_t master_id, int32_t child_id) {
 value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
-  const std::string name = kw::to_mbcs(a[0].as_string());
   // Kept: with the file not in the cache (a block child in its own "Initialize", or a cleared
   // cache) nothing happens.
   const ScriptBlockMap* blocks = e->CachedBlocks();
   if (blocks == nullptr) return Void(r);
-  auto it = blocks->find(name);
-  if (it == blocks->end()) {
-    e->m_ended = 1;
-    m->raise_error(FillText(texts::kUnknownEnemyBlock, {name}));
-    return Void(r);
-  }
-  const ScriptBlock& block = it->second;
-  if (block.kind != ScriptBlock::kEnemy) {
-    e->m_ended = 1;
-    m->raise_error(FillText(texts::kNotEnemyBlock, {name}));
-    return Void(r);
-  }
-  EnemyCreateInfo info = Placed(a);
-  info.scriptPath = e->m_scriptPath;
-  info.fileText = e->m_text;
-  info.blockText = block.text;
-  info.engine = block.engine;
-  info.lineOffset = block.lineOffset;
-  auto* child = new CSTGEnemyScriptKW(info);
+  CSTGEnemyScriptKW* child = NewBlockEnemy(*e, m, *blocks, a);
+  if (child == nullptr) return Void(r);
   child->m_masterId = e->m_masterId;
   const std::string key = e->m_sharedPath;
   const int32_t master_id = e->m_masterId;
@@ -76,7 +85,7 @@ value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
 value* CreateEnemyFromFile(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
-  EnemyCreateInfo info = Placed(a);
+  EnemyCreateInfo info = PlacedEnemy(a);
   info.scriptPath = plat::AppDirectory() + kw::to_mbcs(a[0].as_string());
   auto* child = new CSTGEnemyScriptKW(info);
   child->m_masterId = e->m_masterId;

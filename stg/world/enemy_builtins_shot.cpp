@@ -20,15 +20,7 @@
 namespace {
 
 using namespace enemy_builtins;
-
-// The mass deletion modes.
-constexpr int32_t kAll = 256;
-constexpr int32_t kShot = 257;
-constexpr int32_t kChild = 258;
-// The weakening of SHOT: bullets fall, the resistant (far more life) stay.
-constexpr int32_t kShotWeaken = 256;
-
-int32_t Graphic(const value& v) { return ToShotGraphicId(I(v)); }
+using shot_calls::Graphic;
 
 // The shot made from the arguments, registered as the calling enemy's; its id, or nothing
 // without a shot manager (the shot is dropped).
@@ -91,7 +83,7 @@ value* DeleteEnemyShot(value* r, kw::script_machine* m, int, value* a) {
   if (g_pSTGTaskShot == nullptr || e == nullptr) return Void(r);
   switch (I(a[0])) {
     case kAll: g_pSTGTaskShot->FadeAllEnemyShots(); break;
-    case kShot: g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeaken); break;
+    case kShot: g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeakenDamage); break;
     case kChild: g_pSTGTaskShot->FadeEnemyShotsOfOwner(e->m_taskId); break;
     default: break;
   }
@@ -102,7 +94,7 @@ value* DeleteEnemyShotToItem(value* r, kw::script_machine* m, int, value* a) {
   if (g_pSTGTaskShot == nullptr || e == nullptr) return Void(r);
   switch (I(a[0])) {
     case kAll: g_pSTGTaskShot->TurnAllEnemyShotsToItems(); break;
-    case kShot: g_pSTGTaskShot->DamageAllEnemyShots(kShotWeaken); break;
+    case kShot: g_pSTGTaskShot->DamageAllEnemyShots(kShotWeakenDamage); break;
     case kChild: g_pSTGTaskShot->TurnEnemyShotsOfOwnerToItems(e->m_taskId); break;
     default: break;
   }
@@ -116,7 +108,7 @@ value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine* m, int, value
   const double radius = a[3].as_real();
   switch (I(a[0])) {
     case kAll: g_pSTGTaskShot->TurnEnemyShotsInCircleToItems(x, y, radius); break;
-    case kShot: g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kShotWeaken); break;
+    case kShot: g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kShotWeakenDamage); break;
     case kChild:
       g_pSTGTaskShot->TurnEnemyShotsOfOwnerInCircleToItems(x, y, radius, e->m_taskId);
       break;

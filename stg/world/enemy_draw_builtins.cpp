@@ -1,7 +1,7 @@
-// The enemy built-ins of the enemy's pictures and drawing state and its effects: texture, rectangle, scale,
-// angles and colour and the sprite they draw; the charge effects, explosions, motion blurs,
-// the time stop, the cut-ins and captions; items; the magic circle and the marker; events; and
-// the script folder.
+// The enemy built-ins of the enemy's pictures and drawing state and its effects: texture,
+// rectangle, scale, angles and colour and the sprite they draw; the charge effects, explosions,
+// motion blurs, the time stop, the cut-ins and captions; items; the magic circle and the
+// marker; and events.
 #include <cstdint>
 #include <string>
 
@@ -31,13 +31,11 @@ namespace {
 
 using namespace enemy_builtins;
 
-constexpr int32_t kBlurAll = 256;
-constexpr int32_t kBlurShot = 257;
 constexpr int32_t kCutInAster = 5;
 constexpr int32_t kCutInCorve = 6;
 using script_texts::kUnknownEventBlock;
 
-std::string Text(const value& v) { return kw::to_mbcs(v.as_string()); }
+using Draw = builtin_values::DrawStateBuiltins<&Caller>;
 
 uint32_t Byte(int32_t v) { return static_cast<uint32_t>(v) % 256u; }
 
@@ -48,33 +46,6 @@ value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
 value* SetGraphicRect(value* r, kw::script_machine* m, int, value* a) {
   if (CSTGEnemyScriptKW* e = Caller(m)) {
     for (int i = 0; i < 4; ++i) e->m_graphicRect[i] = I(a[i]);
-  }
-  return Void(r);
-}
-value* SetGraphicScale(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) {
-    e->m_scaleX = F(a[0]);
-    e->m_scaleY = F(a[1]);
-  }
-  return Void(r);
-}
-value* SetGraphicAngle(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) {
-    e->m_angleX = F(a[0]);
-    e->m_angleY = F(a[1]);
-    e->m_angleZ = F(a[2]);
-  }
-  return Void(r);
-}
-value* SetAlpha(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) static_cast<CSTGScriptKWBase*>(e)->m_alpha = I(a[0]);
-  return Void(r);
-}
-value* SetColor(value* r, kw::script_machine* m, int, value* a) {
-  if (CSTGEnemyScriptKW* e = Caller(m)) {
-    e->m_red = I(a[0]);
-    e->m_green = I(a[1]);
-    e->m_blue = I(a[2]);
   }
   return Void(r);
 }
@@ -112,8 +83,8 @@ value* Explosion01(value* r, kw::script_machine*, int, value* a) {
 
 void Blur(int32_t mode, int32_t frames, double alpha, int32_t last) {
   int32_t draw_priority = 0;
-  if (mode == kBlurAll) draw_priority = 1;
-  if (mode == kBlurShot) draw_priority = 3;
+  if (mode == kAll) draw_priority = 1;
+  if (mode == kShot) draw_priority = 3;
   if (draw_priority == 0 || g_pTaskManager == nullptr || g_pSTGSystem == nullptr) return;
   if (!(alpha >= 0.0)) alpha = 0.0;
   if (alpha > 244.0) alpha = 244.0;
@@ -229,21 +200,15 @@ value* GetEventStep(value* r, kw::script_machine* m, int, value*) {
   }
   return Void(r);
 }
-value* GetCurrentScriptDirectory(value* r, kw::script_machine* m, int, value*) {
-  const CSTGEnemyScriptKW* e = Caller(m);
-  const std::string dir = e != nullptr ? e->GetScriptDirectory() : std::string();
-  *r = value(m->get_type_manager()->get_string_type(), kw::to_wide(dir));
-  return r;
-}
 
 const BuiltinBinding kRows[] = {
     {"SetTexture", K("en"), &SetTexture},
     {"SetGraphicRect", K("en"), &SetGraphicRect},
-    {"SetGraphicExpansion", K("en"), &SetGraphicScale},
-    {"SetGraphicScale", K("en"), &SetGraphicScale},  // one function, two names
-    {"SetGraphicAngle", K("en"), &SetGraphicAngle},
-    {"SetAlpha", K("en"), &SetAlpha},
-    {"SetColor", K("en"), &SetColor},
+    {"SetGraphicExpansion", K("en"), &Draw::SetGraphicScale},
+    {"SetGraphicScale", K("en"), &Draw::SetGraphicScale},  // one function, two names
+    {"SetGraphicAngle", K("en"), &Draw::SetGraphicAngle},
+    {"SetAlpha", K("en"), &Draw::SetAlpha},
+    {"SetColor", K("en"), &Draw::SetColor},
     {"DrawGraphic", K("en"), &DrawGraphic},
     {"Concentration01", K("en"), &Concentration01},
     {"Concentration02", K("en"), &Concentration02},
@@ -260,7 +225,6 @@ const BuiltinBinding kRows[] = {
     {"Event", K("en"), &Event},
     {"CreateEventFromScript", K("en"), &Event},
     {"GetEventStep", K("en"), &GetEventStep},
-    {"GetCurrentScriptDirectory", K("en"), &GetCurrentScriptDirectory},
 };
 
 }  // namespace

@@ -4,23 +4,26 @@
 #include "base/real_to_int.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
+#include "stg/host/builtin_values.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/obj_effect.h"
 #include "stg/world/stg_task_effect.h"
 
 namespace {
 
-using kw::value;
+using namespace builtin_values;
 
 CSTGObjEffect* Find(const value& id) {
   if (g_pSTGTaskEffect == nullptr) return nullptr;
   return dynamic_cast<CSTGObjEffect*>(g_pSTGTaskEffect->GetEffect(RealToInt(id.as_real())));
 }
-int32_t I(const value& v) { return RealToInt(v.as_real()); }
-float F(const value& v) { return static_cast<float>(v.as_real()); }
-value* Boolean(value* r, kw::script_machine* m, bool b) {
-  *r = value(m->get_type_manager()->get_boolean_type(), b);
-  return r;
+
+// Does `change` to the effect object whose id is the first argument; whether there is one.
+template <typename Change>
+value* OnEffect(value* r, kw::script_machine* m, const value* a, Change change) {
+  CSTGObjEffect* o = Find(a[0]);
+  if (o != nullptr) change(*o);
+  return Boolean(r, m, o != nullptr);
 }
 
 value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
@@ -28,55 +31,37 @@ value* SetTexture(value* r, kw::script_machine* m, int, value* a) {
   return Boolean(r, m, o != nullptr && o->SetTexture(kw::to_mbcs(a[1].as_string())));
 }
 value* SetRenderState(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetRenderState(I(a[1]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetRenderState(I(a[1])); });
 }
 value* SetPrimitiveType(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetPrimitiveType(I(a[1]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetPrimitiveType(I(a[1])); });
 }
 value* SetScale(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetScale(F(a[1]), F(a[2]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetScale(F(a[1]), F(a[2])); });
 }
 value* SetAngle(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetAngleXYZ(F(a[1]), F(a[2]), F(a[3]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetAngleXYZ(F(a[1]), F(a[2]), F(a[3])); });
 }
 // The draw layer, unchecked (one outside 0 to 8 is never drawn); the work layer stays.
 value* SetLayer(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->m_drawLayer = I(a[1]);
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.m_drawLayer = I(a[1]); });
 }
 value* CreateVertex(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->CreateVertex(I(a[1]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.CreateVertex(I(a[1])); });
 }
 value* ResizeVertexCount(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->ResizeVertexCount(I(a[1]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.ResizeVertexCount(I(a[1])); });
 }
 value* SetVertexXY(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetVertexXY(I(a[1]), F(a[2]), F(a[3]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetVertexXY(I(a[1]), F(a[2]), F(a[3])); });
 }
 value* SetVertexUV(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetVertexUV(I(a[1]), I(a[2]), I(a[3]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) { o.SetVertexUV(I(a[1]), I(a[2]), I(a[3])); });
 }
 value* SetVertexColor(value* r, kw::script_machine* m, int, value* a) {
-  CSTGObjEffect* o = Find(a[0]);
-  if (o != nullptr) o->SetVertexColor(I(a[1]), I(a[2]), I(a[3]), I(a[4]), I(a[5]));
-  return Boolean(r, m, o != nullptr);
+  return OnEffect(r, m, a, [a](CSTGObjEffect& o) {
+    o.SetVertexColor(I(a[1]), I(a[2]), I(a[3]), I(a[4]), I(a[5]));
+  });
 }
 
 // A spell object's bomb areas last the frame they are laid in (the resolver empties its lists

@@ -77,15 +77,7 @@ class FakeTaskManager : public CGameTaskManager {
   }
   void ClearTasks(int mode) override {
     clears.push_back(mode);
-    for (size_t i = 0; i < m_tasks.size(); ++i) {
-      CTaskWorkSpace* t = m_tasks[i];
-      if (t == nullptr || t->m_taskId == TASK_SYSTEM) continue;
-      if (mode == 1 &&
-          (t->m_taskId == TASK_SELECT_SCRIPT_LIST || t->m_taskId == TASK_SELECT_SCRIPT_DETAIL)) {
-        continue;
-      }
-      DeleteEntry(i);
-    }
+    DeleteSceneTasks(mode);
   }
   int AddTaskByType(int32_t id, int32_t) override {
     by_type.push_back(id);

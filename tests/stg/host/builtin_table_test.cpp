@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "script/kw_machine.h"
@@ -43,6 +44,36 @@ TEST(BuiltinTable, SizesOfTheSixTables) {
       if (d.kind == c.kind) documented.insert(d.name);
     }
     EXPECT_EQ(twice, documented);
+  }
+}
+
+// A built-in that means the same in several kinds is one function in all their tables, so that
+// no kind's copy can drift from the others.
+TEST(BuiltinTable, SharedBuiltInsAreOneFunctionInEveryKindThatHasThem) {
+  auto bound = [](Kind kind, const std::string& name) -> kw::native_function {
+    for (const kw::builtin_entry& e : GetBuiltinTable(kind).entries) {
+      if (e.name == name) return e.function;
+    }
+    return nullptr;
+  };
+  const std::vector<Kind> all = {Kind::kSpell, Kind::kEnemy, Kind::kEvent,
+                                 Kind::kPlayer, Kind::kShot, Kind::kStage};
+  struct Case {
+    const char* name;
+    std::vector<Kind> kinds;
+  } cases[] = {
+      {"CreateDebugWindow", all},
+      {"GetCurrentScriptDirectory", all},
+      {"SetRenderState", {Kind::kEnemy, Kind::kPlayer, Kind::kShot, Kind::kStage}},
+      {"DeleteEnemyShot", {Kind::kSpell, Kind::kPlayer, Kind::kShot, Kind::kStage}},
+      {"SetPlayerX", {Kind::kSpell, Kind::kEnemy, Kind::kShot, Kind::kStage}},
+      {"SetPlayerY", {Kind::kSpell, Kind::kEnemy, Kind::kShot, Kind::kStage}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kw::native_function first = bound(c.kinds.front(), c.name);
+    ASSERT_NE(first, nullptr);
+    for (Kind k : c.kinds) EXPECT_EQ(bound(k, c.name), first) << KindName(k);
   }
 }
 
