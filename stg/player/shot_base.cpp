@@ -1,5 +1,6 @@
 #include "stg/player/shot_base.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -120,9 +121,9 @@ void CSTGShotBase::StartFadeIfSpent(int32_t first_counter) {
 }
 
 const ShotDirection& CSTGShotBase::Direction() {
-  // NaN never equals itself, so a NaN angle is recomputed (to NaN) every time.
-  if (m_angle != m_cachedAngle) {
-    m_cachedAngle = m_angle;
+  const uint32_t bits = std::bit_cast<uint32_t>(m_angle);
+  if (bits != m_cachedAngleBits) {
+    m_cachedAngleBits = bits;
     m_cachedDirection = ShotDirectionOf(m_angle);
   }
   return m_cachedDirection;
@@ -171,6 +172,10 @@ void CSTGShotBase::AddAttackSegment(float x1, float y1, float x2, float y2, floa
 
 namespace {
 
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
 // No texture is wider than this: a longer row comes only from a broken shot-data rectangle,
 // which would otherwise stall every frame with billions of circles.
 constexpr int64_t kMaxRowCircles = 16384;
@@ -206,7 +211,7 @@ void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, 
   CSTGTaskHit* hit = g_pSTGTaskHit;
   if (hit == nullptr) return;
   if (owner_kind == kOwnerEnemy && !hit->IsNearPlayer(RealToInt(x), RealToInt(y), r)) return;
-  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
+  ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
@@ -224,7 +229,7 @@ void CSTGShotBase::RegisterDamageCircles(float x, float y, const SourceRect& rec
   int32_t n = 0, g = 0;
   if (!RowOf(rect, &n, &g)) return;
   int32_t r = m_ownerKind == kOwnerPlayer ? g / 2 : g;
-  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
+  ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;

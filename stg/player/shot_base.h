@@ -96,8 +96,9 @@ class CSTGShotBase : public CSTGObjectBase {
   int32_t m_delay = 0;
 
  private:
-  // cos and sin of m_cachedAngle.
-  float m_cachedAngle = 0.0f;
+  // cos and sin of the angle whose bits these are (at first 0.0f's); by the bits, so that -0
+  // and a NaN get their own.
+  uint32_t m_cachedAngleBits = 0;
   ShotDirection m_cachedDirection;
 
  public:

@@ -45,13 +45,19 @@ struct ShotDirection {
   double c = 1.0;
   double s = 0.0;
 };
-inline ShotDirection ShotDirectionOf(float degrees) {
+// Computed afresh.
+inline ShotDirection ComputeShotDirection(float degrees) {
   double a = static_cast<double>(ShotRadians(degrees));
   ShotDirection d;
   // One call for both: the C library's sincos gives exactly its sin and cos.
   ::sincos(a, &d.s, &d.c);
   return d;
 }
+// The same values, remembered by the angle's bits: a frame turns thousands of bullets to the
+// few angles a pattern uses (a ring, a spiral's steps), and sincos is most of a bullet's Work.
+// A remembered pair is the one ComputeShotDirection gave for those very bits, so it never
+// differs from computing it again.
+ShotDirection ShotDirectionOf(float degrees);
 
 // v + d x k, computed in double and stored as float.
 inline float ShotStep(float v, double d, float k) {

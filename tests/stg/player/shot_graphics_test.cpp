@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <map>
@@ -243,6 +244,35 @@ TEST_F(ShotGraphicsTest, ABulletDrawnAgainAfterItsAngleChangedHasTheFreshQuadsBi
       EXPECT_EQ(std::memcmp(&got.x, &want.x, 2 * sizeof(float)), 0) << angle << " " << k;
     }
   }
+}
+
+// The turns of the latest angles are remembered across bullets: whichever bullet drew an angle
+// before, however many angles came between and however close their bits, a bullet's turn is what SpriteTurn computes for
+// its angle + 90.
+TEST_F(ShotGraphicsTest, ATurnRememberedFromAnotherBulletIsTheFreshOne) {
+  CSTGShot301* pair[2] = {Fire(new CSTGShot301(100, 100, 0, 0, -65535, 0, 5)),
+                          Fire(new CSTGShot301(200, 100, 0, 0, -65535, 0, 5))};
+  std::vector<float> angles = {-90.0f, 0.0f, -0.0f, 270.0f, 1e-45f};
+  for (int i = 0; i < 6000; ++i) angles.push_back(static_cast<float>(i) * 0.61f - 500.0f);
+  // Neighbours that differ in their last bits only.
+  for (float a = 33.25f; angles.size() < 6045; a = std::nextafter(a, 1000.0f)) angles.push_back(a);
+  int mismatches = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < angles.size(); ++k) {
+      CSTGShot301* s = pair[(k + static_cast<size_t>(pass)) % 2];
+      s->m_angle = angles[pass == 1 ? angles.size() - 1 - k : k];
+      s->Render();
+      SpriteTurn fresh;
+      fresh.Turn(s->m_angle + 90.0f);
+      if (std::memcmp(&s->m_turn.c, &fresh.c, sizeof(float)) != 0 ||
+          std::memcmp(&s->m_turn.s, &fresh.s, sizeof(float)) != 0 ||
+          s->m_turn.angleBits != fresh.angleBits) {
+        ++mismatches;
+      }
+    }
+    shots->Batch(kBatchBuiltInAlpha).Draw();
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(ShotGraphicsTest, RenderDrawsTheAdditiveBatchesBeforeTheAlphaOnes) {
