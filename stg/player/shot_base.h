@@ -4,6 +4,7 @@
 // the shared rules: damage, turning into bonus items and the rows of hit circles.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -123,7 +124,13 @@ class CSTGShotBase : public CSTGObjectBase {
   // The fade of every variant: draw alpha down by step, one more frame; true when it ends.
   bool StepFade(int32_t step);
   // Starts the fade when life is used up (every variant but the timed lasers).
-  void StartFadeIfSpent(int32_t first_counter);
+  void StartFadeIfSpent(int32_t first_counter) {
+    if (m_fading == 0 && m_life <= 0) {
+      m_fading = 1;
+      m_fadeCounter = first_counter;
+      m_drawAlpha = 255;
+    }
+  }
   // The rest of a bullet's or straight laser's check while it does not fade: with auto-delete
   // on it goes when its kill time has run out (its delay all but over) or it is outside the
   // clip; else the kill time counts down once its delay is over. 1 when it went.
@@ -137,11 +144,21 @@ class CSTGShotBase : public CSTGObjectBase {
   void VanishAtNextCheck();
   // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame
   // while the angle stays.
-  void Move();
-  const ShotDirection& Direction();
+  void Move() {
+    const ShotDirection& d = Direction();
+    m_x = ShotStep(m_x, d.c, m_speed);
+    m_y = ShotStep(m_y, d.s, m_speed);
+  }
+  const ShotDirection& Direction() {
+    const uint32_t bits = std::bit_cast<uint32_t>(m_angle);
+    if (bits != m_cachedAngleBits) TakeDirection(bits);
+    return m_cachedDirection;
+  }
 
  private:
   friend class CSTGTaskShot;
+  // The direction of an angle whose bits differ from the kept one's.
+  void TakeDirection(uint32_t angle_bits);
   // The shot's entry in the manager's list; npos while unregistered.
   size_t m_listIndex = static_cast<size_t>(-1);
   bool m_retired = false;

@@ -163,9 +163,8 @@ void CSTGShotType01::SetGraphicFromPlayerShotData(int32_t id) {
   }
 }
 
-void CSTGShotType01::StepAnimation() {
+void CSTGShotType01::StepDataAnimation() {
   const ShotDataEntry* e = m_shotData;
-  if (e == nullptr) return;
   m_spinAngle += m_spinSpeed;
   if (e->animated == 0 || e->animation.empty()) return;
   // The index may point past a list a later load made shorter.

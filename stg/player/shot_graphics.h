@@ -39,7 +39,9 @@ class CSTGShotType01 : public CSTGShotBase {
   // The player shot-data entry of the id (clamped); the stored id and additive flag stay.
   void SetGraphicFromPlayerShotData(int32_t id);
   // Spin and frame animation of a shot-data graphic, once per active frame.
-  void StepAnimation();
+  void StepAnimation() {
+    if (m_shotData != nullptr) StepDataAnimation();
+  }
 
   // The bullet draw (the Render of the bullet objects): the delay cloud, or the bullet in the
   // batch its owner, graphic and fade choose.
@@ -70,6 +72,8 @@ class CSTGShotType01 : public CSTGShotBase {
   uint32_t m_delayColor = 0;
 
  private:
+  void StepDataAnimation();
+
   // The entry came from the player table.
   bool m_playerData = false;
 };
