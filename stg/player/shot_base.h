@@ -105,12 +105,24 @@ class CSTGShotBase : public CSTGObjectBase {
  public:
   // The user or player shot-data entry of the graphic; null for a built-in graphic.
   const ShotDataEntry* m_shotData = nullptr;
+  // cos and sin of the latest drawn turn, which a bullet mostly keeps from frame to frame.
+  SpriteTurn m_turn;
+  // The additive flag of the graphic and the colour factors, read by every draw of a bullet
+  // (CSTGShotType01 sets them).
+  int32_t m_additive = 0;
+  float m_factorR = 1.0f, m_factorG = 1.0f, m_factorB = 1.0f;
+
+ private:
+  // The resolver and its record generation of this shot's latest attack record.
+  const CSTGTaskHit* m_recordResolver = nullptr;
+  uint64_t m_recordGeneration = 0;
+
+ public:
+  // Read by few frames.
   double m_spinAngle = 0.0;
   double m_spinSpeed = 0.0;
   int32_t m_animationCounter = 0;
   int32_t m_animationIndex = 0;
-  // cos and sin of the latest drawn turn, which a bullet mostly keeps from frame to frame.
-  SpriteTurn m_turn;
   int32_t m_grazeFlag = 1;
   int32_t m_toItem = 1;
   int32_t m_ownerId = 0;
@@ -159,10 +171,8 @@ class CSTGShotBase : public CSTGObjectBase {
   friend class CSTGTaskShot;
   // The direction of an angle whose bits differ from the kept one's.
   void TakeDirection(uint32_t angle_bits);
-  // The shot's entry in the manager's list; npos while unregistered.
-  size_t m_listIndex = static_cast<size_t>(-1);
   bool m_retired = false;
-  // The resolver and its record generation of this shot's latest attack record.
-  const CSTGTaskHit* m_recordResolver = nullptr;
-  uint64_t m_recordGeneration = 0;
+  // The shot's entry in the manager's list; npos while unregistered. Last, beside the fields of
+  // the kinds, because the manager's sweep writes it every frame.
+  size_t m_listIndex = static_cast<size_t>(-1);
 };

@@ -65,9 +65,6 @@ class CSTGShotType01 : public CSTGShotBase {
   bool HasUserGraphic() const { return m_shotData != nullptr && !m_playerData; }
   bool HasPlayerGraphic() const { return m_shotData != nullptr && m_playerData; }
 
-  // Read by every draw, so first.
-  int32_t m_additive = 0;
-  float m_factorR = 1.0f, m_factorG = 1.0f, m_factorB = 1.0f;
   // Never set for a shot whose graphic was never a built-in or shot-data one: 0.
   uint32_t m_delayColor = 0;
 
