@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,37 @@ TEST_F(ShotGraphicsTest, AnimationFramesShowForTheirCountsAndWrap) {
   }
   // A frame of 0 steps shows for one.
   EXPECT_EQ(lefts, (std::vector<int32_t>{10, 10, 10, 10, 20, 20, 20, 20, 30, 10, 10}));
+}
+
+// A component is the low byte of the real truncated to 64 bits; NaN, the infinities and reals
+// beyond the 64-bit range give 0.
+TEST(ShotColors, AComponentIsTheLowByteOfTheRealTruncatedTo64Bits) {
+  struct Case {
+    double v;
+    uint32_t byte;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {255.9, 255},
+      {256.0, 0},
+      {300.7, 44},
+      {-0.5, 0},
+      {-1.0, 0xFF},
+      {-257.25, 0xFF},
+      {1099511627783.0, 7},  // 2^40 + 7: beyond 32 bits, still its low byte
+      {-9223372036854775808.0, 0},
+      {9223372036854775808.0, 0},
+      {1e300, 0},
+      {-1e300, 0},
+      {std::numeric_limits<double>::infinity(), 0},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(ShotByte(c.v), c.byte);
+    EXPECT_EQ(ShotByte(c.v), static_cast<uint32_t>(RealToInt(c.v)) & 0xFFu);
+  }
 }
 
 TEST(ShotColors, TheTwoColourRulesTruncateAndKeepTheLowByte) {
