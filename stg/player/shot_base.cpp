@@ -1,5 +1,6 @@
 #include "stg/player/shot_base.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -111,27 +112,9 @@ int32_t CSTGShotBase::CheckScriptShotDelete(bool end_waits_for_delay) {
   return 1;
 }
 
-void CSTGShotBase::StartFadeIfSpent(int32_t first_counter) {
-  if (m_fading == 0 && m_life <= 0) {
-    m_fading = 1;
-    m_fadeCounter = first_counter;
-    m_drawAlpha = 255;
-  }
-}
-
-const ShotDirection& CSTGShotBase::Direction() {
-  // NaN never equals itself, so a NaN angle is recomputed (to NaN) every time.
-  if (m_angle != m_cachedAngle) {
-    m_cachedAngle = m_angle;
-    m_cachedDirection = ShotDirectionOf(m_angle);
-  }
-  return m_cachedDirection;
-}
-
-void CSTGShotBase::Move() {
-  const ShotDirection& d = Direction();
-  m_x = ShotStep(m_x, d.c, m_speed);
-  m_y = ShotStep(m_y, d.s, m_speed);
+void CSTGShotBase::TakeDirection(uint32_t angle_bits) {
+  m_cachedAngleBits = angle_bits;
+  m_cachedDirection = ShotDirectionOf(m_angle);
 }
 
 void CSTGShotBase::Render() {
@@ -171,21 +154,39 @@ void CSTGShotBase::AddAttackSegment(float x1, float y1, float x2, float y2, floa
 
 namespace {
 
+bool SameBits(float a, float b) {
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
 // No texture is wider than this: a longer row comes only from a broken shot-data rectangle,
 // which would otherwise stall every frame with billions of circles.
 constexpr int64_t kMaxRowCircles = 16384;
 
+// The sides of a rectangle, which fit in 32 bits with their sign.
+struct RowSides {
+  int64_t w, h;
+  explicit RowSides(const SourceRect& rect)
+      : w(std::llabs(static_cast<int64_t>(rect.right) - rect.left)),
+        h(std::llabs(static_cast<int64_t>(rect.bottom) - rect.top)) {}
+  bool HasArea() const { return w != 0 && h != 0; }
+  // The short side g.
+  int32_t Short() const {
+    int64_t side = w > h ? h : w;
+    return static_cast<int32_t>(side > INT32_MAX ? INT32_MAX : side);
+  }
+  // The row's count n: long side / short side.
+  int32_t Count() const {
+    int64_t count = w > h ? w / h : h / w;
+    return static_cast<int32_t>(count > kMaxRowCircles ? kMaxRowCircles : count);
+  }
+};
+
 // The row's count n and short side g of a rectangle; false when it has no area.
 bool RowOf(const SourceRect& rect, int32_t* n, int32_t* g) {
-  int64_t w = std::llabs(static_cast<int64_t>(rect.right) - rect.left);
-  int64_t h = std::llabs(static_cast<int64_t>(rect.bottom) - rect.top);
-  if (w == 0 || h == 0) return false;
-  int64_t count = w > h ? w / h : h / w;
-  int64_t side = w > h ? h : w;
-  if (count > kMaxRowCircles) count = kMaxRowCircles;
-  *n = static_cast<int32_t>(count);
-  // The short side of a rectangle whose sides fit in 32 bits with their sign.
-  *g = static_cast<int32_t>(side > INT32_MAX ? INT32_MAX : side);
+  RowSides sides(rect);
+  if (!sides.HasArea()) return false;
+  *n = sides.Count();
+  *g = sides.Short();
   return true;
 }
 
@@ -194,8 +195,9 @@ bool RowOf(const SourceRect& rect, int32_t* n, int32_t* g) {
 void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, float angle,
                                       int32_t owner_kind, int32_t) {
   if (m_fading != 0) return;
-  int32_t n = 0, g = 0;
-  if (!RowOf(rect, &n, &g)) return;
+  RowSides sides(rect);
+  if (!sides.HasArea()) return;
+  int32_t g = sides.Short();
   int32_t r = g;
   if (owner_kind == kOwnerPlayer) {
     r = g / 2;
@@ -206,7 +208,9 @@ void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, 
   CSTGTaskHit* hit = g_pSTGTaskHit;
   if (hit == nullptr) return;
   if (owner_kind == kOwnerEnemy && !hit->IsNearPlayer(RealToInt(x), RealToInt(y), r)) return;
-  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
+  // The count only once the row is wanted: most enemy bullets are far from the player.
+  int32_t n = sides.Count();
+  ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
@@ -224,7 +228,7 @@ void CSTGShotBase::RegisterDamageCircles(float x, float y, const SourceRect& rec
   int32_t n = 0, g = 0;
   if (!RowOf(rect, &n, &g)) return;
   int32_t r = m_ownerKind == kOwnerPlayer ? g / 2 : g;
-  ShotDirection d = angle == m_angle ? Direction() : ShotDirectionOf(angle);
+  ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
   double rr = static_cast<double>(r);
   double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
   double sy = static_cast<double>(y) - (n / 2) * rr * d.s;

@@ -4,6 +4,7 @@
 // the shared rules: damage, turning into bonus items and the rows of hit circles.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -96,19 +97,32 @@ class CSTGShotBase : public CSTGObjectBase {
   int32_t m_delay = 0;
 
  private:
-  // cos and sin of m_cachedAngle.
-  float m_cachedAngle = 0.0f;
+  // cos and sin of the angle whose bits these are (at first 0.0f's); by the bits, so that -0
+  // and a NaN get their own.
+  uint32_t m_cachedAngleBits = 0;
   ShotDirection m_cachedDirection;
 
  public:
   // The user or player shot-data entry of the graphic; null for a built-in graphic.
   const ShotDataEntry* m_shotData = nullptr;
+  // cos and sin of the latest drawn turn, which a bullet mostly keeps from frame to frame.
+  SpriteTurn m_turn;
+  // The additive flag of the graphic and the colour factors, read by every draw of a bullet
+  // (CSTGShotType01 sets them).
+  int32_t m_additive = 0;
+  float m_factorR = 1.0f, m_factorG = 1.0f, m_factorB = 1.0f;
+
+ private:
+  // The resolver and its record generation of this shot's latest attack record.
+  const CSTGTaskHit* m_recordResolver = nullptr;
+  uint64_t m_recordGeneration = 0;
+
+ public:
+  // Read by few frames.
   double m_spinAngle = 0.0;
   double m_spinSpeed = 0.0;
   int32_t m_animationCounter = 0;
   int32_t m_animationIndex = 0;
-  // cos and sin of the latest drawn turn, which a bullet mostly keeps from frame to frame.
-  SpriteTurn m_turn;
   int32_t m_grazeFlag = 1;
   int32_t m_toItem = 1;
   int32_t m_ownerId = 0;
@@ -122,7 +136,13 @@ class CSTGShotBase : public CSTGObjectBase {
   // The fade of every variant: draw alpha down by step, one more frame; true when it ends.
   bool StepFade(int32_t step);
   // Starts the fade when life is used up (every variant but the timed lasers).
-  void StartFadeIfSpent(int32_t first_counter);
+  void StartFadeIfSpent(int32_t first_counter) {
+    if (m_fading == 0 && m_life <= 0) {
+      m_fading = 1;
+      m_fadeCounter = first_counter;
+      m_drawAlpha = 255;
+    }
+  }
   // The rest of a bullet's or straight laser's check while it does not fade: with auto-delete
   // on it goes when its kill time has run out (its delay all but over) or it is outside the
   // clip; else the kill time counts down once its delay is over. 1 when it went.
@@ -136,15 +156,23 @@ class CSTGShotBase : public CSTGObjectBase {
   void VanishAtNextCheck();
   // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame
   // while the angle stays.
-  void Move();
-  const ShotDirection& Direction();
+  void Move() {
+    const ShotDirection& d = Direction();
+    m_x = ShotStep(m_x, d.c, m_speed);
+    m_y = ShotStep(m_y, d.s, m_speed);
+  }
+  const ShotDirection& Direction() {
+    const uint32_t bits = std::bit_cast<uint32_t>(m_angle);
+    if (bits != m_cachedAngleBits) TakeDirection(bits);
+    return m_cachedDirection;
+  }
 
  private:
   friend class CSTGTaskShot;
-  // The shot's entry in the manager's list; npos while unregistered.
-  size_t m_listIndex = static_cast<size_t>(-1);
+  // The direction of an angle whose bits differ from the kept one's.
+  void TakeDirection(uint32_t angle_bits);
   bool m_retired = false;
-  // The resolver and its record generation of this shot's latest attack record.
-  const CSTGTaskHit* m_recordResolver = nullptr;
-  uint64_t m_recordGeneration = 0;
+  // The shot's entry in the manager's list; npos while unregistered. Last, beside the fields of
+  // the kinds, because the manager's sweep writes it every frame.
+  size_t m_listIndex = static_cast<size_t>(-1);
 };

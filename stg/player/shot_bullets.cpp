@@ -306,7 +306,9 @@ void CSTGShot401::Work() {
   StepAnimation();
   RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, m_ownerKind, GetObjectId());
   // A fading bullet keeps its children and deletes them with itself.
-  if (m_fading == 0) ReleaseShotChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId);
+  if (m_fading == 0 && !m_children.empty()) {
+    ReleaseShotChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId);
+  }
   m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
 }
 
@@ -376,6 +378,8 @@ void CSTGShot402::Work() {
   Move();
   StepAnimation();
   RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, m_ownerKind, GetObjectId());
-  if (m_fading == 0) ReleaseShotChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId);
+  if (m_fading == 0 && !m_children.empty()) {
+    ReleaseShotChildren(&m_children, m_frameCounter, m_x, m_y, m_angle, m_ownerId);
+  }
   m_frameCounter = ShotWrapAdd(m_frameCounter, 1);
 }

@@ -1,5 +1,8 @@
 #include "stg/player/shot_graphics.h"
 
+#include <bit>
+#include <cstddef>
+
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "directx/sprite_list.h"
@@ -72,6 +75,38 @@ uint32_t EntryDelayColor(const ShotDataEntry& e, float r, float g, float b) {
                   ShotByte(static_cast<float>(e.delayBlue) * b));
 }
 
+// One remembered sprite turn: the angle's bits with bit 32 set (a zero key is an empty slot),
+// and the cos and sin SpriteTurn computed for them.
+struct TurnSlot {
+  uint64_t key = 0;
+  float c = 1.0f, s = 0.0f;
+};
+
+// The turns of the latest angles, direct-mapped by a multiplicative hash of the bits: the
+// bullets of a pattern share a few angles, and a turned bullet is drawn at a new one each
+// frame. Per thread, like the shots' directions.
+constexpr int kTurnSlotBits = 12;
+thread_local constinit TurnSlot t_turnSlots[size_t{1} << kTurnSlotBits];
+
+// turn->Set(angle), the cos and sin taken from a remembered turn of the same bits when there is
+// one: they were computed by SpriteTurn itself, so they are its values exactly.
+void SetTurn(SpriteTurn* turn, float angle) {
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  if (bits == turn->angleBits) return;
+  const uint64_t key = (uint64_t{1} << 32) | bits;
+  TurnSlot& slot = t_turnSlots[(bits * 0x9E3779B1u) >> (32 - kTurnSlotBits)];
+  if (slot.key == key) {
+    turn->c = slot.c;
+    turn->s = slot.s;
+    turn->angleBits = bits;
+    return;
+  }
+  turn->Turn(angle);
+  slot.c = turn->c;
+  slot.s = turn->s;
+  slot.key = key;
+}
+
 }  // namespace
 
 const SourceRect& BuiltInShotRect(int32_t k) { return kBuiltIn[k]; }
@@ -128,9 +163,8 @@ void CSTGShotType01::SetGraphicFromPlayerShotData(int32_t id) {
   }
 }
 
-void CSTGShotType01::StepAnimation() {
+void CSTGShotType01::StepDataAnimation() {
   const ShotDataEntry* e = m_shotData;
-  if (e == nullptr) return;
   m_spinAngle += m_spinSpeed;
   if (e->animated == 0 || e->animation.empty()) return;
   // The index may point past a list a later load made shorter.
@@ -151,7 +185,7 @@ void CSTGShotType01::StepAnimation() {
 void CSTGShotType01::DrawDelayCloud(float x, float y, int32_t delay) {
   float s = static_cast<float>(delay) * 0.06666667f + 0.5f;
   if (s > 3.5f) s = 3.5f;
-  m_turn.Set(m_angle);
+  SetTurn(&m_turn, m_angle);
   g_pSTGTaskShot->Batch(kBatchBuiltInAdd)
       .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, m_turn, m_delayColor, 0xFFFFFF);
 }
@@ -187,7 +221,7 @@ void CSTGShotType01::DrawBullet() {
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
   }
-  m_turn.Set(rotation);
+  SetTurn(&m_turn, rotation);
   g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn, colour,
                                                0xFFFFFF);
 }

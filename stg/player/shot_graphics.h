@@ -39,7 +39,9 @@ class CSTGShotType01 : public CSTGShotBase {
   // The player shot-data entry of the id (clamped); the stored id and additive flag stay.
   void SetGraphicFromPlayerShotData(int32_t id);
   // Spin and frame animation of a shot-data graphic, once per active frame.
-  void StepAnimation();
+  void StepAnimation() {
+    if (m_shotData != nullptr) StepDataAnimation();
+  }
 
   // The bullet draw (the Render of the bullet objects): the delay cloud, or the bullet in the
   // batch its owner, graphic and fade choose.
@@ -63,13 +65,12 @@ class CSTGShotType01 : public CSTGShotBase {
   bool HasUserGraphic() const { return m_shotData != nullptr && !m_playerData; }
   bool HasPlayerGraphic() const { return m_shotData != nullptr && m_playerData; }
 
-  // Read by every draw, so first.
-  int32_t m_additive = 0;
-  float m_factorR = 1.0f, m_factorG = 1.0f, m_factorB = 1.0f;
   // Never set for a shot whose graphic was never a built-in or shot-data one: 0.
   uint32_t m_delayColor = 0;
 
  private:
+  void StepDataAnimation();
+
   // The entry came from the player table.
   bool m_playerData = false;
 };

@@ -14,6 +14,10 @@
 
 #include "base/real_to_int.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // Degrees to radians: the engine's single-precision factor, not pi / 180.
 constexpr float kShotDegToRad = 0.017453292f;
 // Radians to degrees in the velocity forms (the float nearest 57.295776).
@@ -45,13 +49,19 @@ struct ShotDirection {
   double c = 1.0;
   double s = 0.0;
 };
-inline ShotDirection ShotDirectionOf(float degrees) {
+// Computed afresh.
+inline ShotDirection ComputeShotDirection(float degrees) {
   double a = static_cast<double>(ShotRadians(degrees));
   ShotDirection d;
   // One call for both: the C library's sincos gives exactly its sin and cos.
   ::sincos(a, &d.s, &d.c);
   return d;
 }
+// The same values, remembered by the angle's bits: a frame turns thousands of bullets to the
+// few angles a pattern uses (a ring, a spiral's steps), and sincos is most of a bullet's Work.
+// A remembered pair is the one ComputeShotDirection gave for those very bits, so it never
+// differs from computing it again.
+ShotDirection ShotDirectionOf(float degrees);
 
 // v + d x k, computed in double and stored as float.
 inline float ShotStep(float v, double d, float k) {
@@ -79,7 +89,16 @@ inline int32_t ShotWrapAdd(int32_t a, int32_t b) {
 }
 
 // A colour component from a real: truncated by the engine's rule, then its low 8 bits.
-inline uint32_t ShotByte(double v) { return static_cast<uint32_t>(RealToInt(v)) & 0xFFu; }
+inline uint32_t ShotByte(double v) {
+#if defined(__x86_64__)
+  // The processor's 64-bit truncation gives 0x8000000000000000 for NaN and for every real
+  // outside the range RealToInt converts, where RealToInt gives 0: the low byte is 0 either
+  // way, so the range test can go (a bullet's draw takes four of these).
+  return static_cast<uint32_t>(_mm_cvttsd_si64(_mm_set_sd(v))) & 0xFFu;
+#else
+  return static_cast<uint32_t>(RealToInt(v)) & 0xFFu;
+#endif
+}
 inline uint32_t ShotArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }

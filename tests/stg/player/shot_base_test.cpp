@@ -103,6 +103,20 @@ TEST_F(ShotBaseTest, TheBorderIsStrictAndABrokenPositionIsOutside) {
   }
 }
 
+// The direction a bullet keeps is that of its angle's bits: at -0 degrees its sine is -0, so a
+// bullet at y = -0 stays at -0 (with the sine of 0 it would come to +0).
+TEST_F(ShotBaseTest, ABulletMovesByTheSineOfItsAnglesVeryBits) {
+  auto* s = Fire(new CSTGShot301(100.0f, -0.0f, 1.0f, -0.0f, -65535, 0, 5));
+  Frame();
+  EXPECT_EQ(s->m_x, 101.0f);
+  EXPECT_EQ(s->m_y, 0.0f);
+  EXPECT_TRUE(std::signbit(s->m_y));
+  s->m_angle = 0.0f;
+  Frame();
+  EXPECT_EQ(s->m_x, 102.0f);
+  EXPECT_FALSE(std::signbit(s->m_y));
+}
+
 TEST_F(ShotBaseTest, ItemsCarryTheGrazeBonusOrTheFixedHundred) {
   struct Case {
     int32_t graze;

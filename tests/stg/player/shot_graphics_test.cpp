@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,6 +113,37 @@ TEST_F(ShotGraphicsTest, AnimationFramesShowForTheirCountsAndWrap) {
   }
   // A frame of 0 steps shows for one.
   EXPECT_EQ(lefts, (std::vector<int32_t>{10, 10, 10, 10, 20, 20, 20, 20, 30, 10, 10}));
+}
+
+// A component is the low byte of the real truncated to 64 bits; NaN, the infinities and reals
+// beyond the 64-bit range give 0.
+TEST(ShotColors, AComponentIsTheLowByteOfTheRealTruncatedTo64Bits) {
+  struct Case {
+    double v;
+    uint32_t byte;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {255.9, 255},
+      {256.0, 0},
+      {300.7, 44},
+      {-0.5, 0},
+      {-1.0, 0xFF},
+      {-257.25, 0xFF},
+      {1099511627783.0, 7},  // 2^40 + 7: beyond 32 bits, still its low byte
+      {-9223372036854775808.0, 0},
+      {9223372036854775808.0, 0},
+      {1e300, 0},
+      {-1e300, 0},
+      {std::numeric_limits<double>::infinity(), 0},
+      {-std::numeric_limits<double>::infinity(), 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(ShotByte(c.v), c.byte);
+    EXPECT_EQ(ShotByte(c.v), static_cast<uint32_t>(RealToInt(c.v)) & 0xFFu);
+  }
 }
 
 TEST(ShotColors, TheTwoColourRulesTruncateAndKeepTheLowByte) {
@@ -243,6 +276,35 @@ TEST_F(ShotGraphicsTest, ABulletDrawnAgainAfterItsAngleChangedHasTheFreshQuadsBi
       EXPECT_EQ(std::memcmp(&got.x, &want.x, 2 * sizeof(float)), 0) << angle << " " << k;
     }
   }
+}
+
+// The turns of the latest angles are remembered across bullets: whichever bullet drew an angle
+// before, however many angles came between and however close their bits, a bullet's turn is what SpriteTurn computes for
+// its angle + 90.
+TEST_F(ShotGraphicsTest, ATurnRememberedFromAnotherBulletIsTheFreshOne) {
+  CSTGShot301* pair[2] = {Fire(new CSTGShot301(100, 100, 0, 0, -65535, 0, 5)),
+                          Fire(new CSTGShot301(200, 100, 0, 0, -65535, 0, 5))};
+  std::vector<float> angles = {-90.0f, 0.0f, -0.0f, 270.0f, 1e-45f};
+  for (int i = 0; i < 6000; ++i) angles.push_back(static_cast<float>(i) * 0.61f - 500.0f);
+  // Neighbours that differ in their last bits only.
+  for (float a = 33.25f; angles.size() < 6045; a = std::nextafter(a, 1000.0f)) angles.push_back(a);
+  int mismatches = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t k = 0; k < angles.size(); ++k) {
+      CSTGShot301* s = pair[(k + static_cast<size_t>(pass)) % 2];
+      s->m_angle = angles[pass == 1 ? angles.size() - 1 - k : k];
+      s->Render();
+      SpriteTurn fresh;
+      fresh.Turn(s->m_angle + 90.0f);
+      if (std::memcmp(&s->m_turn.c, &fresh.c, sizeof(float)) != 0 ||
+          std::memcmp(&s->m_turn.s, &fresh.s, sizeof(float)) != 0 ||
+          s->m_turn.angleBits != fresh.angleBits) {
+        ++mismatches;
+      }
+    }
+    shots->Batch(kBatchBuiltInAlpha).Draw();
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(ShotGraphicsTest, RenderDrawsTheAdditiveBatchesBeforeTheAlphaOnes) {
