@@ -212,7 +212,6 @@ void Rgb(uint32_t argb, float out[3]) {
   out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
 }
 
-
 // The screen vertex layout, read from the array buffer bound now (bound to the vertex array
 // bound now).
 void PointScreenAttributes() {
@@ -258,13 +257,14 @@ class ScreenRing {
     open_ = -1;
     for (bool& p : passed_) p = false;
   }
-  // Copies the vertices in and returns the index of the first; the screen vertex array then
+  // Copies the vertices in and gives the index of the first; the screen vertex array then
   // reads them. Fences the segments this write leaves behind and waits for those it enters.
-  size_t Write(const ScreenVertex* v, size_t count) {
+  // False when a larger store was needed and could not be made: the ring is gone then.
+  bool Write(const ScreenVertex* v, size_t count, size_t* first_out) {
     if (count > capacity_ / 2) {
       size_t room = capacity_;
       while (room / 2 < count) room *= 2;
-      Grow(room);
+      if (!Grow(room)) return false;
     }
     size_t first = head_ + count > capacity_ ? 0 : head_;
     const size_t segment = capacity_ / kSegments;
@@ -279,7 +279,8 @@ class ScreenRing {
     open_ = s1;
     std::memcpy(mapped_ + first, v, count * sizeof(ScreenVertex));
     head_ = first + count;
-    return first;
+    *first_out = first;
+    return true;
   }
   // After the draw that reads the last write: the segments it passed through are fenced.
   void Drawn() {
@@ -310,6 +311,8 @@ class ScreenRing {
       available_ = false;
       return false;
     }
+    // Touched once now, so that no frame pays for the store's first use.
+    std::memset(static_cast<void*>(mapped_), 0, static_cast<size_t>(bytes));
     capacity_ = vertices;
     PointScreenAttributes();
     return true;
@@ -517,6 +520,12 @@ class GlDevice final : public Device {
   void ApplyTargets();
   void ApplyStates(int kind);
   void Draw(int kind, PrimitiveType type, int primitives, const void* v, size_t stride);
+  // Puts screen vertices where the bound screen vertex array reads them; the index of the first.
+  GLint StreamScreen(const ScreenVertex* v, size_t count);
+  // After a draw of streamed screen vertices.
+  void ScreenDrawn() {
+    if (screen_ring_.Available()) screen_ring_.Drawn();
+  }
   std::vector<uint32_t> ReadAttached(const Rect& rect);
   // Uniform groups a program has yet to receive.
   enum DirtyBits : uint32_t {
@@ -565,6 +574,7 @@ class GlDevice final : public Device {
   size_t quad_indices_ = 0;
   GLuint samplers_[2][2] = {};  // [min linear][mag linear]
   ScreenRing screen_ring_;
+  bool screen_ring_lost_ = false;  // the vertex array still pointed at the ring's store
 
   // What GL holds now; a draw sends only what changed.
   bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
@@ -1069,9 +1079,8 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
   ApplyStates(kind);
   glBindVertexArray(vaos_[kind]);
   GLint first = 0;
-  if (kind == kScreenKind && screen_ring_.Available()) {
-    first = static_cast<GLint>(screen_ring_.Write(static_cast<const ScreenVertex*>(v),
-                                                  static_cast<size_t>(count)));
+  if (kind == kScreenKind) {
+    first = StreamScreen(static_cast<const ScreenVertex*>(v), static_cast<size_t>(count));
   } else {
     glBindBuffer(GL_ARRAY_BUFFER, vbos_[kind]);
     // A fresh store each time: the driver never waits for the previous draw's data.
@@ -1081,7 +1090,24 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
   if (discard_) glEnable(GL_RASTERIZER_DISCARD);
   glDrawArrays(GlPrimitive(type), first, count);
   if (discard_) glDisable(GL_RASTERIZER_DISCARD);
-  if (kind == kScreenKind && screen_ring_.Available()) screen_ring_.Drawn();
+  if (kind == kScreenKind) ScreenDrawn();
+}
+
+GLint GlDevice::StreamScreen(const ScreenVertex* v, size_t count) {
+  size_t first = 0;
+  if (screen_ring_.Available()) {
+    if (screen_ring_.Write(v, count, &first)) return static_cast<GLint>(first);
+    screen_ring_lost_ = true;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
+  if (screen_ring_lost_) {
+    screen_ring_lost_ = false;
+    PointScreenAttributes();
+  }
+  // A fresh store each time: the driver never waits for the previous draw's data.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ScreenVertex) * count), v,
+               GL_STREAM_DRAW);
+  return 0;
 }
 
 void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
@@ -1108,20 +1134,12 @@ void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
                  indices.data(), GL_STATIC_DRAW);
     quad_indices_ = room;
   }
-  GLint base = 0;
-  if (screen_ring_.Available()) {
-    base = static_cast<GLint>(screen_ring_.Write(corners, 4 * count));
-  } else {
-    glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
-    // A fresh store each time: the driver never waits for the previous draw's data.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ScreenVertex) * 4 * count),
-                 corners, GL_STREAM_DRAW);
-  }
+  const GLint base = StreamScreen(corners, 4 * count);
   if (discard_) glEnable(GL_RASTERIZER_DISCARD);
   glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_INT,
                            nullptr, base);
   if (discard_) glDisable(GL_RASTERIZER_DISCARD);
-  if (screen_ring_.Available()) screen_ring_.Drawn();
+  ScreenDrawn();
 }
 
 void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
