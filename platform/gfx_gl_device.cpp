@@ -2,7 +2,6 @@
 // fixed-function pipeline states the engine uses; states reach GL lazily, at the next draw.
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,18 +18,6 @@ bool IsSoftwareRenderer(const std::string& renderer) {
     if (renderer.find(name) != std::string::npos) return true;
   }
   return false;
-}
-
-// A software rasterizer makes and frees its working memory (transformed vertices, the binned
-// triangles of a scene) for every draw and frame, megabytes of it; given back to the system each
-// time, every page of it faults in again on the drawing thread. The allocator keeps it instead:
-// large blocks come from the heap, and the heap's top is not returned until it is far larger.
-void KeepDriverMemory() {
-  static bool kept = false;
-  if (kept) return;
-  kept = true;
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 // Vertex kinds as the shader knows them.
@@ -1246,10 +1233,6 @@ std::unique_ptr<Device> Device::Create(plat::GameWindow& window, const DevicePar
   }
   auto device = std::make_unique<GlDevice>(window, context, params.type);
   if (!device->Build(params, error)) return nullptr;
-  const GLubyte* renderer = glGetString(GL_RENDERER);
-  if (renderer != nullptr && IsSoftwareRenderer(reinterpret_cast<const char*>(renderer))) {
-    KeepDriverMemory();
-  }
   return device;
 }
 
