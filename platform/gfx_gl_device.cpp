@@ -199,135 +199,6 @@ void Rgb(uint32_t argb, float out[3]) {
   out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
 }
 
-// The screen vertex layout, read from the array buffer bound now (bound to the vertex array
-// bound now).
-void PointScreenAttributes() {
-  auto attrib = [](GLuint loc, GLint size, GLenum type, GLboolean norm, size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, type, norm, sizeof(ScreenVertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attrib(0, 4, GL_FLOAT, GL_FALSE, 0);
-  attrib(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 16);
-  attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 20);
-  attrib(3, 2, GL_FLOAT, GL_FALSE, 24);
-}
-
-// Screen vertices reach GL through one store mapped once for good and written in order, each
-// draw reading from where its own vertices begin: no store is made or copied again per draw. The
-// store is cut into segments; a segment left behind is fenced, and written again only once the
-// draws that read it are done.
-class ScreenRing {
- public:
-  // False when the context cannot map a store for good (the caller then sends each draw's
-  // vertices on their own).
-  bool Build(GLuint vao) {
-    vao_ = vao;
-    available_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
-    return available_ && Grow(kFirstVertices);
-  }
-  bool Available() const { return available_ && mapped_ != nullptr; }
-  ~ScreenRing() { Release(); }
-  void Release() {
-    for (GLsync& f : fences_) {
-      if (f != nullptr) glDeleteSync(f);
-      f = nullptr;
-    }
-    if (buffer_ != 0) {
-      glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-      glUnmapBuffer(GL_ARRAY_BUFFER);
-      glDeleteBuffers(1, &buffer_);
-    }
-    buffer_ = 0;
-    mapped_ = nullptr;
-    capacity_ = head_ = 0;
-    open_ = -1;
-    for (bool& p : passed_) p = false;
-  }
-  // Copies the vertices in and gives the index of the first; the screen vertex array then
-  // reads them. Fences the segments this write leaves behind and waits for those it enters.
-  // False when a larger store was needed and could not be made: the ring is gone then.
-  bool Write(const ScreenVertex* v, size_t count, size_t* first_out) {
-    if (count > capacity_ / 2) {
-      size_t room = capacity_;
-      while (room / 2 < count) room *= 2;
-      if (!Grow(room)) return false;
-    }
-    size_t first = head_ + count > capacity_ ? 0 : head_;
-    const size_t segment = capacity_ / kSegments;
-    int s0 = static_cast<int>(first / segment);
-    int s1 = static_cast<int>((first + count - 1) / segment);
-    if (open_ >= 0 && open_ != s0) Fence(open_);
-    for (int s = s0; s <= s1; ++s) {
-      if (s != open_) Wait(s);
-    }
-    // Segments this write passes through whole are left by it.
-    for (int s = s0; s < s1; ++s) passed_[s] = true;
-    open_ = s1;
-    std::memcpy(mapped_ + first, v, count * sizeof(ScreenVertex));
-    head_ = first + count;
-    *first_out = first;
-    return true;
-  }
-  // After the draw that reads the last write: the segments it passed through are fenced.
-  void Drawn() {
-    for (int s = 0; s < kSegments; ++s) {
-      if (passed_[s]) {
-        passed_[s] = false;
-        Fence(s);
-      }
-    }
-  }
-
- private:
-  static constexpr int kSegments = 4;
-  static constexpr size_t kFirstVertices = size_t{1} << 19;  // 16 MiB
-
-  bool Grow(size_t vertices) {
-    Release();
-    glGenBuffers(1, &buffer_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-    const auto bytes = static_cast<GLsizeiptr>(vertices * sizeof(ScreenVertex));
-    glBufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, flags);
-    mapped_ = static_cast<ScreenVertex*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, flags));
-    if (mapped_ == nullptr) {
-      glDeleteBuffers(1, &buffer_);
-      buffer_ = 0;
-      available_ = false;
-      return false;
-    }
-    // Touched once now, so that no frame pays for the store's first use.
-    std::memset(static_cast<void*>(mapped_), 0, static_cast<size_t>(bytes));
-    capacity_ = vertices;
-    PointScreenAttributes();
-    return true;
-  }
-  void Fence(int s) {
-    if (fences_[s] != nullptr) glDeleteSync(fences_[s]);
-    fences_[s] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  }
-  void Wait(int s) {
-    GLsync f = fences_[s];
-    if (f == nullptr) return;
-    fences_[s] = nullptr;
-    for (;;) {
-      GLenum r = glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-      if (r != GL_TIMEOUT_EXPIRED) break;
-    }
-    glDeleteSync(f);
-  }
-
-  GLuint vao_ = 0, buffer_ = 0;
-  ScreenVertex* mapped_ = nullptr;
-  size_t capacity_ = 0, head_ = 0;  // in vertices
-  int open_ = -1;                   // the segment the last write ended in
-  bool passed_[kSegments] = {};
-  GLsync fences_[kSegments] = {};
-  bool available_ = false;
-};
-
 class GlDevice;
 
 class GlSurface final : public Surface {
@@ -507,12 +378,6 @@ class GlDevice final : public Device {
   void ApplyTargets();
   void ApplyStates(int kind);
   void Draw(int kind, PrimitiveType type, int primitives, const void* v, size_t stride);
-  // Puts screen vertices where the bound screen vertex array reads them; the index of the first.
-  GLint StreamScreen(const ScreenVertex* v, size_t count);
-  // After a draw of streamed screen vertices.
-  void ScreenDrawn() {
-    if (screen_ring_.Available()) screen_ring_.Drawn();
-  }
   std::vector<uint32_t> ReadAttached(const Rect& rect);
   // Uniform groups a program has yet to receive.
   enum DirtyBits : uint32_t {
@@ -560,8 +425,6 @@ class GlDevice final : public Device {
   GLuint quad_ibo_ = 0;
   size_t quad_indices_ = 0;
   GLuint samplers_[2][2] = {};  // [min linear][mag linear]
-  ScreenRing screen_ring_;
-  bool screen_ring_lost_ = false;  // the vertex array still pointed at the ring's store
 
   // What GL holds now; a draw sends only what changed.
   bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
@@ -624,7 +487,6 @@ GlDevice::~GlDevice() {
   if (back_texture_ != 0) glDeleteTextures(1, &back_texture_);
   if (draw_fbo_ != 0) glDeleteFramebuffers(1, &draw_fbo_);
   if (read_fbo_ != 0) glDeleteFramebuffers(1, &read_fbo_);
-  screen_ring_.Release();
   glDeleteVertexArrays(3, vaos_);
   glDeleteBuffers(3, vbos_);
   if (ibo_ != 0) glDeleteBuffers(1, &ibo_);
@@ -716,12 +578,12 @@ bool GlDevice::Build(const DeviceParams& params, std::string* error) {
     glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(offset));
   };
   glBindVertexArray(vaos_[kScreenKind]);
+  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
+  attrib(0, 4, GL_FLOAT, GL_FALSE, 32, 0);
+  attrib(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, 16);
+  attrib(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 32, 20);
+  attrib(3, 2, GL_FLOAT, GL_FALSE, 32, 24);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_ibo_);
-  if (!screen_ring_.Build(vaos_[kScreenKind])) {
-    glBindVertexArray(vaos_[kScreenKind]);
-    glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
-    PointScreenAttributes();
-  }
   glBindVertexArray(vaos_[kWorldKind]);
   glBindBuffer(GL_ARRAY_BUFFER, vbos_[kWorldKind]);
   attrib(0, 3, GL_FLOAT, GL_FALSE, 28, 0);
@@ -1065,36 +927,13 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
   if (count <= 0 || v == nullptr || drawless_) return;
   ApplyStates(kind);
   glBindVertexArray(vaos_[kind]);
-  GLint first = 0;
-  if (kind == kScreenKind) {
-    first = StreamScreen(static_cast<const ScreenVertex*>(v), static_cast<size_t>(count));
-  } else {
-    glBindBuffer(GL_ARRAY_BUFFER, vbos_[kind]);
-    // A fresh store each time: the driver never waits for the previous draw's data.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride * static_cast<size_t>(count)),
-                 v, GL_STREAM_DRAW);
-  }
-  if (discard_) glEnable(GL_RASTERIZER_DISCARD);
-  glDrawArrays(GlPrimitive(type), first, count);
-  if (discard_) glDisable(GL_RASTERIZER_DISCARD);
-  if (kind == kScreenKind) ScreenDrawn();
-}
-
-GLint GlDevice::StreamScreen(const ScreenVertex* v, size_t count) {
-  size_t first = 0;
-  if (screen_ring_.Available()) {
-    if (screen_ring_.Write(v, count, &first)) return static_cast<GLint>(first);
-    screen_ring_lost_ = true;
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
-  if (screen_ring_lost_) {
-    screen_ring_lost_ = false;
-    PointScreenAttributes();
-  }
+  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kind]);
   // A fresh store each time: the driver never waits for the previous draw's data.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ScreenVertex) * count), v,
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride * static_cast<size_t>(count)), v,
                GL_STREAM_DRAW);
-  return 0;
+  if (discard_) glEnable(GL_RASTERIZER_DISCARD);
+  glDrawArrays(GlPrimitive(type), 0, count);
+  if (discard_) glDisable(GL_RASTERIZER_DISCARD);
 }
 
 void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
@@ -1121,12 +960,13 @@ void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
                  indices.data(), GL_STATIC_DRAW);
     quad_indices_ = room;
   }
-  const GLint base = StreamScreen(corners, 4 * count);
+  glBindBuffer(GL_ARRAY_BUFFER, vbos_[kScreenKind]);
+  // A fresh store each time: the driver never waits for the previous draw's data.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ScreenVertex) * 4 * count),
+               corners, GL_STREAM_DRAW);
   if (discard_) glEnable(GL_RASTERIZER_DISCARD);
-  glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_INT,
-                           nullptr, base);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_INT, nullptr);
   if (discard_) glDisable(GL_RASTERIZER_DISCARD);
-  ScreenDrawn();
 }
 
 void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
