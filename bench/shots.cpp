@@ -12,6 +12,7 @@
 // whole.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -202,6 +203,14 @@ double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Page faults the calling thread took so far: a driver that makes fresh memory every frame shows
+// here, each fault costing the main thread far more on a loaded machine than on a quiet one.
+long ThreadPageFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
 }
 
 // The floor a frame of bullets approaches: the same number of points moved in a straight line
@@ -426,15 +435,19 @@ void BM_BulletsOnGl(benchmark::State& state) {
   ReferenceLoop reference(count);
   reference.Frame();
   double cpu_ms = 0, reference_ms = 0;
+  long faults = 0;
   for (auto _ : state) {
+    long faults0 = ThreadPageFaults();
     double cpu0 = ThreadCpuMs();
     s.Frame();
     s.graphics->GetDevice()->ReadBackBuffer({0, 0, 1, 1});
     cpu_ms += ThreadCpuMs() - cpu0;
+    faults += ThreadPageFaults() - faults0;
     reference_ms += reference.Frame();
   }
   double frames = static_cast<double>(state.iterations());
   state.counters["main_cpu_ms"] = cpu_ms / frames;
+  state.counters["main_faults_per_frame"] = static_cast<double>(faults) / frames;
   state.counters["reference_ms"] = reference_ms / frames;
   state.counters["x_reference"] = cpu_ms / reference_ms;
   state.SetItemsProcessed(state.iterations() * count);

@@ -350,4 +350,47 @@ TEST_F(GfxDraw, QuadsOfFourCornersDrawTheirTriangleListsPixels) {
   }
 }
 
+// Batches whose vertices add up to many times what the device streams at once, one of them far
+// larger than any before, each still draw their own vertices: every batch's last quad lights its
+// own pixel with its own colour (the others lie outside the target), whether it came as quads or
+// as a triangle list.
+TEST_F(GfxDraw, BatchesFarPastTheStreamedRoomDrawTheirOwnVertices) {
+  const std::vector<int> sizes = {1000, 20000, 30000, 90000, 3, 40000, 40000, 40000, 250000, 7,
+                                  40000, 60000, 60000, 60000, 5000, 60000};
+  std::vector<ScreenVertex> corners;
+  for (size_t b = 0; b < sizes.size(); ++b) {
+    const int quads = sizes[b];
+    corners.assign(static_cast<size_t>(quads) * 4, {});
+    const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(0x10 * (b + 1)) << 8 |
+                            static_cast<uint32_t>(b * 0x0B);
+    for (int q = 0; q < quads; ++q) {
+      const bool own = q == quads - 1;
+      const float x = own ? static_cast<float>(b) : -50.0f - static_cast<float>(q % 7);
+      const float px[4] = {-0.5f, 0.5f, -0.5f, 0.5f}, py[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+      for (int k = 0; k < 4; ++k) {
+        corners[static_cast<size_t>(q) * 4 + k] = {x + px[k], py[k], 0.5f, 1.0f,
+                                                   own ? colour : 0xFFFFFFFFu, 0, 0, 0};
+      }
+    }
+    if (b % 2 == 0) {
+      device->DrawQuadsUP(quads, corners.data());
+    } else {
+      static constexpr int kOrder[6] = {0, 1, 2, 3, 2, 1};
+      std::vector<ScreenVertex> list;
+      list.reserve(corners.size() / 4 * 6);
+      for (int q = 0; q < quads; ++q) {
+        for (int k : kOrder) list.push_back(corners[static_cast<size_t>(q * 4 + k)]);
+      }
+      device->DrawPrimitiveUP(gfx::kPtTriangleList, 2 * quads, list.data());
+    }
+  }
+  std::vector<uint32_t> row = device->ReadBackBuffer({0, 0, static_cast<int>(sizes.size()) + 1, 1});
+  for (size_t b = 0; b < sizes.size(); ++b) {
+    const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(0x10 * (b + 1)) << 8 |
+                            static_cast<uint32_t>(b * 0x0B);
+    EXPECT_EQ(row[b], colour) << "batch " << b << " of " << sizes[b] << " quads";
+  }
+  EXPECT_EQ(row[sizes.size()], 0xFF000000u);
+}
+
 }  // namespace
