@@ -13,7 +13,7 @@
 #include "directx/texture_list.h"
 #include "stg/host/menu_base.h"
 #include "frontend/screen_common.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/stg_system.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "directx/texture_data.h"
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/world/background_stage.h"
 
 namespace {

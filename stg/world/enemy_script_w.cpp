@@ -1,5 +1,5 @@
 #include "stg/host/script_texts.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/cutin_effects.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 #include "stg/world/dialogue_events.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/effect_explosions.h"

@@ -1,7 +1,7 @@
 // The stage kind's built-ins that act on the stage script's clear and the stage result.
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/stg_system.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "script/wscript_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/shot_script_w_commands.h"
 #include "stg/world/boss_overlay.h"
