@@ -316,8 +316,9 @@ value* ClearByteCodeCache(value* r, kw::script_machine* m, int, value*) {
   if (play == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->CountEnemies() != 0) {
     return Boolean(r, m, false);
   }
-  // The player keeps its file under the path it was read from (beside its archive for one read
-  // from an archive), not the path its record names.
+  // CSTGSystem::ClearCompiledScriptsExceptPlayer, which only this built-in asks for. The player
+  // keeps its file under the path it was read from (beside its archive for one read from an
+  // archive), not the path its record names.
   std::optional<std::string> player;
   if (g_pTaskManager != nullptr) {
     if (auto* script = dynamic_cast<CSTGPlayerScriptKW*>(g_pTaskManager->GetTask(TASK_PLAYER))) {

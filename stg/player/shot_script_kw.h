@@ -87,7 +87,7 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   int32_t m_laser = 0;
   int32_t m_laserLength = kMinLaserLength;
   float m_laserWidth = 0.0f;
-  ShotTrail m_trail;
+  ShotTrail m_trail;  // its TrailPoint list: the recent positions while m_laser is 1
 
  private:
   // The laser strip of DrawLaser and of the fading look: `fading` ramps over a quarter of

@@ -199,7 +199,8 @@ int CSTGEnemyScript::Load() {
       return 0;
     }
   }
-  // Kept: a scan that finds no main block stops with its box, and the load goes on.
+  // ScanShotBlocks, ScanEnemyBlocks and ScanEventBlocks, one row each. Kept: a scan that finds
+  // no main block stops with its box, and the load goes on.
   const std::string& text = GetText();
   struct Scan {
     const char* keyword;

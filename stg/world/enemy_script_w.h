@@ -89,8 +89,10 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   std::string m_path;
 };
 
-// The enemy takes a slot (the boss: id 0; a child: the next child id) and loads. 1, or 0 when
-// every slot is full (the enemy is then deleted).
+// CSTGTaskEnemy::AddWScriptBoss and CSTGTaskEnemy::AddWScriptEnemy, kept beside the enemy they
+// load so that the enemy manager knows one kind of enemy: the enemy takes a slot (the boss: id
+// 0; a child: the next child id) and loads. 1, or 0 when every slot is full (the enemy is then
+// deleted).
 int AddWScriptBoss(CSTGEnemyScript* enemy);
 int AddWScriptEnemy(CSTGEnemyScript* enemy);
 // The boss of the play's current boss step (the older language), where the stage's built-in
