@@ -34,7 +34,7 @@ class CFrameRate {
   bool IsDrawSkipFrame() const;
   // Called once per frame after the drawing.
   int Wait();
-  // The next frame is drawn at once.
+  // ResetSkip (ResetPacing to the menus and the play): the next frame is drawn at once.
   void ResetSkip();
 
   // Statistics for the system task's info line.
@@ -82,6 +82,7 @@ class CFrameRateAuto {
   // Frames whose drawing is still to be skipped; a frame is drawn at 0 or below.
   int64_t GetSkipCount() const { return m_skipCount; }
   int Wait();
+  // ResetSkip (ResetPacing to the menus and the play): no skip or lateness left over.
   void ResetSkip();
   int64_t GetCarry() const { return m_carry; }
   bool GetForceDraw() const { return m_forceDraw != 0; }

@@ -16,5 +16,6 @@ struct PlayerInfoRecord {
   // player script.
   int32_t playerKind = 0;
 
+  // Copied by value: CopyPlayerInfoRecord, operator= and the destructor are the implicit ones.
   bool operator==(const PlayerInfoRecord&) const = default;
 };

@@ -20,7 +20,7 @@
 #include "stg/player/shot_script_kw.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/stg_task_shot.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/stg_task_enemy.h"
 

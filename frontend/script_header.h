@@ -26,6 +26,7 @@ constexpr size_t kMaxReplayNameLength = 8;
 // `text` ends at its first NUL byte or at `size`, whichever comes first.
 bool ReadHeaderValue(std::string_view text, const char* keyword, std::string& value);
 
+// CSelectScriptA_All::ParseScriptHeader and CSelectScriptA_Dir::ParseScriptHeader (both alike).
 // Fills an entry from a script's text (path, time, archive flag and entry name already set):
 // type, title, text, play level, player list, image, BGM (its default first), script version,
 // and folder flag 0. False, with the entry untouched, for a text with no script marker or with a

@@ -29,6 +29,7 @@ constexpr int64_t kMaxScriptFileSize = 64 << 20;
 // endless).
 constexpr int kMaxScriptFolderDepth = 32;
 
+// CSelectScriptA_All::ScanScripts, behind the flat lists.
 // Recursive scan of `folder` (internal, ending in "\", inside `app_directory`): appends one entry
 // per script found. With a system task, each file's (path, last-write time) is looked up in the
 // cached index first: a hit gives its records without opening the file; each script read is
@@ -37,6 +38,7 @@ void ScanScriptTree(const std::string& app_directory, const std::string& folder,
                     CSystemTask* system, std::vector<ScriptEntry>& entries,
                     ScriptScanLog* log = nullptr, int depth = 0);
 
+// CSelectScriptA_Dir::ScanFolder, behind the folder view.
 // One-level scan of `folder` (internal, ending in "\"): a folder entry per sub-folder (type 4,
 // path " " + name, title "[DIR.] " + name), then an entry per script of the folder's files and
 // archives, in the file system's order. No index is used.

@@ -89,6 +89,6 @@ void OpenFolderViewAsList(const std::string& folder);
 // no entry of its own) falls to the last entry; -1 for an empty pool. One draw per pick, in the
 // range the pick has always drawn from, keeps the order of the game's random draws.
 int32_t RandomPickIndex(double draw, int32_t pool_size);
-// The sort of the lists: the paths' caseless collation keys (platform/collate.h), ties broken by
-// their bytes.
+// The sort of the lists: the paths' caseless collation keys (platform/collate.h, where Win32
+// sorted with CompareStringA), ties broken by their bytes.
 bool ScriptPathLess(const std::string& a, const std::string& b);

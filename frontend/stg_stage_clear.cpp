@@ -14,7 +14,7 @@
 #include "stg/host/menu_base.h"
 #include "frontend/screen_common.h"
 #include "stg/host/play_field.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/stg_system.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "fuzz_folder.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
-#include "stg/player/player_script.h"
+#include "stg/player/player_script_kw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string& folder = FuzzAppFolder("player_script");

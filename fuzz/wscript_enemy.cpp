@@ -13,7 +13,7 @@
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 

@@ -7,7 +7,8 @@
 
 namespace cp932 {
 
-// True for the first byte of a double-byte character (0x81-0x9F and 0xE0-0xFC).
+// IsLeadByte (IsDBCSLeadByte of code page 932): true for the first byte of a double-byte
+// character (0x81-0x9F and 0xE0-0xFC).
 constexpr bool IsLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }

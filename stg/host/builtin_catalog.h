@@ -46,9 +46,9 @@ std::span<const DuplicateRow> DuplicateCatalog();
 constexpr int32_t kFirstColourConstant = -65536;
 constexpr int32_t kLastColourConstant = -65441;
 
-// A script's bullet-graphic value (already an integer) as the graphic id bullets hold: the colour
-// constants move up by one onto the built-in graphics (-65535 .. -65440); every other value
-// (NULL, user shot-data ids, anything else) stays.
+// A script's bullet-graphic value (already an integer) as the graphic id bullets hold (their
+// ShotGraphicId, an int32): the colour constants move up by one onto the built-in graphics
+// (-65535 .. -65440); every other value (NULL, user shot-data ids, anything else) stays.
 constexpr int32_t ToShotGraphicId(int32_t v) {
   return v >= kFirstColourConstant && v <= kLastColourConstant ? v + 1 : v;
 }

@@ -43,7 +43,8 @@ struct STGBuiltinTable {
 // The kind's table, made on first use.
 const STGBuiltinTable& GetBuiltinTable(STGScriptKind kind);
 
-// Compiles a text with the kind's table; never throws (read the engine's error fields).
+// Compiles a text with the kind's table (for the shot kind, this is CompileShotScript); never
+// throws (read the engine's error fields).
 std::shared_ptr<kw::script_engine> CompileForKind(STGScriptKind kind, kw::script_type_manager* types,
                                                   const std::string& source);
 

@@ -6,13 +6,11 @@
 #include "base/confined_path.h"
 #include "base/file_loader.h"
 #include "base/file_name.h"
-#include "base/record_file.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "stg/host/common_data.h"
 #include "stg/host/script_path.h"
-#include "stg/host/stg_play_state.h"
 
 namespace {
 
@@ -29,7 +27,9 @@ void PutInt(std::vector<uint8_t>& out, int32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
-void PutValue(std::vector<uint8_t>& out, const kw::value& v) {
+// WriteScriptValueToBuffer: one value, its tag and then its payload (an array: its count, then
+// each element). WriteScriptValue is the same for a file, which is written from such an image.
+void WriteScriptValueToBuffer(std::vector<uint8_t>& out, const kw::value& v) {
   if (!v.has_data()) {
     PutInt(out, kTagVoid);
     return;
@@ -58,7 +58,7 @@ void PutValue(std::vector<uint8_t>& out, const kw::value& v) {
       PutInt(out, kTagArray);
       uint32_t n = v.length_as_array();
       PutInt(out, static_cast<int32_t>(n));
-      for (uint32_t i = 0; i < n; ++i) PutValue(out, v.index_as_array(i));
+      for (uint32_t i = 0; i < n; ++i) WriteScriptValueToBuffer(out, v.index_as_array(i));
       return;
     }
   }
@@ -83,6 +83,8 @@ class Reader {
                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
     return true;
   }
+  // ReadScriptValueFromBuffer (ReadScriptValue for a file's bytes): one value, false when the
+  // bytes end inside it.
   bool Value(kw::value& out, uint32_t depth) {
     int32_t tag;
     if (!Int(tag)) return false;
@@ -155,7 +157,7 @@ std::vector<uint8_t> CommonDataArea::Serialize() const {
   for (const CommonDataEntry& e : entries_) {
     PutInt(out, static_cast<int32_t>(e.key.size()));
     out.insert(out.end(), e.key.begin(), e.key.end());
-    PutValue(out, e.value);
+    WriteScriptValueToBuffer(out, e.value);
   }
   return out;
 }
@@ -247,21 +249,4 @@ bool IsAllowedCommonDataPath(const std::string& path) {
   std::string folder = app;
   for (const std::string& f : *folders) folder += f + "\\";
   return StaysInsideAfterLinks(app + folders->front(), folder, true);
-}
-
-void CSTGPlayState::KeepCommonDataForReplay(const std::string& area_name) {
-  if (m_replaying != 0) return;
-  if (CommonDataArea* area = m_commonData.FindArea(area_name)) area->KeepReplayCopy();
-}
-
-bool CSTGPlayState::LoadCommonDataFromReplay(const std::string& area_name) {
-  if (m_replaying == 0) return false;
-  RecordFile file;
-  if (!file.Load(m_replayFilePath) || !file.HasRecord("CommonData")) return false;
-  CommonDataArea* area = m_commonData.FindArea(area_name);
-  if (area == nullptr) return false;
-  std::vector<uint8_t> bytes =
-      file.GetRecord(area_name.empty() ? "CommonData" : "CommonData_" + area_name);
-  // A record of another kind is refused (the area is then empty), not taken for a success.
-  return area->LoadFromBytes(bytes.data(), bytes.size(), &m_scriptTypeManager, false);
 }

@@ -14,7 +14,8 @@ namespace {
 const char* const kTitle = "クイルベインデバッグ用ウィンドウ";
 const char* const kBindingProperty = "CSTGDebugWindow";
 
-// Control ids of the window's tab control and of each page's one control, page by page.
+// Control ids of the window's tab control and of each page's one control, page by page: the
+// CSTGDebugWindow pages' LogWindow, InfoWindow, TextureWindow, SoundWindow and ScriptWindow.
 constexpr int kTabControlId = 1022;
 constexpr int kPageControlIds[DebugWindowModel::kPageCount] = {1023, 1020, 1024, 1025, 1026};
 // Where the window first stands and how large it is, in pixels.
@@ -31,7 +32,7 @@ class CSTGDebugWindow::View : public DebugWindowModel::Listener {
     ui::Window::Params params;
     params.title = cp932::Lit(kTitle);
     params.bounds = kFirstBounds;
-    params.dialog_procedure = &View::DialogProcedure;
+    params.dialog_procedure = &View::WindowProcedure;
     params.param = this;
     params.build = [this](ui::Window& w) { Build(w); };
     window_ = ui::Window::Create(params);
@@ -110,7 +111,7 @@ class CSTGDebugWindow::View : public DebugWindowModel::Listener {
     return {8, 4, client_width - 16, client_height - 32};
   }
 
-  static intptr_t DialogProcedure(ui::Widget* widget, unsigned message, uintptr_t wparam,
+  static intptr_t WindowProcedure(ui::Widget* widget, unsigned message, uintptr_t wparam,
                                   intptr_t lparam) {
     auto* self = static_cast<View*>(widget->GetProperty(kBindingProperty));
     if (self == nullptr) return 0;

@@ -14,7 +14,7 @@
 #include "platform/fs.h"
 #include "stg/play/replay_file.h"
 #include "stg/play/stg_system.h"
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 
 namespace {
 

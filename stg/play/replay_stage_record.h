@@ -20,7 +20,7 @@ struct ReplayStageRecord {
   int32_t frameCount = 0;
   std::vector<int32_t> fpsSamples;
   int32_t fpsSampleCount = 0;
-  std::vector<uint8_t> keyData;  // the input layer's block of the stage
+  std::vector<uint8_t> keyData;  // the ReplayInputBlock: the input layer's block of the stage
   uint32_t randomSeed = 0;
 
   // What a retry and the destructor free of a present record.

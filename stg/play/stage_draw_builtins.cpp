@@ -11,7 +11,7 @@
 #include "script/kw_machine.h"
 #include "stg/host/builtin_table.h"
 #include "stg/host/builtin_values.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/world/background_stage.h"
 
 namespace {

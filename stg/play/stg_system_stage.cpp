@@ -12,11 +12,11 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 
 namespace texts = stg_play_texts;
 

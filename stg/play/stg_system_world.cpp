@@ -3,8 +3,8 @@
 // class leaves its slot empty and reads as absent.
 #include "stg/play/stg_system.h"
 
-#include "stg/player/player_builtin.h"
-#include "stg/player/player_script.h"
+#include "stg/player/player_characters.h"
+#include "stg/player/player_script_kw.h"
 #include "stg/player/stg_task_shot.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"

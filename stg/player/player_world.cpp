@@ -1,7 +1,7 @@
 #include "stg/player/player_world.h"
 
 #include "directx/system_sound.h"
-#include "stg/player/spell_script.h"
+#include "stg/player/spell_script_kw.h"
 #include "stg/world/bomb_base.h"
 #include "stg/world/border.h"
 #include "stg/world/cutin_effects.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "script/kw_value.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 
 class CSTGScriptKWBase;
 

@@ -16,7 +16,7 @@
 #include "script/kw_value.h"
 #include "stg/host/compiled_script_cache.h"
 #include "stg/host/script_kw_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/player/shot_graphics.h"
 #include "stg/player/shot_script_motion.h"
 #include "stg/player/shot_script_scope.h"
@@ -88,7 +88,7 @@ class CSTGShotScriptKW : public CSTGShotType01, public CSTGScriptKWBase {
   int32_t m_laser = 0;
   int32_t m_laserLength = kMinLaserLength;
   float m_laserWidth = 0.0f;
-  ShotTrail m_trail;
+  ShotTrail m_trail;  // its TrailPoint list: the recent positions while m_laser is 1
 
  private:
   // The laser strip of DrawLaser and of the fading look: `fading` ramps over a quarter of

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "script/wscript_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/player/shot_graphics.h"
 #include "stg/player/shot_script_motion.h"
 #include "stg/player/shot_script_scope.h"

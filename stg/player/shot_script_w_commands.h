@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 
 class CSTGObjectBase;
 class CWScriptBase;

@@ -4,7 +4,7 @@
 #include "base/task_manager.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/world/dialogue_event_kw.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 
 void SetRunningEventKind(int32_t kind) {
   if (g_pSTGSystem != nullptr) g_pSTGSystem->m_eventKind = kind;

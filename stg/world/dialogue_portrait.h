@@ -15,6 +15,9 @@ struct PortraitStates {
 constexpr PortraitStates kKWPortraitStates{2, 3, 0};
 constexpr PortraitStates kWScriptPortraitStates{0, 1, 2};
 
+// The portrait classes of both event languages (CSTGEventScriptKW::CharGraphicBase with its
+// CharGraphicLeft and CharGraphicRight, and the same three of CSTGEventScript) in one: the
+// side is a flag.
 class EventPortrait {
  public:
   // A new portrait stands hidden below its corner (target = where it stands) until it is moved.

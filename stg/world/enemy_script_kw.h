@@ -18,7 +18,7 @@
 #include "script/kw_value.h"
 #include "stg/host/compiled_script_cache.h"
 #include "stg/host/script_kw_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/world/boss_overlay.h"
 #include "stg/world/enemy_base.h"
 

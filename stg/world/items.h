@@ -34,7 +34,7 @@ class CSTGItemBase : public CTaskWorkSpace {
 
   CSTGItemBase(int32_t kind, float x, float y, const SourceRect& rect, uint32_t marker_colour);
 
-  // The removal check, then the move.
+  // The removal check (CheckRemove), then the move.
   void Work() override;
   // Appends the item's sprites to the manager's lists.
   void Render() override;

@@ -106,4 +106,4 @@ const BuiltinBinding kRows[] = {
 
 }  // namespace
 
-extern const BuiltinBindingList kEffectObjectBuiltins = QV_BINDING_LIST(kRows);
+extern const BuiltinBindingList kObjEffectBuiltins = QV_BINDING_LIST(kRows);

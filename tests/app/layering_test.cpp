@@ -277,7 +277,7 @@ TEST(Layering, TheRuleAsATable) {
       {"stg/host/object_builtins.cpp", "stg/play/boss_step_list.h", false},
       {"stg/player/player_base.cpp", "stg/play/stg_system.h", false},
       {"stg/world/boss_overlay.cpp", "stg/host/stg_play_state.h", true},
-      {"stg/world/enemy_wscript.cpp", "stg/player/stg_task_shot.h", true},
+      {"stg/world/enemy_script_w.cpp", "stg/player/stg_task_shot.h", true},
       {"stg/play/stg_system.cpp", "stg/world/stg_task_enemy.h", true},
       {"stg/play/stg_system.cpp", "stg/play/hud.h", true},
       {"frontend/stg_continue.cpp", "stg/play/stg_system.h", true},

@@ -10,10 +10,10 @@
 #include "frontend/stg_pause.h"
 #include "frontend/stg_stage_clear.h"
 #include "screen_fixture.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_base.h"
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "play_fixture.h"
 #include "script/kw_engine.h"
 #include "script/kw_machine.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 
 namespace {
 

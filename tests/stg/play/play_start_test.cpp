@@ -10,7 +10,7 @@
 
 #include "base/pack_writer.h"
 #include "play_fixture.h"
-#include "stg/player/player_script.h"
+#include "stg/player/player_script_kw.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {

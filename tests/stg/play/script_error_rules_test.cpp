@@ -9,7 +9,7 @@
 
 #include "play_fixture.h"
 #include "stg/host/script_kw_base.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/stg_task_enemy.h"

@@ -9,7 +9,7 @@
 #include "directx/texture_list.h"
 #include "platform/gfx_recording_device.h"
 #include "play_fixture.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/stg_effect_base.h"
 #include "stg/world/stg_task_effect.h"

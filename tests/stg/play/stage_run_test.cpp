@@ -5,7 +5,7 @@
 #include "play_fixture.h"
 #include "platform/dik_codes.h"
 #include "stg/play/play_start.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_enemy.h"
 

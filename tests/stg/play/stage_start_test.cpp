@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "play_fixture.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 
 namespace {
 

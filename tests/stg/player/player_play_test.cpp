@@ -13,8 +13,8 @@
 #include "platform/gfx_recording_device.h"
 #include "platform/input_scripted.h"
 #include "player_fixture.h"
-#include "stg/player/player_builtin.h"
-#include "stg/player/player_script.h"
+#include "stg/player/player_characters.h"
+#include "stg/player/player_script_kw.h"
 #include "stg/player/shot_bullets.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // own collision resolver.
 #include <gtest/gtest.h>
 
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 #include "stg/player/player_fixture.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/world/bomb_1a.h"

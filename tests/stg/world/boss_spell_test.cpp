@@ -6,7 +6,7 @@
 
 #include "platform/cp932.h"
 #include "stg/player/player_base.h"
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/boss_fixture.h"

@@ -1,4 +1,4 @@
-#include "stg/player/player_script.h"
+#include "stg/player/player_script_kw.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@
 #include "stg/host/stg_play_state.h"
 #include "stg/player/player_texts.h"
 #include "stg/player/player_world.h"
-#include "stg/player/spell_script.h"
+#include "stg/player/spell_script_kw.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_enemy.h"

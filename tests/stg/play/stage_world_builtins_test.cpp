@@ -5,7 +5,7 @@
 
 #include "play_fixture.h"
 #include "stg/host/object_ids.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_base.h"
 #include "stg/world/items.h"

@@ -1,7 +1,7 @@
 // The player's own bullets: the homing turn, the needle's and the stars' second lives, the
 // beams' hit frames, the script bullet's penetration, and the colour table with and without a
 // full-screen effect.
-#include "stg/player/player_shots.h"
+#include "stg/player/shot_player_bullets.h"
 
 #include <gtest/gtest.h>
 

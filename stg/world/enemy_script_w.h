@@ -11,7 +11,7 @@
 
 #include "script/wscript_base.h"
 #include "stg/host/script_kw_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/player/shot_script_w_commands.h"
 #include "stg/world/boss_overlay.h"
@@ -94,8 +94,10 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   bool m_startFailed = false;
 };
 
-// The enemy takes a slot (the boss: id 0; a child: the next child id) and loads. 1, or 0 when
-// every slot is full (the enemy is then deleted).
+// CSTGTaskEnemy::AddWScriptBoss and CSTGTaskEnemy::AddWScriptEnemy, kept beside the enemy they
+// load so that the enemy manager knows one kind of enemy: the enemy takes a slot (the boss: id
+// 0; a child: the next child id) and loads. 1, or 0 when every slot is full (the enemy is then
+// deleted).
 int AddWScriptBoss(CSTGEnemyScript* enemy);
 int AddWScriptEnemy(CSTGEnemyScript* enemy);
 // The boss of the play's current boss step (the older language), where the stage's built-in

@@ -35,6 +35,8 @@ enum class PendingResult {
 std::string PendingWrongKindMessage(const char* builtin_name);
 const std::string& PendingSameIdsMessage();
 
+// One shot created and not yet fired: PendingShot under the newer language's number,
+// PendingNamedShot under the older language's text.
 template <typename Key>
 struct BasicPendingShot {
   int32_t kind = kPendingShot401;

@@ -1,4 +1,4 @@
-#include "stg/player/player_builtin.h"
+#include "stg/player/player_characters.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 #include "platform/gfx_types.h"
 #include "stg/host/play_field.h"
 #include "stg/host/stg_play_state.h"
-#include "stg/player/player_shots.h"
+#include "stg/player/shot_player_bullets.h"
 #include "stg/player/player_texts.h"
 #include "stg/player/player_world.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/task.h"
 #include "stg/host/script_kw_base.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 
 class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
  public:

@@ -12,8 +12,8 @@
 #include "platform/gfx_recording_device.h"
 
 #include "player_fixture.h"
-#include "stg/player/player_builtin.h"
-#include "stg/player/player_shots.h"
+#include "stg/player/player_characters.h"
+#include "stg/player/shot_player_bullets.h"
 
 namespace {
 

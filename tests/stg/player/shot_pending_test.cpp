@@ -1,4 +1,4 @@
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "stg/host/script_texts.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 
 #include <algorithm>
 

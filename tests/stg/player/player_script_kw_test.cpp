@@ -2,7 +2,7 @@
 // boxes and the end of the play on the next frame, CRLF text, the events and "Finalize", the
 // body only through SetIntersectionCircle, bombs and spell cards, a retry, and the player
 // table's own built-ins.
-#include "stg/player/player_script.h"
+#include "stg/player/player_script_kw.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "base/pack_writer.h"
 #include "player_fixture.h"
 #include "stg/host/builtin_table.h"
-#include "stg/player/player_shots.h"
+#include "stg/player/shot_player_bullets.h"
 #include "stg/player/shot_bullets.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "stg/host/script_texts.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/cutin_effects.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 #include "stg/world/dialogue_events.h"
 #include "stg/world/effect_draw.h"
 #include "stg/world/effect_explosions.h"
@@ -192,7 +192,8 @@ int CSTGEnemyScript::Load() {
       return 0;
     }
   }
-  // Kept: a scan that finds no main block stops with its box, and the load goes on.
+  // ScanShotBlocks, ScanEnemyBlocks and ScanEventBlocks, one row each. Kept: a scan that finds
+  // no main block stops with its box, and the load goes on.
   const std::string& text = GetText();
   struct Scan {
     const char* keyword;

@@ -6,7 +6,7 @@
 #include "stg/host/builtin_table.h"
 #include "stg/host/object_ids.h"
 #include "stg/host/script_effects.h"
-#include "stg/player/pending_shot.h"
+#include "stg/player/shot_pending.h"
 #include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"

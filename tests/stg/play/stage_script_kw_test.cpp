@@ -1,5 +1,5 @@
 // The stage script's file: where it is read from, its blocks, and the boxes of broken files.
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "directx/screen_effect.h"
 #include "stg/support/play_tasks.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/world_fixture.h"
 
 namespace world_test {

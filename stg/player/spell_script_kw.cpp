@@ -1,4 +1,4 @@
-#include "stg/player/spell_script.h"
+#include "stg/player/spell_script_kw.h"
 
 #include <utility>
 

@@ -19,12 +19,12 @@
 #include "stg/host/play_field.h"
 #include "stg/host/script_effects.h"
 #include "stg/play/play_start.h"
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 #include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/play/stg_system.h"
-#include "stg/player/pending_shot.h"
-#include "stg/player/player_script.h"
+#include "stg/player/shot_pending.h"
+#include "stg/player/player_script_kw.h"
 #include "stg/player/shot_builtin_calls.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_lasers.h"
@@ -32,7 +32,7 @@
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_builtin_support.h"
 #include "stg/world/enemy_script_kw.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_enemy.h"
 #include "stg/host/script_path.h"
 
@@ -242,8 +242,9 @@ value* ClearByteCodeCache(value* r, kw::script_machine* m, int, value*) {
   if (play == nullptr || g_pSTGTaskEnemy == nullptr || g_pSTGTaskEnemy->CountEnemies() != 0) {
     return Boolean(r, m, false);
   }
-  // The player keeps its file under the path it was read from (beside its archive for one read
-  // from an archive), not the path its record names.
+  // CSTGSystem::ClearCompiledScriptsExceptPlayer, which only this built-in asks for. The player
+  // keeps its file under the path it was read from (beside its archive for one read from an
+  // archive), not the path its record names.
   std::optional<std::string> player;
   if (auto* script = dynamic_cast<CSTGPlayerScriptKW*>(FindPlayer())) {
     player = script->GetScriptPath();

@@ -6,7 +6,7 @@
 #include "platform/cp932.h"
 #include "stg/world/boss_fixture.h"
 #include "stg/world/cutin_effects.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 
 namespace {
 

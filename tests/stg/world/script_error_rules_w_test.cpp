@@ -7,8 +7,8 @@
 #include "stg/host/script_kw_base.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/support/play_tasks.h"
-#include "stg/world/dialogue_event_wscript.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/dialogue_event_w.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/world_fixture.h"
 
 namespace world_test {

@@ -1,4 +1,4 @@
-#include "stg/player/player_shots.h"
+#include "stg/player/shot_player_bullets.h"
 
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"

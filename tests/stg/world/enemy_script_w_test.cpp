@@ -9,9 +9,9 @@
 #include "directx/screen_effect.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/world/cutin_effects.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 #include "stg/world/effect_explosions.h"
-#include "stg/world/enemy_wscript.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/magic_circle.h"
 #include "stg/world/world_fixture.h"
 

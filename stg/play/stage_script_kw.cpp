@@ -1,4 +1,4 @@
-#include "stg/play/stage_script.h"
+#include "stg/play/stage_script_kw.h"
 
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include "base/pack_writer.h"
 #include "script/script_base.h"
 #include "script/wscript_services.h"
-#include "stg/world/dialogue_event_wscript.h"
+#include "stg/world/dialogue_event_w.h"
 #include "stg/world/dialogue_fixture.h"
 
 namespace dialogue_test {
