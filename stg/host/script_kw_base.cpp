@@ -175,6 +175,12 @@ bool CSTGScriptKWBase::StartScript() {
   return true;
 }
 
+bool CSTGScriptKWBase::StartOrEndScript() {
+  if (StartScript()) return true;
+  EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
+  return false;
+}
+
 bool CSTGScriptKWBase::CallEvent(const std::string& name) {
   if (m_ended != 0 || m_machine == nullptr) return false;
   m_machine->call(name);

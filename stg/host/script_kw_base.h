@@ -176,6 +176,9 @@ class CSTGScriptKWBase {
   // compile error or a run-time error of the top level shows its box, ends the script and gives
   // false (no machine after a compile error).
   bool StartScript();
+  // StartScript, ending through the one exit when it fails: at the load when no machine could
+  // be made (the compile failed), else at the top level.
+  bool StartOrEndScript();
   // Calls the event unless the script has ended; a run-time error shows its box and ends the
   // script. False when the script has ended (before or by this call).
   bool CallEvent(const std::string& name);

@@ -66,10 +66,7 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(p
     g_pDirectSound->PlaySound(bgm, -1, 0.0, 0.0);
   }
   // The machine's owner is this host: the stage built-ins reach it through the machine.
-  if (!StartScript()) {
-    EndAfterError(ScriptPlace::kTop);
-    return;
-  }
+  if (!StartOrEndScript()) return;
   if (!CallEvent("Initialize")) {
     EndAfterError(ScriptPlace::kInitialize);
     return;

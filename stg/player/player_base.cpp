@@ -397,16 +397,22 @@ void CSTGPlayerBase::Bomb() {
       break;
     case CSTGPlayerWorld::kNoBorder:
       m_bombs -= 1.0f;
-      if (PlayerKeyDown(VK_SLOWMOVE)) {
-        SpellSlow();
-      } else {
-        SpellNormal();
-      }
+      if (!StartSpell()) return;
       if (play != nullptr) play->ChargeBombRate();
-      world.AddSpellStartFlash(m_x, m_y);
       break;
   }
+  // The bonus is forfeited here, for the border and the spell alike.
   if (play != nullptr) play->CountBomb();
+}
+
+bool CSTGPlayerBase::StartSpell() {
+  if (PlayerKeyDown(VK_SLOWMOVE)) {
+    SpellSlow();
+  } else {
+    SpellNormal();
+  }
+  PlayerWorld().AddSpellStartFlash(m_x, m_y);
+  return true;
 }
 
 void CSTGPlayerBase::ContinueReset() {

@@ -81,7 +81,11 @@ class CSTGPlayerBase : public CSTGCharBase {
   // The fast speed, or the slow one with the slow key held (or while a bomb runs, for a player
   // whose m_slowWhileBombing is set).
   void Move();
-  virtual void Bomb();
+  // The bomb key: the border breaks in its place, or a bomb is spent and the spell starts
+  // (StartSpell); a spell that fails to start is not counted.
+  void Bomb();
+  // The built-in players' spell by the slow key, with its flash; false when it did not start.
+  virtual bool StartSpell();
   virtual void SpellNormal() {}
   virtual void SpellSlow() {}
   // The continue screen's call after it turned the player's work and draw back on.

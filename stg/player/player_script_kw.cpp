@@ -80,10 +80,7 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGS
     Fail();
     return;
   }
-  if (!StartScript()) {
-    EndAfterError(ScriptPlace::kTop);
-    return;
-  }
+  if (!StartOrEndScript()) return;
   m_mainLoop = FindEvent("MainLoop");
   m_missed = FindEvent("Missed");
   m_drawLoop = FindEvent("DrawLoop");
@@ -214,28 +211,12 @@ void CSTGPlayerScriptKW::StateBorderOfLife() {
   BorderWindowWithLastBomb(true);
 }
 
-void CSTGPlayerScriptKW::Bomb() {
-  if (m_bombForbidden != 0 || BossInLastSpell()) return;
-  CSTGPlayerWorld& world = PlayerWorld();
-  CSTGPlayState* play = g_pSTGSystem;
-  switch (world.GetBorderState()) {
-    case CSTGPlayerWorld::kBorderBroken:
-      return;
-    case CSTGPlayerWorld::kBorderUp:
-      world.BreakBorder();
-      break;
-    case CSTGPlayerWorld::kNoBorder:
-      m_bombs -= 1.0f;
-      // The script starts its spell card here (UseSpellCard); a failure is not counted.
-      if (!CallEvent("SpellCard")) {
-        EndAfterError(ScriptPlace::kOwnEvent);
-        return;
-      }
-      if (play != nullptr) play->ChargeBombRate();
-      break;
+bool CSTGPlayerScriptKW::StartSpell() {
+  if (!CallEvent("SpellCard")) {
+    EndAfterError(ScriptPlace::kOwnEvent);
+    return false;
   }
-  // The bonus is forfeited here, for the border and the spell card alike.
-  if (play != nullptr) play->CountBomb();
+  return true;
 }
 
 void CSTGPlayerScriptKW::Render() {

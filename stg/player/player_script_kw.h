@@ -38,8 +38,9 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   void StateEvent() override;
   void StateRespawn() override;
   void StateBorderOfLife() override;
-  // The base's, without the direction (the script draws itself).
-  void Bomb() override;
+  // The script starts its spell card (its "SpellCard" event, where it calls UseSpellCard), with
+  // no flash of its own.
+  bool StartSpell() override;
   void StageReset() override;
 
   bool HasError() const { return m_ended != 0; }

@@ -54,10 +54,7 @@ CSTGShotScriptKW::CSTGShotScriptKW(const ShotScriptRequest& request)
   m_life = kShotLifeBullet;
   m_graphicRect = {0, 0, 0, 0};
   // The top level and "Initialize" run before the creator registers the bullet.
-  if (!StartScript()) {
-    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
-    return;
-  }
+  if (!StartOrEndScript()) return;
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   Flag in_event(&m_inEvent);

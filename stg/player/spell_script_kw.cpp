@@ -57,10 +57,7 @@ CSTGSpellScriptKW::CSTGSpellScriptKW(const std::string& path, std::shared_ptr<co
   m_ended = 0;
 
   // A compile error or an error of the top level has shown its box and ended the script.
-  if (!StartScript()) {
-    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
-    return;
-  }
+  if (!StartOrEndScript()) return;
   m_mainLoop = FindEvent("MainLoop");
   FadeBackgrounds(1);
 }

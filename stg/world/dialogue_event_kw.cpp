@@ -205,10 +205,7 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
     EndAfterError(ScriptPlace::kLoad);
     return;
   }
-  if (!StartScript()) {
-    EndAfterError(ScriptPlace::kTop);
-    return;
-  }
+  if (!StartOrEndScript()) return;
   if (!CallEvent("Initialize")) {
     EndAfterError(ScriptPlace::kInitialize);
     return;

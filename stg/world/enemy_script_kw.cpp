@@ -238,10 +238,7 @@ int CSTGEnemyScriptKW::Initialize() {
     EndAfterError(ScriptPlace::kLoad);
     return 0;
   }
-  if (!StartScript()) {
-    EndAfterError(m_machine == nullptr ? ScriptPlace::kLoad : ScriptPlace::kTop);
-    return 0;
-  }
+  if (!StartOrEndScript()) return 0;
   m_mainLoop = FindEvent("MainLoop");
   m_drawLoop = FindEvent("DrawLoop");
   if (!CallEvent("Initialize")) {
