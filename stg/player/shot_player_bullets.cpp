@@ -223,19 +223,24 @@ SourceRect CSTGShot111::BlastRect() const { return kBlastRect; }
 float CSTGShot111::BaseScale() const { return 2.0f; }
 float CSTGShot111::BlastScale() const { return static_cast<float>(m_frameCounter) * 0.25f + 3.0f; }
 
-void CSTGShot111::Work() {
+bool CSTGShot111::LeaveOrBurst(float blast_speed) {
   if (OutsideScreenArea(m_x, m_y) || (m_state == 1 && m_frameCounter > 10)) {
     DeleteSelf();
-    return;
+    return false;
   }
   if (m_state == 0 && m_life < 0) {
     m_state = 1;
     m_frameCounter = 0;
     // Kept: one draw of the game generator per burst, in shot-list order.
     m_angle = static_cast<float>(GameRandom().GetReal(245.0, 305.0));
-    m_speed = 6.0f;
+    m_speed = blast_speed;
     m_blastAlpha = 255;
   }
+  return true;
+}
+
+void CSTGShot111::Work() {
+  if (!LeaveOrBurst(6.0f)) return;
   if (m_state == 0) {
     m_speed = static_cast<float>(static_cast<double>(m_speed) * 1.1);
     if (m_speed > 8.0f) m_speed = 8.0f;
@@ -273,17 +278,7 @@ float CSTGShot112::BlastScale() const { return static_cast<float>(m_frameCounter
 void CSTGShot112::Work() {
   m_speed = ShotStep(m_speed, 0.1, 1.0f);
   if (m_speed > 10.0f) m_speed = 10.0f;
-  if (OutsideScreenArea(m_x, m_y) || (m_state == 1 && m_frameCounter > 10)) {
-    DeleteSelf();
-    return;
-  }
-  if (m_state == 0 && m_life < 0) {
-    m_state = 1;
-    m_frameCounter = 0;
-    m_angle = static_cast<float>(GameRandom().GetReal(245.0, 305.0));
-    m_speed = 4.0f;
-    m_blastAlpha = 255;
-  }
+  if (!LeaveOrBurst(4.0f)) return;
   if (m_state == 0) {
     RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, kOwnerPlayer, GetObjectId());
   } else {

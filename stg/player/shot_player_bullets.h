@@ -77,6 +77,9 @@ class CSTGShot111 : public CSTGShotBase {
   virtual SourceRect BlastRect() const;
   virtual float BaseScale() const;
   virtual float BlastScale() const;
+  // Deletes the star once it left the screen or its blast is over (false), else bursts it when
+  // its life is spent: the blast flies at `blast_speed` in a random upward direction.
+  bool LeaveOrBurst(float blast_speed);
 };
 
 // The faster star with the smaller blast (radius 48, on even frames only).
