@@ -65,12 +65,7 @@ void ShowAtOnce(CSTGObjShot& shot, const Change& change, Change* current) {
 template <typename Change, typename Taken>
 void TakeChangesOfFrame(CSTGObjShot& shot, std::vector<Change>* changes, Change* current,
                         Taken taken) {
-  for (size_t i = 0; i < changes->size();) {
-    if ((*changes)[i].frame != shot.m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Change c = (*changes)[i];
+  TakeDueChanges(*changes, shot.m_frameCounter, [&](Change& c) {
     // Kept: a kept speed is the stored one, which acceleration may have moved past the limit.
     if (IsKeepValue(c.speed)) c.speed = current->speed;
     c.angle = IsKeepValue(c.angle) ? shot.m_angle
@@ -81,10 +76,9 @@ void TakeChangesOfFrame(CSTGObjShot& shot, std::vector<Change>* changes, Change*
     shot.m_factorB = c.colorB;
     shot.SetGraphicFromType(c.graphic);
     *current = c;
-    changes->erase(changes->begin() + static_cast<std::ptrdiff_t>(i));
     shot.m_angle = current->angle;
     taken();
-  }
+  });
 }
 
 }  // namespace

@@ -265,12 +265,7 @@ void CSTGLaser201::AddShot(int32_t frame, float distance, CSTGShotBase* child) {
 
 void CSTGLaser201::Work() {
   if (!BeginTimedWork()) return;
-  for (size_t i = 0; i < m_changes.size();) {
-    if (m_changes[i].frame != m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Laser201Change c = m_changes[i];
+  TakeDueChanges(m_changes, m_frameCounter, [this](Laser201Change& c) {
     if (IsKeepValue(c.angle)) c.angle = m_current.angle;
     // Kept: the direction type turns the base point's path, not the laser.
     if (IsKeepValue(c.moveAngle)) {
@@ -284,8 +279,7 @@ void CSTGLaser201::Work() {
     m_lengthSpeed = c.lengthSpeed;
     m_moveSpeed = c.speed;
     m_moveAngle = c.moveAngle;
-    m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  });
   m_length += m_lengthSpeed;
   ShotDirection move = ShotDirectionOf(m_moveAngle);
   m_x = ShotStep(m_x, move.c, m_moveSpeed);
@@ -358,20 +352,14 @@ void CSTGLaser202::AddShot(int32_t frame, float distance, CSTGShotBase* child) {
 
 void CSTGLaser202::Work() {
   if (!BeginTimedWork()) return;
-  for (size_t i = 0; i < m_changes.size();) {
-    if (m_changes[i].frame != m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Laser202Change c = m_changes[i];
+  TakeDueChanges(m_changes, m_frameCounter, [this](Laser202Change& c) {
     if (IsKeepValue(c.laserAngle)) c.laserAngle = m_current.laserAngle;
     if (IsKeepValue(c.distance)) c.distance = m_current.distance;
     if (IsKeepValue(c.orbitAngle)) c.orbitAngle = m_current.orbitAngle;
     m_current = c;
     // The speed field carries the length speed.
     m_speed = c.lengthSpeed;
-    m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  });
   m_current.distance += m_current.distanceSpeed;
   if (m_current.distance < 0.0f) m_current.distance = 0.0f;
   float placed_at = m_current.orbitAngle;

@@ -3,6 +3,7 @@
 // or distance of kShotKeepValue and a graphic of kShotKeepGraphic keep the current value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,3 +65,18 @@ struct LaserChild {
 };
 
 inline bool IsKeepValue(float v) { return v == 2147483648.0f; }
+
+// Takes the changes due at `frame` in list order: take(c) gets a copy of each, which the list
+// drops afterwards. Those of other frames stay, in their order.
+template <typename Change, typename Take>
+void TakeDueChanges(std::vector<Change>& changes, int32_t frame, Take&& take) {
+  for (size_t i = 0; i < changes.size();) {
+    if (changes[i].frame != frame) {
+      ++i;
+      continue;
+    }
+    Change c = changes[i];
+    take(c);
+    changes.erase(changes.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}

@@ -214,12 +214,7 @@ void CSTGLaser203::Work() {
     m_delay -= 1;
     return;
   }
-  for (size_t i = 0; i < m_changes.size();) {
-    if (m_changes[i].frame != m_frameCounter) {
-      ++i;
-      continue;
-    }
-    Laser203Change c = m_changes[i];
+  TakeDueChanges(m_changes, m_frameCounter, [this](Laser203Change& c) {
     if (IsKeepValue(c.speed)) c.speed = m_current.speed;
     if (IsKeepValue(c.angle)) {
       c.angle = m_angle;
@@ -230,8 +225,7 @@ void CSTGLaser203::Work() {
     }
     m_current = c;
     m_angle = m_current.angle;
-    m_changes.erase(m_changes.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  });
   m_current.speed += m_current.acceleration;
   m_current.angle = ShotWrapAngleOnce(m_angle + m_current.angularVelocity);
   m_current.speed = ShotClampToLimit(m_current.speed, m_current.acceleration, m_current.limitSpeed);
