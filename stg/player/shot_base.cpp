@@ -190,6 +190,20 @@ bool RowOf(const SourceRect& rect, int32_t* n, int32_t* g) {
   return true;
 }
 
+// The centres of a bullet's row of n circles of radius r along direction d, centred on x, y.
+// Kept: the offsets grow with the square of the index.
+template <typename Circle>
+inline void ForEachRowCircle(float x, float y, const ShotDirection& d, int32_t n, int32_t r,
+                             Circle&& circle) {
+  double rr = static_cast<double>(r);
+  double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
+  double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
+  for (int32_t i = 0; i < n; ++i) {
+    double k = static_cast<double>(i) * i * rr;
+    circle(static_cast<float>(sx + k * d.c), static_cast<float>(sy + k * d.s));
+  }
+}
+
 }  // namespace
 
 void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, float angle,
@@ -211,15 +225,9 @@ void CSTGShotBase::RegisterHitCircles(float x, float y, const SourceRect& rect, 
   // The count only once the row is wanted: most enemy bullets are far from the player.
   int32_t n = sides.Count();
   ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
-  double rr = static_cast<double>(r);
-  double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
-  double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
-  for (int32_t i = 0; i < n; ++i) {
-    // Kept: the offsets grow with the square of the index.
-    double k = static_cast<double>(i) * i * rr;
-    AddAttackCircle(static_cast<float>(sx + k * d.c), static_cast<float>(sy + k * d.s),
-                    static_cast<float>(r), owner_kind, 0);
-  }
+  ForEachRowCircle(x, y, d, n, r, [&](float cx, float cy) {
+    AddAttackCircle(cx, cy, static_cast<float>(r), owner_kind, 0);
+  });
 }
 
 void CSTGShotBase::RegisterDamageCircles(float x, float y, const SourceRect& rect, float angle,
@@ -229,12 +237,7 @@ void CSTGShotBase::RegisterDamageCircles(float x, float y, const SourceRect& rec
   if (!RowOf(rect, &n, &g)) return;
   int32_t r = m_ownerKind == kOwnerPlayer ? g / 2 : g;
   ShotDirection d = SameBits(angle, m_angle) ? Direction() : ShotDirectionOf(angle);
-  double rr = static_cast<double>(r);
-  double sx = static_cast<double>(x) - (n / 2) * rr * d.c;
-  double sy = static_cast<double>(y) - (n / 2) * rr * d.s;
-  for (int32_t i = 0; i < n; ++i) {
-    double k = static_cast<double>(i) * i * rr;
-    AddAttackCircleWithDamage(static_cast<float>(sx + k * d.c), static_cast<float>(sy + k * d.s),
-                              static_cast<float>(r), damage, 0);
-  }
+  ForEachRowCircle(x, y, d, n, r, [&](float cx, float cy) {
+    AddAttackCircleWithDamage(cx, cy, static_cast<float>(r), damage, 0);
+  });
 }

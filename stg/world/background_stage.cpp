@@ -50,6 +50,17 @@ void PlayViewport() {
   if (g_pSTGSystem != nullptr) g_pSTGSystem->SetViewport(0);
 }
 
+// The meshes of the built-in 3-D backgrounds: lit, depth-tested and written, no blending,
+// linear filter, in the play field.
+void BeginOpaqueMeshes() {
+  State(gfx::kRsLighting, 1);
+  State(gfx::kRsZEnable, 1);
+  State(gfx::kRsZWriteEnable, 1);
+  Blend(0);
+  Filter(kLinear);
+  PlayViewport();
+}
+
 bool TaskExists(int32_t id) { return g_pTaskManager != nullptr && g_pTaskManager->GetTask(id) != nullptr; }
 
 bool BossExists() { return g_pSTGTaskEnemy != nullptr && g_pSTGTaskEnemy->GetBoss() != nullptr; }
@@ -223,12 +234,7 @@ void CSTGBackGround_Default::Render() {
   DrawFrame();
   Lit3D(m_fade, 0);
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetFog(1, 400.0f, 1400.0f, 0xFF000000u);
-  State(gfx::kRsLighting, 1);
-  State(gfx::kRsZEnable, 1);
-  State(gfx::kRsZWriteEnable, 1);
-  Blend(0);
-  Filter(kLinear);
-  PlayViewport();
+  BeginOpaqueMeshes();
   State(gfx::kRsZEnable, 0);
   State(gfx::kRsZWriteEnable, 0);
   Blend(kAlpha);
@@ -262,12 +268,7 @@ void CSTGBackGround_IceMountain::Work() {
 void CSTGBackGround_IceMountain::Render() {
   DrawFrame();
   Lit3D(m_fade, 0x404040u);
-  State(gfx::kRsLighting, 1);
-  State(gfx::kRsZEnable, 1);
-  State(gfx::kRsZWriteEnable, 1);
-  Blend(0);
-  Filter(kLinear);
-  PlayViewport();
+  BeginOpaqueMeshes();
   for (float z : m_offsets) m_mesh->Render(0.0f, 100.0f, z, 1.001f, 1.001f, 1.001f, 0, 0, 0);
   End3D();
 }
