@@ -143,6 +143,18 @@ class CSTGShotBase : public CSTGObjectBase {
       m_drawAlpha = 255;
     }
   }
+  // The first part of the check of every shot that fades when spent: starts the fade when life
+  // is used up and steps it. While fading, 1 when the fade ended and the shot went, else 0;
+  // -1 when it does not fade (the rest of the check follows).
+  int32_t CheckSpentFade(int32_t first_counter) {
+    StartFadeIfSpent(first_counter);
+    if (m_fading == 0) return -1;
+    if (StepFade(kShotFadeStep)) {
+      DeleteSelf();
+      return 1;
+    }
+    return 0;
+  }
   // The rest of a bullet's or straight laser's check while it does not fade: with auto-delete
   // on it goes when its kill time has run out (its delay all but over) or it is outside the
   // clip; else the kill time counts down once its delay is over. 1 when it went.

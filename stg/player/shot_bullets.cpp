@@ -114,14 +114,7 @@ CSTGObjShot::CSTGObjShot() {
 
 int32_t CSTGObjShot::CheckDelete() {
   // A player or spell bullet whose life is gone vanishes in this same check.
-  StartFadeIfSpent(m_ownerKind == kOwnerEnemy ? 0 : kShotFadeFrames);
-  if (m_fading != 0) {
-    if (StepFade(kShotFadeStep)) {
-      DeleteSelf();
-      return 1;
-    }
-    return 0;
-  }
+  if (const int32_t faded = CheckSpentFade(m_ownerKind == kOwnerEnemy ? 0 : kShotFadeFrames); faded >= 0) return faded;
   return CheckKillTimeAndClip();
 }
 

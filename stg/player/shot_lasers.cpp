@@ -405,14 +405,7 @@ CSTGLaser211::CSTGLaser211(float x, float y, float speed, float angle, float len
 }
 
 int32_t CSTGLaser211::CheckDelete() {
-  StartFadeIfSpent(0);
-  if (m_fading != 0) {
-    if (StepFade(kShotFadeStep)) {
-      DeleteSelf();
-      return 1;
-    }
-    return 0;
-  }
+  if (const int32_t faded = CheckSpentFade(0); faded >= 0) return faded;
   if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->IsOutsidePlayArea(m_tailX, m_tailY)) {
     DeleteSelf();
     return 1;

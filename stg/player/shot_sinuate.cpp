@@ -62,14 +62,7 @@ void CSTGObjSinuatableLaser::RegisterTrailSegments(int32_t side, double damage, 
 }
 
 int32_t CSTGObjSinuatableLaser::CheckDelete() {
-  StartFadeIfSpent(0);
-  if (m_fading != 0) {
-    if (StepFade(kShotFadeStep)) {
-      DeleteSelf();
-      return 1;
-    }
-    return 0;
-  }
+  if (const int32_t faded = CheckSpentFade(0); faded >= 0) return faded;
   if (!m_trail.empty() && m_autoDelete == 1) {
     if (m_killTime == 0 && m_delay <= 1) {
       DeleteSelf();
