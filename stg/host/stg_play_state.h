@@ -204,3 +204,6 @@ inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }
 // Ends the play when it asked for its end (CSTGPlayState::EndPlay): the request goes and the
 // scene ends in mode 1, which deletes the play. Nothing otherwise.
 void EndAskedPlay();
+// A script asked for the play's end and it has not come yet: the objects still walked this
+// frame run no more of their scripts.
+inline bool PlayEndAsked() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }

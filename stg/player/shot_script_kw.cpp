@@ -25,9 +25,6 @@ using script_texts::kShotScriptTooDeep;
 constexpr int kBlendAlpha = 1;
 constexpr int kBlendAdd = 2;
 
-// Once a script asked for the play's end, no shot script runs: the end takes them all.
-bool PlayEnding() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
-
 using shot_scope::Depth;
 using shot_scope::Flag;
 
@@ -103,7 +100,8 @@ void CSTGShotScriptKW::Work() {
     m_waitForNextFrame = false;
     return;
   }
-  if (PlayEnding()) return;
+  // Once a script asked for the play's end, no shot script runs: the end takes them all.
+  if (PlayEndAsked()) return;
   if (m_ended != 0) {
     if (EndInNextWork() == ErrorEnd::kObjectNextWork) DeleteSelf();
     return;
@@ -133,7 +131,7 @@ void CSTGShotScriptKW::Work() {
 }
 
 void CSTGShotScriptKW::Render() {
-  if (m_ended != 0 || IsRetired() || PlayEnding()) return;
+  if (m_ended != 0 || IsRetired() || PlayEndAsked()) return;
   if (m_fading == 0) {
     if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(kBlendAlpha);
     if (!RunEvent(m_drawLoop)) EndAfterError(ScriptPlace::kDraw);

@@ -9,12 +9,6 @@
 
 CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
-namespace {
-
-bool PlayEnding() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
-
-}  // namespace
-
 CSTGTaskEnemy::CSTGTaskEnemy() : m_slots(kSlotCount) { g_pSTGTaskEnemy = this; }
 
 CSTGTaskEnemy::~CSTGTaskEnemy() {
@@ -36,7 +30,7 @@ void CSTGTaskEnemy::Work() {
   m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
     if (ending) return;
     enemy->Work();
-    ending = PlayEnding();
+    ending = PlayEndAsked();
   });
 }
 
@@ -45,7 +39,7 @@ void CSTGTaskEnemy::Render() {
   const bool whole = m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
     if (ending) return;
     enemy->Render();
-    ending = PlayEnding();
+    ending = PlayEndAsked();
   });
   if (!whole || ending) return;
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
