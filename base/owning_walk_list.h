@@ -16,7 +16,8 @@
 //    under way stops before its next step and returns false, and the objects still alive (the
 //    removed ones, those left in slots) are freed once the outermost walk has returned. A caller
 //    that sees false touches nothing of its owner and returns.
-// A walk costs what a loop over a vector of pointers does: per slot one load and a null check.
+// A walk costs what a loop over a vector of pointers does: per slot one load and a null check,
+// and a fetch ahead of the object a few slots on.
 // The bounds it reads live in the walk's own frame, which the list moves on every append and
 // empties when it is destroyed; that is what lets a walk outlive the list without a check of its
 // own per step.
@@ -156,12 +157,23 @@ class OwningWalkList {
   bool Walk(Fn&& fn) {
     Frame frame(this);
     for (size_t i = 0; i < frame.size; ++i) {
+      // The objects live apart on the heap: the one a few steps ahead is fetched while this one
+      // works, its first lines (where the hot members are) at least.
+      if (i + kAhead < frame.size) {
+        if (const char* ahead = reinterpret_cast<const char*>(frame.data[i + kAhead].get())) {
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + 64);
+          __builtin_prefetch(ahead + 128);
+        }
+      }
       if (T* object = frame.data[i].get()) fn(object);
     }
     return frame.list != nullptr;
   }
 
  private:
+  // How many slots ahead a walk fetches.
+  static constexpr size_t kAhead = 8;
   // One walk under way, on the walker's stack.
   struct Frame {
     explicit Frame(OwningWalkList* l)
