@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gfx_gl_thread.h"
+
 namespace gfx {
 
 Rect LetterboxRect(int surface_width, int surface_height) {
@@ -73,6 +75,11 @@ float BitsFloat(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+std::unique_ptr<Device> Device::Create(plat::GameWindow& window, const DeviceParams& params,
+                                       std::string* error) {
+  return CreateThreadedGlDevice(window, params, error);
 }
 
 void Device::DrawQuadsUP(int quads, const ScreenVertex* corners) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gfx_device.h"
+#include "platform/gfx_gl_thread.h"
 
 namespace gfx {
 namespace {
@@ -1060,7 +1061,7 @@ std::vector<uint32_t> GlDevice::ReadWindow(const Rect& rect) {
 
 }  // namespace
 
-std::unique_ptr<Device> Device::Create(plat::GameWindow& window, const DeviceParams& params,
+std::unique_ptr<Device> CreateGlDevice(plat::GameWindow& window, const DeviceParams& params,
                                        std::string* error) {
   auto* sdl_window = static_cast<SDL_Window*>(window.NativeHandle());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -1,0 +1,564 @@
+#include "platform/gfx_gl_thread.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace gfx {
+namespace {
+
+constexpr size_t RoundUp8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// A growing byte buffer whose room is kept when it is emptied, so a steady frame allocates
+// nothing. Its bytes are not initialised: every record writes all it reads.
+class CommandBuffer {
+ public:
+  uint8_t* Append(size_t bytes) {
+    if (size_ + bytes > capacity_) Grow(size_ + bytes);
+    uint8_t* at = data_.get() + size_;
+    size_ += bytes;
+    return at;
+  }
+  uint8_t* Data() { return data_.get(); }
+  size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t need) {
+    size_t capacity = capacity_ > 0 ? capacity_ * 2 : size_t{1} << 16;
+    while (capacity < need) capacity *= 2;
+    std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
+// One queued call: how to run it and its length. The call's closure follows it, then its data.
+struct RecordHead {
+  void (*run)(uint8_t* record, Device& device);
+  size_t bytes;
+};
+constexpr size_t kHeadBytes = RoundUp8(sizeof(RecordHead));
+
+class ThreadDevice;
+
+class ThreadSurface final : public Surface {
+ public:
+  // owned: a depth surface of its own, whose device object goes with it; otherwise the back
+  // buffer's surfaces or a render-target texture's level, which their owners keep.
+  ThreadSurface(ThreadDevice* device, Surface* inner, bool owned)
+      : device_(device), inner_(inner), owned_(owned) {
+    if (inner != nullptr) Take(inner);
+  }
+  ~ThreadSurface() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  Format GetFormat() const override { return format_; }
+  Surface* Inner() const { return inner_; }
+  // Follows another device object (the back buffer's depth after Reset).
+  void Retarget(Surface* inner) {
+    inner_ = inner;
+    if (inner != nullptr) Take(inner);
+  }
+
+ private:
+  void Take(Surface* inner) {
+    width_ = inner->Width();
+    height_ = inner->Height();
+    format_ = inner->GetFormat();
+  }
+  ThreadDevice* device_;
+  Surface* inner_;
+  bool owned_;
+  int width_ = 0, height_ = 0;
+  Format format_ = kFmtUnknown;
+};
+
+class ThreadTexture final : public Texture {
+ public:
+  ThreadTexture(ThreadDevice* device, Texture* inner, Surface* inner_surface, int width,
+                int height, Format format)
+      : device_(device), inner_(inner), width_(width), height_(height), format_(format) {
+    if (inner_surface != nullptr) {
+      surface_ = std::make_unique<ThreadSurface>(device, inner_surface, false);
+    }
+  }
+  ~ThreadTexture() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  Format GetFormat() const override { return format_; }
+  Surface* GetSurface() override { return surface_.get(); }
+  void Upload(const void* texels) override;
+  Texture* Inner() const { return inner_; }
+
+ private:
+  ThreadDevice* device_;
+  Texture* inner_;
+  int width_, height_;
+  Format format_;
+  std::unique_ptr<ThreadSurface> surface_;
+};
+
+Surface* InnerOf(Surface* s) { return s != nullptr ? static_cast<ThreadSurface*>(s)->Inner() : nullptr; }
+Texture* InnerOf(Texture* t) { return t != nullptr ? static_cast<ThreadTexture*>(t)->Inner() : nullptr; }
+
+class ThreadDevice final : public Device {
+ public:
+  explicit ThreadDevice(plat::GameWindow& window) : window_(window) {}
+  ~ThreadDevice() override;
+  bool Start(const DeviceParams& params, std::string* error);
+
+  Caps GetCaps() override {
+    return Ask<Caps>([](Device& d) { return d.GetCaps(); });
+  }
+  CooperativeLevel TestCooperativeLevel() override {
+    return Ask<CooperativeLevel>([](Device& d) { return d.TestCooperativeLevel(); });
+  }
+  bool Reset(const DeviceParams& params) override {
+    return Ask<bool>([this, params](Device& d) {
+      bool ok = d.Reset(params);
+      PullMirror(d);
+      return ok;
+    });
+  }
+  void BeginScene() override {
+    Queue([](Device& d, const uint8_t*) { d.BeginScene(); });
+  }
+  void EndScene() override {
+    Queue([](Device& d, const uint8_t*) { d.EndScene(); });
+  }
+  bool Present() override {
+    return Ask<bool>([](Device& d) { return d.Present(); });
+  }
+
+  // The mirror drops what the device itself would ignore: a state out of range or set to the
+  // value it has.
+  void SetRenderState(RenderState state, uint32_t value) override {
+    if (state < 0 || state >= kRenderStateCount || states_.rs[state] == value) return;
+    states_.rs[state] = value;
+    Queue([state, value](Device& d, const uint8_t*) { d.SetRenderState(state, value); });
+  }
+  uint32_t GetRenderState(RenderState state) const override {
+    return state >= 0 && state < kRenderStateCount ? states_.rs[state] : 0;
+  }
+  void SetTextureStageState(int stage, TextureStageState state, uint32_t value) override {
+    if (!StageStateInRange(stage, state) || states_.tss[stage][state] == value) return;
+    states_.tss[stage][state] = value;
+    Queue([stage, state, value](Device& d, const uint8_t*) {
+      d.SetTextureStageState(stage, state, value);
+    });
+  }
+  uint32_t GetTextureStageState(int stage, TextureStageState state) const override {
+    return StageStateInRange(stage, state) ? states_.tss[stage][state] : 0;
+  }
+  void SetTransform(TransformKind kind, const dxm::Matrix& m) override {
+    Slot(kind) = m;
+    Queue([kind, m](Device& d, const uint8_t*) { d.SetTransform(kind, m); });
+  }
+  dxm::Matrix GetTransform(TransformKind kind) const override {
+    return const_cast<ThreadDevice*>(this)->Slot(kind);
+  }
+  void SetViewport(const Viewport& viewport) override {
+    viewport_ = viewport;
+    Queue([viewport](Device& d, const uint8_t*) { d.SetViewport(viewport); });
+  }
+  Viewport GetViewport() const override { return viewport_; }
+  void SetMaterial(const Material& material) override {
+    material_ = material;
+    Queue([material](Device& d, const uint8_t*) { d.SetMaterial(material); });
+  }
+  Material GetMaterial() const override { return material_; }
+  void SetLight(int index, const Light& light) override {
+    Queue([index, light](Device& d, const uint8_t*) { d.SetLight(index, light); });
+  }
+  void LightEnable(int index, bool on) override {
+    Queue([index, on](Device& d, const uint8_t*) { d.LightEnable(index, on); });
+  }
+
+  std::unique_ptr<Texture> CreateTexture(int width, int height, Format format,
+                                         bool render_target) override;
+  std::unique_ptr<Surface> CreateDepthStencilSurface(int width, int height) override;
+  Surface* BackBuffer() override { return back_color_.get(); }
+  Surface* BackDepth() override {
+    return back_depth_->Inner() != nullptr ? back_depth_.get() : nullptr;
+  }
+  void SetRenderTarget(Surface* color, Surface* depth) override {
+    // The device's rule: a null colour keeps the target, and the viewport becomes the target.
+    if (color != nullptr) target_color_ = color;
+    target_depth_ = depth;
+    viewport_ = {0, 0, target_color_->Width(), target_color_->Height(), 0.0f, 1.0f};
+    Surface* inner_color = InnerOf(color);
+    Surface* inner_depth = InnerOf(depth);
+    Queue([inner_color, inner_depth](Device& d, const uint8_t*) {
+      d.SetRenderTarget(inner_color, inner_depth);
+    });
+  }
+  Surface* GetRenderTarget() const override { return target_color_; }
+  Surface* GetDepthStencilSurface() const override { return target_depth_; }
+  using Device::Clear;
+  void Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t argb,
+             float z) override {
+    int count = rect_count > 0 && rects != nullptr ? rect_count : 0;
+    uint8_t* data = Queue(
+        [count, flags, argb, z](Device& d, const uint8_t* data) {
+          d.Clear(count, count > 0 ? reinterpret_cast<const Rect*>(data) : nullptr, flags, argb,
+                  z);
+        },
+        sizeof(Rect) * static_cast<size_t>(count));
+    if (count > 0) std::memcpy(data, rects, sizeof(Rect) * static_cast<size_t>(count));
+    Kick();
+  }
+
+  void SetTexture(int stage, Texture* texture) override {
+    Texture* inner = InnerOf(texture);
+    Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
+  }
+  void DrawPrimitiveUP(PrimitiveType type, int primitives, const ScreenVertex* v) override {
+    QueueDraw(type, primitives, v);
+  }
+  void DrawPrimitiveUP(PrimitiveType type, int primitives, const WorldVertex* v) override {
+    QueueDraw(type, primitives, v);
+  }
+  void DrawIndexedPrimitiveUP(PrimitiveType type, int primitives, const uint32_t* indices,
+                              const MeshVertex* v, int vertex_count) override;
+  void DrawQuadsUP(int quads, const ScreenVertex* corners) override;
+
+  std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) override {
+    Surface* inner = InnerOf(surface);
+    return Ask<std::vector<uint32_t>>(
+        [inner, rect](Device& d) { return d.ReadPixels(inner, rect); });
+  }
+  std::vector<uint32_t> ReadTexture(Texture* texture) override {
+    Texture* inner = InnerOf(texture);
+    return Ask<std::vector<uint32_t>>([inner](Device& d) { return d.ReadTexture(inner); });
+  }
+
+  void CopyToWindow() override {
+    Queue([](Device& d, const uint8_t*) { d.CopyToWindow(); });
+    Kick();
+  }
+  void SwapWindow() override {
+    Queue([](Device& d, const uint8_t*) { d.SwapWindow(); });
+    Kick();
+  }
+  bool SetSwapInterval(int interval) override {
+    return Ask<bool>([interval](Device& d) { return d.SetSwapInterval(interval); });
+  }
+  std::vector<uint32_t> ReadWindow(const Rect& rect) override {
+    return Ask<std::vector<uint32_t>>([rect](Device& d) { return d.ReadWindow(rect); });
+  }
+  // The context is current on the render thread for the device's whole life.
+  void MakeCurrent() override {}
+  void SetRasterizerDiscard(bool on) override {
+    Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
+  }
+  void SetDrawless(bool on) override {
+    Queue([on](Device& d, const uint8_t*) { d.SetDrawless(on); });
+  }
+
+  // A surface going away: as on the device, nothing stays a target of it.
+  void Forget(Surface* s) {
+    if (target_color_ == s) target_color_ = back_color_.get();
+    if (target_depth_ == s) target_depth_ = nullptr;
+  }
+  void DeleteInner(Surface* inner) {
+    Queue([inner](Device&, const uint8_t*) { delete inner; });
+  }
+  void DeleteInner(Texture* inner) {
+    Queue([inner](Device&, const uint8_t*) { delete inner; });
+  }
+  void Upload(Texture* inner, const void* texels, size_t bytes) {
+    uint8_t* data = Queue([inner](Device&, const uint8_t* data) { inner->Upload(data); }, bytes);
+    std::memcpy(data, texels, bytes);
+    Kick();
+  }
+
+ private:
+  static bool StageStateInRange(int stage, TextureStageState state) {
+    return stage >= 0 && stage < kTextureStages && state >= 0 &&
+           state < kTextureStageStateCount;
+  }
+  dxm::Matrix& Slot(TransformKind kind) {
+    if (kind == kTsView) return view_;
+    if (kind == kTsProjection) return proj_;
+    return world_;
+  }
+
+  // Appends a call (a closure taking the device and the call's data) with room for that many
+  // bytes of data, and returns the room.
+  template <class F>
+  uint8_t* Queue(F call, size_t data_bytes = 0) {
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>);
+    static_assert(alignof(F) <= 8);
+    constexpr size_t kCallBytes = RoundUp8(sizeof(F));
+    const size_t bytes = kHeadBytes + kCallBytes + RoundUp8(data_bytes);
+    uint8_t* record = fill_.Append(bytes);
+    RecordHead head{&RunRecord<F>, bytes};
+    std::memcpy(record, &head, sizeof head);
+    ::new (record + kHeadBytes) F(call);
+    return record + kHeadBytes + kCallBytes;
+  }
+  template <class F>
+  static void RunRecord(uint8_t* record, Device& device) {
+    constexpr size_t kCallBytes = RoundUp8(sizeof(F));
+    F* call = std::launder(reinterpret_cast<F*>(record + kHeadBytes));
+    (*call)(device, record + kHeadBytes + kCallBytes);
+  }
+  // A call that answers: queued, then waited for.
+  template <class R, class F>
+  R Ask(F call) {
+    R answer{};
+    R* out = &answer;
+    Queue([out, call](Device& d, const uint8_t*) { *out = call(d); });
+    Finish();
+    return answer;
+  }
+  template <class V>
+  void QueueDraw(PrimitiveType type, int primitives, const V* v) {
+    int count = VertexCount(type, primitives);
+    if (count <= 0 || v == nullptr) return;
+    const size_t bytes = sizeof(V) * static_cast<size_t>(count);
+    uint8_t* data = Queue(
+        [type, primitives](Device& d, const uint8_t* data) {
+          d.DrawPrimitiveUP(type, primitives, reinterpret_cast<const V*>(data));
+        },
+        bytes);
+    std::memcpy(data, v, bytes);
+    Kick();
+  }
+
+  // Hands what is queued to the render thread when it is idle; otherwise it takes it when it
+  // is done and the next call hands it over.
+  void Kick();
+  // Returns when everything queued has run.
+  void Finish();
+  void RenderLoop(DeviceParams params);
+  // The states, targets and transforms as the device holds them (after its creation or Reset),
+  // run on the render thread while the engine's thread waits.
+  void PullMirror(Device& d);
+
+  plat::GameWindow& window_;
+  // Made, used and destroyed on the render thread only.
+  std::unique_ptr<Device> inner_;
+  std::string start_error_;
+
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_, work_done_;
+  bool started_ = false;  // the render thread has made its device (or failed to)
+  bool busy_ = false;     // work_ belongs to the render thread until it is run
+  bool quit_ = false;
+  CommandBuffer fill_;  // the engine's thread appends here
+  CommandBuffer work_;  // the render thread runs this
+
+  // What the getters answer.
+  StateBlock states_{};
+  dxm::Matrix world_ = dxm::Identity(), view_ = dxm::Identity(), proj_ = dxm::Identity();
+  Viewport viewport_{};
+  Material material_{};
+  Surface* target_color_ = nullptr;
+  Surface* target_depth_ = nullptr;
+  std::unique_ptr<ThreadSurface> back_color_;
+  std::unique_ptr<ThreadSurface> back_depth_;
+};
+
+ThreadSurface::~ThreadSurface() {
+  if (!owned_) return;
+  device_->Forget(this);
+  device_->DeleteInner(inner_);
+}
+
+ThreadTexture::~ThreadTexture() {
+  if (surface_ != nullptr) device_->Forget(surface_.get());
+  surface_.reset();
+  device_->DeleteInner(inner_);
+}
+
+void ThreadTexture::Upload(const void* texels) {
+  if (texels == nullptr) return;
+  device_->Upload(inner_,
+                  texels,
+                  static_cast<size_t>(width_) * static_cast<size_t>(height_) *
+                      static_cast<size_t>(BytesPerTexel(format_)));
+}
+
+bool ThreadDevice::Start(const DeviceParams& params, std::string* error) {
+  thread_ = std::thread([this, params] { RenderLoop(params); });
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return started_; });
+  if (inner_ == nullptr) {
+    lock.unlock();
+    thread_.join();
+    if (error != nullptr) *error = start_error_;
+    return false;
+  }
+  return true;
+}
+
+void ThreadDevice::RenderLoop(DeviceParams params) {
+  {
+    std::string error;
+    std::unique_ptr<Device> device = CreateGlDevice(window_, params, &error);
+    if (device != nullptr) {
+      back_color_ = std::make_unique<ThreadSurface>(this, device->BackBuffer(), false);
+      back_depth_ = std::make_unique<ThreadSurface>(this, nullptr, false);
+      PullMirror(*device);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    inner_ = std::move(device);
+    start_error_ = std::move(error);
+    started_ = true;
+    work_done_.notify_all();
+    if (inner_ == nullptr) return;
+  }
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_ready_.wait(lock, [this] { return busy_ || quit_; });
+      if (!busy_) break;
+    }
+    uint8_t* at = work_.Data();
+    uint8_t* end = at + work_.Size();
+    while (at < end) {
+      RecordHead head;
+      std::memcpy(&head, at, sizeof head);
+      head.run(at, *inner_);
+      at += head.bytes;
+    }
+    work_.Clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    busy_ = false;
+    work_done_.notify_all();
+  }
+  inner_.reset();
+}
+
+void ThreadDevice::PullMirror(Device& d) {
+  for (int i = 0; i < kRenderStateCount; ++i) {
+    states_.rs[i] = d.GetRenderState(static_cast<RenderState>(i));
+  }
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    for (int i = 0; i < kTextureStageStateCount; ++i) {
+      states_.tss[stage][i] = d.GetTextureStageState(stage, static_cast<TextureStageState>(i));
+    }
+  }
+  world_ = d.GetTransform(kTsWorld);
+  view_ = d.GetTransform(kTsView);
+  proj_ = d.GetTransform(kTsProjection);
+  viewport_ = d.GetViewport();
+  material_ = d.GetMaterial();
+  back_depth_->Retarget(d.BackDepth());
+  // After creation and Reset the device draws into its back buffer and its depth.
+  target_color_ = back_color_.get();
+  target_depth_ = d.GetDepthStencilSurface() != nullptr ? BackDepth() : nullptr;
+}
+
+void ThreadDevice::Kick() {
+  if (fill_.Size() == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (busy_) return;
+  std::swap(fill_, work_);
+  busy_ = true;
+  work_ready_.notify_one();
+}
+
+void ThreadDevice::Finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return !busy_; });
+  if (fill_.Size() == 0) return;
+  std::swap(fill_, work_);
+  busy_ = true;
+  work_ready_.notify_one();
+  work_done_.wait(lock, [this] { return !busy_; });
+}
+
+ThreadDevice::~ThreadDevice() {
+  if (!thread_.joinable()) return;
+  Finish();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    work_ready_.notify_one();
+  }
+  thread_.join();
+}
+
+std::unique_ptr<Texture> ThreadDevice::CreateTexture(int width, int height, Format format,
+                                                     bool render_target) {
+  struct Made {
+    Texture* texture = nullptr;
+    Surface* surface = nullptr;
+    Format format = kFmtUnknown;
+  };
+  Made made = Ask<Made>([width, height, format, render_target](Device& d) {
+    Made m;
+    m.texture = d.CreateTexture(width, height, format, render_target).release();
+    if (m.texture != nullptr) {
+      m.surface = m.texture->GetSurface();
+      m.format = m.texture->GetFormat();
+    }
+    return m;
+  });
+  if (made.texture == nullptr) return nullptr;
+  return std::make_unique<ThreadTexture>(this, made.texture, made.surface, width, height,
+                                         made.format);
+}
+
+std::unique_ptr<Surface> ThreadDevice::CreateDepthStencilSurface(int width, int height) {
+  Surface* inner = Ask<Surface*>([width, height](Device& d) {
+    return d.CreateDepthStencilSurface(width, height).release();
+  });
+  if (inner == nullptr) return nullptr;
+  return std::make_unique<ThreadSurface>(this, inner, true);
+}
+
+void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
+                                          const uint32_t* indices, const MeshVertex* v,
+                                          int vertex_count) {
+  int count = VertexCount(type, primitives);
+  if (count <= 0 || v == nullptr || indices == nullptr || vertex_count <= 0) return;
+  const size_t index_bytes = sizeof(uint32_t) * static_cast<size_t>(count);
+  const size_t vertex_bytes = sizeof(MeshVertex) * static_cast<size_t>(vertex_count);
+  const size_t vertex_at = RoundUp8(index_bytes);
+  uint8_t* data = Queue(
+      [type, primitives, vertex_count, vertex_at](Device& d, const uint8_t* data) {
+        d.DrawIndexedPrimitiveUP(type, primitives, reinterpret_cast<const uint32_t*>(data),
+                                 reinterpret_cast<const MeshVertex*>(data + vertex_at),
+                                 vertex_count);
+      },
+      vertex_at + vertex_bytes);
+  std::memcpy(data, indices, index_bytes);
+  std::memcpy(data + vertex_at, v, vertex_bytes);
+  Kick();
+}
+
+void ThreadDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
+  if (quads <= 0 || corners == nullptr) return;
+  const size_t bytes = sizeof(ScreenVertex) * 4 * static_cast<size_t>(quads);
+  uint8_t* data = Queue(
+      [quads](Device& d, const uint8_t* data) {
+        d.DrawQuadsUP(quads, reinterpret_cast<const ScreenVertex*>(data));
+      },
+      bytes);
+  std::memcpy(data, corners, bytes);
+  Kick();
+}
+
+}  // namespace
+
+std::unique_ptr<Device> CreateThreadedGlDevice(plat::GameWindow& window,
+                                               const DeviceParams& params, std::string* error) {
+  auto device = std::make_unique<ThreadDevice>(window);
+  if (!device->Start(params, error)) return nullptr;
+  return device;
+}
+
+}  // namespace gfx
