@@ -1,5 +1,7 @@
 #include "platform/gfx_gl_thread.h"
 
+#include <SDL.h>
+
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -341,6 +343,8 @@ class ThreadDevice final : public Device {
   // Returns when everything queued has run.
   void Finish();
   void RenderLoop(DeviceParams params);
+  // Runs what the engine's thread hands over until the device goes.
+  void Serve();
   // The states, targets and transforms as the device holds them (after its creation or Reset),
   // run on the render thread while the engine's thread waits.
   void PullMirror(Device& d);
@@ -417,8 +421,14 @@ void ThreadDevice::RenderLoop(DeviceParams params) {
     start_error_ = std::move(error);
     started_ = true;
     work_done_.notify_all();
-    if (inner_ == nullptr) return;
   }
+  if (inner_ != nullptr) Serve();
+  // SDL keeps the thread's current window and context in storage of its own that only its
+  // own threads free when they end.
+  SDL_TLSCleanup();
+}
+
+void ThreadDevice::Serve() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
