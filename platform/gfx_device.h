@@ -133,9 +133,10 @@ class Device {
  public:
   virtual ~Device() = default;
 
-  // An OpenGL 3.3 core device on the window, made current, with the back buffer cleared to
-  // opaque black and the default states. Null, with the reason in *error, when the display
-  // offers no such context.
+  // An OpenGL 3.3 core device on the window, its context current on a render thread of its
+  // own (platform/gfx_gl_thread.h), with the back buffer cleared to opaque black and the
+  // default states. Null, with the reason in *error, when the display offers no such
+  // context.
   static std::unique_ptr<Device> Create(plat::GameWindow& window, const DeviceParams& params,
                                         std::string* error);
   static std::unique_ptr<Device> Create(plat::GameWindow& window, std::string* error) {

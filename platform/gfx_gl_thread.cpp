@@ -1,6 +1,7 @@
 #include "platform/gfx_gl_thread.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -408,6 +409,7 @@ bool ThreadDevice::Start(const DeviceParams& params, std::string* error) {
 }
 
 void ThreadDevice::RenderLoop(DeviceParams params) {
+  pthread_setname_np(pthread_self(), "gfx-render");  // as profilers and debuggers list it
   {
     std::string error;
     std::unique_ptr<Device> device = CreateGlDevice(window_, params, &error);
