@@ -419,6 +419,9 @@ class GlDevice final : public Device {
     return world_;
   }
   bool BuildBackDepth(bool on);
+  bool BuildProgram(int slot, std::string* error);
+  // The program slot if it is built or builds now, else the full program of the vertex kind.
+  int UsableProgram(int slot, int vertex_kind);
   void ApplyTargets();
   // The states for a draw of this vertex kind; flat: the colour is one a triangle.
   void ApplyStates(int kind, bool flat = false);
@@ -465,6 +468,7 @@ class GlDevice final : public Device {
   uint32_t program_dirty_[kPrograms] = {kDirtyAll, kDirtyAll, kDirtyAll, kDirtyAll,
                                         kDirtyAll, kDirtyAll, kDirtyAll, kDirtyAll};
   int applied_has_tex_[kPrograms] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  bool program_failed_[kPrograms] = {};
   int current_program_ = -1;
   GLuint vaos_[3] = {}, vbos_[3] = {}, ibo_ = 0;
   // Corners 0 1 2 and 3 2 1 of every quad, for this many quads; bound to the screen vertices.
@@ -576,44 +580,58 @@ bool GlDevice::BuildBackDepth(bool on) {
   return true;
 }
 
+bool GlDevice::BuildProgram(int slot, std::string* error) {
+  const ProgramKind pk = ProgramKindOf(slot);
+  const std::string head = "#version 330 core\n#define KIND " + std::to_string(pk.kind) +
+                           "\n#define FOG " + (pk.fog ? "1" : "0") + "\n#define COLOUR " +
+                           (pk.flat ? "flat" : "smooth") + "\n";
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, (head + kFragmentShader).c_str(), error);
+  if (fs == 0) return false;
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, (head + kVertexShader).c_str(), error);
+  if (vs == 0) {
+    glDeleteShader(fs);
+    return false;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked == 0) {
+    if (error != nullptr) *error = "the drawing program does not link";
+    glDeleteProgram(program);
+    return false;
+  }
+  programs_[slot] = program;
+  auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
+  glUseProgram(program);
+  glUniform1i(u("u_tex"), 0);
+  locs_[slot] = {u("u_viewport"), u("u_world"), u("u_view"), u("u_proj"), u("u_lighting"),
+                 u("u_color_vertex"), u("u_ambient"), u("u_mat_diffuse"), u("u_mat_ambient"),
+                 u("u_mat_emissive"), u("u_light_on"), u("u_light_dir"), u("u_light_diffuse"),
+                 u("u_light_ambient"), u("u_fog"), u("u_fog_start"), u("u_fog_end"),
+                 u("u_has_tex"), u("u_color_stage"), u("u_alpha_stage"), u("u_alpha_test"),
+                 u("u_alpha_func"), u("u_alpha_ref"), u("u_fog_on"), u("u_fog_color")};
+  current_program_ = -1;  // the program in use is the one just built
+  return true;
+}
+
+int GlDevice::UsableProgram(int slot, int vertex_kind) {
+  if (programs_[slot] != 0) return slot;
+  if (!program_failed_[slot] && BuildProgram(slot, nullptr)) return slot;
+  program_failed_[slot] = true;
+  return vertex_kind;  // the full program of the kind draws every state the same
+}
+
 bool GlDevice::Build(const DeviceParams& params, std::string* error) {
   MakeCurrent();
-  for (int slot = 0; slot < kPrograms; ++slot) {
-    const ProgramKind pk = ProgramKindOf(slot);
-    const std::string head = "#version 330 core\n#define KIND " + std::to_string(pk.kind) +
-                             "\n#define FOG " + (pk.fog ? "1" : "0") + "\n#define COLOUR " +
-                             (pk.flat ? "flat" : "smooth") + "\n";
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, (head + kFragmentShader).c_str(), error);
-    if (fs == 0) return false;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, (head + kVertexShader).c_str(), error);
-    if (vs == 0) {
-      glDeleteShader(fs);
-      return false;
-    }
-    GLuint program = glCreateProgram();
-    programs_[slot] = program;
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-      if (error != nullptr) *error = "the drawing program does not link";
-      return false;
-    }
-    auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
-    glUseProgram(program);
-    glUniform1i(u("u_tex"), 0);
-    locs_[slot] = {u("u_viewport"), u("u_world"), u("u_view"), u("u_proj"), u("u_lighting"),
-                   u("u_color_vertex"), u("u_ambient"), u("u_mat_diffuse"), u("u_mat_ambient"),
-                   u("u_mat_emissive"), u("u_light_on"), u("u_light_dir"), u("u_light_diffuse"),
-                   u("u_light_ambient"), u("u_fog"), u("u_fog_start"), u("u_fog_end"),
-                   u("u_has_tex"), u("u_color_stage"), u("u_alpha_stage"), u("u_alpha_test"),
-                   u("u_alpha_func"), u("u_alpha_ref"), u("u_fog_on"), u("u_fog_color")};
+  // The full program of each kind now; the others when a draw first wants them.
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!BuildProgram(ProgramOf(kind, true, false), error)) return false;
   }
-  current_program_ = -1;
 
   glGenVertexArrays(3, vaos_);
   glGenBuffers(3, vbos_);
@@ -826,7 +844,8 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
 void GlDevice::ApplyStates(int vertex_kind, bool flat) {
   ApplyTargets();
   // The program's uniforms below are the chosen program's own.
-  const int kind = ProgramOf(vertex_kind, states_.rs[kRsFogEnable] != 0, flat);
+  const int kind =
+      UsableProgram(ProgramOf(vertex_kind, states_.rs[kRsFogEnable] != 0, flat), vertex_kind);
   if (kind != current_program_) {
     current_program_ = kind;
     glUseProgram(programs_[kind]);
