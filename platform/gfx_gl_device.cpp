@@ -42,8 +42,9 @@ constexpr int ProgramOf(int kind, bool fog, bool flat) {
   return flat ? kFlatFog + (fog ? 0 : 1) : kind + (fog ? 0 : kKinds);
 }
 
-// Every quad's corners carry one diffuse colour and the plain rhw of 1, so interpolating the
-// colour across either triangle gives that colour exactly, as one colour a triangle does.
+// Whether every quad's four corners carry one diffuse colour and the plain rhw of 1: then the
+// colour interpolated across either triangle is that colour exactly, bit for bit what one
+// colour a triangle gives.
 bool CornersShareColour(const ScreenVertex* corners, size_t quads) {
   for (size_t q = 0; q < quads; ++q) {
     const ScreenVertex* c = corners + q * 4;
