@@ -23,9 +23,44 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 
 // Vertex kinds as the shader knows them.
 enum VertexKind : int { kScreenKind = 0, kWorldKind = 1, kMeshKind = 2 };
+constexpr int kKinds = 3;
 
-// Compiled once per vertex kind (KIND 0 screen, 1 world, 2 mesh): the software rasterizer runs
-// both sides of a branch, so no kind pays for another's transform and lighting.
+// The programs: every vertex kind with the fog stage and without it, and the screen kind once
+// more with one colour a triangle (for quads whose four corners share it). The software
+// rasterizer sets up and interpolates every input a fragment program reads, so a program
+// reads no fog factor while fog is off and no colour gradient a quad does not have.
+constexpr int kFlatFog = 2 * kKinds;
+constexpr int kPrograms = 2 * kKinds + 2;
+struct ProgramKind {
+  int kind;
+  bool fog, flat;
+};
+constexpr ProgramKind ProgramKindOf(int program) {
+  if (program >= kFlatFog) return {kScreenKind, program == kFlatFog, true};
+  return {program % kKinds, program < kKinds, false};
+}
+constexpr int ProgramOf(int kind, bool fog, bool flat) {
+  return flat ? kFlatFog + (fog ? 0 : 1) : kind + (fog ? 0 : kKinds);
+}
+
+// Whether every quad's four corners carry one diffuse colour and the plain rhw of 1: then the
+// colour interpolated across either triangle is that colour exactly, bit for bit what one
+// colour a triangle gives.
+bool CornersShareColour(const ScreenVertex* corners, size_t quads) {
+  for (size_t q = 0; q < quads; ++q) {
+    const ScreenVertex* c = corners + q * 4;
+    const uint32_t d = c[0].diffuse;
+    if (c[1].diffuse != d || c[2].diffuse != d || c[3].diffuse != d) return false;
+    if (c[0].rhw != 1.0f || c[1].rhw != 1.0f || c[2].rhw != 1.0f || c[3].rhw != 1.0f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Compiled per program (KIND 0 screen, 1 world, 2 mesh; FOG 1 with the fog factor; COLOUR
+// smooth or flat): the software rasterizer runs both sides of a branch, so no kind pays for
+// another's transform and lighting.
 const char* const kVertexShader = R"(
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec4 a_diffuse;
@@ -49,9 +84,11 @@ uniform vec3 u_light_ambient;
 uniform bool u_fog;
 uniform float u_fog_start;
 uniform float u_fog_end;
-out vec4 v_color;
+COLOUR out vec4 v_color;
 out vec2 v_uv;
+#if FOG
 out float v_fog;
+#endif
 void main() {
   v_uv = a_uv;
 #if KIND == 0
@@ -60,7 +97,9 @@ void main() {
   vec2 ndc = (a_pos.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;
   gl_Position = vec4(ndc * w, (2.0 * a_pos.z - 1.0) * w, w);
   v_color = a_diffuse;
+#if FOG
   v_fog = a_specular.a;
+#endif
 #else
   vec4 eye = u_view * (u_world * vec4(a_pos.xyz, 1.0));
   vec4 clip = u_proj * eye;
@@ -91,15 +130,19 @@ void main() {
   } else {
     v_color = vertex_color;
   }
+#if FOG
   v_fog = u_fog ? clamp((u_fog_end - abs(eye.z)) / (u_fog_end - u_fog_start), 0.0, 1.0) : 1.0;
+#endif
 #endif
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
-in vec4 v_color;
+const char* const kFragmentShader = R"(
+COLOUR in vec4 v_color;
 in vec2 v_uv;
+#if FOG
 in float v_fog;
+#endif
 uniform sampler2D u_tex;
 uniform bool u_has_tex;
 uniform ivec3 u_color_stage;
@@ -138,7 +181,9 @@ void main() {
       a = Op(u_alpha_stage.x, Arg(u_alpha_stage.y, tex), Arg(u_alpha_stage.z, tex)).a;
   }
   if (u_alpha_test && !Passes(u_alpha_func, int(a * 255.0 + 0.5), u_alpha_ref)) discard;
+#if FOG
   if (u_fog_on) rgb = mix(u_fog_color, rgb, v_fog);
+#endif
   o_color = vec4(rgb, a);
 }
 )";
@@ -376,8 +421,12 @@ class GlDevice final : public Device {
     return world_;
   }
   bool BuildBackDepth(bool on);
+  bool BuildProgram(int slot, std::string* error);
+  // The program slot if it is built or builds now, else the full program of the vertex kind.
+  int UsableProgram(int slot, int vertex_kind);
   void ApplyTargets();
-  void ApplyStates(int kind);
+  // The states for a draw of this vertex kind; flat: the colour is one a triangle.
+  void ApplyStates(int kind, bool flat = false);
   void Draw(int kind, PrimitiveType type, int primitives, const void* v, size_t stride);
   std::vector<uint32_t> ReadAttached(const Rect& rect);
   // Uniform groups a program has yet to receive.
@@ -416,10 +465,12 @@ class GlDevice final : public Device {
         mat_emissive, light_on, light_dir, light_diffuse, light_ambient, fog, fog_start, fog_end,
         has_tex, color_stage, alpha_stage, alpha_test, alpha_func, alpha_ref, fog_on, fog_color;
   };
-  GLuint programs_[3] = {};
-  Locations locs_[3] = {};
-  uint32_t program_dirty_[3] = {kDirtyAll, kDirtyAll, kDirtyAll};
-  int applied_has_tex_[3] = {-1, -1, -1};
+  GLuint programs_[kPrograms] = {};
+  Locations locs_[kPrograms] = {};
+  uint32_t program_dirty_[kPrograms] = {kDirtyAll, kDirtyAll, kDirtyAll, kDirtyAll,
+                                        kDirtyAll, kDirtyAll, kDirtyAll, kDirtyAll};
+  int applied_has_tex_[kPrograms] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  bool program_failed_[kPrograms] = {};
   int current_program_ = -1;
   GLuint vaos_[3] = {}, vbos_[3] = {}, ibo_ = 0;
   // Corners 0 1 2 and 3 2 1 of every quad, for this many quads; bound to the screen vertices.
@@ -451,8 +502,8 @@ class GlDevice final : public Device {
     GLint alpha_test = 0, alpha_func = 0, alpha_ref = 0;
     GLint color_stage[3] = {}, alpha_stage[3] = {};
   };
-  StageUniforms stage_uniforms_[3];
-  bool stage_valid_[3] = {};
+  StageUniforms stage_uniforms_[kPrograms];
+  bool stage_valid_[kPrograms] = {};
 };
 
 GlSurface::~GlSurface() {
@@ -531,43 +582,58 @@ bool GlDevice::BuildBackDepth(bool on) {
   return true;
 }
 
+bool GlDevice::BuildProgram(int slot, std::string* error) {
+  const ProgramKind pk = ProgramKindOf(slot);
+  const std::string head = "#version 330 core\n#define KIND " + std::to_string(pk.kind) +
+                           "\n#define FOG " + (pk.fog ? "1" : "0") + "\n#define COLOUR " +
+                           (pk.flat ? "flat" : "smooth") + "\n";
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, (head + kFragmentShader).c_str(), error);
+  if (fs == 0) return false;
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, (head + kVertexShader).c_str(), error);
+  if (vs == 0) {
+    glDeleteShader(fs);
+    return false;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked == 0) {
+    if (error != nullptr) *error = "the drawing program does not link";
+    glDeleteProgram(program);
+    return false;
+  }
+  programs_[slot] = program;
+  auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
+  glUseProgram(program);
+  glUniform1i(u("u_tex"), 0);
+  locs_[slot] = {u("u_viewport"), u("u_world"), u("u_view"), u("u_proj"), u("u_lighting"),
+                 u("u_color_vertex"), u("u_ambient"), u("u_mat_diffuse"), u("u_mat_ambient"),
+                 u("u_mat_emissive"), u("u_light_on"), u("u_light_dir"), u("u_light_diffuse"),
+                 u("u_light_ambient"), u("u_fog"), u("u_fog_start"), u("u_fog_end"),
+                 u("u_has_tex"), u("u_color_stage"), u("u_alpha_stage"), u("u_alpha_test"),
+                 u("u_alpha_func"), u("u_alpha_ref"), u("u_fog_on"), u("u_fog_color")};
+  current_program_ = -1;  // the program in use is the one just built
+  return true;
+}
+
+int GlDevice::UsableProgram(int slot, int vertex_kind) {
+  if (programs_[slot] != 0) return slot;
+  if (!program_failed_[slot] && BuildProgram(slot, nullptr)) return slot;
+  program_failed_[slot] = true;
+  return vertex_kind;  // the full program of the kind draws every state the same
+}
+
 bool GlDevice::Build(const DeviceParams& params, std::string* error) {
   MakeCurrent();
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (fs == 0) return false;
-  for (int kind = 0; kind < 3; ++kind) {
-    std::string source = "#version 330 core\n#define KIND " + std::to_string(kind) + "\n" +
-                         kVertexShader;
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, source.c_str(), error);
-    if (vs == 0) {
-      glDeleteShader(fs);
-      return false;
-    }
-    GLuint program = glCreateProgram();
-    programs_[kind] = program;
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0) {
-      if (error != nullptr) *error = "the drawing program does not link";
-      glDeleteShader(fs);
-      return false;
-    }
-    auto u = [program](const char* name) { return glGetUniformLocation(program, name); };
-    glUseProgram(program);
-    glUniform1i(u("u_tex"), 0);
-    locs_[kind] = {u("u_viewport"), u("u_world"), u("u_view"), u("u_proj"), u("u_lighting"),
-                   u("u_color_vertex"), u("u_ambient"), u("u_mat_diffuse"), u("u_mat_ambient"),
-                   u("u_mat_emissive"), u("u_light_on"), u("u_light_dir"), u("u_light_diffuse"),
-                   u("u_light_ambient"), u("u_fog"), u("u_fog_start"), u("u_fog_end"),
-                   u("u_has_tex"), u("u_color_stage"), u("u_alpha_stage"), u("u_alpha_test"),
-                   u("u_alpha_func"), u("u_alpha_ref"), u("u_fog_on"), u("u_fog_color")};
+  // The full program of each kind now; the others when a draw first wants them.
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!BuildProgram(ProgramOf(kind, true, false), error)) return false;
   }
-  glDeleteShader(fs);
-  current_program_ = -1;
 
   glGenVertexArrays(3, vaos_);
   glGenBuffers(3, vbos_);
@@ -777,13 +843,16 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
   gl_viewport_dirty_ = true;  // the scissor is the viewport again at the next draw
 }
 
-void GlDevice::ApplyStates(int kind) {
+void GlDevice::ApplyStates(int vertex_kind, bool flat) {
   ApplyTargets();
+  // The program's uniforms below are the chosen program's own.
+  const int kind =
+      UsableProgram(ProgramOf(vertex_kind, states_.rs[kRsFogEnable] != 0, flat), vertex_kind);
   if (kind != current_program_) {
     current_program_ = kind;
     glUseProgram(programs_[kind]);
     // Depth outside 0..1 does not clip pre-transformed vertices.
-    if (kind == kScreenKind) {
+    if (vertex_kind == kScreenKind) {
       glEnable(GL_DEPTH_CLAMP);
     } else {
       glDisable(GL_DEPTH_CLAMP);
@@ -939,9 +1008,9 @@ void GlDevice::Draw(int kind, PrimitiveType type, int primitives, const void* v,
 
 void GlDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
   if (quads <= 0 || corners == nullptr || drawless_) return;
-  ApplyStates(kScreenKind);
-  glBindVertexArray(vaos_[kScreenKind]);
   const size_t count = static_cast<size_t>(quads);
+  ApplyStates(kScreenKind, CornersShareColour(corners, count));
+  glBindVertexArray(vaos_[kScreenKind]);
   if (count > quad_indices_) {
     // Grows by doubling, so a steady frame builds nothing.
     size_t room = std::max<size_t>(quad_indices_ * 2, 16384);
