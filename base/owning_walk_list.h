@@ -158,12 +158,15 @@ class OwningWalkList {
     Frame frame(this);
     for (size_t i = 0; i < frame.size; ++i) {
       // The objects live apart on the heap: the one a few steps ahead is fetched while this one
-      // works, its first lines (where the hot members are) at least.
+      // works, the lines of its first kAheadBytes (where the hot members are) at least. The heap
+      // aligns objects to 16 bytes only, so those bytes may reach into a fourth line: the last
+      // fetch is of their last byte (the third line again when the object starts a line).
       if (i + kAhead < frame.size) {
         if (const char* ahead = reinterpret_cast<const char*>(frame.data[i + kAhead].get())) {
           __builtin_prefetch(ahead);
           __builtin_prefetch(ahead + 64);
           __builtin_prefetch(ahead + 128);
+          __builtin_prefetch(ahead + kAheadBytes - 1);
         }
       }
       if (T* object = frame.data[i].get()) fn(object);
@@ -172,8 +175,9 @@ class OwningWalkList {
   }
 
  private:
-  // How many slots ahead a walk fetches.
+  // How many slots ahead a walk fetches, and how much of the object.
   static constexpr size_t kAhead = 8;
+  static constexpr size_t kAheadBytes = 192;
   // One walk under way, on the walker's stack.
   struct Frame {
     explicit Frame(OwningWalkList* l)

@@ -74,21 +74,6 @@ bool CSTGShotBase::StepFade(int32_t step) {
   return m_fadeCounter >= kShotFadeFrames;
 }
 
-int32_t CSTGShotBase::CheckKillTimeAndClip() {
-  if (m_autoDelete == 1) {
-    if (m_killTime == 0 && m_delay <= 1) {
-      DeleteSelf();
-      return 1;
-    }
-    if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->IsOutsideClip(m_x, m_y)) {
-      DeleteSelf();
-      return 1;
-    }
-  }
-  if (m_delay <= 0) m_killTime = ShotWrapAdd(m_killTime, -1);
-  return 0;
-}
-
 int32_t CSTGShotBase::CheckScriptShotDelete(bool end_waits_for_delay) {
   if (m_fading == 0 && m_life < 1) {
     m_fading = 1;
@@ -110,11 +95,6 @@ int32_t CSTGShotBase::CheckScriptShotDelete(bool end_waits_for_delay) {
   }
   DeleteSelf();
   return 1;
-}
-
-void CSTGShotBase::TakeDirection(uint32_t angle_bits) {
-  m_cachedAngleBits = angle_bits;
-  m_cachedDirection = ShotDirectionOf(m_angle);
 }
 
 void CSTGShotBase::Render() {
@@ -174,8 +154,9 @@ struct RowSides {
     int64_t side = w > h ? h : w;
     return static_cast<int32_t>(side > INT32_MAX ? INT32_MAX : side);
   }
-  // The row's count n: long side / short side.
+  // The row's count n: long side / short side (1 without a division for the square ones).
   int32_t Count() const {
+    if (w == h) return 1;
     int64_t count = w > h ? w / h : h / w;
     return static_cast<int32_t>(count > kMaxRowCircles ? kMaxRowCircles : count);
   }

@@ -10,6 +10,7 @@
 
 #include "directx/sprite_quad.h"
 #include "stg/player/shot_math.h"
+#include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_object_base.h"
 
 class CSTGTaskHit;
@@ -158,7 +159,18 @@ class CSTGShotBase : public CSTGObjectBase {
   // The rest of a bullet's or straight laser's check while it does not fade: with auto-delete
   // on it goes when its kill time has run out (its delay all but over) or it is outside the
   // clip; else the kill time counts down once its delay is over. 1 when it went.
-  int32_t CheckKillTimeAndClip();
+  int32_t CheckKillTimeAndClip() {
+    if (m_autoDelete == 1) {
+      const CSTGTaskShot* shots = g_pSTGTaskShot;
+      if ((m_killTime == 0 && m_delay <= 1) ||
+          (shots != nullptr && shots->IsOutsideClip(m_x, m_y))) {
+        DeleteSelf();
+        return 1;
+      }
+    }
+    if (m_delay <= 0) m_killTime = ShotWrapAdd(m_killTime, -1);
+    return 0;
+  }
   // The check of the shots that run their own script, never for leaving the field: a spent life
   // starts the fade, whose end deletes the shot; else it goes at a kill time of 0 (with
   // `end_waits_for_delay`, only once its delay is at most 1), and the kill time counts down once
@@ -169,20 +181,27 @@ class CSTGShotBase : public CSTGObjectBase {
   // Position (x, y) advanced by speed along angle; cos and sin are kept for the next frame
   // while the angle stays.
   void Move() {
-    const ShotDirection& d = Direction();
+    const ShotDirection d = Direction();
     m_x = ShotStep(m_x, d.c, m_speed);
     m_y = ShotStep(m_y, d.s, m_speed);
   }
-  const ShotDirection& Direction() {
+  // By value: a pair just taken comes back in registers, not read again from the two halves
+  // just stored (which the processor cannot forward to one load).
+  ShotDirection Direction() {
     const uint32_t bits = std::bit_cast<uint32_t>(m_angle);
-    if (bits != m_cachedAngleBits) TakeDirection(bits);
+    if (bits != m_cachedAngleBits) return TakeDirection(bits);
     return m_cachedDirection;
   }
 
  private:
   friend class CSTGTaskShot;
-  // The direction of an angle whose bits differ from the kept one's.
-  void TakeDirection(uint32_t angle_bits);
+  // The direction of an angle whose bits differ from the kept one's, kept and returned.
+  ShotDirection TakeDirection(uint32_t angle_bits) {
+    const ShotDirection d = ShotDirectionOf(m_angle);
+    m_cachedAngleBits = angle_bits;
+    m_cachedDirection = d;
+    return d;
+  }
   bool m_retired = false;
   // The shot's entry in the manager's list; npos while unregistered. Last, beside the fields of
   // the kinds, because the manager's sweep writes it every frame.

@@ -66,9 +66,11 @@ class CSTGShot401 : public CSTGObjShot {
                        float limit_y, int32_t graphic);
   void AddShot(int32_t frame, CSTGShotBase* child);
 
+  // The schedule and the children first, then the current record: a frame reads the first
+  // words of each, side by side.
   std::vector<Shot401Change> m_changes;
-  Shot401Change m_current;
   std::vector<ShotChild> m_children;
+  Shot401Change m_current;
 
  private:
   void Append(const Shot401Change& change);
@@ -84,8 +86,8 @@ class CSTGShot402 : public CSTGObjShot {
   void AddShot(int32_t frame, CSTGShotBase* child);
 
   std::vector<Shot402Change> m_changes;
-  Shot402Change m_current;
   std::vector<ShotChild> m_children;
+  Shot402Change m_current;
 };
 
 // Releases the children of this frame: each at its offset from (x, y), at the given angle,

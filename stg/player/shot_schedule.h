@@ -10,15 +10,16 @@
 
 class CSTGShotBase;
 
-// CSTGShot401 (SetShotDataA, and SetShotDataA_XY with the velocity-form flag).
+// CSTGShot401 (SetShotDataA, and SetShotDataA_XY with the velocity-form flag). What the
+// bullet's every frame reads of its current record comes first.
 struct Shot401Change {
-  int32_t frame = 0;
+  uint8_t velocityForm = 0;
   float speed = 0, angle = 0, angularVelocity = 0, acceleration = 0, limitSpeed = 0;
   float limitX = 0, limitY = 0, accelerationX = 0, accelerationY = 0;
+  int32_t frame = 0;
   int32_t graphic = 0;
   int32_t directionType = 0;
   float colorR = 0, colorG = 0, colorB = 0;
-  uint8_t velocityForm = 0;
 };
 
 // CSTGShot402 (SetShotDataB).

@@ -46,6 +46,9 @@ PlayArea CurrentPlayArea() {
           static_cast<float>(kPlayField.width), static_cast<float>(kPlayField.height)};
 }
 
+// The walks of every shot manager on this thread, counted for CurrentWalkSerial.
+thread_local uint64_t t_shotWalks = 0;
+
 int32_t NextIdAfter(int32_t id) {
   return id + 1 >= CSTGTaskShot::kIdTableSize ? CSTGTaskShot::kFirstId : id + 1;
 }
@@ -89,6 +92,7 @@ CSTGTaskShot::~CSTGTaskShot() {
 void CSTGTaskShot::Work() {
   m_lastWorkWalk = m_lastWorkWalk == UINT32_MAX ? 1 : m_lastWorkWalk + 1;
   m_workWalk = m_lastWorkWalk;
+  m_walkSerial = ++t_shotWalks;
   // Shots registered during the walk (a released child, a script's new bullet) get their Work
   // in this same walk.
   if (!m_shots.Walk([](CSTGShotBase* s) { s->Work(); })) return;

@@ -50,6 +50,9 @@ class CSTGTaskShot : public CTaskWorkSpace {
   // While Work walks the list, a number of its own for this walk (a new one every frame);
   // 0 outside it. Shot scripts compare it to tell the shots made during this walk.
   uint32_t CurrentWorkWalk() const { return m_workWalk; }
+  // While Work walks the list, a number that no other walk of a shot manager on this thread has
+  // had; 0 outside it. What stays settled for the length of one walk is kept under it.
+  uint64_t CurrentWalkSerial() const { return m_workWalk != 0 ? m_walkSerial : 0; }
   // Every shot's Render (they queue sprites), then the six batches: additive, then alpha.
   void Render() override;
 
@@ -138,6 +141,7 @@ class CSTGTaskShot : public CTaskWorkSpace {
   std::unique_ptr<CSpriteList> m_batches[kShotBatchCount];
   uint32_t m_workWalk = 0;
   uint32_t m_lastWorkWalk = 0;
+  uint64_t m_walkSerial = 0;
   bool m_deletingAll = false;
 };
 

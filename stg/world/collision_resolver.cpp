@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/game_random.h"
+#include "base/task_lookup.h"
 #include "base/mersenne_twister.h"
 #include "directx/system_sound.h"
 #include "stg/host/play_field.h"
@@ -177,10 +178,26 @@ void CSTGTaskHit::ForgetShot(const CSTGShotBase* shot) {
   }
 }
 
+double CSTGTaskHit::NearGrazeRadius() {
+  // Every enemy bullet of a shot walk asks, and within one walk the answer stands: no shot's
+  // script reaches the player's graze radius, and a player that comes or goes changes the task
+  // lists. Outside a walk every question reads the player again.
+  const uint64_t walk = g_pSTGTaskShot != nullptr ? g_pSTGTaskShot->CurrentWalkSerial() : 0;
+  if (walk != 0 && walk == m_nearWalk && g_taskListVersion == m_nearTaskVersion &&
+      g_pTaskManager == m_nearTasks) {
+    return m_nearGraze;
+  }
+  HitPlayer player;
+  m_nearGraze = FindHitPlayer(&player) ? player.grazeRadius : 0.0;
+  m_nearWalk = walk;
+  m_nearTaskVersion = g_taskListVersion;
+  m_nearTasks = g_pTaskManager;
+  return m_nearGraze;
+}
+
 bool CSTGTaskHit::IsNearPlayer(int32_t x, int32_t y, int32_t r) {
   if (m_records.playerBodies.empty()) return false;
-  HitPlayer player;
-  const double g = FindHitPlayer(&player) ? player.grazeRadius : 0.0;
+  const double g = NearGrazeRadius();
   for (int32_t index : m_records.playerBodies) {
     const HitRecord& b = m_records.bodies[index];
     const double reach = static_cast<double>(r) + b.r + g + kNearPlayerMargin;

@@ -92,6 +92,13 @@ class CSTGTaskHit : public CTaskWorkSpace {
   void BombsAgainstEnemyShots();
   void BombsAgainstEnemyBodies();
   void AddAttack(const HitRecord& record);
+  // The player's graze radius as the near test reads it (0 without a player).
+  double NearGrazeRadius();
 
   HitRecordLists m_records;
+  // The latest reading of the near test and the shot walk and task lists it stands for.
+  double m_nearGraze = 0.0;
+  uint64_t m_nearWalk = 0;
+  uint64_t m_nearTaskVersion = 0;
+  const void* m_nearTasks = nullptr;
 };

@@ -3,8 +3,13 @@
 // areas, the two questions, the random draws in their order, and a scene that repeats exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "stg/world/world_fixture.h"
 
@@ -292,6 +297,66 @@ TEST_F(ResolverTest, AngleToEnemyAndNearPlayer) {
   EXPECT_TRUE(hit->IsNearPlayer(200 + 51, 300, 3));
   EXPECT_FALSE(hit->IsNearPlayer(200 + 52, 300, 3));
   EXPECT_FALSE(hit->IsNearPlayer(200, 300, -1000));
+}
+
+// The real resolver, counting the attack circles it takes.
+class CountingResolver : public CSTGTaskHit {
+ public:
+  void AddAttackCircle(float x, float y, float r, int32_t side, int32_t flag,
+                       CSTGShotBase* shot) override {
+    ++circles;
+    CSTGTaskHit::AddAttackCircle(x, y, r, side, flag, shot);
+  }
+  int circles = 0;
+};
+
+// A shot whose Work is the test's step, to act in the middle of a walk of the shots.
+class StepShot : public CSTGShotBase {
+ public:
+  explicit StepShot(std::function<void()> step) : m_step(std::move(step)) {}
+  void Work() override { m_step(); }
+
+ private:
+  std::function<void()> m_step;
+};
+
+// Enemy bullets register only near the player; the player's graze radius that decides it is
+// the one of the walk the bullet works in, and a player gone in the middle of a walk is gone
+// for the bullets after it.
+TEST_F(ResolverTest, NearTestFollowsThePlayerFromWalkToWalkAndWithinOne) {
+  hit.reset();
+  auto counting = std::make_unique<CountingResolver>();
+  CountingResolver* h = counting.get();
+  hit = std::move(counting);
+  FakePlayer* player = AddPlayer(200, 300, 10.0);
+  auto bullet = [&](float x) {
+    auto* s = new CSTGShot301(x, 300, 0, 0, kShotBuiltInFirst, 0, kShotLifeBullet);
+    shots->RegisterShot(s, kOwnerEnemy, 1);
+    return s;
+  };
+  CSTGShotBase* first = bullet(0);
+  const SourceRect& rect = first->m_graphicRect;
+  const int32_t w = std::abs(rect.right - rect.left), ht = std::abs(rect.bottom - rect.top);
+  const int32_t r = std::max(3, std::min(w, ht) / 3 - 3);
+  const int row = std::max(w, ht) / std::min(w, ht);
+  // Near while the distance is at most r + 2 (the body) + the graze radius + 36.
+  first->m_x = static_cast<float>(200 + r + 2 + 10 + 36);
+  auto frame = [&] {
+    hit->AddBodyCircle(200, 300, 2, CSTGTaskHit::kSidePlayer, 0);
+    h->circles = 0;
+    shots->Work();
+    hit->AfterFrame();
+    return h->circles;
+  };
+  EXPECT_EQ(frame(), row);
+  player->grazeRadius = 9.0;
+  EXPECT_EQ(frame(), 0);
+  player->grazeRadius = 10.0;
+  EXPECT_EQ(frame(), row);
+
+  shots->RegisterShot(new StepShot([&] { tasks.DeleteTask(TASK_PLAYER); }), kOwnerEnemy, 1);
+  bullet(first->m_x);
+  EXPECT_EQ(frame(), row);  // the second bullet finds no player: no graze radius
 }
 
 // The records of a frame go with the after-frame pass; forgetting a shot disables exactly its
