@@ -179,13 +179,12 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
 }
 
 int CSpriteList::AddTurnedSpriteSlow(const SourceRect& src, float x, float y, float z,
-                                     float scale_x, float scale_y, const SpriteTurn& turn,
+                                     float scale_x, float scale_y, float cr, float sr,
                                      uint32_t diffuse, uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
   const TexCoordEntry& e = TexCoords(src, *texture);
-  WriteTurnedQuad(e, x, y, z, scale_x, scale_y, turn.c, turn.s, diffuse, specular,
-                  NextSprite());
+  WriteTurnedQuad(e, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular, NextSprite());
   return 1;
 }
 

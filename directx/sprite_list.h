@@ -50,13 +50,18 @@ class CSpriteList {
                 float angle2, float angle3, uint32_t diffuse, uint32_t specular);
   // AddSprite with the first two angles 0 and the third's cos and sin kept by the caller (the
   // turn set to that angle): the same quad, for the thousands of bullets a frame draws.
-  // Written here so that it inlines into the bullets' draw: when the texture, its size, the
-  // rectangle's texture coordinates and the room are those kept, the sprite is written at once;
-  // anything else (a texture to look up, coordinates to compute, a full batch) goes out of line.
+  int AddTurnedSprite(const SourceRect& src, float x, float y, float z, float scale_x,
+                      float scale_y, const SpriteTurn& turn, uint32_t diffuse,
+                      uint32_t specular) {
+    return AddTurnedSprite(src, x, y, z, scale_x, scale_y, turn.c, turn.s, diffuse, specular);
+  }
+  // The same with the turn's cos and sin given. Written here so that it inlines into the
+  // bullets' draw: when the texture, its size, the rectangle's texture coordinates and the room
+  // are those kept, the sprite is written at once; anything else (a texture to look up,
+  // coordinates to compute, a full batch) goes out of line.
   [[gnu::always_inline]] int AddTurnedSprite(const SourceRect& src, float x, float y, float z,
-                                             float scale_x, float scale_y,
-                                             const SpriteTurn& turn, uint32_t diffuse,
-                                             uint32_t specular) {
+                                             float scale_x, float scale_y, float cr, float sr,
+                                             uint32_t diffuse, uint32_t specular) {
     const CTextureList* list = *m_listSlot;
     const CTextureData* texture = m_cachedTexture;
     const TexCoordEntry& e = m_texCoords[TexCoordSlot(src)];
@@ -64,10 +69,9 @@ class CSpriteList {
         list->GetGeneration() != m_cachedGeneration || texture->GetWidth() != m_uvWidth ||
         texture->GetHeight() != m_uvHeight || !SameRect(src, e.src) ||
         m_writePosition + kCorners > m_capacity) [[unlikely]] {
-      return AddTurnedSpriteSlow(src, x, y, z, scale_x, scale_y, turn, diffuse, specular);
+      return AddTurnedSpriteSlow(src, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular);
     }
-    WriteTurnedQuad(e, x, y, z, scale_x, scale_y, turn.c, turn.s, diffuse, specular,
-                    NextSprite());
+    WriteTurnedQuad(e, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular, NextSprite());
     return 1;
   }
   int AddSpriteRect(int32_t src_left, int32_t src_top, int32_t src_right, int32_t src_bottom,
@@ -146,7 +150,7 @@ class CSpriteList {
   }
   const TexCoordEntry& TexCoords(const SourceRect& src, const CTextureData& texture);
   int AddTurnedSpriteSlow(const SourceRect& src, float x, float y, float z, float scale_x,
-                          float scale_y, const SpriteTurn& turn, uint32_t diffuse,
+                          float scale_y, float cr, float sr, uint32_t diffuse,
                           uint32_t specular);
   // The entries computed for a texture of another size are of no use any longer.
   void ForgetTexCoords(const CTextureData& texture);

@@ -89,22 +89,29 @@ constexpr int kTurnSlotBits = 12;
 thread_local constinit TurnSlot t_turnSlots[size_t{1} << kTurnSlotBits];
 
 // turn->Set(angle), the cos and sin taken from a remembered turn of the same bits when there is
-// one: they were computed by SpriteTurn itself, so they are its values exactly.
-void SetTurn(SpriteTurn* turn, float angle) {
+// one: they were computed by SpriteTurn itself, so they are its values exactly. The cos and sin
+// are also returned, so that the draw takes them from registers and not back from the turn
+// just written.
+struct TurnValues {
+  float c, s;
+};
+TurnValues SetTurn(SpriteTurn* turn, float angle) {
   const uint32_t bits = std::bit_cast<uint32_t>(angle);
-  if (bits == turn->angleBits) return;
+  if (bits == turn->angleBits) return {turn->c, turn->s};
   const uint64_t key = (uint64_t{1} << 32) | bits;
   TurnSlot& slot = t_turnSlots[(bits * 0x9E3779B1u) >> (32 - kTurnSlotBits)];
   if (slot.key == key) {
-    turn->c = slot.c;
-    turn->s = slot.s;
+    const TurnValues t = {slot.c, slot.s};
+    turn->c = t.c;
+    turn->s = t.s;
     turn->angleBits = bits;
-    return;
+    return t;
   }
   turn->Turn(angle);
   slot.c = turn->c;
   slot.s = turn->s;
   slot.key = key;
+  return {slot.c, slot.s};
 }
 
 }  // namespace
@@ -185,9 +192,9 @@ void CSTGShotType01::StepDataAnimation() {
 void CSTGShotType01::DrawDelayCloud(float x, float y, int32_t delay) {
   float s = static_cast<float>(delay) * 0.06666667f + 0.5f;
   if (s > 3.5f) s = 3.5f;
-  SetTurn(&m_turn, m_angle);
+  const TurnValues t = SetTurn(&m_turn, m_angle);
   g_pSTGTaskShot->Batch(kBatchBuiltInAdd)
-      .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, m_turn, m_delayColor, 0xFFFFFF);
+      .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, t.c, t.s, m_delayColor, 0xFFFFFF);
 }
 
 void CSTGShotType01::DrawBullet() {
@@ -221,8 +228,8 @@ void CSTGShotType01::DrawBullet() {
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
   }
-  SetTurn(&m_turn, rotation);
-  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn, colour,
+  const TurnValues t = SetTurn(&m_turn, rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, t.c, t.s, colour,
                                                0xFFFFFF);
 }
 
