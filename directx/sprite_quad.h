@@ -44,7 +44,12 @@ struct SpriteTurn {
   void Set(float angle3) {
     if (std::bit_cast<uint32_t>(angle3) != angleBits) Turn(angle3);
   }
-  void Turn(float angle3);
+  // Sets the turn to angle3 and returns its cos and sin (in registers, for a caller that uses
+  // them at once).
+  struct Values {
+    float c, s;
+  };
+  Values Turn(float angle3);
 };
 
 #if defined(__SSE2__)

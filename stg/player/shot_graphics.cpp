@@ -92,9 +92,7 @@ thread_local constinit TurnSlot t_turnSlots[size_t{1} << kTurnSlotBits];
 // one: they were computed by SpriteTurn itself, so they are its values exactly. The cos and sin
 // are also returned, so that the draw takes them from registers and not back from the turn
 // just written.
-struct TurnValues {
-  float c, s;
-};
+using TurnValues = SpriteTurn::Values;
 TurnValues SetTurn(SpriteTurn* turn, float angle) {
   const uint32_t bits = std::bit_cast<uint32_t>(angle);
   if (bits == turn->angleBits) return {turn->c, turn->s};
@@ -107,11 +105,11 @@ TurnValues SetTurn(SpriteTurn* turn, float angle) {
     turn->angleBits = bits;
     return t;
   }
-  turn->Turn(angle);
-  slot.c = turn->c;
-  slot.s = turn->s;
+  const TurnValues t = turn->Turn(angle);
+  slot.c = t.c;
+  slot.s = t.s;
   slot.key = key;
-  return {slot.c, slot.s};
+  return t;
 }
 
 }  // namespace
