@@ -112,6 +112,16 @@ TurnValues SetTurn(SpriteTurn* turn, float angle) {
   return t;
 }
 
+// The rest of a bullet's draw when its turn changed.
+[[gnu::noinline]] void DrawTurnedBullet(CSTGShotType01* shot, ShotBatch batch, uint32_t colour,
+                                        float rotation) {
+  // A spinning bullet's angle is its own each frame: no other bullet's remembered turn has it.
+  const TurnValues t = shot->m_spinSpeed != 0.0 ? shot->m_turn.Turn(rotation)
+                                                : SetTurn(&shot->m_turn, rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(shot->m_graphicRect, shot->m_x, shot->m_y, 0.5f,
+                                               1.0f, 1.0f, t.c, t.s, colour, 0xFFFFFF);
+}
+
 }  // namespace
 
 const SourceRect& BuiltInShotRect(int32_t k) { return kBuiltIn[k]; }
@@ -226,10 +236,15 @@ void CSTGShotType01::DrawBullet() {
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
   }
-  const TurnValues t = SetTurn(&m_turn, rotation);
-  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, t.c, t.s, colour,
-                                               0xFFFFFF);
+  // A bullet mostly keeps its turn from frame to frame; a new one is taken out of line.
+  if (std::bit_cast<uint32_t>(rotation) != m_turn.angleBits) [[unlikely]] {
+    DrawTurnedBullet(this, batch, colour, rotation);
+    return;
+  }
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn.c,
+                                               m_turn.s, colour, 0xFFFFFF);
 }
+
 
 void CSTGShotType01::DrawScriptBullet() {
   if (g_pSTGTaskShot == nullptr) return;
