@@ -277,6 +277,8 @@ void CSTGShotType01::DrawScriptBullet() {
     batch = kBatchBuiltInAlpha;
     colour = 0xFFFFFFFFu;
   }
-  g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
-                                         1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
+  // AddSprite with the first two angles 0 is this turned sprite; the turn is kept as a bullet's.
+  const TurnValues t = SetTurn(&m_turn, rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, t.c, t.s, colour,
+                                               0xFFFFFF);
 }

@@ -252,16 +252,22 @@ TEST_F(ShotGraphicsTest, ABulletTurnsByItsAngleAQuarterAndItsSpin) {
 
 // A bullet keeps the cos and sin of its turn between draws: each draw after a change of its
 // angle (to -0 and back too), of its delay cloud or of its spin still has the bits a fresh
-// quad of that turn has.
+// quad of that turn has, drawn as a bullet or as a script's default graphic.
 TEST_F(ShotGraphicsTest, ABulletDrawnAgainAfterItsAngleChangedHasTheFreshQuadsBits) {
   auto* s = Fire(new CSTGShot301(100.25f, 80.5f, 0, 0, -65535, 2, 5));
-  const float angles[] = {10.0f, 10.0f, 10.0f, 33.3f, -0.0f, 0.0f, 271.5f, 271.5f};
+  const float angles[] = {10.0f, 10.0f, 10.0f, 33.3f, -0.0f, 0.0f, 271.5f, 271.5f, 5.0f, 5.0f};
+  int n = 0;
   for (float angle : angles) {
     s->m_angle = angle;
     if (s->m_delay > 0) --s->m_delay;  // the delay cloud first, then the bullet
     shots->Batch(kBatchBuiltInAdd).Draw();
     shots->Batch(kBatchBuiltInAlpha).Draw();
-    s->Render();
+    // Every third draw the script's way.
+    if (++n % 3 == 0) {
+      s->DrawScriptBullet();
+    } else {
+      s->Render();
+    }
     bool cloud = s->m_delay > 0;
     CSpriteList fresh(graphics.get());
     fresh.SetTextureName(CSTGTaskShot::kShotTexture);
