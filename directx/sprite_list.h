@@ -155,8 +155,9 @@ class CSpriteList {
   // The entries computed for a texture of another size are of no use any longer.
   void ForgetTexCoords(const CTextureData& texture);
   void ComputeTexCoords(const SourceRect& src, TexCoordEntry* e) const;
-  // The turned quad of TurnedQuadBy (the same operations on the same numbers, four corners at
-  // a time where the processor has the registers for it) written as four vertices.
+  // The turned quad of TurnedQuadBy (the same operations on the same numbers, two corners at a
+  // time where the processor has the registers for it) written as four vertices with fewer
+  // stores: a position and a colour-and-coordinates half each.
   static void WriteTurnedQuad(const TexCoordEntry& e, float x, float y, float z, float sx,
                               float sy, float cr, float sr, uint32_t diffuse, uint32_t specular,
                               gfx::ScreenVertex* out);

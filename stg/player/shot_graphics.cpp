@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "directx/sprite_list.h"
@@ -111,6 +115,35 @@ TurnValues SetTurn(SpriteTurn* turn, float angle) {
   slot.key = key;
   return t;
 }
+
+// A bullet's alpha and additive colours, as AlphaColor and AdditiveColor give them: on SSE2 the
+// four components at once, lane by lane the same products in the same order. Each component is
+// truncated to 32 bits there: that has the low byte of ShotByte's 64-bit truncation, since a
+// single beyond 32 bits is a multiple of 256, and a NaN or a single beyond 64 bits gives 0 both
+// ways.
+#if defined(__SSE2__)
+uint32_t PackComponents(__m128 bgra) {
+  __m128i t = _mm_and_si128(_mm_cvttps_epi32(bgra), _mm_set1_epi32(0xFF));
+  t = _mm_packs_epi32(t, t);
+  t = _mm_packus_epi16(t, t);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(t));
+}
+uint32_t BulletAlphaColor(const CSTGShotType01& s) {
+  const float alpha = static_cast<float>(s.m_drawAlpha) * s.m_alpha;
+  return PackComponents(_mm_mul_ps(_mm_setr_ps(s.m_factorB, s.m_factorG, s.m_factorR, alpha),
+                                   _mm_setr_ps(255.0f, 255.0f, 255.0f, kShotInv255)));
+}
+uint32_t BulletAdditiveColor(const CSTGShotType01& s) {
+  __m128 v = _mm_mul_ps(_mm_set1_ps(static_cast<float>(s.m_drawAlpha)),
+                        _mm_setr_ps(s.m_factorB, s.m_factorG, s.m_factorR, 0.0f));
+  v = _mm_mul_ps(v, _mm_set1_ps(s.m_alpha));
+  v = _mm_mul_ps(v, _mm_set1_ps(kShotInv255));
+  return PackComponents(v) | 0xFF000000u;
+}
+#else
+uint32_t BulletAlphaColor(const CSTGShotType01& s) { return s.AlphaColor(s.m_drawAlpha); }
+uint32_t BulletAdditiveColor(const CSTGShotType01& s) { return s.AdditiveColor(s.m_drawAlpha); }
+#endif
 
 // The rest of a bullet's draw when its turn changed.
 [[gnu::noinline]] void DrawTurnedBullet(CSTGShotType01* shot, ShotBatch batch, uint32_t colour,
@@ -226,7 +259,7 @@ void CSTGShotType01::DrawBullet() {
       batch = alpha ? kBatchUserAlpha : kBatchUserAdd;
       rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     }
-    colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
+    colour = alpha ? BulletAlphaColor(*this) : BulletAdditiveColor(*this);
   } else {
     // Player and spell bullets have no delay cloud; without a player graphic there is nothing
     // to choose a blend by, and nothing is drawn.
@@ -234,7 +267,7 @@ void CSTGShotType01::DrawBullet() {
     bool alpha = m_fading == 0 && m_shotData->render == ShotDataEntry::kRenderAlpha;
     batch = alpha ? kBatchPlayerAlpha : kBatchPlayerAdd;
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
-    colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
+    colour = alpha ? BulletAlphaColor(*this) : BulletAdditiveColor(*this);
   }
   // A bullet mostly keeps its turn from frame to frame; a new one is taken out of line.
   if (std::bit_cast<uint32_t>(rotation) != m_turn.angleBits) [[unlikely]] {
