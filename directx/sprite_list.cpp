@@ -11,12 +11,15 @@ namespace {
 // Two triangles per quad, from the corners in this order.
 constexpr int kCornerOrder[6] = {0, 1, 2, 3, 2, 1};
 constexpr int kTriangleVerticesPerSprite = 6;
-constexpr size_t kCorners = 4;
+
+// The texture list of a batch without a graphics object.
+CTextureList* const kNoList = nullptr;
 
 }  // namespace
 
 CSpriteList::CSpriteList(CDirectGraphics* graphics)
     : m_pGraphics(graphics),
+      m_listSlot(graphics != nullptr ? &graphics->m_pTextureList : &kNoList),
       m_vertices(new gfx::ScreenVertex[kInitialVertices]),
       m_capacity(kInitialVertices) {}
 
@@ -28,15 +31,12 @@ void CSpriteList::SetTextureName(const std::string& name) {
   m_cachedList = nullptr;
 }
 
-CTextureData* CSpriteList::Texture() {
-  CTextureList* list = m_pGraphics != nullptr ? m_pGraphics->m_pTextureList : nullptr;
+CTextureData* CSpriteList::LookUpTexture() {
+  CTextureList* list = *m_listSlot;
   // A batch that was given no texture draws untextured sprites; nothing is missing.
   if (list == nullptr || m_textureName.empty()) return nullptr;
   // A miss is kept too: a batch whose texture is missing looks it up (and logs it) once per
   // change of the list, not once per sprite.
-  if (m_cachedList == list && m_cachedGeneration == list->GetGeneration()) {
-    return m_cachedTexture;
-  }
   CTextureData* texture = list->FindTexture(m_textureName);
   m_cachedTexture = texture;
   m_cachedList = list;
@@ -44,24 +44,38 @@ CTextureData* CSpriteList::Texture() {
   return texture;
 }
 
+void CSpriteList::ForgetTexCoords(const CTextureData& texture) {
+  m_uvWidth = texture.GetWidth();
+  m_uvHeight = texture.GetHeight();
+  TexCoordEntry unused;
+  ComputeTexCoords(unused.src, &unused);
+  for (TexCoordEntry& e : m_texCoords) e = unused;
+}
+
 const CSpriteList::TexCoordEntry& CSpriteList::TexCoords(const SourceRect& src,
                                                          const CTextureData& texture) {
   if (texture.GetWidth() != m_uvWidth || texture.GetHeight() != m_uvHeight) {
-    m_uvWidth = texture.GetWidth();
-    m_uvHeight = texture.GetHeight();
-    for (TexCoordEntry& e : m_texCoords) e.src = {-1, -1, -1, -1};
+    ForgetTexCoords(texture);
   }
-  uint32_t hash = static_cast<uint32_t>(src.left) * 0x9E3779B1u ^
-                  static_cast<uint32_t>(src.top) * 0x85EBCA77u ^
-                  static_cast<uint32_t>(src.right) * 0xC2B2AE3Du ^
-                  static_cast<uint32_t>(src.bottom) * 0x27D4EB2Fu;
-  TexCoordEntry& e = m_texCoords[(hash >> 16) % kTexCoordEntries];
-  if (src.left != e.src.left || src.top != e.src.top || src.right != e.src.right ||
-      src.bottom != e.src.bottom) {
-    e.src = src;
-    QuadTexCoords(src, m_uvWidth, m_uvHeight, e.u, e.v);
-  }
+  TexCoordEntry& e = m_texCoords[TexCoordSlot(src)];
+  if (!SameRect(src, e.src)) ComputeTexCoords(src, &e);
   return e;
+}
+
+void CSpriteList::ComputeTexCoords(const SourceRect& src, TexCoordEntry* e) const {
+  e->src = src;
+  float u[4], v[4];
+  QuadTexCoords(src, m_uvWidth, m_uvHeight, u, v);
+  for (size_t k = 0; k < kCorners; ++k) {
+    e->uv[2 * k] = u[k];
+    e->uv[2 * k + 1] = v[k];
+  }
+  int32_t half_w = (src.right - src.left) / 2;
+  int32_t half_h = (src.bottom - src.top) / 2;
+  e->offset[0] = static_cast<float>(-half_w);
+  e->offset[1] = static_cast<float>(half_w);
+  e->offset[2] = static_cast<float>(-half_h);
+  e->offset[3] = static_cast<float>(half_h);
 }
 
 void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const SourceRect& src,
@@ -69,27 +83,21 @@ void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const S
   for (int k = 0; k < 4; ++k) record->corner[k] = corners[k];
   record->diffuse = diffuse;
   record->specular = specular;
-  const TexCoordEntry& uv = TexCoords(src, texture);
-  for (int k = 0; k < 4; ++k) {
-    record->u[k] = uv.u[k];
-    record->v[k] = uv.v[k];
+  const TexCoordEntry& e = TexCoords(src, texture);
+  for (size_t k = 0; k < kCorners; ++k) {
+    record->u[k] = e.uv[2 * k];
+    record->v[k] = e.uv[2 * k + 1];
   }
 }
 
-gfx::ScreenVertex* CSpriteList::NextSprite() {
-  if (m_writePosition + kCorners > m_capacity) {
-    // Grows instead of writing past the end: a frame of more sprites than ever expected still
-    // draws them all, in order.
-    size_t capacity = m_capacity * 2;
-    std::unique_ptr<gfx::ScreenVertex[]> grown(new gfx::ScreenVertex[capacity]);
-    std::memcpy(grown.get(), m_vertices.get(), m_writePosition * sizeof(gfx::ScreenVertex));
-    m_vertices = std::move(grown);
-    m_capacity = capacity;
-  }
-  m_lastPosition = m_writePosition;
-  m_writePosition += kCorners;
-  ++m_spriteCount;
-  return m_vertices.get() + m_lastPosition;
+void CSpriteList::Grow() {
+  // Grows instead of writing past the end: a frame of more sprites than ever expected still
+  // draws them all, in order.
+  size_t capacity = m_capacity * 2;
+  std::unique_ptr<gfx::ScreenVertex[]> grown(new gfx::ScreenVertex[capacity]);
+  std::memcpy(grown.get(), m_vertices.get(), m_writePosition * sizeof(gfx::ScreenVertex));
+  m_vertices = std::move(grown);
+  m_capacity = capacity;
 }
 
 void CSpriteList::AppendSprite(const SpriteRecord& record) {
@@ -170,23 +178,13 @@ int CSpriteList::AddSprite(int32_t src_left, int32_t src_top, int32_t src_right,
   return 1;
 }
 
-int CSpriteList::AddTurnedSprite(const SourceRect& src, float x, float y, float z,
-                                 float scale_x, float scale_y, const SpriteTurn& turn,
-                                 uint32_t diffuse, uint32_t specular) {
+int CSpriteList::AddTurnedSpriteSlow(const SourceRect& src, float x, float y, float z,
+                                     float scale_x, float scale_y, float cr, float sr,
+                                     uint32_t diffuse, uint32_t specular) {
   CTextureData* texture = Texture();
   if (texture == nullptr) return 0;
-  int32_t half_w = (src.right - src.left) / 2;
-  int32_t half_h = (src.bottom - src.top) / 2;
-  dxm::Vec4 corner[4];
-  TurnedQuadBy(static_cast<float>(-half_w), static_cast<float>(-half_h),
-               static_cast<float>(half_w), static_cast<float>(half_h), z, scale_x, scale_y,
-               turn.c, turn.s, x, y, corner);
-  const TexCoordEntry& uv = TexCoords(src, *texture);
-  gfx::ScreenVertex* out = NextSprite();
-  for (size_t k = 0; k < kCorners; ++k) {
-    out[k] = {corner[k].x, corner[k].y, corner[k].z, corner[k].w,
-              diffuse,     specular,    uv.u[k],     uv.v[k]};
-  }
+  const TexCoordEntry& e = TexCoords(src, *texture);
+  WriteTurnedQuad(e, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular, NextSprite());
   return 1;
 }
 

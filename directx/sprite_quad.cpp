@@ -71,9 +71,13 @@ void TurnedQuad(float left, float top, float right, float bottom, float z, float
   TurnedQuadBy(left, top, right, bottom, z, sx, sy, cr, sr, x, y, out);
 }
 
-void SpriteTurn::Turn(float angle3) {
+SpriteTurn::Values SpriteTurn::Turn(float angle3) {
   angleBits = std::bit_cast<uint32_t>(angle3);
-  CosSin(angle3 * kSpriteDegToRad, &c, &s);
+  float cr, sr;
+  CosSin(angle3 * kSpriteDegToRad, &cr, &sr);
+  c = cr;
+  s = sr;
+  return {cr, sr};
 }
 
 void QuadTexCoords(const SourceRect& src, int width, int height, float u[4], float v[4]) {

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/game_random.h"
 #include "base/mersenne_twister.h"
 #include "directx/sprite_list.h"
@@ -89,22 +93,66 @@ constexpr int kTurnSlotBits = 12;
 thread_local constinit TurnSlot t_turnSlots[size_t{1} << kTurnSlotBits];
 
 // turn->Set(angle), the cos and sin taken from a remembered turn of the same bits when there is
-// one: they were computed by SpriteTurn itself, so they are its values exactly.
-void SetTurn(SpriteTurn* turn, float angle) {
+// one: they were computed by SpriteTurn itself, so they are its values exactly. The cos and sin
+// are also returned, so that the draw takes them from registers and not back from the turn
+// just written.
+using TurnValues = SpriteTurn::Values;
+TurnValues SetTurn(SpriteTurn* turn, float angle) {
   const uint32_t bits = std::bit_cast<uint32_t>(angle);
-  if (bits == turn->angleBits) return;
+  if (bits == turn->angleBits) return {turn->c, turn->s};
   const uint64_t key = (uint64_t{1} << 32) | bits;
   TurnSlot& slot = t_turnSlots[(bits * 0x9E3779B1u) >> (32 - kTurnSlotBits)];
   if (slot.key == key) {
-    turn->c = slot.c;
-    turn->s = slot.s;
+    const TurnValues t = {slot.c, slot.s};
+    turn->c = t.c;
+    turn->s = t.s;
     turn->angleBits = bits;
-    return;
+    return t;
   }
-  turn->Turn(angle);
-  slot.c = turn->c;
-  slot.s = turn->s;
+  const TurnValues t = turn->Turn(angle);
+  slot.c = t.c;
+  slot.s = t.s;
   slot.key = key;
+  return t;
+}
+
+// A bullet's alpha and additive colours, as AlphaColor and AdditiveColor give them: on SSE2 the
+// four components at once, lane by lane the same products in the same order. Each component is
+// truncated to 32 bits there: that has the low byte of ShotByte's 64-bit truncation, since a
+// single beyond 32 bits is a multiple of 256, and a NaN or a single beyond 64 bits gives 0 both
+// ways.
+#if defined(__SSE2__)
+uint32_t PackComponents(__m128 bgra) {
+  __m128i t = _mm_and_si128(_mm_cvttps_epi32(bgra), _mm_set1_epi32(0xFF));
+  t = _mm_packs_epi32(t, t);
+  t = _mm_packus_epi16(t, t);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(t));
+}
+uint32_t BulletAlphaColor(const CSTGShotType01& s) {
+  const float alpha = static_cast<float>(s.m_drawAlpha) * s.m_alpha;
+  return PackComponents(_mm_mul_ps(_mm_setr_ps(s.m_factorB, s.m_factorG, s.m_factorR, alpha),
+                                   _mm_setr_ps(255.0f, 255.0f, 255.0f, kShotInv255)));
+}
+uint32_t BulletAdditiveColor(const CSTGShotType01& s) {
+  __m128 v = _mm_mul_ps(_mm_set1_ps(static_cast<float>(s.m_drawAlpha)),
+                        _mm_setr_ps(s.m_factorB, s.m_factorG, s.m_factorR, 0.0f));
+  v = _mm_mul_ps(v, _mm_set1_ps(s.m_alpha));
+  v = _mm_mul_ps(v, _mm_set1_ps(kShotInv255));
+  return PackComponents(v) | 0xFF000000u;
+}
+#else
+uint32_t BulletAlphaColor(const CSTGShotType01& s) { return s.AlphaColor(s.m_drawAlpha); }
+uint32_t BulletAdditiveColor(const CSTGShotType01& s) { return s.AdditiveColor(s.m_drawAlpha); }
+#endif
+
+// The rest of a bullet's draw when its turn changed.
+[[gnu::noinline]] void DrawTurnedBullet(CSTGShotType01* shot, ShotBatch batch, uint32_t colour,
+                                        float rotation) {
+  // A spinning bullet's angle is its own each frame: no other bullet's remembered turn has it.
+  const TurnValues t = shot->m_spinSpeed != 0.0 ? shot->m_turn.Turn(rotation)
+                                                : SetTurn(&shot->m_turn, rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(shot->m_graphicRect, shot->m_x, shot->m_y, 0.5f,
+                                               1.0f, 1.0f, t.c, t.s, colour, 0xFFFFFF);
 }
 
 }  // namespace
@@ -185,9 +233,9 @@ void CSTGShotType01::StepDataAnimation() {
 void CSTGShotType01::DrawDelayCloud(float x, float y, int32_t delay) {
   float s = static_cast<float>(delay) * 0.06666667f + 0.5f;
   if (s > 3.5f) s = 3.5f;
-  SetTurn(&m_turn, m_angle);
+  const TurnValues t = SetTurn(&m_turn, m_angle);
   g_pSTGTaskShot->Batch(kBatchBuiltInAdd)
-      .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, m_turn, m_delayColor, 0xFFFFFF);
+      .AddTurnedSprite(kShotDelayCloudRect, x, y, 0.5f, s, s, t.c, t.s, m_delayColor, 0xFFFFFF);
 }
 
 void CSTGShotType01::DrawBullet() {
@@ -211,7 +259,7 @@ void CSTGShotType01::DrawBullet() {
       batch = alpha ? kBatchUserAlpha : kBatchUserAdd;
       rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
     }
-    colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
+    colour = alpha ? BulletAlphaColor(*this) : BulletAdditiveColor(*this);
   } else {
     // Player and spell bullets have no delay cloud; without a player graphic there is nothing
     // to choose a blend by, and nothing is drawn.
@@ -219,12 +267,17 @@ void CSTGShotType01::DrawBullet() {
     bool alpha = m_fading == 0 && m_shotData->render == ShotDataEntry::kRenderAlpha;
     batch = alpha ? kBatchPlayerAlpha : kBatchPlayerAdd;
     rotation = static_cast<float>(static_cast<double>(m_angle) + 90.0 + m_spinAngle);
-    colour = alpha ? AlphaColor(m_drawAlpha) : AdditiveColor(m_drawAlpha);
+    colour = alpha ? BulletAlphaColor(*this) : BulletAdditiveColor(*this);
   }
-  SetTurn(&m_turn, rotation);
-  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn, colour,
-                                               0xFFFFFF);
+  // A bullet mostly keeps its turn from frame to frame; a new one is taken out of line.
+  if (std::bit_cast<uint32_t>(rotation) != m_turn.angleBits) [[unlikely]] {
+    DrawTurnedBullet(this, batch, colour, rotation);
+    return;
+  }
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, m_turn.c,
+                                               m_turn.s, colour, 0xFFFFFF);
 }
+
 
 void CSTGShotType01::DrawScriptBullet() {
   if (g_pSTGTaskShot == nullptr) return;
@@ -257,6 +310,8 @@ void CSTGShotType01::DrawScriptBullet() {
     batch = kBatchBuiltInAlpha;
     colour = 0xFFFFFFFFu;
   }
-  g_pSTGTaskShot->Batch(batch).AddSprite(r.left, r.top, r.right, r.bottom, m_x, m_y, 0.5f, 1.0f,
-                                         1.0f, 0.0f, 0.0f, rotation, colour, 0xFFFFFF);
+  // AddSprite with the first two angles 0 is this turned sprite; the turn is kept as a bullet's.
+  const TurnValues t = SetTurn(&m_turn, rotation);
+  g_pSTGTaskShot->Batch(batch).AddTurnedSprite(r, m_x, m_y, 0.5f, 1.0f, 1.0f, t.c, t.s, colour,
+                                               0xFFFFFF);
 }

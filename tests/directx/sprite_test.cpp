@@ -228,6 +228,42 @@ TEST_F(Sprites, AKeptTurnAndKeptTextureCoordinatesGiveTheFreshBits) {
   EXPECT_EQ(last.diffuse, 0xFF102030u);
 }
 
+// The batch keeps texture coordinates for the texture size they were computed for: a texture
+// made again at another size (the list unchanged) or another texture of another size under the
+// name gives every rectangle its coordinates on the new size, the rectangle (-1, -1, -1, -1) as
+// well as any other.
+TEST_F(Sprites, KeptTextureCoordinatesFollowTheTexturesSize) {
+  CSpriteList sprites(graphics.get());
+  sprites.SetTextureName("tex");
+  const SourceRect kRects[] = {{-1, -1, -1, -1}, {16, 8, 48, 40}, {0, 0, 256, 128}};
+  SpriteTurn turn;
+  turn.Set(30.0f);
+  auto check = [&](int width, int height, const char* when) {
+    for (const SourceRect& r : kRects) {
+      ASSERT_EQ(sprites.AddTurnedSprite(r, 40.0f, 60.0f, 0.5f, 1.0f, 1.0f, turn, 0xFFFFFFFFu, 0), 1);
+      const SpriteRecord& got = sprites.GetLastRecord();
+      float u[4], v[4];
+      QuadTexCoords(r, width, height, u, v);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(got.u[k], u[k]) << when << " rect " << r.left << "," << r.top << " corner " << k;
+        EXPECT_EQ(got.v[k], v[k]) << when << " rect " << r.left << "," << r.top << " corner " << k;
+      }
+    }
+  };
+  check(256, 128, "first");
+  check(256, 128, "kept");
+  ASSERT_EQ(texture->CreateTexture(512, 64, gfx::kFmtA8R8G8B8), 1);
+  check(512, 64, "made again");
+  list->DeleteTexture("tex");
+  auto* other = new CTextureData(graphics.get());
+  ASSERT_EQ(other->CreateTexture(128, 256, gfx::kFmtA8R8G8B8), 1);
+  ASSERT_EQ(list->AddTexture("tex", other), 1);
+  check(128, 256, "replaced");
+  sprites.Draw();
+  ASSERT_EQ(device->draws.size(), 1u);
+  EXPECT_EQ(device->draws[0].texture, other->GetTexture());
+}
+
 TEST_F(Sprites, AWorldQuadDrawsUnlitAndLeavesItsTransform) {
   device->SetRenderState(gfx::kRsLighting, 1);
   device->ClearLog();

@@ -166,6 +166,39 @@ TEST(ShotColors, TheTwoColourRulesTruncateAndKeepTheLowByte) {
   }
 }
 
+// A drawn bullet has the colour of the two rules exactly, whatever its draw alpha, alpha and
+// colour factors: fractions, components beyond 8, 32 and 64 bits, negatives, tiny ones,
+// infinities and NaNs.
+TEST_F(ShotGraphicsTest, ADrawnBulletsColourIsTheColourRulesForAnyFactors) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float factors[] = {1.0f,   0.5f,   2.0f,   0.0f,   -0.0f,  1.0f / 3.0f, 300.7f,
+                           -2.5f,  3e9f,   -3e9f,  1e10f,  -1e12f, 1e20f,       1e-40f,
+                           16777217.0f, inf, -inf, nan,    0.999f, 8.4e6f,      -1.0f};
+  const float alphas[] = {255.0f, 128.5f, 0.0f, 1e30f, -7.0f, nan, 17.0f};
+  const int32_t draw_alphas[] = {255, 0, 128, -5, 100000, 2147483647, 77};
+  const size_t n = std::size(factors);
+  CSTGShot301* alpha = Fire(new CSTGShot301(100, 100, 0, 0, -65535, 0, 5));
+  CSTGShot301* additive = Fire(new CSTGShot301(100, 100, 0, 0, -65519, 0, 5));
+  int drawn = 0;
+  for (size_t i = 0; i < 3 * n; ++i) {
+    for (CSTGShot301* s : {alpha, additive}) {
+      s->m_factorR = factors[i % n];
+      s->m_factorG = factors[(i * 3 + 1) % n];
+      s->m_factorB = factors[(i * 7 + 2) % n];
+      s->m_alpha = alphas[i % std::size(alphas)];
+      s->m_drawAlpha = draw_alphas[i % std::size(draw_alphas)];
+      s->Render();
+    }
+    uint32_t want_alpha = alpha->AlphaColor(alpha->m_drawAlpha);
+    uint32_t want_additive = additive->AdditiveColor(additive->m_drawAlpha);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Corner(kBatchBuiltInAlpha, drawn, 0).diffuse, want_alpha);
+    EXPECT_EQ(Corner(kBatchBuiltInAdd, drawn, 3).diffuse, want_additive);
+    ++drawn;
+  }
+}
+
 TEST_F(ShotGraphicsTest, TheDelayCloudGrowsWithTheDelayUpTo3Point5) {
   struct Case {
     int32_t delay;
@@ -252,16 +285,22 @@ TEST_F(ShotGraphicsTest, ABulletTurnsByItsAngleAQuarterAndItsSpin) {
 
 // A bullet keeps the cos and sin of its turn between draws: each draw after a change of its
 // angle (to -0 and back too), of its delay cloud or of its spin still has the bits a fresh
-// quad of that turn has.
+// quad of that turn has, drawn as a bullet or as a script's default graphic.
 TEST_F(ShotGraphicsTest, ABulletDrawnAgainAfterItsAngleChangedHasTheFreshQuadsBits) {
   auto* s = Fire(new CSTGShot301(100.25f, 80.5f, 0, 0, -65535, 2, 5));
-  const float angles[] = {10.0f, 10.0f, 10.0f, 33.3f, -0.0f, 0.0f, 271.5f, 271.5f};
+  const float angles[] = {10.0f, 10.0f, 10.0f, 33.3f, -0.0f, 0.0f, 271.5f, 271.5f, 5.0f, 5.0f};
+  int n = 0;
   for (float angle : angles) {
     s->m_angle = angle;
     if (s->m_delay > 0) --s->m_delay;  // the delay cloud first, then the bullet
     shots->Batch(kBatchBuiltInAdd).Draw();
     shots->Batch(kBatchBuiltInAlpha).Draw();
-    s->Render();
+    // Every third draw the script's way.
+    if (++n % 3 == 0) {
+      s->DrawScriptBullet();
+    } else {
+      s->Render();
+    }
     bool cloud = s->m_delay > 0;
     CSpriteList fresh(graphics.get());
     fresh.SetTextureName(CSTGTaskShot::kShotTexture);
