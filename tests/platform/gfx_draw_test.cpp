@@ -9,28 +9,15 @@
 #include <string>
 
 #include "platform/gfx_device.h"
+#include "platform/gl_screen.h"
 
 namespace {
 
 using gfx::ScreenVertex;
 
-class GfxDraw : public ::testing::Test {
+class GfxDraw : public ::testing::Test, public GlScreen {
  protected:
-  void SetUp() override {
-    std::string error;
-    window = plat::GameWindow::Create("gfx", 640, 480, false, &error);
-    ASSERT_NE(window, nullptr) << error;
-    device = gfx::Device::Create(*window, &error);
-    ASSERT_NE(device, nullptr) << error;
-    device->SetRenderState(gfx::kRsCullMode, gfx::kCullNone);
-    device->SetRenderState(gfx::kRsLighting, 0);
-    device->SetRenderState(gfx::kRsZEnable, 0);
-  }
-  void TearDown() override {
-    device.reset();
-    window.reset();
-  }
-  uint32_t Pixel(int x, int y) { return device->ReadBackBuffer({x, y, 1, 1})[0]; }
+  void SetUp() override { ASSERT_TRUE(Open()); }
   // A quad of screen vertices from (l, t) to (r, b), corners in strip order.
   void Quad(float l, float t, float r, float b, uint32_t diffuse, float u0 = 0, float v0 = 0,
             float u1 = 1, float v1 = 1, uint32_t specular = 0x00FFFFFF) {
@@ -45,8 +32,6 @@ class GfxDraw : public ::testing::Test {
     t->Upload(argb.data());
     return t;
   }
-  std::unique_ptr<plat::GameWindow> window;
-  std::unique_ptr<gfx::Device> device;
 };
 
 int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }

@@ -12,22 +12,16 @@
 #include <vector>
 
 #include "platform/gfx_device.h"
+#include "platform/gl_screen.h"
 
 namespace {
 
 using gfx::ScreenVertex;
 
-class GfxGlPrograms : public ::testing::Test {
+class GfxGlPrograms : public ::testing::Test, public GlScreen {
  protected:
   void SetUp() override {
-    std::string error;
-    window = plat::GameWindow::Create("gfx", 640, 480, false, &error);
-    ASSERT_NE(window, nullptr) << error;
-    device = gfx::Device::Create(*window, &error);
-    ASSERT_NE(device, nullptr) << error;
-    device->SetRenderState(gfx::kRsCullMode, gfx::kCullNone);
-    device->SetRenderState(gfx::kRsLighting, 0);
-    device->SetRenderState(gfx::kRsZEnable, 0);
+    ASSERT_TRUE(Open());
     std::vector<uint32_t> texels(16 * 16);
     for (size_t i = 0; i < texels.size(); ++i) {
       texels[i] = (static_cast<uint32_t>(i * 29 % 256) << 24) |
@@ -45,11 +39,8 @@ class GfxGlPrograms : public ::testing::Test {
     device->SetRenderState(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
     device->SetRenderState(gfx::kRsFogColor, 0xFF20E040);
   }
-  void TearDown() override {
-    texture.reset();
-    device.reset();
-    window.reset();
-  }
+  // The texture goes before the device.
+  void TearDown() override { texture.reset(); }
   void Fog(bool on) { device->SetRenderState(gfx::kRsFogEnable, on ? 1 : 0); }
   // What the back buffer shows after the draw, on a fresh background.
   std::vector<uint32_t> Drawn(const std::function<void()>& draw) {
@@ -68,8 +59,6 @@ class GfxGlPrograms : public ::testing::Test {
   void DrawQuads(const std::vector<ScreenVertex>& corners) {
     device->DrawQuadsUP(static_cast<int>(corners.size() / 4), corners.data());
   }
-  std::unique_ptr<plat::GameWindow> window;
-  std::unique_ptr<gfx::Device> device;
   std::unique_ptr<gfx::Texture> texture;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_gl_thread.h"
+#include "platform/gl_screen.h"
 
 namespace {
 
@@ -28,31 +29,9 @@ void Corners(ScreenVertex* v, int l, int t, int r, int b, uint32_t diffuse) {
   v[3] = {fr, fb, 0.5f, 1, diffuse, 0x00FFFFFF, 1, 1};
 }
 
-struct Screen {
-  explicit Screen(bool threaded) {
-    std::string error;
-    window = plat::GameWindow::Create("gfx thread", 640, 480, false, &error);
-    if (window == nullptr) {
-      ADD_FAILURE() << error;
-      return;
-    }
-    device = threaded ? gfx::Device::Create(*window, &error)
-                      : gfx::CreateGlDevice(*window, gfx::DeviceParams{}, &error);
-    if (device == nullptr) {
-      ADD_FAILURE() << error;
-      return;
-    }
-    device->SetRenderState(gfx::kRsCullMode, gfx::kCullNone);
-    device->SetRenderState(gfx::kRsLighting, 0);
-    device->SetRenderState(gfx::kRsZEnable, 0);
-  }
-  ~Screen() {
-    device.reset();
-    window.reset();
-  }
-  uint32_t Pixel(int x, int y) { return device->ReadBackBuffer({x, y, 1, 1})[0]; }
-  std::unique_ptr<plat::GameWindow> window;
-  std::unique_ptr<gfx::Device> device;
+// The engine's device (threaded) or the plain one, on a window of its own.
+struct Screen : GlScreen {
+  explicit Screen(bool threaded) { EXPECT_TRUE(Open(!threaded, "gfx thread")); }
 };
 
 TEST(GfxGlThread, DrawsUploadsAndReadBacksKeepTheirOrder) {
