@@ -178,6 +178,15 @@ class EngineRun {
     return out;
   }
   // The engine's window (the one with its title), waited for; "" when there is none.
+  // The windows the engine's process has, with their names: what a test that found no window
+  // of the engine says it saw.
+  std::string Windows() const {
+    std::string seen = "windows of the process:";
+    std::istringstream ids(X("xdotool search --pid " + std::to_string(pid_) + " 2>&1"));
+    std::string id;
+    while (ids >> id) seen += "\n  " + id + " " + X("xprop -id " + id + " _NET_WM_NAME 2>&1");
+    return seen;
+  }
   std::string WaitWindow(std::chrono::seconds timeout = 120s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end && !Ended()) {

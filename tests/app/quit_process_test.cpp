@@ -75,7 +75,7 @@ TEST_F(QuitProcessTest, ALoopingScriptIsStoppedAndTheEngineEnds) {
     SCOPED_TRACE(std::string(row.script) + " " + std::to_string(static_cast<int>(row.ask)));
     EngineRun run = Start({"QVLAR_STEP=1", std::string("QVLAR_PLAY=script\\") + row.script});
     const std::string window = run.WaitWindow();
-    ASSERT_FALSE(window.empty()) << run.Err();
+    ASSERT_FALSE(window.empty()) << run.Windows() << "\n" << run.Err();
     ASSERT_TRUE(run.WaitFor("テクスチャが存在しません(before_loop)")) << run.Err();
     switch (row.ask) {
       case Ask::kSignal: kill(run.Pid(), SIGTERM); break;
