@@ -278,7 +278,6 @@ void CSTGShotType01::DrawBullet() {
                                                m_turn.s, colour, 0xFFFFFF);
 }
 
-
 void CSTGShotType01::DrawScriptBullet() {
   if (g_pSTGTaskShot == nullptr) return;
   if (m_delay >= 1) {
