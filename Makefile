@@ -3,8 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-# Without a display, run under a private X server (Mesa's software GL renders there).
-XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1024x768x24")
+# Without a display, run under a private X server (Mesa's software GL renders there). It must
+# not reset when its last client leaves: a reset drops the connections that arrive meanwhile,
+# and the tests' programs come and go all the time.
+XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
 .PHONY: all deps configure build run stowbox test bench clean
 

@@ -28,7 +28,7 @@ done
 mkdir -p "$app/replay"
 cp "$golden/frost_plural_replay.dat" "$app/replay/golden.dat"
 QVLAR_APP_DIR="$app/" QVLAR_DIALOGS=log SDL_AUDIODRIVER=dummy \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tools/replay_digest/qv_replay_digest" play \
+  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/tools/replay_digest/qv_replay_digest" play \
   'script\frost\frost_plural.txt' 'replay\golden.dat' 900 > "$app/digest.txt" 2> "$app/tool.err"
 status=$?
 if [ "$status" -ne 0 ]; then

@@ -1,6 +1,8 @@
 // A private X server for one test (the process tests of every folder): windows there neither
 // take nor lose the keyboard focus because of other tests' windows (a window that loses the
-// focus pauses the engine).
+// focus pauses the engine). The server never resets: an X server resets when its last client
+// leaves, and closes every connection that arrives meanwhile, so a client that connects just
+// as another one leaves would die of it.
 #pragma once
 
 #include <cstdlib>
@@ -22,7 +24,7 @@ class PrivateDisplay {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

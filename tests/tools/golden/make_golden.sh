@@ -9,6 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 game=$(cd "$build/game" && pwd)
 export QVLAR_APP_DIR="$game/" QVLAR_DIALOGS=log SDL_AUDIODRIVER=dummy QVLAR_KEYS="$here/frost_plural_keys.txt"
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/tools/replay_digest/qv_replay_digest" --draw record \
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/tools/replay_digest/qv_replay_digest" --draw record \
   'script\frost\frost_plural.txt' 'replay\golden_frost_plural.dat' 900 > "$here/frost_plural_digest.txt"
 mv "$game/replay/golden_frost_plural.dat" "$here/frost_plural_replay.dat"
