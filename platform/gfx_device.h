@@ -209,6 +209,10 @@ class Device {
   // 0: Present returns at once; 1: it waits for the display's refresh. False when refused.
   virtual bool SetSwapInterval(int interval) { return interval == 0; }
   virtual std::vector<uint32_t> ReadWindow(const Rect& rect) { return {}; }
+  // The window's drawable size the next window copy and read use, for a device whose calls
+  // run on a thread other than the window's (the window is only read where it is resized).
+  // A device that was never given one reads the window itself.
+  virtual void SetWindowDrawableSize(int width, int height) {}
   virtual void MakeCurrent() {}
   // For measurements only: draws still run the whole submission (state, upload, vertex
   // processing) but the driver rasterizes nothing, so the engine's own cost shows apart.

@@ -392,6 +392,11 @@ class GlDevice final : public Device {
   void SetDrawless(bool on) override { drawless_ = on; }
   bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
   std::vector<uint32_t> ReadWindow(const Rect& rect) override;
+  void SetWindowDrawableSize(int width, int height) override {
+    drawable_given_ = true;
+    drawable_width_ = width;
+    drawable_height_ = height;
+  }
   void MakeCurrent() override {
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_.NativeHandle()),
                        static_cast<SDL_GLContext>(context_));
@@ -441,7 +446,12 @@ class GlDevice final : public Device {
     for (uint32_t& d : program_dirty_) d |= bits;
   }
 
+  // The window's drawable size: as last given, or read from the window when never given.
+  void DrawableSize(int* width, int* height) const;
+
   plat::GameWindow& window_;
+  bool drawable_given_ = false;
+  int drawable_width_ = 0, drawable_height_ = 0;
   void* context_;
   DeviceType type_;
   StateBlock states_{};
@@ -1087,10 +1097,19 @@ std::vector<uint32_t> GlDevice::ReadTexture(Texture* texture) {
   return out;
 }
 
+void GlDevice::DrawableSize(int* width, int* height) const {
+  if (drawable_given_) {
+    *width = drawable_width_;
+    *height = drawable_height_;
+  } else {
+    window_.GetDrawableSize(width, height);
+  }
+}
+
 void GlDevice::CopyToWindow() {
   MakeCurrent();
   int w = 0, h = 0;
-  window_.GetDrawableSize(&w, &h);
+  DrawableSize(&w, &h);
   Rect box = LetterboxRect(w, h);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
@@ -1113,7 +1132,7 @@ void GlDevice::CopyToWindow() {
 std::vector<uint32_t> GlDevice::ReadWindow(const Rect& rect) {
   MakeCurrent();
   int w = 0, h = 0;
-  window_.GetDrawableSize(&w, &h);
+  DrawableSize(&w, &h);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   // The window's rows run bottom up.

@@ -139,6 +139,7 @@ class ThreadDevice final : public Device {
     Queue([](Device& d, const uint8_t*) { d.EndScene(); });
   }
   bool Present() override {
+    GiveDrawableSize();
     return Ask<bool>([](Device& d) { return d.Present(); });
   }
 
@@ -245,6 +246,7 @@ class ThreadDevice final : public Device {
   }
 
   void CopyToWindow() override {
+    GiveDrawableSize();
     Queue([](Device& d, const uint8_t*) { d.CopyToWindow(); });
     Kick();
   }
@@ -256,6 +258,7 @@ class ThreadDevice final : public Device {
     return Ask<bool>([interval](Device& d) { return d.SetSwapInterval(interval); });
   }
   std::vector<uint32_t> ReadWindow(const Rect& rect) override {
+    GiveDrawableSize();
     return Ask<std::vector<uint32_t>>([rect](Device& d) { return d.ReadWindow(rect); });
   }
   // The context is current on the render thread for the device's whole life.
@@ -336,6 +339,14 @@ class ThreadDevice final : public Device {
         bytes);
     std::memcpy(data, v, bytes);
     Kick();
+  }
+
+  // The window is resized on the engine's thread, so its drawable size is read here and goes
+  // with the calls that copy to it or read it.
+  void GiveDrawableSize() {
+    int width = 0, height = 0;
+    window_.GetDrawableSize(&width, &height);
+    Queue([width, height](Device& d, const uint8_t*) { d.SetWindowDrawableSize(width, height); });
   }
 
   // Hands what is queued to the render thread when it is idle; otherwise it takes it when it

@@ -1,8 +1,13 @@
 #include "platform/gfx_device.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "platform/events.h"
 
 namespace {
 
@@ -73,6 +78,32 @@ TEST_F(GfxDeviceTest, AWiderWindowShowsTheFrameLetterboxedOnBlack) {
   EXPECT_EQ(device->ReadWindow({760, 240, 1, 1})[0], 0xFF000000u);
   EXPECT_EQ(device->ReadWindow({81, 240, 1, 1})[0], 0xFFFFFFFFu);
   EXPECT_EQ(device->ReadWindow({718, 240, 1, 1})[0], 0xFFFFFFFFu);
+}
+
+// The window changes size on the engine's thread while the device draws on its own: the copy
+// follows the size the window has when it is asked for.
+TEST_F(GfxDeviceTest, AResizedWindowIsFilledAtItsNewSize) {
+  Open(640, 480);
+  SDL_SetWindowSize(static_cast<SDL_Window*>(window->NativeHandle()), 800, 480);
+  int w = 0, h = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    plat::Event event;
+    while (plat::PollEvent(&event)) {
+    }
+    window->GetDrawableSize(&w, &h);
+    if (w == 800 || std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 480);
+  device->Present();  // GL's window buffers take the new size at a swap
+  device->Clear(gfx::kClearTarget, 0xFFFFFFFFu, 1.0f);
+  device->CopyToWindow();
+  EXPECT_EQ(device->ReadWindow({79, 240, 1, 1})[0], 0xFF000000u);
+  EXPECT_EQ(device->ReadWindow({80, 240, 1, 1})[0], 0xFFFFFFFFu);
+  EXPECT_EQ(device->ReadWindow({719, 479, 1, 1})[0], 0xFFFFFFFFu);
+  EXPECT_EQ(device->ReadWindow({720, 0, 1, 1})[0], 0xFF000000u);
 }
 
 }  // namespace
