@@ -210,15 +210,14 @@ class ThreadDevice final : public Device {
   using Device::Clear;
   void Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t argb,
              float z) override {
+    if (drawless_) return;
     int count = rect_count > 0 && rects != nullptr ? rect_count : 0;
-    uint8_t* data = Queue(
+    QueueCopy(
         [count, flags, argb, z](Device& d, const uint8_t* data) {
           d.Clear(count, count > 0 ? reinterpret_cast<const Rect*>(data) : nullptr, flags, argb,
                   z);
         },
-        sizeof(Rect) * static_cast<size_t>(count));
-    if (count > 0) std::memcpy(data, rects, sizeof(Rect) * static_cast<size_t>(count));
-    Kick();
+        rects, sizeof(Rect) * static_cast<size_t>(count));
   }
 
   void SetTexture(int stage, Texture* texture) override {
@@ -266,7 +265,10 @@ class ThreadDevice final : public Device {
   void SetRasterizerDiscard(bool on) override {
     Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
   }
+  // While drawless the device drops every draw and clear; they are dropped here already, so
+  // that their data is not copied for nothing.
   void SetDrawless(bool on) override {
+    drawless_ = on;
     Queue([on](Device& d, const uint8_t*) { d.SetDrawless(on); });
   }
 
@@ -282,9 +284,7 @@ class ThreadDevice final : public Device {
     Queue([inner](Device&, const uint8_t*) { delete inner; });
   }
   void Upload(Texture* inner, const void* texels, size_t bytes) {
-    uint8_t* data = Queue([inner](Device&, const uint8_t* data) { inner->Upload(data); }, bytes);
-    std::memcpy(data, texels, bytes);
-    Kick();
+    QueueCopy([inner](Device&, const uint8_t* data) { inner->Upload(data); }, texels, bytes);
   }
 
  private:
@@ -318,6 +318,13 @@ class ThreadDevice final : public Device {
     F* call = std::launder(reinterpret_cast<F*>(record + kHeadBytes));
     (*call)(device, record + kHeadBytes + kCallBytes);
   }
+  // Queue with a copy of the call's data, handed over at once.
+  template <class F>
+  void QueueCopy(F call, const void* data, size_t bytes) {
+    uint8_t* room = Queue(call, bytes);
+    if (bytes > 0) std::memcpy(room, data, bytes);
+    Kick();
+  }
   // A call that answers: queued, then waited for.
   template <class R, class F>
   R Ask(F call) {
@@ -330,15 +337,12 @@ class ThreadDevice final : public Device {
   template <class V>
   void QueueDraw(PrimitiveType type, int primitives, const V* v) {
     int count = VertexCount(type, primitives);
-    if (count <= 0 || v == nullptr) return;
-    const size_t bytes = sizeof(V) * static_cast<size_t>(count);
-    uint8_t* data = Queue(
+    if (count <= 0 || v == nullptr || drawless_) return;
+    QueueCopy(
         [type, primitives](Device& d, const uint8_t* data) {
           d.DrawPrimitiveUP(type, primitives, reinterpret_cast<const V*>(data));
         },
-        bytes);
-    std::memcpy(data, v, bytes);
-    Kick();
+        v, sizeof(V) * static_cast<size_t>(count));
   }
 
   // The window is resized on the engine's thread, so its drawable size is read here and goes
@@ -375,6 +379,8 @@ class ThreadDevice final : public Device {
   CommandBuffer fill_;  // the engine's thread appends here
   CommandBuffer work_;  // the render thread runs this
 
+  // As last set on the engine's thread; the device's own flag follows it in order.
+  bool drawless_ = false;
   // What the getters answer.
   StateBlock states_{};
   dxm::Matrix world_ = dxm::Identity(), view_ = dxm::Identity(), proj_ = dxm::Identity();
@@ -547,7 +553,7 @@ void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
                                           const uint32_t* indices, const MeshVertex* v,
                                           int vertex_count) {
   int count = VertexCount(type, primitives);
-  if (count <= 0 || v == nullptr || indices == nullptr || vertex_count <= 0) return;
+  if (count <= 0 || v == nullptr || indices == nullptr || vertex_count <= 0 || drawless_) return;
   const size_t index_bytes = sizeof(uint32_t) * static_cast<size_t>(count);
   const size_t vertex_bytes = sizeof(MeshVertex) * static_cast<size_t>(vertex_count);
   const size_t vertex_at = RoundUp8(index_bytes);
@@ -564,15 +570,12 @@ void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
 }
 
 void ThreadDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
-  if (quads <= 0 || corners == nullptr) return;
-  const size_t bytes = sizeof(ScreenVertex) * 4 * static_cast<size_t>(quads);
-  uint8_t* data = Queue(
+  if (quads <= 0 || corners == nullptr || drawless_) return;
+  QueueCopy(
       [quads](Device& d, const uint8_t* data) {
         d.DrawQuadsUP(quads, reinterpret_cast<const ScreenVertex*>(data));
       },
-      bytes);
-  std::memcpy(data, corners, bytes);
-  Kick();
+      corners, sizeof(ScreenVertex) * 4 * static_cast<size_t>(quads));
 }
 
 }  // namespace
