@@ -207,3 +207,19 @@ int CWScriptBase::MapShotGraphicValue(int32_t value) {
   const int32_t colour = (value - kOldGraphicFirst) % kOldColoursPerShape;
   return kNewGraphicFirst + kNewColoursPerShape * shape + colour;
 }
+
+WScriptArguments::WScriptArguments(CWScriptBase& script, const std::vector<std::string>& texts,
+                                   std::initializer_list<size_t> names)
+    : values_(texts.size(), 0.0) {
+  for (size_t i = 0; i < texts.size(); ++i) {
+    bool name = false;
+    for (size_t n : names) name = name || n == i;
+    if (!name) values_[i] = script.Evaluate(texts[i]);
+  }
+}
+
+int32_t WScriptArguments::I(size_t i) const { return RealToInt(D(i)); }
+
+int32_t WScriptArguments::G(size_t i) const {
+  return CWScriptBase::MapShotGraphicValue(RealToInt(D(i)));
+}

@@ -4,6 +4,8 @@
 // the boss's life).
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,4 +67,29 @@ class CWScriptBase : public CScriptBase {
                       size_t* blockEnd) const;
 
   std::string archiveName_;
+};
+
+// A command's numeric arguments, each evaluated once, left to right, before the command acts.
+// The language evaluates as written, so two draws of rand in one command land in its
+// arguments in their written order; evaluated inside the arguments of one C++ call they would
+// land in the order the compiler chose, and a replay recorded by one build would part from
+// another. Commands read their values here, never by evaluating inside a call.
+class WScriptArguments {
+ public:
+  // Every text except those at the indexes of `names` (names, keywords and texts used as
+  // given, which are never evaluated).
+  WScriptArguments(CWScriptBase& script, const std::vector<std::string>& texts,
+                   std::initializer_list<size_t> names = {});
+
+  // 0 past the last argument.
+  double D(size_t i) const { return i < values_.size() ? values_[i] : 0.0; }
+  // Positions, speeds and angles.
+  float F(size_t i) const { return static_cast<float>(D(i)); }
+  // Counts, frames and colour components: truncated to 32 bits.
+  int32_t I(size_t i) const;
+  // An old shot-graphic identifier, mapped as CWScriptBase::MapShotGraphicValue does.
+  int32_t G(size_t i) const;
+
+ private:
+  std::vector<double> values_;  // 0 at a name's index
 };

@@ -252,7 +252,10 @@ void CSTGShotScript::Render() {
 }
 
 int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
-  auto F = [&](size_t i) { return static_cast<float>(Evaluate(a[i])); };
+  // A command's numeric arguments are read left to right before it acts (WScriptArguments).
+  auto values = [&](std::initializer_list<size_t> names = {}) {
+    return WScriptArguments(*this, a, names);
+  };
   WScriptShotHost host;
   host.pending = &m_pendingShots;
   host.x = m_x;
@@ -267,8 +270,8 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   // The rectangle is the shot's own: its hit circles, DrawGraphicDefault and the default look
   // read it as DrawGraphic does, and SetDefault sets it.
   if (name == "SetGraphicRect") {
-    m_graphicRect = {RealToInt(Evaluate(a[0])), RealToInt(Evaluate(a[1])),
-                     RealToInt(Evaluate(a[2])), RealToInt(Evaluate(a[3]))};
+    const WScriptArguments v = values();
+    m_graphicRect = {v.I(0), v.I(1), v.I(2), v.I(3)};
     return 1;
   }
   if (name == "DrawGraphic") {
@@ -281,33 +284,46 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   if (name == "SetDefault") {
     SetGraphicFromType(MapShotGraphicConstant(a[0]));
   } else if (name == "SetX") {
-    m_x = F(0);
+    const WScriptArguments v = values();
+    m_x = v.F(0);
     m_motion.Stop(*this);
   } else if (name == "SetY") {
-    m_y = F(0);
+    const WScriptArguments v = values();
+    m_y = v.F(0);
     m_motion.Stop(*this);
   } else if (name == "SetSpeed") {
-    m_speed = F(0);
+    const WScriptArguments v = values();
+    m_speed = v.F(0);
   } else if (name == "SetAngle") {
-    m_angle = F(0);
+    const WScriptArguments v = values();
+    m_angle = v.F(0);
   } else if (name == "SetCollisionB") {
-    AddAttackCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, 0);
+    const WScriptArguments v = values();
+    AddAttackCircle(v.F(0), v.F(1), v.F(2), CSTGTaskHit::kSideEnemy, 0);
   } else if (name == "SetCollisionBDefault") {
     RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, m_ownerKind, GetObjectId());
   } else if (name == "SetBombResist") {
     m_life = 16777216;
   } else if (name == "SetMovePosition01") {
-    m_motion.MoveTo01(*this, F(0), F(1), F(2));
+    const WScriptArguments v = values();
+    m_motion.MoveTo01(*this, v.F(0), v.F(1), v.F(2));
   } else if (name == "SetMovePosition02") {
-    m_motion.MoveTo02(*this, F(0), F(1), F(2));
+    const WScriptArguments v = values();
+    m_motion.MoveTo02(*this, v.F(0), v.F(1), v.F(2));
   } else if (name == "SetMovePosition03") {
-    m_motion.MoveTo03(*this, F(0), F(1), F(2), F(3));
+    const WScriptArguments v = values();
+    m_motion.MoveTo03(*this, v.F(0), v.F(1), v.F(2), v.F(3));
   } else if (name == "SetMovePositionHermite") {
-    m_motion.MoveHermite(*this, F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+    const WScriptArguments v = values();
+    m_motion.MoveHermite(*this, v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
   } else if (name == "SetMovePositionRandom01") {
-    m_motion.MoveRandom01(*this, F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+    const WScriptArguments v = values();
+    m_motion.MoveRandom01(*this, v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
-    if (CSTGObjectBase* p = FindPlayerObject()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+    // Read only when there is a player to place.
+    if (CSTGObjectBase* p = FindPlayerObject()) {
+      (name == "SetPlayerX" ? p->m_x : p->m_y) = values().F(0);
+    }
   } else if (name == "CreateShotFromScript") {
     auto it = m_source->blocks.find(WScriptName(a[0]));
     if (it == m_source->blocks.end()) {
@@ -320,8 +336,9 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
       ShowError(FillText(texts::kShotScriptTooDeep, {WScriptName(a[0])}), GetStatementPosition());
       return 0;
     }
-    auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, F(1), F(2),
-                                    F(3), F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
+    const WScriptArguments v = values({0});
+    auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, v.F(1),
+                                    v.F(2), v.F(3), v.F(4), v.I(5), v.D(6));
     if (m_madeInWalk != 0 && g_pSTGTaskShot != nullptr &&
         g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
       shot->m_waitForNextFrame = true;

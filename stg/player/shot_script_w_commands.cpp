@@ -99,9 +99,10 @@ void RegisterWScriptShotCommands(CWScriptBase& script) {
 
 bool ExecuteWScriptShotCommand(CWScriptBase& script, const WScriptShotHost& host,
                                const std::string& name, const std::vector<std::string>& a) {
-  auto F = [&](size_t i) { return static_cast<float>(script.Evaluate(a[i])); };
-  auto I = [&](size_t i) { return RealToInt(script.Evaluate(a[i])); };
-  auto G = [&](size_t i) { return script.MapShotGraphicConstant(a[i]); };
+  // The numeric arguments, evaluated left to right; the first is a name where noted.
+  auto values = [&](std::initializer_list<size_t> names = {}) {
+    return WScriptArguments(script, a, names);
+  };
   auto fire = [&](CSTGShotBase* shot) {
     if (g_pSTGTaskShot == nullptr) {
       delete shot;
@@ -111,35 +112,53 @@ bool ExecuteWScriptShotCommand(CWScriptBase& script, const WScriptShotHost& host
   };
   NamedPendingShotList* list = host.pending;
   if (name == "CreateShot01") {
-    fire(new CSTGShot301(F(0), F(1), F(2), F(3), G(4), I(5), kShotLifeBullet));
+    const WScriptArguments v = values();
+    fire(new CSTGShot301(v.F(0), v.F(1), v.F(2), v.F(3), v.G(4), v.I(5), kShotLifeBullet));
   } else if (name == "CreateShot02") {
-    fire(new CSTGShot311(F(0), F(1), F(2), F(3), F(4), F(5), G(6), I(7), kShotLifeBullet));
+    const WScriptArguments v = values();
+    fire(new CSTGShot311(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.G(6), v.I(7),
+                         kShotLifeBullet));
   } else if (name == "CreateLaser01") {
-    fire(new CSTGLaser211(F(0), F(1), F(2), F(3), F(4), I(5), G(6), I(7)));
-  } else if (name == "CreateShotA") {
-    list->CreateShotA(WScriptName(a[0]), F(1), F(2), I(3));
-  } else if (name == "CreateShotB") {
-    list->CreateShotB(WScriptName(a[0]), F(1), F(2), I(3));
+    const WScriptArguments v = values();
+    fire(new CSTGLaser211(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.I(5), v.G(6), v.I(7)));
+  } else if (name == "CreateShotA" || name == "CreateShotB") {
+    const WScriptArguments v = values({0});
+    if (name == "CreateShotA") {
+      list->CreateShotA(WScriptName(a[0]), v.F(1), v.F(2), v.I(3));
+    } else {
+      list->CreateShotB(WScriptName(a[0]), v.F(1), v.F(2), v.I(3));
+    }
   } else if (name == "CreateLaserA") {
-    list->CreateLaserA(WScriptName(a[0]), F(1), F(2), F(3), F(4), G(5), I(6));
+    const WScriptArguments v = values({0});
+    list->CreateLaserA(WScriptName(a[0]), v.F(1), v.F(2), v.F(3), v.F(4), v.G(5), v.I(6));
   } else if (name == "CreateLaserB") {
-    list->CreateLaserB(WScriptName(a[0]), host.laserOwner, host.x, host.y, F(1), F(2), G(3), I(4));
+    const WScriptArguments v = values({0});
+    list->CreateLaserB(WScriptName(a[0]), host.laserOwner, host.x, host.y, v.F(1), v.F(2), v.G(3),
+                       v.I(4));
   } else if (name == "SetShotDataA") {
-    list->SetShotDataA(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), G(7));
+    const WScriptArguments v = values({0});
+    list->SetShotDataA(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.G(7));
   } else if (name == "SetShotDataB") {
-    list->SetShotDataB(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), F(7), G(8));
+    const WScriptArguments v = values({0});
+    list->SetShotDataB(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.F(7),
+                       v.G(8));
   } else if (name == "SetLaserDataA") {
-    list->SetLaserDataA(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6));
+    const WScriptArguments v = values({0});
+    list->SetLaserDataA(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
   } else if (name == "SetLaserDataB") {
-    list->SetLaserDataB(WScriptName(a[0]), I(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8));
+    const WScriptArguments v = values({0});
+    list->SetLaserDataB(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.F(7),
+                        v.F(8));
   } else if (name == "FireShot") {
     list->FireShot(WScriptName(a[0]), host.fireOwner);
   } else if (name == "AddShot") {
-    list->AddShot(I(0), WScriptName(a[1]), WScriptName(a[2]), F(3));
+    const WScriptArguments v = values({1, 2});
+    list->AddShot(v.I(0), WScriptName(a[1]), WScriptName(a[2]), v.F(3));
   } else if (name == "SetShotDirectionType") {
-    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = I(0);
+    if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = values().I(0);
   } else if (name == "SetShotKillTime") {
-    list->SetShotKillTime(WScriptName(a[0]), I(1));
+    const WScriptArguments v = values({0});
+    list->SetShotKillTime(WScriptName(a[0]), v.I(1));
   } else {
     return false;
   }
@@ -164,10 +183,9 @@ void WScriptGraphicState::Draw(float x, float y) const {
 
 bool ExecuteWScriptGraphicCommand(CWScriptBase& script, WScriptGraphicState& state,
                                   const std::string& name, const std::vector<std::string>& a) {
-  auto F = [&](size_t i) { return static_cast<float>(script.Evaluate(a[i])); };
-  auto I = [&](size_t i) { return RealToInt(script.Evaluate(a[i])); };
   if (name == "DrawGraphic") {
-    state.Draw(F(0), F(1));
+    const WScriptArguments v(script, a);
+    state.Draw(v.F(0), v.F(1));
   } else if (name == "SetTexture") {
     // The name as given; none when no texture of that name is loaded.
     state.texture.clear();
@@ -175,20 +193,25 @@ bool ExecuteWScriptGraphicCommand(CWScriptBase& script, WScriptGraphicState& sta
       state.texture = a[0];
     }
   } else if (name == "SetGraphicRect") {
-    for (int i = 0; i < 4; ++i) state.rect[i] = I(static_cast<size_t>(i));
+    const WScriptArguments v(script, a);
+    for (int i = 0; i < 4; ++i) state.rect[i] = v.I(static_cast<size_t>(i));
   } else if (name == "SetGraphicExpansion") {
-    state.scaleX = F(0);
-    state.scaleY = F(1);
+    const WScriptArguments v(script, a);
+    state.scaleX = v.F(0);
+    state.scaleY = v.F(1);
   } else if (name == "SetGraphicAngle") {
-    state.angleX = F(0);
-    state.angleY = F(1);
-    state.angleZ = F(2);
+    const WScriptArguments v(script, a);
+    state.angleX = v.F(0);
+    state.angleY = v.F(1);
+    state.angleZ = v.F(2);
   } else if (name == "SetAlpha") {
-    state.alpha = I(0);
+    const WScriptArguments v(script, a);
+    state.alpha = v.I(0);
   } else if (name == "SetColor") {
-    state.red = I(0);
-    state.green = I(1);
-    state.blue = I(2);
+    const WScriptArguments v(script, a);
+    state.red = v.I(0);
+    state.green = v.I(1);
+    state.blue = v.I(2);
   } else if (name == "SetRenderState") {
     const std::string mode = WScriptName(a[0]);
     int m = 0;

@@ -375,27 +375,35 @@ void CSTGEnemyScript::DrawSpellCircle() const {
 
 bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
                                                  const std::vector<std::string>& a, int* result) {
-  auto I = [&](size_t i) { return RealToInt(Evaluate(a[i])); };
   *result = 1;
   if (name == "Concentration01") {
     const uint32_t colour = 0xFF000000u | (Byte(m_graphic.red) << 16) |
                             (Byte(m_graphic.green) << 8) | Byte(m_graphic.blue);
-    AddEffectToPlay(new CSTGEnemyConcentration01(this, I(0), colour), 0);
+    const WScriptArguments v(*this, a);
+    AddEffectToPlay(new CSTGEnemyConcentration01(this, v.I(0), colour), 0);
   } else if (name == "CutIn") {
     if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_ENEMY_CUTIN);
     const std::string style = WScriptName(a[0]);
     const std::string picture = WScriptName(a[2]);
-    if (style == "ASTER") {
-      AddEffectToPlay(new CSTGEnemyCutIn01(a[1], picture, I(3), I(4), I(5), I(6)),
-                      EFFECT_ID_ENEMY_CUTIN);
-    } else if (style == "CORVE") {
-      AddEffectToPlay(new CSTGEnemyCutIn02(a[1], picture, I(3), I(4), I(5), I(6)),
-                      EFFECT_ID_ENEMY_CUTIN);
+    // The style, the title (as given) and the picture are texts; the rectangle is read only
+    // for a known style.
+    if (style == "ASTER" || style == "CORVE") {
+      const WScriptArguments v(*this, a, {0, 1, 2});
+      if (style == "ASTER") {
+        AddEffectToPlay(new CSTGEnemyCutIn01(a[1], picture, v.I(3), v.I(4), v.I(5), v.I(6)),
+                        EFFECT_ID_ENEMY_CUTIN);
+      } else {
+        AddEffectToPlay(new CSTGEnemyCutIn02(a[1], picture, v.I(3), v.I(4), v.I(5), v.I(6)),
+                        EFFECT_ID_ENEMY_CUTIN);
+      }
     }
   } else if (name == "SetText") {
     ReplaceEffect(EFFECT_ID_ENEMY_CAPTION, [&] { return new CSTGEnemyCaption01(a[0]); });
   } else if (name == "TimeStop") {
-    ReplaceEffect(EFFECT_ID_TIME_STOP, [&] { return new CTimeStop(I(0), I(1), I(2), I(3)); });
+    ReplaceEffect(EFFECT_ID_TIME_STOP, [&] {
+      const WScriptArguments v(*this, a);
+      return new CTimeStop(v.I(0), v.I(1), v.I(2), v.I(3));
+    });
   } else if (name == "Event") {
     // One scene at a time: while one runs the command does nothing at all.
     if (g_pTaskManager == nullptr || g_pTaskManager->GetTask(TASK_EVENT) != nullptr) return true;
@@ -416,8 +424,10 @@ bool CSTGEnemyScript::ExecutePresentationCommand(const std::string& name,
 }
 
 int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<std::string>& a) {
-  auto F = [&](size_t i) { return static_cast<float>(Evaluate(a[i])); };
-  auto I = [&](size_t i) { return RealToInt(Evaluate(a[i])); };
+  // A command's numeric arguments are read left to right before it acts (WScriptArguments).
+  auto values = [&](std::initializer_list<size_t> names = {}) {
+    return WScriptArguments(*this, a, names);
+  };
   CSTGPlayState* play = g_pSTGSystem;
   WScriptShotHost host;
   host.pending = &m_pendingShots;
@@ -430,49 +440,67 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
   int presented = 1;
   if (ExecutePresentationCommand(name, a, &presented)) return presented;
   if (name == "SetScore") {
-    m_score = I(0);
+    const WScriptArguments v = values();
+    m_score = v.I(0);
     if (m_score > 0 && play != nullptr) play->BeginSpellCard();
   } else if (name == "SetLife") {
-    SetLife(I(0), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
+    const WScriptArguments v = values();
+    SetLife(v.I(0), play != nullptr && play->m_bossSteps.IsFirstOfGroup());
   } else if (name == "SetTimer") {
-    m_timer = m_timerMax = static_cast<int32_t>(static_cast<uint32_t>(I(0)) * 60u);
+    const WScriptArguments v = values();
+    m_timer = m_timerMax = static_cast<int32_t>(static_cast<uint32_t>(v.I(0)) * 60u);
   } else if (name == "SetInvincibility") {
-    m_invincibility = I(0);
+    const WScriptArguments v = values();
+    m_invincibility = v.I(0);
   } else if (name == "SetDamageRate") {
-    m_shotDamageRate = std::clamp(I(0), 0, 100) / 100.0;
-    m_bombDamageRate = std::clamp(I(1), 0, 100) / 100.0;
+    const WScriptArguments v = values();
+    m_shotDamageRate = std::clamp(v.I(0), 0, 100) / 100.0;
+    m_bombDamageRate = std::clamp(v.I(1), 0, 100) / 100.0;
   } else if (name == "SetDurableSpellCard") {
     m_durable = 1;
   } else if (name == "SetSpeed") {
-    m_moveSpeed = F(0);
+    const WScriptArguments v = values();
+    m_moveSpeed = v.F(0);
   } else if (name == "SetAngle") {
-    m_moveAngle = F(0);
+    const WScriptArguments v = values();
+    m_moveAngle = v.F(0);
   } else if (name == "SetCollision" || name == "SetCollisionA") {
     if (g_pSTGTaskHit != nullptr) {
-      g_pSTGTaskHit->AddBodyCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, m_taskId);
+      const WScriptArguments v = values();
+      g_pSTGTaskHit->AddBodyCircle(v.F(0), v.F(1), v.F(2), CSTGTaskHit::kSideEnemy, m_taskId);
     }
   } else if (name == "SetCollisionB") {
     if (g_pSTGTaskHit != nullptr) {
-      g_pSTGTaskHit->AddAttackCircle(F(0), F(1), F(2), CSTGTaskHit::kSideEnemy, 0, nullptr);
+      const WScriptArguments v = values();
+      g_pSTGTaskHit->AddAttackCircle(v.F(0), v.F(1), v.F(2), CSTGTaskHit::kSideEnemy, 0, nullptr);
     }
   } else if (name == "SetMovePosition01") {
-    MoveToAtSpeed(F(0), F(1), F(2));
+    const WScriptArguments v = values();
+    MoveToAtSpeed(v.F(0), v.F(1), v.F(2));
   } else if (name == "SetMovePosition02") {
-    MoveToInFrames(F(0), F(1), I(2));
+    const WScriptArguments v = values();
+    MoveToInFrames(v.F(0), v.F(1), v.I(2));
   } else if (name == "SetMovePosition03") {
-    MoveToApproaching(F(0), F(1), F(2), F(3));
+    const WScriptArguments v = values();
+    MoveToApproaching(v.F(0), v.F(1), v.F(2), v.F(3));
   } else if (name == "SetMovePositionHermite") {
-    MoveAlongCurve(F(0), F(1), F(2), F(3), F(4), F(5), I(6));
+    const WScriptArguments v = values();
+    MoveAlongCurve(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.I(6));
   } else if (name == "SetMovePositionRandom01") {
-    MoveRandomlyInBox(F(0), F(1), F(2), F(3), F(4), F(5), F(6));
+    const WScriptArguments v = values();
+    MoveRandomlyInBox(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
   } else if (name == "SetX" || name == "SetY") {
-    (name == "SetX" ? m_x : m_y) = F(0);
+    const WScriptArguments v = values();
+    (name == "SetX" ? m_x : m_y) = v.F(0);
     m_moveSpeed = 0.0f;
     m_moveMode = kMoveStraight;
     m_remainingMoveFrames = 0.0f;
     m_approaching = 0;
   } else if (name == "SetPlayerX" || name == "SetPlayerY") {
-    if (CSTGObjectBase* p = FindPlayerObject()) (name == "SetPlayerX" ? p->m_x : p->m_y) = F(0);
+    // Read only when there is a player to place.
+    if (CSTGObjectBase* p = FindPlayerObject()) {
+      (name == "SetPlayerX" ? p->m_x : p->m_y) = WScriptArguments(*this, a).F(0);
+    }
   } else if (name == "CreateEnemyFromScript" || name == "CreateShotFromScript") {
     const bool enemy = name == "CreateEnemyFromScript";
     const WScriptBlockMap& map = enemy ? m_enemyBlocks : m_shotBlocks;
@@ -488,16 +516,18 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.sourceText = std::make_shared<const std::string>(GetText());
       info.mainStart = it->second.start;
       info.mainEnd = it->second.end;
-      info.x = F(1);
-      info.y = F(2);
-      info.speed = F(3);
-      info.angle = F(4);
-      info.argument = Evaluate(a[5]);
+      const WScriptArguments v = values({0});
+      info.x = v.F(1);
+      info.y = v.F(2);
+      info.speed = v.F(3);
+      info.angle = v.F(4);
+      info.argument = v.D(5);
       AddWScriptEnemy(new CSTGEnemyScript(info));
     } else {
       if (m_shotSource == nullptr) m_shotSource = std::make_shared<WScriptShotSource>(GetText());
-      auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, F(1), F(2),
-                                      F(3), F(4), I(5), Evaluate(a[6]));
+      const WScriptArguments v = values({0});
+      auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, v.F(1),
+                                      v.F(2), v.F(3), v.F(4), v.I(5), v.D(6));
       if (g_pSTGTaskShot != nullptr) {
         g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
       } else {
@@ -509,15 +539,18 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
     if (g_pSTGTaskShot != nullptr && mode == "ALL") g_pSTGTaskShot->FadeAllEnemyShots();
     if (g_pSTGTaskShot != nullptr && mode == "SHOT") g_pSTGTaskShot->WeakenAllEnemyShots(256);
   } else if (name == "Explosion01") {
-    AddExplosion003(F(0), F(1), F(2), F(3), I(4));
+    const WScriptArguments v = values();
+    AddExplosion003(v.F(0), v.F(1), v.F(2), v.F(3), v.I(4));
   } else if (name == "Slow") {
-    if (g_pSystem != nullptr) g_pSystem->SetSlow(1, std::min(I(0), 3));
+    const WScriptArguments v = values();
+    if (g_pSystem != nullptr) g_pSystem->SetSlow(1, std::min(v.I(0), 3));
   } else if (name == "MotionBlur01") {
     const std::string target = WScriptName(a[0]);
     if ((target == "SHOT" || target == "ALL") && g_pTaskManager != nullptr && play != nullptr) {
-      const float alpha = static_cast<float>(std::clamp(Evaluate(a[2]), 0.0, 244.0) / 255.0);
+      const WScriptArguments v = values({0});
+      const float alpha = static_cast<float>(std::clamp(v.D(2), 0.0, 244.0) / 255.0);
       g_pTaskManager->AddTask(
-          new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, I(1),
+          new CScreenEffect_MotionBlurA(g_pDirectGraphics, g_pTaskManager, g_pTextureList, v.I(1),
                                         kPlayField.left, kPlayField.top, kPlayField.Right(),
                                         kPlayField.Bottom(), alpha, 4, 2),
           TASK_SCREEN_EFFECT, 0, target == "SHOT" ? 3 : 1);

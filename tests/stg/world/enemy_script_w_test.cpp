@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <typeinfo>
 
 #include "base/pack_writer.h"
+#include "base/real_to_int.h"
 #include "directx/screen_effect.h"
 #include "stg/player/shot_script_w.h"
 #include "stg/world/cutin_effects.h"
@@ -450,6 +452,75 @@ script_enemy_main { @Initialize { SetLife(5); } @MainLoop { } })");
   EXPECT_EQ(CountEffects(EnemyEffectCall::kExplosion004) - before, 21);
   Frame();
   EXPECT_EQ(enemies->GetBoss(), nullptr);
+}
+
+// The language evaluates as written: the draws of rand in one command's arguments land in them
+// from left to right, in the enemy's commands, the shared shot and drawing commands and a shot
+// script's own (a build that evaluates a call's arguments in another order fails here).
+TEST_F(WScriptEnemy, ACommandsArgumentsDrawTheirRandomNumbersLeftToRight) {
+  // The shot of speed 7 that each command makes.
+  auto made = [this] {
+    for (CSTGShotBase* s : Shots()) {
+      if (s->m_speed == 7.0f) return std::vector<double>{s->m_x, s->m_y};
+    }
+    return std::vector<double>{};
+  };
+  struct Case {
+    const char* command;  // in the boss's @Initialize; each rand(0, high)
+    double high;
+    bool integers;  // the values are truncated
+    std::function<std::vector<double>(const CSTGEnemyScript&)> landed;
+  };
+  const Case cases[] = {
+      {"SetMovePosition03(rand(0, 1000), rand(0, 1000), rand(0, 1000), rand(0, 1000));", 1000,
+       false,
+       [](const CSTGEnemyScript& e) {
+         return std::vector<double>{e.m_targetX, e.m_targetY, e.m_weight, e.m_maxSpeed};
+       }},
+      {"SetColor(rand(0, 255), rand(0, 255), rand(0, 255));", 255, true,
+       [](const CSTGEnemyScript& e) {
+         return std::vector<double>{double(e.m_graphic.red), double(e.m_graphic.green),
+                                    double(e.m_graphic.blue)};
+       }},
+      {"CreateShot01(rand(0, 300), rand(0, 300), 7, 90, RED01, 0);", 300, false,
+       [&](const CSTGEnemyScript&) { return made(); }},
+      {"CreateShotA(a, rand(0, 300), rand(0, 300), 0); SetShotDataA(a, 0, 7, 0, 0, 0, 7, RED01);"
+       " FireShot(a);",
+       300, false, [&](const CSTGEnemyScript&) { return made(); }},
+      {"CreateShotFromScript(still, rand(0, 300), rand(0, 300), 7, 90, 0, 0);", 300, false,
+       [&](const CSTGEnemyScript&) { return made(); }},
+      // The shot script's own command: where its child starts.
+      {"CreateShotFromScript(parent, 0, 0, 0, 90, 0, 0);", 300, false,
+       [&](const CSTGEnemyScript&) { return made(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    enemies->DeleteAllEnemies();
+    shots->DeleteAllShots();
+    MersenneTwister draws = *random;
+    const CSTGEnemyScript* e = BossOf(std::string(R"(
+script_enemy_main {
+  @Initialize { SetLife(10); )") + c.command + R"( }
+  @MainLoop { }
+}
+script_shot still { @Initialize { } @MainLoop { } }
+script_shot parent {
+  @Initialize { CreateShotFromScript(still, rand(0, 300), rand(0, 300), 7, 90, 0, 0); }
+  @MainLoop { }
+}
+)");
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->GetErrorFlag(), 0);
+    // As many draws as the command has, in their written order.
+    std::vector<double> want = c.landed(*e);
+    ASSERT_GE(want.size(), 2u);
+    for (double& v : want) {
+      const double d = draws.GetReal(0, c.high);
+      v = c.integers ? double(RealToInt(d)) : double(static_cast<float>(d));
+    }
+    EXPECT_EQ(c.landed(*e), want);
+    EXPECT_TRUE(Boxes().empty());
+  }
 }
 
 }  // namespace
