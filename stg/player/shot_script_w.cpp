@@ -117,7 +117,11 @@ CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t
   DeclareWScriptShotConstants(*this);
   for (const char* v : kValueNames) RegisterFunction(v, 0);
   Reset();
-  if (g_pSTGSystem != nullptr) SetScriptName(g_pSTGSystem->GetMainScriptPath());
+  if (!m_source->scriptName.empty()) {
+    SetScriptName(m_source->scriptName);
+  } else if (g_pSTGSystem != nullptr) {
+    SetScriptName(g_pSTGSystem->GetMainScriptPath());
+  }
   SetMainRange(block_start, block_end);
   // The first shot of a block loads it; the others take that load. A load that fails is made
   // (and shows its box) by every shot, as nothing is kept of it.
@@ -164,7 +168,9 @@ CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t
 
 std::shared_ptr<WScriptShotSource> CSTGShotScript::ChildSource() {
   if (m_source->stable) return m_source;
-  if (m_childSource == nullptr) m_childSource = std::make_shared<WScriptShotSource>(GetText());
+  if (m_childSource == nullptr) {
+    m_childSource = std::make_shared<WScriptShotSource>(GetText(), GetScriptName());
+  }
   return m_childSource;
 }
 

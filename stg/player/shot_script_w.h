@@ -36,9 +36,13 @@ bool ScanWScriptBlocks(CWScriptBase& script, const std::string& text, const char
 // per text rather than once per shot), and each block as the interpreter loaded it (by its first
 // shot script; the others take that load as it stood before anything ran).
 struct WScriptShotSource {
-  explicit WScriptShotSource(std::string source) : text(std::move(source)) {}
+  // `name`: the script the text came from (its file's full path), which its shots' error boxes
+  // name; none names the play's main script.
+  explicit WScriptShotSource(std::string source, std::string name = {})
+      : text(std::move(source)), scriptName(std::move(name)) {}
 
   const std::string text;
+  const std::string scriptName;
   bool scanned = false;
   WScriptBlockMap blocks;
   // Whether a shot script's load gives this text back unchanged. Taking the comments out of a

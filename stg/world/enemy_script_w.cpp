@@ -524,7 +524,9 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.argument = v.D(5);
       AddWScriptEnemy(new CSTGEnemyScript(info));
     } else {
-      if (m_shotSource == nullptr) m_shotSource = std::make_shared<WScriptShotSource>(GetText());
+      if (m_shotSource == nullptr) {
+        m_shotSource = std::make_shared<WScriptShotSource>(GetText(), GetScriptName());
+      }
       const WScriptArguments v = values({0});
       auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, v.F(1),
                                       v.F(2), v.F(3), v.F(4), v.I(5), v.D(6));

@@ -523,6 +523,24 @@ script_shot parent {
   }
 }
 
+// A shot script's box names the file its text came from, by the path its enemy's boxes give,
+// and so does the box of a shot it made; the play's main script may be another file.
+TEST_F(WScriptEnemy, AShotScriptsErrorBoxNamesItsEnemysFile) {
+  play->SetMainScriptPath("script\\plural.txt");
+  const std::string path = Write("script/boss.txt", R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateShotFromScript(parent, 0, 0, 0, 90, 0, 0); }
+  @MainLoop { }
+}
+script_shot parent { @Initialize { CreateShotFromScript(bad, 0, 0, 0, 90, 0, 0); } @MainLoop { } }
+script_shot bad { @Initialize { Nothing(1); } @MainLoop { } }
+)");
+  ASSERT_NE(Boss(path), nullptr);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "ScriptError「" + path + "」");
+}
+
 }  // namespace
 }  // namespace world_test
 
