@@ -192,7 +192,7 @@ CSTGSystem* StartPlay(const ScriptEntry& entry, const PlayerInfoRecord& player,
     std::string reason;
     if (!play->LoadReplay(*replay_path, &reason)) {
       LogLine(FormatString("replay refused: %s: %s", replay_path->c_str(), reason.c_str()));
-      ShowReplayRefusal(*replay_path);
+      ShowReplayRefusal(*replay_path, reason);
       tasks->DeleteTask(TASK_STG_SYSTEM);
       return nullptr;
     }

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "stg/host/common_data.h"
+#include "stg/play/stg_play_texts.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ bool DecodeReplayFile(const RecordFile& file, const std::string& identity, Repla
   if (!DecodeReplayHeader(header.data(), header.size(), out.header)) {
     return Refuse(reason, "no whole \"Header\" record");
   }
-  if (out.header.identity != identity) return Refuse(reason, "the replay of another script");
+  if (out.header.identity != identity) return Refuse(reason, kReplayOfAnotherScriptReason);
   if (!file.HasRecord("PlayerFileName")) return Refuse(reason, "no \"PlayerFileName\" record");
   const std::vector<uint8_t> player = file.GetRecord("PlayerFileName");
   out.playerFileName.assign(player.begin(), player.end());
@@ -387,8 +388,11 @@ std::string ReplayListRowText(const std::string& label, const ReplayHeader& head
   return FormatString("%5s ", label.c_str()) + RowTail(header, replay_name);
 }
 
-void ShowReplayRefusal(const std::string& path) {
-  std::string text = cp932::Lit("リプレイファイルが壊れています\n");
+void ShowReplayRefusal(const std::string& path, const std::string& reason) {
+  std::string text = cp932::Lit(reason == kReplayOfAnotherScriptReason
+                                    ? stg_play_texts::kReplayOfAnotherScript
+                                    : stg_play_texts::kReplayDamaged);
   text += path;
-  plat::ShowMessageBox(plat::GameWindowOwner(), text, "ReplayError", plat::kMbOk);
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, stg_play_texts::kReplayRefusalCaption,
+                       plat::kMbOk);
 }

@@ -129,6 +129,8 @@ struct ReplayContents {
 // when anything is wrong; `out` is then unspecified.
 bool DecodeReplayFile(const RecordFile& file, const std::string& identity, ReplayContents& out,
                       std::string& reason);
+// The reason of a replay whose identity is not the played script's.
+constexpr char kReplayOfAnotherScriptReason[] = "the replay of another script";
 
 // How a listed file reads: not at all, without a "Header" record, or with its header.
 enum class ReplayListRead { kUnreadable, kNoHeader, kHeader };
@@ -149,5 +151,6 @@ std::string ReplaySlotRowText(int slot, const ReplayHeader& header, const std::s
 std::string ReplayListRowText(const std::string& label, const ReplayHeader& header,
                               const std::string& replay_name);
 
-// The box of a refused replay ("ReplayError"), naming the file.
-void ShowReplayRefusal(const std::string& path);
+// The box of a refused replay ("ReplayError"), naming the file: a replay of another script says
+// so, any other reason (`reason` as DecodeReplayFile gives it) that the file is damaged.
+void ShowReplayRefusal(const std::string& path, const std::string& reason);

@@ -16,6 +16,11 @@ inline const char* const kMagicCircleImage = "img\\MagicCircle.png";
 inline const char* const kSystemImage = "img\\System.png";
 inline const char* const kReplayIdentityPrefix = "qv_lar010v";
 
+// The box of a replay that cannot be played back ("ReplayError"), followed by the file's path.
+inline const char* const kReplayRefusalCaption = "ReplayError";
+inline const char* const kReplayDamaged = "リプレイファイルが壊れています\n";
+inline const char* const kReplayOfAnotherScript = "このリプレイファイルは別のスクリプトのものです\n";
+
 // Heads-up display.
 inline const char* const kRateLine = "Rate %.2f/%.2f";
 inline const char* const kNormSlash = "/";

@@ -17,6 +17,7 @@
 
 #include "directx/replay_input_block.h"
 #include "play_fixture.h"
+#include "platform/cp932.h"
 #include "platform/fs.h"
 #include "stg/play/play_start.h"
 #include "stg/play/replay_file.h"
@@ -312,6 +313,7 @@ TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
     const char* what;
     std::function<void(ReplaySaveData&)> data;
     std::function<void(Records&)> edit;
+    bool anotherScript = false;  // the box says so; every other refusal calls the file damaged
   };
   auto header = [](std::function<void(std::vector<uint8_t>&)> f) {
     return [f](Records& r) { f(Record(r, "Header")); };
@@ -326,7 +328,7 @@ TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
   const Case cases[] = {
       {"no Header", {}, [](Records& r) { r.erase(r.begin()); }},
       {"a Header of 1000 bytes", {}, header([](std::vector<uint8_t>& h) { h.resize(1000); })},
-      {"another script's identity", {}, header([](std::vector<uint8_t>& h) { h[10] = 'X'; })},
+      {"another script's identity", {}, header([](std::vector<uint8_t>& h) { h[10] = 'X'; }), true},
       {"key size -1", {}, header([=](std::vector<uint8_t>& h) { Put(h, s0 + 0x0c, 0xFFFFFFFF); })},
       {"key size above the record's",
        {},
@@ -378,6 +380,12 @@ TEST_F(ReplayLoad, HostileReplaysAreRefusedWithABoxAndLeaveNoPlayNorArchive) {
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_EQ(Dialogs()[0].caption, "ReplayError");
     EXPECT_NE(Dialogs()[0].text.find(path), std::string::npos);
+    const std::string words = cp932::ToUtf8(Dialogs()[0].text);
+    EXPECT_EQ(words.rfind(c.anotherScript ? "このリプレイファイルは別のスクリプトのものです\n"
+                                          : "リプレイファイルが壊れています\n",
+                          0),
+              0u)
+        << words;
   }
   // The untouched file plays back.
   plat::ClearRecordedDialogs();
