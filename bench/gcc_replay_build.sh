@@ -1,8 +1,9 @@
 #!/bin/sh
 # The second build: the engine and the replay digest tool built with g++ instead of clang++
 # (same flags: no contraction of floating-point operations, no fast maths), then the golden
-# replay played back with it. Its digest must be identical, line for line, to the one recorded
-# with the clang build: replays do not depend on the compiler.
+# replays played back with it: the bundled plural boss and the bundled boss of the older script
+# language. Each digest must be identical, line for line, to the one recorded with the clang
+# build: replays do not depend on the compiler.
 #   bench/gcc_replay_build.sh [build-dir (default build-gcc)] [jobs (default 6)]
 # The last line says PASS or FAIL; the exit status is 0 only on PASS.
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,21 +27,31 @@ for part in qv_lar.dat script se bgm player; do
   if [ -e "$build/game/$part" ]; then cp -r "$build/game/$part" "$app/"; fi
 done
 mkdir -p "$app/replay"
-cp "$golden/frost_plural_replay.dat" "$app/replay/golden.dat"
-QVLAR_APP_DIR="$app/" QVLAR_DIALOGS=log SDL_AUDIODRIVER=dummy \
-  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/tools/replay_digest/qv_replay_digest" play \
-  'script\frost\frost_plural.txt' 'replay\golden.dat' 900 > "$app/digest.txt" 2> "$app/tool.err"
-status=$?
-if [ "$status" -ne 0 ]; then
-  tail -5 "$app/tool.err"
-  fail "the replay digest tool ended with status $status"
-fi
-if cmp -s "$app/digest.txt" "$golden/frost_plural_digest.txt"; then
-  echo "PASS: g++ build: the golden replay's digest is identical ($(wc -l < "$app/digest.txt") lines)"
-  exit 0
-fi
-# The first frame whose line differs, with the lines of both builds.
-first=$(cmp "$golden/frost_plural_digest.txt" "$app/digest.txt" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
-echo "clang: $(sed -n "${first:-1}p" "$golden/frost_plural_digest.txt")"
-echo "g++:   $(sed -n "${first:-1}p" "$app/digest.txt")"
-fail "the golden replay's digest differs from line ${first:-?} on"
+# Each golden replay: its name (the files <name>_replay.dat and <name>_digest.txt), its script and
+# its frames. The older-language boss's commands draw random numbers in their arguments.
+play() {
+  name=$1 script=$2 frames=$3
+  cp "$golden/${name}_replay.dat" "$app/replay/golden.dat"
+  QVLAR_APP_DIR="$app/" QVLAR_DIALOGS=log SDL_AUDIODRIVER=dummy \
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$build/tools/replay_digest/qv_replay_digest" \
+    play "$script" 'replay\golden.dat' "$frames" > "$app/digest.txt" 2> "$app/tool.err"
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -5 "$app/tool.err"
+    fail "$name: the replay digest tool ended with status $status"
+  fi
+  want="$golden/${name}_digest.txt"
+  if cmp -s "$app/digest.txt" "$want"; then
+    echo "g++ build: $name: the golden replay's digest is identical ($(wc -l < "$app/digest.txt") lines)"
+    return 0
+  fi
+  # The first frame whose line differs, with the lines of both builds.
+  first=$(cmp "$want" "$app/digest.txt" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+  echo "clang: $(sed -n "${first:-1}p" "$want")"
+  echo "g++:   $(sed -n "${first:-1}p" "$app/digest.txt")"
+  fail "$name: the golden replay's digest differs from line ${first:-?} on"
+}
+play frost_plural 'script\frost\frost_plural.txt' 900
+play frost_echo 'script\wscript_boss\frost_echo.txt' 1000
+echo "PASS: g++ build: every golden replay's digest is identical"
+exit 0

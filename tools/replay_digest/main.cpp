@@ -5,8 +5,11 @@
 //   qv_replay_digest [--draw] record <script> <replay> [frames] [player-kind]
 //
 // <script> and <replay> are relative to the application folder (QVLAR_APP_DIR, else the game
-// folder beside the program), in the engine's form ("script\sample\boss01.txt"). The run ends
-// at the stage clear, at the continue screen, when the play ends, or after [frames] frames.
+// folder beside the program), in the engine's form ("script\sample\boss01.txt"). A script
+// inside a PACK_FILE archive is named as the script list shows it: by the archive
+// ("script\pack.dat", when it holds one script), or by the archive and its entry
+// ("script\pack.dat\boss.txt"). The run ends at the stage clear, at the continue screen, when
+// the play ends, or after [frames] frames.
 // Each frame prints "frame score graze x y shots boss-life game-random play-random"; the last
 // line is "end <frames> <score> <graze> <how>". The exit status is 0 when the play ran (and,
 // for record, its replay was saved).
@@ -17,15 +20,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/bramble_app.h"
 #include "app/run_settings.h"
-#include "base/file.h"
 #include "base/system_task.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
 #include "directx/direct_graphics.h"
-#include "frontend/script_header.h"
+#include "frontend/script_scan.h"
 #include "platform/app_dir.h"
 #include "stg/play/play_start.h"
 #include "stg/play/replay_digest.h"
@@ -50,15 +53,7 @@ class DigestApp : public CBRAMBLEApp {
     if (CBRAMBLEApp::Initialize() == 0) return 0;
     if (!m_options.draw) g_pDirectGraphics->GetDevice()->SetDrawless(true);
     ScriptEntry entry;
-    entry.path = m_options.script;
-    std::string text;
-    CFile file;
-    if (file.Open(plat::AppDirectory() + entry.path) != 1) return Fail("no script");
-    text.assign(file.GetSize(), '\0');
-    if (file.Read(text.data(), static_cast<uint32_t>(text.size())) != text.size() ||
-        !ReadScriptHeader(text, entry)) {
-      return Fail("no script header");
-    }
+    if (!FindScript(&entry)) return 0;
     g_pTaskManager->DeleteTask(TASK_TITLE);
     PlayerInfoRecord player;
     player.playerKind = m_options.playerKind;
@@ -108,6 +103,48 @@ class DigestApp : public CBRAMBLEApp {
   int Fail(const char* why) {
     std::fprintf(stderr, "qv_replay_digest: %s: %s\n", why, m_options.script.c_str());
     return 0;
+  }
+
+  // The script as the folder view's scan lists it: a loose file by its path, an archive's
+  // entry by the archive's path and the entry's name.
+  bool FindScript(ScriptEntry* out) {
+    const std::string& path = m_options.script;
+    auto folder_of = [](const std::string& p) {
+      const size_t cut = p.rfind('\\');
+      return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+    };
+    auto listed = [&](const std::string& file) {
+      std::vector<ScriptEntry> entries;
+      ScanScriptFolder(plat::AppDirectory(), plat::AppDirectory() + folder_of(file), entries);
+      std::vector<ScriptEntry> found;
+      for (const ScriptEntry& e : entries) {
+        if (e.folder == 0 && e.path == file) found.push_back(e);
+      }
+      return found;
+    };
+    std::vector<ScriptEntry> found = listed(path);
+    if (found.size() > 1) {
+      std::fprintf(stderr, "qv_replay_digest: %s holds %zu scripts; name one:", path.c_str(),
+                   found.size());
+      for (const ScriptEntry& e : found) {
+        std::fprintf(stderr, " %s\\%s", path.c_str(), e.entryName.c_str());
+      }
+      std::fprintf(stderr, "\n");
+      return false;
+    }
+    if (found.empty()) {
+      // An archive and one of its entries.
+      const std::string folder = folder_of(path);
+      if (folder.empty()) return Fail("no script") != 0;
+      const std::string archive = folder.substr(0, folder.size() - 1);
+      const std::string name = path.substr(folder.size());
+      for (const ScriptEntry& e : listed(archive)) {
+        if (e.inArchive == 1 && e.entryName == name) found.push_back(e);
+      }
+      if (found.empty()) return Fail("no script (or no script header)") != 0;
+    }
+    *out = found.front();
+    return true;
   }
 
   Options m_options;
