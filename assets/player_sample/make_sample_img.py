@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the sample player script into this folder (run once; the output is
-committed), each loaded with the colour key 0xFF000000 (no opaque pure black).
+"""Draws the pictures of the sample player script into the game folder's player/sample (run
+once; the output is committed; this script stays out of the game folder), each loaded with the colour key 0xFF000000 (no opaque pure black).
 
 sample.png 128x64; cells, (left, top)-(right, bottom) with the right and bottom edges outside
 the cell:
@@ -17,11 +17,11 @@ import math
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..',
-                                'data', 'img'))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'data', 'img'))
 from qv_paint import Canvas, circle, clamp, hole, mix, rgb, solid, star  # noqa: E402
 
-OUT = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, '..', 'game', 'player', 'sample')
 WHITE = (1.0, 1.0, 1.0, 1.0)
 
 
