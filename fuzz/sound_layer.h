@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,7 +37,8 @@ class FuzzSoundLayer {
     // Once, twice, or endless; loop points anywhere in the first seconds, also reversed.
     const int loops = k[0] % 3 == 2 ? -1 : k[0] % 3 + 1;
     sound_.PlaySound("f", loops, k[1] / 64.0, k[2] / 64.0);
-    // Half a second a block: each block passes a notification of the two-second buffer.
+    // Half a second a block: the three seconds pass the two-second buffer's notifications (one at
+    // each half) three times, so refills, loops and the end of a single play all come.
     std::vector<int16_t> out(kBlockFrames * 2);
     for (int i = 0; i < kBlocks; ++i) {
       sound_.GetDevice()->Render(out.data(), kBlockFrames);
@@ -55,7 +57,8 @@ class FuzzSoundLayer {
   void WaitForStreams() {
     for (const auto& s : sound_.GetSounds()) {
       if (auto* stream = dynamic_cast<SoundDataStreamBase*>(s.get())) {
-        if (!stream->WaitForRefills()) std::abort();  // a refill that never ends is a hang
+        // A refill that has not ended in a minute, on the busiest machine, is a hang.
+        if (!stream->WaitForRefills(std::chrono::seconds(60))) std::abort();
       }
     }
   }

@@ -212,6 +212,49 @@ TEST(ImgDecode, ABmpThatCannotBackItsSizeIsRefused) {
   EXPECT_EQ(runs.pixels.size(), 510u);
 }
 
+// A PNG of colour type `type` (8 bits a sample) from its raw rows, filter bytes included,
+// with optional PLTE and tRNS chunks.
+std::string PngOfType(int w, int h, int type, const std::string& rows, const std::string& plte = "",
+                      const std::string& trns = "") {
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string z(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+            static_cast<uLong>(rows.size()), 6);
+  z.resize(size);
+  std::string ihdr = imgtest::Be32(static_cast<uint32_t>(w)) + imgtest::Be32(static_cast<uint32_t>(h));
+  ihdr += Bytes({8, type, 0, 0, 0});
+  std::string out = std::string("\x89PNG\r\n\x1a\n", 8) + imgtest::Chunk("IHDR", ihdr);
+  if (!plte.empty()) out += imgtest::Chunk("PLTE", plte);
+  if (!trns.empty()) out += imgtest::Chunk("tRNS", trns);
+  return out + imgtest::Chunk("IDAT", z) + imgtest::Chunk("IEND", "");
+}
+
+// Each layout the PNG reader gives is copied into the same 0xAARRGGBB pixels.
+TEST(ImgDecode, PngLayoutsDecodeToTheirPixels) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+      {"rgb", PngOfType(2, 1, 2, Bytes({0, 0x11, 0x22, 0x33, 0xFF, 0, 0})), {0xFF112233u, kRed}},
+      {"grey", PngOfType(2, 1, 0, Bytes({0, 0x00, 0x80})), {kBlack, 0xFF808080u}},
+      {"palette with alpha",
+       PngOfType(3, 1, 3, Bytes({0, 0, 1, 2}), Bytes({0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}),
+                 Bytes({0x40, 0xFF})),
+       {0x40FF0000u, kGreen, kBlue}},
+      {"rgba", imgtest::Png(2, 1, {0x80FF0000u, 0x00000000u}), {0x80FF0000u, 0x00000000u}},
+  };
+  for (const Case& c : cases) {
+    img::Image image;
+    std::string error;
+    ASSERT_TRUE(img::Decode(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &image,
+                            &error))
+        << c.name << ": " << error;
+    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+  }
+}
+
 TEST(ImgDecode, ReadSizeTakesTheHeaderWithoutDecoding) {
   int w = 0, h = 0;
   std::string png = imgtest::SolidPng(7, 5, 0xFFFFFFFFu);
