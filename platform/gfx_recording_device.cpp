@@ -121,12 +121,24 @@ bool RecordingDevice::Present() {
   return ok;
 }
 
+// Out-of-range indexes are ignored as the GL device ignores them, so code that passes one
+// fails the same way under both (and never writes outside the state block).
+bool RecordingDevice::InRange(RenderState state) {
+  return state >= 0 && state < kRenderStateCount;
+}
+
+bool RecordingDevice::InRange(int stage, TextureStageState state) {
+  return stage >= 0 && stage < kTextureStages && state >= 0 && state < kTextureStageStateCount;
+}
+
 void RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
+  if (!InRange(state)) return;
   states_.rs[state] = value;
   Note("RS " + std::to_string(state) + " " + std::to_string(value));
 }
 
 void RecordingDevice::SetTextureStageState(int stage, TextureStageState state, uint32_t value) {
+  if (!InRange(stage, state)) return;
   states_.tss[stage][state] = value;
   Note("TSS " + std::to_string(stage) + " " + std::to_string(state) + " " +
        std::to_string(value));

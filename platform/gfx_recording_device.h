@@ -35,10 +35,12 @@ class RecordingDevice : public Device {
   bool Present() override;
 
   void SetRenderState(RenderState state, uint32_t value) override;
-  uint32_t GetRenderState(RenderState state) const override { return states_.rs[state]; }
+  uint32_t GetRenderState(RenderState state) const override {
+    return InRange(state) ? states_.rs[state] : 0;
+  }
   void SetTextureStageState(int stage, TextureStageState state, uint32_t value) override;
   uint32_t GetTextureStageState(int stage, TextureStageState state) const override {
-    return states_.tss[stage][state];
+    return InRange(stage, state) ? states_.tss[stage][state] : 0;
   }
   void SetTransform(TransformKind kind, const dxm::Matrix& m) override;
   dxm::Matrix GetTransform(TransformKind kind) const override;
@@ -98,6 +100,8 @@ class RecordingDevice : public Device {
 
  private:
   void Note(std::string line) { calls.push_back(std::move(line)); }
+  static bool InRange(RenderState state);
+  static bool InRange(int stage, TextureStageState state);
   bool Accepts(int w, int h, bool depth);
   DrawRecord& NewDraw(const char* kind, PrimitiveType type, int primitives);
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/img_bmp.h"
+
 namespace img {
 namespace {
 
@@ -79,19 +81,6 @@ bool WithinLimits(int64_t w, int64_t h) {
          w * h <= kMaxImagePixels;
 }
 
-// The fewest bytes an uncompressed BMP file of this header can take (its pixels start at the
-// offset the header gives, every row padded to four bytes); 0 when the rows are compressed and
-// the least cannot be told.
-uint64_t BmpMinimumBytes(const uint8_t* data, size_t size, int64_t w, int64_t h) {
-  if (size < 30) return 0;
-  const bool core = Le32(data + 14) == 12;
-  const uint64_t bits = core ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
-  const uint32_t compression = core || size < 34 ? 0 : Le32(data + 30);
-  if (compression != 0 && compression != 3) return 0;
-  const uint64_t row = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
-  return uint64_t{Le32(data + 10)} + row * static_cast<uint64_t>(h);
-}
-
 // The fewest bytes a TGA file of this header can take: header, identifier, colour map and
 // pixels (each stored pixel, or at best one packet of up to 128 run-length pixels).
 uint64_t TgaMinimumBytes(const uint8_t* header, int64_t w, int64_t h) {
@@ -105,6 +94,76 @@ uint64_t TgaMinimumBytes(const uint8_t* header, int64_t w, int64_t h) {
   return 18 + id_bytes + map_bytes + data;
 }
 
+// The surface's pixels as 0xAARRGGBB straight into the image, one pass over them for the
+// layouts the decoders give (the library's general conversion costs several times that and a
+// second copy of the picture); any other layout goes through that conversion.
+bool CopyPixels(SDL_Surface* surface, Image* out) {
+  const int w = surface->w, h = surface->h;
+  const uint32_t format = surface->format->format;
+  const bool direct = SDL_HasColorKey(surface) == SDL_FALSE &&
+                      (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_XRGB8888 ||
+                       format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_XBGR8888 ||
+                       format == SDL_PIXELFORMAT_RGB24 || format == SDL_PIXELFORMAT_BGR24 ||
+                       (format == SDL_PIXELFORMAT_INDEX8 && surface->format->palette != nullptr));
+  SDL_Surface* source = surface;
+  if (!direct) {
+    source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (source == nullptr) return false;
+  }
+  const uint32_t layout = source->format->format;
+  uint32_t palette[256] = {};
+  if (layout == SDL_PIXELFORMAT_INDEX8) {
+    const SDL_Palette* p = source->format->palette;
+    for (int i = 0; i < 256; ++i) {
+      const SDL_Color c = i < p->ncolors ? p->colors[i] : SDL_Color{0, 0, 0, 0xFF};
+      palette[i] = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+    }
+  }
+  out->width = w;
+  out->height = h;
+  out->pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  SDL_LockSurface(source);
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* src = static_cast<const uint8_t*>(source->pixels) + static_cast<size_t>(row) * source->pitch;
+    uint32_t* dst = &out->pixels[static_cast<size_t>(row) * w];
+    switch (layout) {
+      case SDL_PIXELFORMAT_ARGB8888:
+        std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+        break;
+      case SDL_PIXELFORMAT_XRGB8888:
+        std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+        for (int x = 0; x < w; ++x) dst[x] |= 0xFF000000u;
+        break;
+      case SDL_PIXELFORMAT_ABGR8888:
+      case SDL_PIXELFORMAT_XBGR8888: {
+        const uint32_t alpha = layout == SDL_PIXELFORMAT_XBGR8888 ? 0xFF000000u : 0;
+        for (int x = 0; x < w; ++x) {
+          uint32_t p;
+          std::memcpy(&p, src + 4 * x, 4);
+          dst[x] = alpha | (p & 0xFF00FF00u) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+        }
+        break;
+      }
+      case SDL_PIXELFORMAT_RGB24:  // bytes red, green, blue
+        for (int x = 0; x < w; ++x, src += 3) {
+          dst[x] = 0xFF000000u | (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | src[2];
+        }
+        break;
+      case SDL_PIXELFORMAT_BGR24:  // bytes blue, green, red
+        for (int x = 0; x < w; ++x, src += 3) {
+          dst[x] = 0xFF000000u | (uint32_t{src[2]} << 16) | (uint32_t{src[1]} << 8) | src[0];
+        }
+        break;
+      default:  // SDL_PIXELFORMAT_INDEX8
+        for (int x = 0; x < w; ++x) dst[x] = palette[src[x]];
+        break;
+    }
+  }
+  SDL_UnlockSurface(source);
+  if (source != surface) SDL_FreeSurface(source);
+  return true;
+}
+
 }  // namespace
 
 bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
@@ -116,6 +175,9 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
   if (size > static_cast<size_t>(INT32_MAX)) return fail("image data too large");
   int w = 0, h = 0;
   if (ReadSize(data, size, &w, &h) && !WithinLimits(w, h)) return fail("image size out of range");
+  // The engine reads BMP files itself: the library's reader takes seconds per picture at the
+  // size limit and trusts a few header bytes with the size of what it allocates.
+  if (IsBmp(data, size)) return DecodeBmp(data, size, WithinLimits, out, error);
   static const bool initialised = [] {
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     return true;
@@ -130,18 +192,6 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
     loaded = IMG_LoadPNG_RW(rw);
   } else if (IMG_isJPG(rw) != 0) {
     loaded = IMG_LoadJPG_RW(rw);
-  } else if (IMG_isBMP(rw) != 0) {
-    // The library reads what a cut-short header leaves as it likes; without a whole header
-    // there is no picture.
-    if (!ReadSize(data, size, &w, &h)) {
-      SDL_RWclose(rw);
-      return fail("image data cut short");
-    }
-    if (size < BmpMinimumBytes(data, size, w, h)) {
-      SDL_RWclose(rw);
-      return fail("image data cut short");
-    }
-    loaded = IMG_LoadBMP_RW(rw);
   } else {
     // The one format without a signature: its header's size is checked before the library
     // allocates for it.
@@ -168,20 +218,9 @@ bool Decode(const uint8_t* data, size_t size, Image* out, std::string* error) {
     SDL_FreeSurface(loaded);
     return fail("image size out of range");
   }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  const bool converted = CopyPixels(loaded, out);
   SDL_FreeSurface(loaded);
-  if (argb == nullptr) return fail(SDL_GetError());
-  out->width = argb->w;
-  out->height = argb->h;
-  out->pixels.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
-  SDL_LockSurface(argb);
-  for (int row = 0; row < argb->h; ++row) {
-    std::memcpy(&out->pixels[static_cast<size_t>(row) * argb->w],
-                static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(row) * argb->pitch,
-                static_cast<size_t>(argb->w) * 4);
-  }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
+  if (!converted) return fail(SDL_GetError());
   return true;
 }
 

@@ -93,6 +93,168 @@ TEST(ImgDecode, TgaHasNoSignatureButItsSizeIsCheckedFirst) {
   EXPECT_TRUE(Refused(short_row));
 }
 
+// A BMP file of any header: the 40-byte info header (or a longer one, zero-filled) with its
+// fields, then `extra` (masks, palette) and the rows or codes.
+std::string BmpFile(int32_t w, int32_t h, int bits, uint32_t compression, const std::string& extra,
+                    const std::string& rows, uint32_t header = 40) {
+  using imgtest::Le;
+  std::string info = Le(header, 4) + Le(static_cast<uint32_t>(w), 4) + Le(static_cast<uint32_t>(h), 4) +
+                     Le(1, 2) + Le(static_cast<uint32_t>(bits), 2) + Le(compression, 4) +
+                     Le(static_cast<uint32_t>(rows.size()), 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) +
+                     Le(0, 4);
+  info.resize(header, '\0');
+  const uint32_t offset = static_cast<uint32_t>(14 + info.size() + extra.size());
+  return "BM" + Le(static_cast<uint32_t>(offset + rows.size()), 4) + Le(0, 4) + Le(offset, 4) + info +
+         extra + rows;
+}
+
+// Palette entries blue, green, red, unused.
+std::string Palette(const std::vector<uint32_t>& rgb) {
+  std::string out;
+  for (uint32_t c : rgb) out += imgtest::Le(c & 0xFFFFFF, 4);
+  return out;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+const uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+
+TEST(ImgDecode, BmpCodingsDecodeToTheirPixels) {
+  const std::string pal = Palette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF});
+  struct Case {
+    const char* name;
+    std::string file;
+    int w, h;
+    std::vector<uint32_t> pixels;  // rows top first
+  };
+  const Case cases[] = {
+      // Bottom row: a run of 3 reds and the end of the line; middle: a literal of 3 (padded),
+      // then a run far past the row's end, cut at it; top: a move right by 2, one blue, end.
+      {"run-length 8 bits",
+       BmpFile(4, 3, 8, 1, pal,
+               Bytes({3, 1, 0, 0, 0, 3, 2, 1, 2, 0, 255, 3, 0, 0, 0, 2, 2, 0, 1, 3, 0, 1})),
+       4, 3, {kBlack, kBlack, kBlue, kBlack, kGreen, kRed, kGreen, kBlue, kRed, kRed, kRed, kBlack}},
+      {"run-length 4 bits",
+       BmpFile(4, 2, 4, 2, pal, Bytes({4, 0x12, 0, 0, 0, 3, 0x32, 0x10, 0, 1})),
+       4, 2, {kBlue, kGreen, kRed, kBlack, kRed, kGreen, kRed, kGreen}},
+      {"1 bit, rows top first",
+       BmpFile(3, -2, 1, 0, Palette({0x000000, 0xFF0000}), Bytes({0xA0, 0, 0, 0, 0x40, 0, 0, 0})),
+       3, 2, {kRed, kBlack, kRed, kBlack, kRed, kBlack}},
+      {"4 bits", BmpFile(3, 1, 4, 0, pal, Bytes({0x23, 0x10, 0, 0})), 3, 1, {kGreen, kBlue, kRed}},
+      {"16 bits 5-5-5", BmpFile(2, 1, 16, 0, "", Bytes({0x00, 0x7C, 0x1F, 0x00})), 2, 1, {kRed, kBlue}},
+      {"16 bits 5-6-5 masks",
+       BmpFile(2, 1, 16, 3, imgtest::Le(0xF800, 4) + imgtest::Le(0x07E0, 4) + imgtest::Le(0x001F, 4),
+               Bytes({0xE0, 0x07, 0x10, 0x84})),
+       2, 1, {kGreen, 0xFF848284u}},
+      {"32 bits with alpha",
+       BmpFile(2, 1, 32, 0, "", Bytes({0x11, 0x22, 0x33, 0x80, 0, 0, 0, 0})), 2, 1, {0x80332211u, 0}},
+      {"32 bits, fourth bytes all zero: opaque",
+       BmpFile(2, 1, 32, 0, "", Bytes({0x11, 0x22, 0x33, 0, 0, 0, 0xFF, 0})), 2, 1, {0xFF332211u, kRed}},
+      {"32 bits, masks of a longer header",
+       BmpFile(1, 1, 32, 3, "", Bytes({0x40, 0x30, 0x20, 0x10}), 56).replace(
+           54, 16, imgtest::Le(0xFF, 4) + imgtest::Le(0xFF00, 4) + imgtest::Le(0xFF0000, 4) +
+                       imgtest::Le(0xFF000000u, 4)),
+       1, 1, {0x10403020u}},
+  };
+  for (const Case& c : cases) {
+    img::Image image;
+    std::string error;
+    ASSERT_TRUE(img::Decode(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &image,
+                            &error))
+        << c.name << ": " << error;
+    EXPECT_EQ(image.width, c.w) << c.name;
+    EXPECT_EQ(image.height, c.h) << c.name;
+    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+  }
+  // The old 12-byte header: 16-bit sides, palette entries of three bytes.
+  std::string core = "BM" + imgtest::Le(26 + 6 + 4, 4) + imgtest::Le(0, 4) + imgtest::Le(32, 4) +
+                     imgtest::Le(12, 4) + imgtest::Le(2, 2) + imgtest::Le(1, 2) + imgtest::Le(1, 2) +
+                     imgtest::Le(8, 2) + Bytes({0, 0, 0, 0xFF, 0, 0}) + Bytes({1, 0, 0, 0});
+  EXPECT_EQ(DecodeOk(core).pixels, (std::vector<uint32_t>{kBlue, kBlack}));
+}
+
+// Run-length codes can say "the rest is blank" in two bytes, so a few bytes could declare a
+// picture of tens of millions of pixels: a file refuses the size its bytes cannot give at best
+// (255 pixels per two-byte code), before anything is allocated for it.
+TEST(ImgDecode, ABmpThatCannotBackItsSizeIsRefused) {
+  using imgtest::Le;
+  // The whole file: file header, then the first 20 bytes of an info header declaring
+  // 16129 x 4106 run-length coded pixels.
+  const std::string tiny = "BM" + Le(34, 4) + Le(0, 4) + Le(54, 4) + Le(40, 4) + Le(16129, 4) +
+                           Le(4106, 4) + Le(1, 2) + Le(8, 2) + Le(1, 4);
+  ASSERT_EQ(tiny.size(), 34u);
+  const std::string pal = Palette(std::vector<uint32_t>(256, 0x808080));
+  const std::string end_of_picture = Bytes({0, 1});
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the 34-byte file", tiny},
+      {"run-length 8, whole header, two bytes of codes",
+       BmpFile(16129, 4106, 8, 1, pal, end_of_picture)},
+      {"run-length 4, a thousand bytes of codes",
+       BmpFile(8000, 8000, 4, 2, pal.substr(0, 64), std::string(1000, '\x7F'))},
+      {"one byte short of the best case", BmpFile(255, 2, 8, 1, pal, Bytes({255, 1, 255}))},
+      {"codes end before the picture does", BmpFile(2, 2, 8, 1, pal, Bytes({2, 1, 0, 0}))},
+      {"rows cut short", BmpFile(4, 4, 32, 0, "", std::string(60, '\x01'))},
+      {"palette cut short", BmpFile(1, 1, 8, 0, "", "").substr(0, 54) + std::string(3, '\0')},
+      {"an unknown coding", BmpFile(2, 2, 24, 4, "", std::string(16, '\0'))},
+      {"an unknown header", BmpFile(2, 2, 24, 0, "", std::string(16, '\0'), 20)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Refused(c.file)) << c.name;
+  // Long runs that the bytes can give are a picture.
+  img::Image runs = DecodeOk(BmpFile(255, 2, 8, 1, pal, Bytes({255, 1, 0, 0, 255, 2, 0, 1})));
+  EXPECT_EQ(runs.pixels.size(), 510u);
+}
+
+// A PNG of colour type `type` (8 bits a sample) from its raw rows, filter bytes included,
+// with optional PLTE and tRNS chunks.
+std::string PngOfType(int w, int h, int type, const std::string& rows, const std::string& plte = "",
+                      const std::string& trns = "") {
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string z(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+            static_cast<uLong>(rows.size()), 6);
+  z.resize(size);
+  std::string ihdr = imgtest::Be32(static_cast<uint32_t>(w)) + imgtest::Be32(static_cast<uint32_t>(h));
+  ihdr += Bytes({8, type, 0, 0, 0});
+  std::string out = std::string("\x89PNG\r\n\x1a\n", 8) + imgtest::Chunk("IHDR", ihdr);
+  if (!plte.empty()) out += imgtest::Chunk("PLTE", plte);
+  if (!trns.empty()) out += imgtest::Chunk("tRNS", trns);
+  return out + imgtest::Chunk("IDAT", z) + imgtest::Chunk("IEND", "");
+}
+
+// Each layout the PNG reader gives is copied into the same 0xAARRGGBB pixels.
+TEST(ImgDecode, PngLayoutsDecodeToTheirPixels) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+      {"rgb", PngOfType(2, 1, 2, Bytes({0, 0x11, 0x22, 0x33, 0xFF, 0, 0})), {0xFF112233u, kRed}},
+      {"grey", PngOfType(2, 1, 0, Bytes({0, 0x00, 0x80})), {kBlack, 0xFF808080u}},
+      {"palette with alpha",
+       PngOfType(3, 1, 3, Bytes({0, 0, 1, 2}), Bytes({0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}),
+                 Bytes({0x40, 0xFF})),
+       {0x40FF0000u, kGreen, kBlue}},
+      {"rgba", imgtest::Png(2, 1, {0x80FF0000u, 0x00000000u}), {0x80FF0000u, 0x00000000u}},
+  };
+  for (const Case& c : cases) {
+    img::Image image;
+    std::string error;
+    ASSERT_TRUE(img::Decode(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &image,
+                            &error))
+        << c.name << ": " << error;
+    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+  }
+}
+
 TEST(ImgDecode, ReadSizeTakesTheHeaderWithoutDecoding) {
   int w = 0, h = 0;
   std::string png = imgtest::SolidPng(7, 5, 0xFFFFFFFFu);
