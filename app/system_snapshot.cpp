@@ -28,7 +28,8 @@ constexpr const char* kNotWritten = "スナップショットを保存できま�
 }  // namespace texts
 
 // The captured frame and the target the queued areas are copied into; both as large as the
-// frame-sized targets elsewhere.
+// frame-sized targets elsewhere, and opaque as the screen is (a translucent draw leaves no
+// hole that the copy's alpha test would drop).
 const char* const kCaptureTarget = "PrintScreen";
 const char* const kCopyTarget = "PrintScreenMin";
 constexpr int kCaptureWidth = 1024;
@@ -75,7 +76,7 @@ bool CSystem::PrepareSnapShot(int32_t redraw_count) {
   if (g_pTextureList == nullptr || g_pDirectGraphics == nullptr) return false;
   for (const char* name : {kCaptureTarget, kCopyTarget}) {
     if (g_pTextureList->HasTexture(name) == 0 &&
-        g_pTextureList->CreateRenderTarget(name, kCaptureWidth, kCaptureHeight) == 0) {
+        g_pTextureList->CreateRenderTarget(name, kCaptureWidth, kCaptureHeight, true) == 0) {
       return false;
     }
   }

@@ -366,6 +366,7 @@ int CDirectGraphics::ToggleScreenMode() {
 }
 
 void CDirectGraphics::SetDrawless(bool on) {
+  m_drawless = on;
   if (m_device != nullptr) m_device->SetDrawless(on);
 }
 
@@ -380,10 +381,7 @@ void CDirectGraphics::BeginScene() {
     SetRenderTarget("DEFAULT");
   }
   m_renderTargetName = "DEFAULT";
-  if (m_sceneRenderTargetPending == 1) {
-    ClearRenderTarget(m_sceneRenderTargetName);
-    SetRenderTarget(m_sceneRenderTargetName);
-  }
+  if (m_sceneRenderTargetPending == 1 && !m_drawless) StartScenePicture();
   m_device->BeginScene();
   m_device->SetTransform(gfx::kTsView, m_viewMatrix);
   if (m_pCamera != nullptr) m_pCamera->UpdateView();
@@ -407,7 +405,7 @@ void CDirectGraphics::EndScene() {
     m_device->SetRenderState(gfx::kRsAlphaBlendEnable, 1);
     m_device->SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
     m_device->SetRenderState(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
-    if (m_sceneRenderTargetPending == 1) {
+    if (m_sceneRenderTargetPending == 1 && !m_drawless) {
       CTextureData* scene = m_pTextureList != nullptr
                                 ? m_pTextureList->FindTexture(m_sceneRenderTargetName)
                                 : nullptr;

@@ -42,7 +42,8 @@ class CDirectGraphics : public CWindowBase {
   virtual void BeginScene();
   virtual void EndScene();
   // While on, clears, draws and presents reach no driver; states, targets and textures work on.
-  // The loop runs the Render pass of a skipped frame this way.
+  // The loop runs the Render pass of a skipped frame this way; a scene render target waits for
+  // the next drawn frame.
   virtual void SetDrawless(bool on);
   // Alt+Enter: full screen <-> window; the configuration's window mode follows (in memory).
   int ToggleScreenMode();
@@ -71,6 +72,9 @@ class CDirectGraphics : public CWindowBase {
   int SetRenderTarget(const std::string& name);
   std::string GetRenderTargetName() const { return m_renderTargetName; }
   int ClearRenderTarget(const std::string& name);
+  // The next drawn frame is drawn into the named render target, which starts as the picture
+  // the screen holds, and is copied to the screen at its EndScene: the target then holds what
+  // the screen shows. A target deleted before that frame is forgotten.
   int SetSceneRenderTarget(const std::string& name);
 
   void SetFrameRedrawCount(int32_t count) { m_frameRedrawCount = count; }
@@ -126,6 +130,8 @@ class CDirectGraphics : public CWindowBase {
   int LogCapability(bool flag, const char* text_utf8);
   void SaveBackBuffer();
   void SelectBackBuffer();
+  // BeginScene's part for a pending scene render target (render_target.cpp).
+  void StartScenePicture();
   const gfx::DeviceParams& CurrentParams() const {
     return m_screenMode == 1 ? m_presentFullScreen : m_presentWindowed;
   }
@@ -145,6 +151,7 @@ class CDirectGraphics : public CWindowBase {
   int32_t m_back2Flag = 0;
   std::string m_sceneRenderTargetName;
   int32_t m_sceneRenderTargetPending = 0;
+  bool m_drawless = false;
   std::string m_renderTargetName = "DEFAULT";
   std::string m_title;
   int32_t* m_activeFlag = nullptr;

@@ -1,5 +1,8 @@
 // The render-target selection of the graphics object: "DEFAULT" (the back buffer, or "BACK2"
 // while the BACK2 flag is on), textures by name, their clearing and the scene render target.
+#include <algorithm>
+#include <vector>
+
 #include "base/config.h"
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
@@ -9,6 +12,7 @@ namespace {
 
 const char* const kDefault = "DEFAULT";
 const char* const kBack2 = "BACK2";
+constexpr uint32_t kOpaque = 0xFF000000u;
 
 }  // namespace
 
@@ -76,4 +80,40 @@ int CDirectGraphics::SetSceneRenderTarget(const std::string& name) {
   m_sceneRenderTargetName = name;
   m_sceneRenderTargetPending = 1;
   return 1;
+}
+
+void CDirectGraphics::StartScenePicture() {
+  CTextureData* picture =
+      m_pTextureList != nullptr ? m_pTextureList->LookupTexture(m_sceneRenderTargetName) : nullptr;
+  if (picture == nullptr) {
+    // Gone before a drawn frame caught it: the frame goes to the screen as any other.
+    m_sceneRenderTargetPending = 0;
+    return;
+  }
+  gfx::Texture* texture = picture->GetTexture();
+  if (picture->GetKind() != CTextureData::kKindRenderTarget || texture == nullptr) {
+    ClearRenderTarget(m_sceneRenderTargetName);
+    SetRenderTarget(m_sceneRenderTargetName);
+    return;
+  }
+  // The frame image and the panel around the play field are drawn again only now and then,
+  // and a paused play draws its field from an older picture: what the screen shows is the
+  // back buffer as this frame starts (its viewport already cleared, or under "BACK2" nothing
+  // cleared) with the frame drawn over it, so the picture starts as that back buffer.
+  const int width = texture->Width(), height = texture->Height();
+  const int w = std::min(width, gfx::kBackBufferWidth), h = std::min(height, gfx::kBackBufferHeight);
+  std::vector<uint32_t> screen = m_device->ReadPixels(m_backBufferSurface, {0, 0, w, h});
+  std::vector<uint32_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height), kOpaque);
+  if (screen.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        texels[static_cast<size_t>(y) * width + x] = screen[static_cast<size_t>(y) * w + x] | kOpaque;
+      }
+    }
+  }
+  texture->Upload(texels.data());
+  SetRenderTarget(m_sceneRenderTargetName);
+  if (picture->GetDepthSurface() != nullptr && AppConfig().flag10 != 1) {
+    m_device->Clear(gfx::kClearZBuffer, 0u, 1.0f);
+  }
 }

@@ -67,12 +67,13 @@ int CTextureList::AddTexture(const std::string& name, CTextureData* texture) {
   return 1;
 }
 
-int CTextureList::CreateRenderTarget(const std::string& name, int width, int height) {
+int CTextureList::CreateRenderTarget(const std::string& name, int width, int height,
+                                     bool opaque) {
   auto texture = std::make_unique<CTextureData>(m_pGraphics);
   texture->SetName(name);
   bool no_depth = AppConfig().flag10 == 1;
   // Without a depth buffer the targets take the back buffer's format, which has no alpha.
-  gfx::Format format = no_depth ? gfx::kFmtX8R8G8B8 : gfx::kFmtA8R8G8B8;
+  gfx::Format format = no_depth || opaque ? gfx::kFmtX8R8G8B8 : gfx::kFmtA8R8G8B8;
   if (texture->CreateRenderTargetSurfaces(width, height, format, !no_depth) == 0) {
     int side = std::max(width, height);
     if (texture->CreateRenderTargetSurfaces(side, side, format, !no_depth) == 0) return 0;

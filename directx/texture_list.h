@@ -30,8 +30,9 @@ class CTextureList {
   int AddTexture(const std::string& name, CTextureData* texture);
   // A render target (its content transparent black); when the device refuses the size, both
   // sides become the larger one and it is tried once more. 1 or 0. An existing name is not
-  // looked for.
-  int CreateRenderTarget(const std::string& name, int width, int height);
+  // looked for. An opaque target has no alpha channel (it reads as opaque wherever it is
+  // drawn): what pictures of the screen are made in, since the screen shows no alpha.
+  int CreateRenderTarget(const std::string& name, int width, int height, bool opaque = false);
   // The first texture of that name, or null after logging the miss.
   CTextureData* FindTexture(const std::string& name);
   // The same without logging.

@@ -25,7 +25,8 @@ constexpr int32_t kFrameRedrawFrames = 5;
 void FrozenPicture::Capture(const char* name) {
   m_name = name;
   if (g_pTextureList == nullptr) return;
-  m_made = g_pTextureList->CreateRenderTarget(m_name, kPictureWidth, kPictureHeight) == 1;
+  // Opaque, as the screen it is a picture of: the frame's translucent draws leave no holes in it.
+  m_made = g_pTextureList->CreateRenderTarget(m_name, kPictureWidth, kPictureHeight, true) == 1;
   if (m_made && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetSceneRenderTarget(m_name);
 }
 

@@ -86,14 +86,17 @@ TEST_P(DialogueProcessTest, TheSceneShowsTurnsItsPagesByKeyAndAnswersTheChoice) 
   EXPECT_GT(Bright(second, kTextLines, 160), 800);
   EXPECT_LT(Bright(second, kLeftPortrait, 160), Bright(first, kLeftPortrait, 160) / 4);
   EXPECT_GT(Bright(second, kRightPortrait, 160), 3 * Bright(first, kRightPortrait, 160));
+  // The stage background's water shows behind the portraits; its brightest waves stay below
+  // this level, a portrait standing back does not.
+  constexpr int kOverTheWater = 112;
   if (answer == 1) {
     // The meeting ended (its Finalize took both portraits away) and the farewell shows the
     // spirit alone, in front.
-    EXPECT_LT(Bright(after, kLeftPortrait, 48), 2000);
+    EXPECT_LT(Bright(after, kLeftPortrait, kOverTheWater), 2000);
     EXPECT_GT(Bright(after, kRightPortrait, 160), 8000);
   } else {
     // The meeting goes on with its other answer's page: both stand back.
-    EXPECT_GT(Bright(after, kLeftPortrait, 48), 8000);
+    EXPECT_GT(Bright(after, kLeftPortrait, kOverTheWater), 8000);
     EXPECT_LT(Bright(after, kRightPortrait, 160), 4000);
   }
 }
