@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <bitset>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -50,6 +51,9 @@ struct RecordHead {
   size_t bytes;
 };
 constexpr size_t kHeadBytes = RoundUp8(sizeof(RecordHead));
+// A queue this long goes to an idle render thread before the frame's Present (a frame of the
+// densest bullet fields is a few megabytes).
+constexpr size_t kEarlyHandOverBytes = size_t{8} << 20;
 
 class ThreadDevice;
 
@@ -132,15 +136,30 @@ class ThreadDevice final : public Device {
       return ok;
     });
   }
+  // A scene only brackets draws, and while drawless there are none.
   void BeginScene() override {
+    if (drawless_) return;
     Queue([](Device& d, const uint8_t*) { d.BeginScene(); });
   }
   void EndScene() override {
+    if (drawless_) return;
     Queue([](Device& d, const uint8_t*) { d.EndScene(); });
   }
+  // The frame goes to the render thread and is shown while the engine works the next; the call
+  // waits only for the frame before it. A failed Present shows in the next one (which the
+  // engine's thread answers by restoring the device, as it does at once on the plain device).
+  // While drawless the device shows nothing and answers true; nothing goes to the render
+  // thread then but texels and textures made or dropped, when there are any.
   bool Present() override {
+    if (drawless_) {
+      Kick();
+      return true;
+    }
     GiveDrawableSize();
-    return Ask<bool>([](Device& d) { return d.Present(); });
+    Queue([this](Device& d, const uint8_t*) {
+      if (!d.Present()) present_failed_ = true;
+    });
+    return HandOver();
   }
 
   // The mirror drops what the device itself would ignore: a state out of range or set to the
@@ -148,6 +167,11 @@ class ThreadDevice final : public Device {
   void SetRenderState(RenderState state, uint32_t value) override {
     if (state < 0 || state >= kRenderStateCount || states_.rs[state] == value) return;
     states_.rs[state] = value;
+    if (drawless_) {
+      held_.rs.set(static_cast<size_t>(state));
+      held_.any = true;
+      return;
+    }
     Queue([state, value](Device& d, const uint8_t*) { d.SetRenderState(state, value); });
   }
   uint32_t GetRenderState(RenderState state) const override {
@@ -156,6 +180,11 @@ class ThreadDevice final : public Device {
   void SetTextureStageState(int stage, TextureStageState state, uint32_t value) override {
     if (!StageStateInRange(stage, state) || states_.tss[stage][state] == value) return;
     states_.tss[stage][state] = value;
+    if (drawless_) {
+      held_.tss.set(static_cast<size_t>(stage * kTextureStageStateCount + state));
+      held_.any = true;
+      return;
+    }
     Queue([stage, state, value](Device& d, const uint8_t*) {
       d.SetTextureStageState(stage, state, value);
     });
@@ -165,6 +194,11 @@ class ThreadDevice final : public Device {
   }
   void SetTransform(TransformKind kind, const dxm::Matrix& m) override {
     Slot(kind) = m;
+    if (drawless_) {
+      held_.transforms |= 1u << SlotIndex(kind);
+      held_.any = true;
+      return;
+    }
     Queue([kind, m](Device& d, const uint8_t*) { d.SetTransform(kind, m); });
   }
   dxm::Matrix GetTransform(TransformKind kind) const override {
@@ -172,18 +206,38 @@ class ThreadDevice final : public Device {
   }
   void SetViewport(const Viewport& viewport) override {
     viewport_ = viewport;
+    if (drawless_) {
+      held_.viewport = held_.any = true;
+      return;
+    }
     Queue([viewport](Device& d, const uint8_t*) { d.SetViewport(viewport); });
   }
   Viewport GetViewport() const override { return viewport_; }
   void SetMaterial(const Material& material) override {
     material_ = material;
+    if (drawless_) {
+      held_.material = held_.any = true;
+      return;
+    }
     Queue([material](Device& d, const uint8_t*) { d.SetMaterial(material); });
   }
   Material GetMaterial() const override { return material_; }
   void SetLight(int index, const Light& light) override {
+    if (drawless_ && index >= 0 && index < kHeldLights) {
+      lights_[index] = light;
+      held_.lights |= 1u << index;
+      held_.any = true;
+      return;
+    }
     Queue([index, light](Device& d, const uint8_t*) { d.SetLight(index, light); });
   }
   void LightEnable(int index, bool on) override {
+    if (drawless_ && index >= 0 && index < kHeldLights) {
+      light_on_[index] = on;
+      held_.light_enables |= 1u << index;
+      held_.any = true;
+      return;
+    }
     Queue([index, on](Device& d, const uint8_t*) { d.LightEnable(index, on); });
   }
 
@@ -199,6 +253,11 @@ class ThreadDevice final : public Device {
     if (color != nullptr) target_color_ = color;
     target_depth_ = depth;
     viewport_ = {0, 0, target_color_->Width(), target_color_->Height(), 0.0f, 1.0f};
+    if (drawless_) {
+      // The target and the viewport it gave go together when the device catches up.
+      held_.target = held_.viewport = held_.any = true;
+      return;
+    }
     Surface* inner_color = InnerOf(color);
     Surface* inner_depth = InnerOf(depth);
     Queue([inner_color, inner_depth](Device& d, const uint8_t*) {
@@ -222,6 +281,12 @@ class ThreadDevice final : public Device {
 
   void SetTexture(int stage, Texture* texture) override {
     Texture* inner = InnerOf(texture);
+    if (drawless_ && stage >= 0 && stage < kTextureStages) {
+      textures_[stage] = inner;
+      held_.textures |= 1u << stage;
+      held_.any = true;
+      return;
+    }
     Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
   }
   void DrawPrimitiveUP(PrimitiveType type, int primitives, const ScreenVertex* v) override {
@@ -263,11 +328,19 @@ class ThreadDevice final : public Device {
   // The context is current on the render thread for the device's whole life.
   void MakeCurrent() override {}
   void SetRasterizerDiscard(bool on) override {
+    if (drawless_) {
+      discard_ = on;
+      held_.discard = held_.any = true;
+      return;
+    }
     Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
   }
-  // While drawless the device drops every draw and clear; they are dropped here already, so
-  // that their data is not copied for nothing.
+  // While drawless the device drops every draw, clear and Present; they are dropped here
+  // already, and the states set meanwhile are held here (the getters answer from them) and
+  // reach the device only before a call that may look at them: the next call that answers, or
+  // the end of drawless. So a drawless frame hands the render thread nothing.
   void SetDrawless(bool on) override {
+    if (!on) CatchUp();
     drawless_ = on;
     Queue([on](Device& d, const uint8_t*) { d.SetDrawless(on); });
   }
@@ -276,6 +349,12 @@ class ThreadDevice final : public Device {
   void Forget(Surface* s) {
     if (target_color_ == s) target_color_ = back_color_.get();
     if (target_depth_ == s) target_depth_ = nullptr;
+  }
+  // A texture going away: as on the device, no stage keeps it. (Only a held stage is sent.)
+  void Forget(Texture* inner) {
+    for (Texture*& t : textures_) {
+      if (t == inner) t = nullptr;
+    }
   }
   void DeleteInner(Surface* inner) {
     Queue([inner](Device&, const uint8_t*) { delete inner; });
@@ -291,6 +370,11 @@ class ThreadDevice final : public Device {
   static bool StageStateInRange(int stage, TextureStageState state) {
     return stage >= 0 && stage < kTextureStages && state >= 0 &&
            state < kTextureStageStateCount;
+  }
+  static int SlotIndex(TransformKind kind) {
+    if (kind == kTsView) return 1;
+    if (kind == kTsProjection) return 2;
+    return 0;
   }
   dxm::Matrix& Slot(TransformKind kind) {
     if (kind == kTsView) return view_;
@@ -318,16 +402,18 @@ class ThreadDevice final : public Device {
     F* call = std::launder(reinterpret_cast<F*>(record + kHeadBytes));
     (*call)(device, record + kHeadBytes + kCallBytes);
   }
-  // Queue with a copy of the call's data, handed over at once.
+  // Queue with a copy of the call's data. The queue goes to the render thread at Present; only
+  // a queue grown past a frame's worth goes early, when the render thread is idle.
   template <class F>
   void QueueCopy(F call, const void* data, size_t bytes) {
     uint8_t* room = Queue(call, bytes);
     if (bytes > 0) std::memcpy(room, data, bytes);
-    Kick();
+    if (fill_.Size() >= kEarlyHandOverBytes) Kick();
   }
   // A call that answers: queued, then waited for.
   template <class R, class F>
   R Ask(F call) {
+    CatchUp();
     R answer{};
     R* out = &answer;
     Queue([out, call](Device& d, const uint8_t*) { *out = call(d); });
@@ -353,9 +439,14 @@ class ThreadDevice final : public Device {
     Queue([width, height](Device& d, const uint8_t*) { d.SetWindowDrawableSize(width, height); });
   }
 
+  // Queues the states held while drawless (in the order a target sets the viewport).
+  void CatchUp();
   // Hands what is queued to the render thread when it is idle; otherwise it takes it when it
   // is done and the next call hands it over.
   void Kick();
+  // Waits for the render thread to finish what it has, then hands it what is queued; true
+  // unless a Present it ran failed.
+  bool HandOver();
   // Returns when everything queued has run.
   void Finish();
   void RenderLoop(DeviceParams params);
@@ -381,6 +472,24 @@ class ThreadDevice final : public Device {
 
   // As last set on the engine's thread; the device's own flag follows it in order.
   bool drawless_ = false;
+  // Set by a Present that failed on the render thread; read between its batches, under mutex_.
+  bool present_failed_ = false;
+
+  // The states set while drawless that the device has not had yet; the values are in the
+  // mirror below and, for what has no getter, here.
+  static constexpr int kHeldLights = 8;
+  struct Held {
+    std::bitset<kRenderStateCount> rs;
+    std::bitset<kTextureStages * kTextureStageStateCount> tss;
+    unsigned transforms = 0, lights = 0, light_enables = 0, textures = 0;
+    bool viewport = false, material = false, target = false, discard = false;
+    bool any = false;
+  };
+  Held held_;
+  Texture* textures_[kTextureStages] = {};
+  Light lights_[kHeldLights] = {};
+  bool light_on_[kHeldLights] = {};
+  bool discard_ = false;
   // What the getters answer.
   StateBlock states_{};
   dxm::Matrix world_ = dxm::Identity(), view_ = dxm::Identity(), proj_ = dxm::Identity();
@@ -400,6 +509,7 @@ ThreadSurface::~ThreadSurface() {
 
 ThreadTexture::~ThreadTexture() {
   if (surface_ != nullptr) device_->Forget(surface_.get());
+  device_->Forget(inner_);
   surface_.reset();
   device_->DeleteInner(inner_);
 }
@@ -488,6 +598,80 @@ void ThreadDevice::PullMirror(Device& d) {
   // After creation and Reset the device draws into its back buffer and its depth.
   target_color_ = back_color_.get();
   target_depth_ = d.GetDepthStencilSurface() != nullptr ? BackDepth() : nullptr;
+}
+
+void ThreadDevice::CatchUp() {
+  if (!held_.any) return;
+  if (held_.target) {
+    Surface* color = InnerOf(target_color_);
+    Surface* depth = InnerOf(target_depth_);
+    Queue([color, depth](Device& d, const uint8_t*) { d.SetRenderTarget(color, depth); });
+  }
+  if (held_.viewport) {
+    Viewport viewport = viewport_;
+    Queue([viewport](Device& d, const uint8_t*) { d.SetViewport(viewport); });
+  }
+  if (held_.rs.any()) {
+    for (int i = 0; i < kRenderStateCount; ++i) {
+      if (!held_.rs.test(static_cast<size_t>(i))) continue;
+      auto state = static_cast<RenderState>(i);
+      uint32_t value = states_.rs[i];
+      Queue([state, value](Device& d, const uint8_t*) { d.SetRenderState(state, value); });
+    }
+  }
+  if (held_.tss.any()) {
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+      for (int i = 0; i < kTextureStageStateCount; ++i) {
+        if (!held_.tss.test(static_cast<size_t>(stage * kTextureStageStateCount + i))) continue;
+        auto state = static_cast<TextureStageState>(i);
+        uint32_t value = states_.tss[stage][i];
+        Queue([stage, state, value](Device& d, const uint8_t*) {
+          d.SetTextureStageState(stage, state, value);
+        });
+      }
+    }
+  }
+  for (TransformKind kind : {kTsWorld, kTsView, kTsProjection}) {
+    if ((held_.transforms & (1u << SlotIndex(kind))) == 0) continue;
+    dxm::Matrix m = Slot(kind);
+    Queue([kind, m](Device& d, const uint8_t*) { d.SetTransform(kind, m); });
+  }
+  if (held_.material) {
+    Material material = material_;
+    Queue([material](Device& d, const uint8_t*) { d.SetMaterial(material); });
+  }
+  for (int i = 0; i < kHeldLights; ++i) {
+    if ((held_.lights & (1u << i)) != 0) {
+      Light light = lights_[i];
+      Queue([i, light](Device& d, const uint8_t*) { d.SetLight(i, light); });
+    }
+    if ((held_.light_enables & (1u << i)) != 0) {
+      bool on = light_on_[i];
+      Queue([i, on](Device& d, const uint8_t*) { d.LightEnable(i, on); });
+    }
+  }
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    if ((held_.textures & (1u << stage)) == 0) continue;
+    Texture* inner = textures_[stage];
+    Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
+  }
+  if (held_.discard) {
+    bool on = discard_;
+    Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
+  }
+  held_ = Held{};
+}
+
+bool ThreadDevice::HandOver() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return !busy_; });
+  const bool failed = std::exchange(present_failed_, false);
+  if (fill_.Size() > 0) {
+    std::swap(fill_, work_);
+    busy_ = true;
+    work_ready_.notify_one();
+  }
+  return !failed;
 }
 
 void ThreadDevice::Kick() {
