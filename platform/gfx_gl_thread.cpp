@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <bitset>
 #include <condition_variable>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -57,45 +59,61 @@ constexpr size_t kEarlyHandOverBytes = size_t{8} << 20;
 
 class ThreadDevice;
 
+// What the render thread knows a surface or texture by. The objects handed out carry a cell;
+// a queued call carries the cell and reads it when it runs, after the calls queued before it
+// (the object's making among them) have filled it. So a texture may be used as soon as it is
+// made on the engine's thread.
+struct SurfaceCell {
+  Surface* inner = nullptr;
+};
+struct TextureCell {
+  Texture* inner = nullptr;
+  SurfaceCell level;  // a render target's surface
+};
+Surface* Resolve(const SurfaceCell* c) { return c != nullptr ? c->inner : nullptr; }
+Texture* Resolve(const TextureCell* c) { return c != nullptr ? c->inner : nullptr; }
+
 class ThreadSurface final : public Surface {
  public:
-  // owned: a depth surface of its own, whose device object goes with it; otherwise the back
-  // buffer's surfaces or a render-target texture's level, which their owners keep.
-  ThreadSurface(ThreadDevice* device, Surface* inner, bool owned)
-      : device_(device), inner_(inner), owned_(owned) {
-    if (inner != nullptr) Take(inner);
-  }
+  // owned: a depth surface of its own, whose cell and device object go with it; otherwise the
+  // back buffer's surfaces or a render-target texture's level, whose owners keep the cell.
+  ThreadSurface(ThreadDevice* device, SurfaceCell* cell, bool owned, int width, int height,
+                Format format)
+      : device_(device), cell_(cell), owned_(owned), width_(width), height_(height),
+        format_(format) {}
   ~ThreadSurface() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   Format GetFormat() const override { return format_; }
-  Surface* Inner() const { return inner_; }
-  // Follows another device object (the back buffer's depth after Reset).
+  SurfaceCell* Cell() const { return cell_; }
+  // Follows another device object (the back buffer's depth after Reset); on the render thread
+  // while the engine's thread waits for it.
   void Retarget(Surface* inner) {
-    inner_ = inner;
-    if (inner != nullptr) Take(inner);
-  }
-
- private:
-  void Take(Surface* inner) {
+    cell_->inner = inner;
+    if (inner == nullptr) return;
     width_ = inner->Width();
     height_ = inner->Height();
     format_ = inner->GetFormat();
   }
+
+ private:
   ThreadDevice* device_;
-  Surface* inner_;
+  SurfaceCell* cell_;
   bool owned_;
-  int width_ = 0, height_ = 0;
-  Format format_ = kFmtUnknown;
+  int width_, height_;
+  Format format_;
 };
 
 class ThreadTexture final : public Texture {
  public:
-  ThreadTexture(ThreadDevice* device, Texture* inner, Surface* inner_surface, int width,
-                int height, Format format)
-      : device_(device), inner_(inner), width_(width), height_(height), format_(format) {
-    if (inner_surface != nullptr) {
-      surface_ = std::make_unique<ThreadSurface>(device, inner_surface, false);
+  // Takes the cell (a render target's, filled as it was made), or makes its own.
+  ThreadTexture(ThreadDevice* device, TextureCell* cell, int width, int height, Format format,
+                bool render_target)
+      : device_(device), cell_(cell != nullptr ? cell : new TextureCell), width_(width),
+        height_(height), format_(format) {
+    if (render_target) {
+      surface_ =
+          std::make_unique<ThreadSurface>(device, &cell_->level, false, width, height, format);
     }
   }
   ~ThreadTexture() override;
@@ -104,18 +122,28 @@ class ThreadTexture final : public Texture {
   Format GetFormat() const override { return format_; }
   Surface* GetSurface() override { return surface_.get(); }
   void Upload(const void* texels) override;
-  Texture* Inner() const { return inner_; }
+  TextureCell* Cell() const { return cell_; }
+  size_t Bytes() const {
+    return static_cast<size_t>(width_) * static_cast<size_t>(height_) *
+           static_cast<size_t>(BytesPerTexel(format_));
+  }
+
+  // Made while drawless, a texture is made on the render thread only once it may be drawn or
+  // read; until then its last texels wait here. Most such textures (a text drawn for one
+  // frame) are gone before.
+  bool made = false;
+  std::vector<uint8_t> texels;
 
  private:
   ThreadDevice* device_;
-  Texture* inner_;
+  TextureCell* cell_;
   int width_, height_;
   Format format_;
   std::unique_ptr<ThreadSurface> surface_;
 };
 
-Surface* InnerOf(Surface* s) { return s != nullptr ? static_cast<ThreadSurface*>(s)->Inner() : nullptr; }
-Texture* InnerOf(Texture* t) { return t != nullptr ? static_cast<ThreadTexture*>(t)->Inner() : nullptr; }
+SurfaceCell* CellOf(Surface* s) { return s != nullptr ? static_cast<ThreadSurface*>(s)->Cell() : nullptr; }
+TextureCell* CellOf(Texture* t) { return t != nullptr ? static_cast<ThreadTexture*>(t)->Cell() : nullptr; }
 
 class ThreadDevice final : public Device {
  public:
@@ -246,7 +274,7 @@ class ThreadDevice final : public Device {
   std::unique_ptr<Surface> CreateDepthStencilSurface(int width, int height) override;
   Surface* BackBuffer() override { return back_color_.get(); }
   Surface* BackDepth() override {
-    return back_depth_->Inner() != nullptr ? back_depth_.get() : nullptr;
+    return back_depth_cell_.inner != nullptr ? back_depth_.get() : nullptr;
   }
   void SetRenderTarget(Surface* color, Surface* depth) override {
     // The device's rule: a null colour keeps the target, and the viewport becomes the target.
@@ -258,10 +286,10 @@ class ThreadDevice final : public Device {
       held_.target = held_.viewport = held_.any = true;
       return;
     }
-    Surface* inner_color = InnerOf(color);
-    Surface* inner_depth = InnerOf(depth);
-    Queue([inner_color, inner_depth](Device& d, const uint8_t*) {
-      d.SetRenderTarget(inner_color, inner_depth);
+    SurfaceCell* color_cell = CellOf(color);
+    SurfaceCell* depth_cell = CellOf(depth);
+    Queue([color_cell, depth_cell](Device& d, const uint8_t*) {
+      d.SetRenderTarget(Resolve(color_cell), Resolve(depth_cell));
     });
   }
   Surface* GetRenderTarget() const override { return target_color_; }
@@ -280,14 +308,14 @@ class ThreadDevice final : public Device {
   }
 
   void SetTexture(int stage, Texture* texture) override {
-    Texture* inner = InnerOf(texture);
+    TextureCell* cell = CellOf(texture);
     if (drawless_ && stage >= 0 && stage < kTextureStages) {
-      textures_[stage] = inner;
+      textures_[stage] = cell;
       held_.textures |= 1u << stage;
       held_.any = true;
       return;
     }
-    Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
+    Queue([stage, cell](Device& d, const uint8_t*) { d.SetTexture(stage, Resolve(cell)); });
   }
   void DrawPrimitiveUP(PrimitiveType type, int primitives, const ScreenVertex* v) override {
     QueueDraw(type, primitives, v);
@@ -300,13 +328,13 @@ class ThreadDevice final : public Device {
   void DrawQuadsUP(int quads, const ScreenVertex* corners) override;
 
   std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) override {
-    Surface* inner = InnerOf(surface);
+    SurfaceCell* cell = CellOf(surface);
     return Ask<std::vector<uint32_t>>(
-        [inner, rect](Device& d) { return d.ReadPixels(inner, rect); });
+        [cell, rect](Device& d) { return d.ReadPixels(Resolve(cell), rect); });
   }
   std::vector<uint32_t> ReadTexture(Texture* texture) override {
-    Texture* inner = InnerOf(texture);
-    return Ask<std::vector<uint32_t>>([inner](Device& d) { return d.ReadTexture(inner); });
+    TextureCell* cell = CellOf(texture);
+    return Ask<std::vector<uint32_t>>([cell](Device& d) { return d.ReadTexture(Resolve(cell)); });
   }
 
   void CopyToWindow() override {
@@ -351,20 +379,19 @@ class ThreadDevice final : public Device {
     if (target_depth_ == s) target_depth_ = nullptr;
   }
   // A texture going away: as on the device, no stage keeps it. (Only a held stage is sent.)
-  void Forget(Texture* inner) {
-    for (Texture*& t : textures_) {
-      if (t == inner) t = nullptr;
+  void Forget(TextureCell* cell) {
+    for (TextureCell*& t : textures_) {
+      if (t == cell) t = nullptr;
     }
   }
-  void DeleteInner(Surface* inner) {
-    Queue([inner](Device&, const uint8_t*) { delete inner; });
+  void Drop(SurfaceCell* cell) {
+    Queue([cell](Device&, const uint8_t*) {
+      delete cell->inner;
+      delete cell;
+    });
   }
-  void DeleteInner(Texture* inner) {
-    Queue([inner](Device&, const uint8_t*) { delete inner; });
-  }
-  void Upload(Texture* inner, const void* texels, size_t bytes) {
-    QueueCopy([inner](Device&, const uint8_t* data) { inner->Upload(data); }, texels, bytes);
-  }
+  void Drop(ThreadTexture* texture);
+  void Upload(ThreadTexture* texture, const void* texels);
 
  private:
   static bool StageStateInRange(int stage, TextureStageState state) {
@@ -439,7 +466,10 @@ class ThreadDevice final : public Device {
     Queue([width, height](Device& d, const uint8_t*) { d.SetWindowDrawableSize(width, height); });
   }
 
-  // Queues the states held while drawless (in the order a target sets the viewport).
+  // Queues the making of a plain texture, and its texels if it has them already.
+  void Make(ThreadTexture* texture);
+  // Queues the textures and states held while drawless (in the order a target sets the
+  // viewport).
   void CatchUp();
   // Hands what is queued to the render thread when it is idle; otherwise it takes it when it
   // is done and the next call hands it over.
@@ -486,7 +516,8 @@ class ThreadDevice final : public Device {
     bool any = false;
   };
   Held held_;
-  Texture* textures_[kTextureStages] = {};
+  std::vector<ThreadTexture*> unmade_;
+  TextureCell* textures_[kTextureStages] = {};
   Light lights_[kHeldLights] = {};
   bool light_on_[kHeldLights] = {};
   bool discard_ = false;
@@ -497,29 +528,70 @@ class ThreadDevice final : public Device {
   Material material_{};
   Surface* target_color_ = nullptr;
   Surface* target_depth_ = nullptr;
+  SurfaceCell back_color_cell_, back_depth_cell_;
   std::unique_ptr<ThreadSurface> back_color_;
   std::unique_ptr<ThreadSurface> back_depth_;
+  int max_texture_size_ = 0;  // as the device reports it; it refuses larger textures
 };
 
 ThreadSurface::~ThreadSurface() {
   if (!owned_) return;
   device_->Forget(this);
-  device_->DeleteInner(inner_);
+  device_->Drop(cell_);
 }
 
 ThreadTexture::~ThreadTexture() {
   if (surface_ != nullptr) device_->Forget(surface_.get());
-  device_->Forget(inner_);
+  device_->Forget(cell_);
   surface_.reset();
-  device_->DeleteInner(inner_);
+  device_->Drop(this);
 }
 
 void ThreadTexture::Upload(const void* texels) {
-  if (texels == nullptr) return;
-  device_->Upload(inner_,
-                  texels,
-                  static_cast<size_t>(width_) * static_cast<size_t>(height_) *
-                      static_cast<size_t>(BytesPerTexel(format_)));
+  if (texels != nullptr) device_->Upload(this, texels);
+}
+
+void ThreadDevice::Drop(ThreadTexture* texture) {
+  TextureCell* cell = texture->Cell();
+  if (!texture->made) {
+    unmade_.erase(std::find(unmade_.begin(), unmade_.end(), texture));
+    delete cell;
+    return;
+  }
+  Queue([cell](Device&, const uint8_t*) {
+    delete cell->inner;
+    delete cell;
+  });
+}
+
+void ThreadDevice::Upload(ThreadTexture* texture, const void* texels) {
+  const size_t bytes = texture->Bytes();
+  if (!texture->made) {
+    const auto* from = static_cast<const uint8_t*>(texels);
+    texture->texels.assign(from, from + bytes);
+    return;
+  }
+  TextureCell* cell = texture->Cell();
+  QueueCopy(
+      [cell](Device&, const uint8_t* data) {
+        if (cell->inner != nullptr) cell->inner->Upload(data);
+      },
+      texels, bytes);
+}
+
+void ThreadDevice::Make(ThreadTexture* texture) {
+  TextureCell* cell = texture->Cell();
+  const int width = texture->Width(), height = texture->Height();
+  const Format format = texture->GetFormat();
+  // A texture the device cannot make (it is short of memory) stays empty: it draws untextured.
+  Queue([cell, width, height, format](Device& d, const uint8_t*) {
+    cell->inner = d.CreateTexture(width, height, format, false).release();
+  });
+  texture->made = true;
+  if (!texture->texels.empty()) {
+    Upload(texture, texture->texels.data());
+    texture->texels = {};
+  }
 }
 
 bool ThreadDevice::Start(const DeviceParams& params, std::string* error) {
@@ -541,8 +613,13 @@ void ThreadDevice::RenderLoop(DeviceParams params) {
     std::string error;
     std::unique_ptr<Device> device = CreateGlDevice(window_, params, &error);
     if (device != nullptr) {
-      back_color_ = std::make_unique<ThreadSurface>(this, device->BackBuffer(), false);
-      back_depth_ = std::make_unique<ThreadSurface>(this, nullptr, false);
+      Surface* back = device->BackBuffer();
+      back_color_cell_.inner = back;
+      back_color_ = std::make_unique<ThreadSurface>(this, &back_color_cell_, false, back->Width(),
+                                                    back->Height(), back->GetFormat());
+      back_depth_ =
+          std::make_unique<ThreadSurface>(this, &back_depth_cell_, false, 0, 0, kFmtUnknown);
+      max_texture_size_ = device->GetCaps().max_texture_width;
       PullMirror(*device);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -601,11 +678,15 @@ void ThreadDevice::PullMirror(Device& d) {
 }
 
 void ThreadDevice::CatchUp() {
+  for (ThreadTexture* texture : unmade_) Make(texture);
+  unmade_.clear();
   if (!held_.any) return;
   if (held_.target) {
-    Surface* color = InnerOf(target_color_);
-    Surface* depth = InnerOf(target_depth_);
-    Queue([color, depth](Device& d, const uint8_t*) { d.SetRenderTarget(color, depth); });
+    SurfaceCell* color = CellOf(target_color_);
+    SurfaceCell* depth = CellOf(target_depth_);
+    Queue([color, depth](Device& d, const uint8_t*) {
+      d.SetRenderTarget(Resolve(color), Resolve(depth));
+    });
   }
   if (held_.viewport) {
     Viewport viewport = viewport_;
@@ -652,8 +733,8 @@ void ThreadDevice::CatchUp() {
   }
   for (int stage = 0; stage < kTextureStages; ++stage) {
     if ((held_.textures & (1u << stage)) == 0) continue;
-    Texture* inner = textures_[stage];
-    Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
+    TextureCell* cell = textures_[stage];
+    Queue([stage, cell](Device& d, const uint8_t*) { d.SetTexture(stage, Resolve(cell)); });
   }
   if (held_.discard) {
     bool on = discard_;
@@ -704,25 +785,35 @@ ThreadDevice::~ThreadDevice() {
   thread_.join();
 }
 
+// A plain texture is made without waiting: its making is queued (held while drawless) and it
+// answers its size and format as asked, which the device keeps for a plain texture. A render
+// target is made at once, since the device may change its format.
 std::unique_ptr<Texture> ThreadDevice::CreateTexture(int width, int height, Format format,
                                                      bool render_target) {
-  struct Made {
-    Texture* texture = nullptr;
-    Surface* surface = nullptr;
-    Format format = kFmtUnknown;
-  };
-  Made made = Ask<Made>([width, height, format, render_target](Device& d) {
-    Made m;
-    m.texture = d.CreateTexture(width, height, format, render_target).release();
-    if (m.texture != nullptr) {
-      m.surface = m.texture->GetSurface();
-      m.format = m.texture->GetFormat();
+  if (width <= 0 || height <= 0 || width > max_texture_size_ || height > max_texture_size_) {
+    return nullptr;
+  }
+  if (!render_target) {
+    auto texture = std::make_unique<ThreadTexture>(this, nullptr, width, height, format, false);
+    if (drawless_) {
+      unmade_.push_back(texture.get());
+    } else {
+      Make(texture.get());
     }
-    return m;
+    return texture;
+  }
+  auto cell = std::make_unique<TextureCell>();
+  TextureCell* to = cell.get();
+  Format made = Ask<Format>([to, width, height, format](Device& d) {
+    to->inner = d.CreateTexture(width, height, format, true).release();
+    if (to->inner == nullptr) return kFmtUnknown;
+    to->level.inner = to->inner->GetSurface();
+    return to->inner->GetFormat();
   });
-  if (made.texture == nullptr) return nullptr;
-  return std::make_unique<ThreadTexture>(this, made.texture, made.surface, width, height,
-                                         made.format);
+  if (to->inner == nullptr) return nullptr;
+  auto texture = std::make_unique<ThreadTexture>(this, cell.release(), width, height, made, true);
+  texture->made = true;
+  return texture;
 }
 
 std::unique_ptr<Surface> ThreadDevice::CreateDepthStencilSurface(int width, int height) {
@@ -730,7 +821,9 @@ std::unique_ptr<Surface> ThreadDevice::CreateDepthStencilSurface(int width, int 
     return d.CreateDepthStencilSurface(width, height).release();
   });
   if (inner == nullptr) return nullptr;
-  return std::make_unique<ThreadSurface>(this, inner, true);
+  auto* cell = new SurfaceCell{inner};
+  return std::make_unique<ThreadSurface>(this, cell, true, inner->Width(), inner->Height(),
+                                         inner->GetFormat());
 }
 
 void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
