@@ -54,8 +54,10 @@ struct RecordHead {
 };
 constexpr size_t kHeadBytes = RoundUp8(sizeof(RecordHead));
 // A queue this long goes to an idle render thread before the frame's Present (a frame of the
-// densest bullet fields is a few megabytes).
+// densest bullet fields is a few megabytes); one twice as long waits for a busy one, so that
+// loading many textures at once does not grow the queue without end.
 constexpr size_t kEarlyHandOverBytes = size_t{8} << 20;
+constexpr size_t kMostQueuedBytes = 2 * kEarlyHandOverBytes;
 
 class ThreadDevice;
 
@@ -187,7 +189,9 @@ class ThreadDevice final : public Device {
     Queue([this](Device& d, const uint8_t*) {
       if (!d.Present()) present_failed_ = true;
     });
-    return HandOver();
+    bool failed = false;
+    HandOver(&failed);
+    return !failed;
   }
 
   // The mirror drops what the device itself would ignore: a state out of range or set to the
@@ -435,7 +439,13 @@ class ThreadDevice final : public Device {
   void QueueCopy(F call, const void* data, size_t bytes) {
     uint8_t* room = Queue(call, bytes);
     if (bytes > 0) std::memcpy(room, data, bytes);
-    if (fill_.Size() >= kEarlyHandOverBytes) Kick();
+    Drain();
+  }
+  // After a call with data is queued whole.
+  void Drain() {
+    if (fill_.Size() < kEarlyHandOverBytes) return;
+    Kick();
+    if (fill_.Size() >= kMostQueuedBytes) HandOver();
   }
   // A call that answers: queued, then waited for.
   template <class R, class F>
@@ -474,9 +484,9 @@ class ThreadDevice final : public Device {
   // Hands what is queued to the render thread when it is idle; otherwise it takes it when it
   // is done and the next call hands it over.
   void Kick();
-  // Waits for the render thread to finish what it has, then hands it what is queued; true
-  // unless a Present it ran failed.
-  bool HandOver();
+  // Waits for the render thread to finish what it has, then hands it what is queued; with
+  // present_failed, also tells whether a Present it ran failed.
+  void HandOver(bool* present_failed = nullptr);
   // Returns when everything queued has run.
   void Finish();
   void RenderLoop(DeviceParams params);
@@ -743,16 +753,15 @@ void ThreadDevice::CatchUp() {
   held_ = Held{};
 }
 
-bool ThreadDevice::HandOver() {
+void ThreadDevice::HandOver(bool* present_failed) {
   std::unique_lock<std::mutex> lock(mutex_);
   work_done_.wait(lock, [this] { return !busy_; });
-  const bool failed = std::exchange(present_failed_, false);
+  if (present_failed != nullptr) *present_failed = std::exchange(present_failed_, false);
   if (fill_.Size() > 0) {
     std::swap(fill_, work_);
     busy_ = true;
     work_ready_.notify_one();
   }
-  return !failed;
 }
 
 void ThreadDevice::Kick() {
@@ -843,7 +852,7 @@ void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
       vertex_at + vertex_bytes);
   std::memcpy(data, indices, index_bytes);
   std::memcpy(data + vertex_at, v, vertex_bytes);
-  Kick();
+  Drain();
 }
 
 void ThreadDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {
