@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <bitset>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -50,48 +53,69 @@ struct RecordHead {
   size_t bytes;
 };
 constexpr size_t kHeadBytes = RoundUp8(sizeof(RecordHead));
+// A queue this long goes to an idle render thread before the frame's Present (a frame of the
+// densest bullet fields is a few megabytes); one twice as long waits for a busy one, so that
+// loading many textures at once does not grow the queue without end.
+constexpr size_t kEarlyHandOverBytes = size_t{8} << 20;
+constexpr size_t kMostQueuedBytes = 2 * kEarlyHandOverBytes;
 
 class ThreadDevice;
 
+// What the render thread knows a surface or texture by. The objects handed out carry a cell;
+// a queued call carries the cell and reads it when it runs, after the calls queued before it
+// (the object's making among them) have filled it. So a texture may be used as soon as it is
+// made on the engine's thread.
+struct SurfaceCell {
+  Surface* inner = nullptr;
+};
+struct TextureCell {
+  Texture* inner = nullptr;
+  SurfaceCell level;  // a render target's surface
+};
+Surface* Resolve(const SurfaceCell* c) { return c != nullptr ? c->inner : nullptr; }
+Texture* Resolve(const TextureCell* c) { return c != nullptr ? c->inner : nullptr; }
+
 class ThreadSurface final : public Surface {
  public:
-  // owned: a depth surface of its own, whose device object goes with it; otherwise the back
-  // buffer's surfaces or a render-target texture's level, which their owners keep.
-  ThreadSurface(ThreadDevice* device, Surface* inner, bool owned)
-      : device_(device), inner_(inner), owned_(owned) {
-    if (inner != nullptr) Take(inner);
-  }
+  // owned: a depth surface of its own, whose cell and device object go with it; otherwise the
+  // back buffer's surfaces or a render-target texture's level, whose owners keep the cell.
+  ThreadSurface(ThreadDevice* device, SurfaceCell* cell, bool owned, int width, int height,
+                Format format)
+      : device_(device), cell_(cell), owned_(owned), width_(width), height_(height),
+        format_(format) {}
   ~ThreadSurface() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   Format GetFormat() const override { return format_; }
-  Surface* Inner() const { return inner_; }
-  // Follows another device object (the back buffer's depth after Reset).
+  SurfaceCell* Cell() const { return cell_; }
+  // Follows another device object (the back buffer's depth after Reset); on the render thread
+  // while the engine's thread waits for it.
   void Retarget(Surface* inner) {
-    inner_ = inner;
-    if (inner != nullptr) Take(inner);
-  }
-
- private:
-  void Take(Surface* inner) {
+    cell_->inner = inner;
+    if (inner == nullptr) return;
     width_ = inner->Width();
     height_ = inner->Height();
     format_ = inner->GetFormat();
   }
+
+ private:
   ThreadDevice* device_;
-  Surface* inner_;
+  SurfaceCell* cell_;
   bool owned_;
-  int width_ = 0, height_ = 0;
-  Format format_ = kFmtUnknown;
+  int width_, height_;
+  Format format_;
 };
 
 class ThreadTexture final : public Texture {
  public:
-  ThreadTexture(ThreadDevice* device, Texture* inner, Surface* inner_surface, int width,
-                int height, Format format)
-      : device_(device), inner_(inner), width_(width), height_(height), format_(format) {
-    if (inner_surface != nullptr) {
-      surface_ = std::make_unique<ThreadSurface>(device, inner_surface, false);
+  // Takes the cell (a render target's, filled as it was made), or makes its own.
+  ThreadTexture(ThreadDevice* device, TextureCell* cell, int width, int height, Format format,
+                bool render_target)
+      : device_(device), cell_(cell != nullptr ? cell : new TextureCell), width_(width),
+        height_(height), format_(format) {
+    if (render_target) {
+      surface_ =
+          std::make_unique<ThreadSurface>(device, &cell_->level, false, width, height, format);
     }
   }
   ~ThreadTexture() override;
@@ -100,18 +124,28 @@ class ThreadTexture final : public Texture {
   Format GetFormat() const override { return format_; }
   Surface* GetSurface() override { return surface_.get(); }
   void Upload(const void* texels) override;
-  Texture* Inner() const { return inner_; }
+  TextureCell* Cell() const { return cell_; }
+  size_t Bytes() const {
+    return static_cast<size_t>(width_) * static_cast<size_t>(height_) *
+           static_cast<size_t>(BytesPerTexel(format_));
+  }
+
+  // Made while drawless, a texture is made on the render thread only once it may be drawn or
+  // read; until then its last texels wait here. Most such textures (a text drawn for one
+  // frame) are gone before.
+  bool made = false;
+  std::vector<uint8_t> texels;
 
  private:
   ThreadDevice* device_;
-  Texture* inner_;
+  TextureCell* cell_;
   int width_, height_;
   Format format_;
   std::unique_ptr<ThreadSurface> surface_;
 };
 
-Surface* InnerOf(Surface* s) { return s != nullptr ? static_cast<ThreadSurface*>(s)->Inner() : nullptr; }
-Texture* InnerOf(Texture* t) { return t != nullptr ? static_cast<ThreadTexture*>(t)->Inner() : nullptr; }
+SurfaceCell* CellOf(Surface* s) { return s != nullptr ? static_cast<ThreadSurface*>(s)->Cell() : nullptr; }
+TextureCell* CellOf(Texture* t) { return t != nullptr ? static_cast<ThreadTexture*>(t)->Cell() : nullptr; }
 
 class ThreadDevice final : public Device {
  public:
@@ -132,15 +166,32 @@ class ThreadDevice final : public Device {
       return ok;
     });
   }
+  // A scene only brackets draws, and while drawless there are none.
   void BeginScene() override {
+    if (drawless_) return;
     Queue([](Device& d, const uint8_t*) { d.BeginScene(); });
   }
   void EndScene() override {
+    if (drawless_) return;
     Queue([](Device& d, const uint8_t*) { d.EndScene(); });
   }
+  // The frame goes to the render thread and is shown while the engine works the next; the call
+  // waits only for the frame before it. A failed Present shows in the next one (which the
+  // engine's thread answers by restoring the device, as it does at once on the plain device).
+  // While drawless the device shows nothing and answers true; nothing goes to the render
+  // thread then but texels and textures made or dropped, when there are any.
   bool Present() override {
+    if (drawless_) {
+      Kick();
+      return true;
+    }
     GiveDrawableSize();
-    return Ask<bool>([](Device& d) { return d.Present(); });
+    Queue([this](Device& d, const uint8_t*) {
+      if (!d.Present()) present_failed_ = true;
+    });
+    bool failed = false;
+    HandOver(&failed);
+    return !failed;
   }
 
   // The mirror drops what the device itself would ignore: a state out of range or set to the
@@ -148,6 +199,11 @@ class ThreadDevice final : public Device {
   void SetRenderState(RenderState state, uint32_t value) override {
     if (state < 0 || state >= kRenderStateCount || states_.rs[state] == value) return;
     states_.rs[state] = value;
+    if (drawless_) {
+      held_.rs.set(static_cast<size_t>(state));
+      held_.any = true;
+      return;
+    }
     Queue([state, value](Device& d, const uint8_t*) { d.SetRenderState(state, value); });
   }
   uint32_t GetRenderState(RenderState state) const override {
@@ -156,6 +212,11 @@ class ThreadDevice final : public Device {
   void SetTextureStageState(int stage, TextureStageState state, uint32_t value) override {
     if (!StageStateInRange(stage, state) || states_.tss[stage][state] == value) return;
     states_.tss[stage][state] = value;
+    if (drawless_) {
+      held_.tss.set(static_cast<size_t>(stage * kTextureStageStateCount + state));
+      held_.any = true;
+      return;
+    }
     Queue([stage, state, value](Device& d, const uint8_t*) {
       d.SetTextureStageState(stage, state, value);
     });
@@ -165,6 +226,11 @@ class ThreadDevice final : public Device {
   }
   void SetTransform(TransformKind kind, const dxm::Matrix& m) override {
     Slot(kind) = m;
+    if (drawless_) {
+      held_.transforms |= 1u << SlotIndex(kind);
+      held_.any = true;
+      return;
+    }
     Queue([kind, m](Device& d, const uint8_t*) { d.SetTransform(kind, m); });
   }
   dxm::Matrix GetTransform(TransformKind kind) const override {
@@ -172,18 +238,38 @@ class ThreadDevice final : public Device {
   }
   void SetViewport(const Viewport& viewport) override {
     viewport_ = viewport;
+    if (drawless_) {
+      held_.viewport = held_.any = true;
+      return;
+    }
     Queue([viewport](Device& d, const uint8_t*) { d.SetViewport(viewport); });
   }
   Viewport GetViewport() const override { return viewport_; }
   void SetMaterial(const Material& material) override {
     material_ = material;
+    if (drawless_) {
+      held_.material = held_.any = true;
+      return;
+    }
     Queue([material](Device& d, const uint8_t*) { d.SetMaterial(material); });
   }
   Material GetMaterial() const override { return material_; }
   void SetLight(int index, const Light& light) override {
+    if (drawless_ && index >= 0 && index < kHeldLights) {
+      lights_[index] = light;
+      held_.lights |= 1u << index;
+      held_.any = true;
+      return;
+    }
     Queue([index, light](Device& d, const uint8_t*) { d.SetLight(index, light); });
   }
   void LightEnable(int index, bool on) override {
+    if (drawless_ && index >= 0 && index < kHeldLights) {
+      light_on_[index] = on;
+      held_.light_enables |= 1u << index;
+      held_.any = true;
+      return;
+    }
     Queue([index, on](Device& d, const uint8_t*) { d.LightEnable(index, on); });
   }
 
@@ -192,17 +278,22 @@ class ThreadDevice final : public Device {
   std::unique_ptr<Surface> CreateDepthStencilSurface(int width, int height) override;
   Surface* BackBuffer() override { return back_color_.get(); }
   Surface* BackDepth() override {
-    return back_depth_->Inner() != nullptr ? back_depth_.get() : nullptr;
+    return back_depth_cell_.inner != nullptr ? back_depth_.get() : nullptr;
   }
   void SetRenderTarget(Surface* color, Surface* depth) override {
     // The device's rule: a null colour keeps the target, and the viewport becomes the target.
     if (color != nullptr) target_color_ = color;
     target_depth_ = depth;
     viewport_ = {0, 0, target_color_->Width(), target_color_->Height(), 0.0f, 1.0f};
-    Surface* inner_color = InnerOf(color);
-    Surface* inner_depth = InnerOf(depth);
-    Queue([inner_color, inner_depth](Device& d, const uint8_t*) {
-      d.SetRenderTarget(inner_color, inner_depth);
+    if (drawless_) {
+      // The target and the viewport it gave go together when the device catches up.
+      held_.target = held_.viewport = held_.any = true;
+      return;
+    }
+    SurfaceCell* color_cell = CellOf(color);
+    SurfaceCell* depth_cell = CellOf(depth);
+    Queue([color_cell, depth_cell](Device& d, const uint8_t*) {
+      d.SetRenderTarget(Resolve(color_cell), Resolve(depth_cell));
     });
   }
   Surface* GetRenderTarget() const override { return target_color_; }
@@ -221,8 +312,14 @@ class ThreadDevice final : public Device {
   }
 
   void SetTexture(int stage, Texture* texture) override {
-    Texture* inner = InnerOf(texture);
-    Queue([stage, inner](Device& d, const uint8_t*) { d.SetTexture(stage, inner); });
+    TextureCell* cell = CellOf(texture);
+    if (drawless_ && stage >= 0 && stage < kTextureStages) {
+      textures_[stage] = cell;
+      held_.textures |= 1u << stage;
+      held_.any = true;
+      return;
+    }
+    Queue([stage, cell](Device& d, const uint8_t*) { d.SetTexture(stage, Resolve(cell)); });
   }
   void DrawPrimitiveUP(PrimitiveType type, int primitives, const ScreenVertex* v) override {
     QueueDraw(type, primitives, v);
@@ -235,13 +332,13 @@ class ThreadDevice final : public Device {
   void DrawQuadsUP(int quads, const ScreenVertex* corners) override;
 
   std::vector<uint32_t> ReadPixels(Surface* surface, const Rect& rect) override {
-    Surface* inner = InnerOf(surface);
+    SurfaceCell* cell = CellOf(surface);
     return Ask<std::vector<uint32_t>>(
-        [inner, rect](Device& d) { return d.ReadPixels(inner, rect); });
+        [cell, rect](Device& d) { return d.ReadPixels(Resolve(cell), rect); });
   }
   std::vector<uint32_t> ReadTexture(Texture* texture) override {
-    Texture* inner = InnerOf(texture);
-    return Ask<std::vector<uint32_t>>([inner](Device& d) { return d.ReadTexture(inner); });
+    TextureCell* cell = CellOf(texture);
+    return Ask<std::vector<uint32_t>>([cell](Device& d) { return d.ReadTexture(Resolve(cell)); });
   }
 
   void CopyToWindow() override {
@@ -263,11 +360,19 @@ class ThreadDevice final : public Device {
   // The context is current on the render thread for the device's whole life.
   void MakeCurrent() override {}
   void SetRasterizerDiscard(bool on) override {
+    if (drawless_) {
+      discard_ = on;
+      held_.discard = held_.any = true;
+      return;
+    }
     Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
   }
-  // While drawless the device drops every draw and clear; they are dropped here already, so
-  // that their data is not copied for nothing.
+  // While drawless the device drops every draw, clear and Present; they are dropped here
+  // already, and the states set meanwhile are held here (the getters answer from them) and
+  // reach the device only before a call that may look at them: the next call that answers, or
+  // the end of drawless. So a drawless frame hands the render thread nothing.
   void SetDrawless(bool on) override {
+    if (!on) CatchUp();
     drawless_ = on;
     Queue([on](Device& d, const uint8_t*) { d.SetDrawless(on); });
   }
@@ -277,20 +382,30 @@ class ThreadDevice final : public Device {
     if (target_color_ == s) target_color_ = back_color_.get();
     if (target_depth_ == s) target_depth_ = nullptr;
   }
-  void DeleteInner(Surface* inner) {
-    Queue([inner](Device&, const uint8_t*) { delete inner; });
+  // A texture going away: as on the device, no stage keeps it. (Only a held stage is sent.)
+  void Forget(TextureCell* cell) {
+    for (TextureCell*& t : textures_) {
+      if (t == cell) t = nullptr;
+    }
   }
-  void DeleteInner(Texture* inner) {
-    Queue([inner](Device&, const uint8_t*) { delete inner; });
+  void Drop(SurfaceCell* cell) {
+    Queue([cell](Device&, const uint8_t*) {
+      delete cell->inner;
+      delete cell;
+    });
   }
-  void Upload(Texture* inner, const void* texels, size_t bytes) {
-    QueueCopy([inner](Device&, const uint8_t* data) { inner->Upload(data); }, texels, bytes);
-  }
+  void Drop(ThreadTexture* texture);
+  void Upload(ThreadTexture* texture, const void* texels);
 
  private:
   static bool StageStateInRange(int stage, TextureStageState state) {
     return stage >= 0 && stage < kTextureStages && state >= 0 &&
            state < kTextureStageStateCount;
+  }
+  static int SlotIndex(TransformKind kind) {
+    if (kind == kTsView) return 1;
+    if (kind == kTsProjection) return 2;
+    return 0;
   }
   dxm::Matrix& Slot(TransformKind kind) {
     if (kind == kTsView) return view_;
@@ -318,16 +433,24 @@ class ThreadDevice final : public Device {
     F* call = std::launder(reinterpret_cast<F*>(record + kHeadBytes));
     (*call)(device, record + kHeadBytes + kCallBytes);
   }
-  // Queue with a copy of the call's data, handed over at once.
+  // Queue with a copy of the call's data. The queue goes to the render thread at Present; only
+  // a queue grown past a frame's worth goes early, when the render thread is idle.
   template <class F>
   void QueueCopy(F call, const void* data, size_t bytes) {
     uint8_t* room = Queue(call, bytes);
     if (bytes > 0) std::memcpy(room, data, bytes);
+    Drain();
+  }
+  // After a call with data is queued whole.
+  void Drain() {
+    if (fill_.Size() < kEarlyHandOverBytes) return;
     Kick();
+    if (fill_.Size() >= kMostQueuedBytes) HandOver();
   }
   // A call that answers: queued, then waited for.
   template <class R, class F>
   R Ask(F call) {
+    CatchUp();
     R answer{};
     R* out = &answer;
     Queue([out, call](Device& d, const uint8_t*) { *out = call(d); });
@@ -353,9 +476,17 @@ class ThreadDevice final : public Device {
     Queue([width, height](Device& d, const uint8_t*) { d.SetWindowDrawableSize(width, height); });
   }
 
+  // Queues the making of a plain texture, and its texels if it has them already.
+  void Make(ThreadTexture* texture);
+  // Queues the textures and states held while drawless (in the order a target sets the
+  // viewport).
+  void CatchUp();
   // Hands what is queued to the render thread when it is idle; otherwise it takes it when it
   // is done and the next call hands it over.
   void Kick();
+  // Waits for the render thread to finish what it has, then hands it what is queued; with
+  // present_failed, also tells whether a Present it ran failed.
+  void HandOver(bool* present_failed = nullptr);
   // Returns when everything queued has run.
   void Finish();
   void RenderLoop(DeviceParams params);
@@ -381,6 +512,25 @@ class ThreadDevice final : public Device {
 
   // As last set on the engine's thread; the device's own flag follows it in order.
   bool drawless_ = false;
+  // Set by a Present that failed on the render thread; read between its batches, under mutex_.
+  bool present_failed_ = false;
+
+  // The states set while drawless that the device has not had yet; the values are in the
+  // mirror below and, for what has no getter, here.
+  static constexpr int kHeldLights = 8;
+  struct Held {
+    std::bitset<kRenderStateCount> rs;
+    std::bitset<kTextureStages * kTextureStageStateCount> tss;
+    unsigned transforms = 0, lights = 0, light_enables = 0, textures = 0;
+    bool viewport = false, material = false, target = false, discard = false;
+    bool any = false;
+  };
+  Held held_;
+  std::vector<ThreadTexture*> unmade_;
+  TextureCell* textures_[kTextureStages] = {};
+  Light lights_[kHeldLights] = {};
+  bool light_on_[kHeldLights] = {};
+  bool discard_ = false;
   // What the getters answer.
   StateBlock states_{};
   dxm::Matrix world_ = dxm::Identity(), view_ = dxm::Identity(), proj_ = dxm::Identity();
@@ -388,28 +538,70 @@ class ThreadDevice final : public Device {
   Material material_{};
   Surface* target_color_ = nullptr;
   Surface* target_depth_ = nullptr;
+  SurfaceCell back_color_cell_, back_depth_cell_;
   std::unique_ptr<ThreadSurface> back_color_;
   std::unique_ptr<ThreadSurface> back_depth_;
+  int max_texture_size_ = 0;  // as the device reports it; it refuses larger textures
 };
 
 ThreadSurface::~ThreadSurface() {
   if (!owned_) return;
   device_->Forget(this);
-  device_->DeleteInner(inner_);
+  device_->Drop(cell_);
 }
 
 ThreadTexture::~ThreadTexture() {
   if (surface_ != nullptr) device_->Forget(surface_.get());
+  device_->Forget(cell_);
   surface_.reset();
-  device_->DeleteInner(inner_);
+  device_->Drop(this);
 }
 
 void ThreadTexture::Upload(const void* texels) {
-  if (texels == nullptr) return;
-  device_->Upload(inner_,
-                  texels,
-                  static_cast<size_t>(width_) * static_cast<size_t>(height_) *
-                      static_cast<size_t>(BytesPerTexel(format_)));
+  if (texels != nullptr) device_->Upload(this, texels);
+}
+
+void ThreadDevice::Drop(ThreadTexture* texture) {
+  TextureCell* cell = texture->Cell();
+  if (!texture->made) {
+    unmade_.erase(std::find(unmade_.begin(), unmade_.end(), texture));
+    delete cell;
+    return;
+  }
+  Queue([cell](Device&, const uint8_t*) {
+    delete cell->inner;
+    delete cell;
+  });
+}
+
+void ThreadDevice::Upload(ThreadTexture* texture, const void* texels) {
+  const size_t bytes = texture->Bytes();
+  if (!texture->made) {
+    const auto* from = static_cast<const uint8_t*>(texels);
+    texture->texels.assign(from, from + bytes);
+    return;
+  }
+  TextureCell* cell = texture->Cell();
+  QueueCopy(
+      [cell](Device&, const uint8_t* data) {
+        if (cell->inner != nullptr) cell->inner->Upload(data);
+      },
+      texels, bytes);
+}
+
+void ThreadDevice::Make(ThreadTexture* texture) {
+  TextureCell* cell = texture->Cell();
+  const int width = texture->Width(), height = texture->Height();
+  const Format format = texture->GetFormat();
+  // A texture the device cannot make (it is short of memory) stays empty: it draws untextured.
+  Queue([cell, width, height, format](Device& d, const uint8_t*) {
+    cell->inner = d.CreateTexture(width, height, format, false).release();
+  });
+  texture->made = true;
+  if (!texture->texels.empty()) {
+    Upload(texture, texture->texels.data());
+    texture->texels = {};
+  }
 }
 
 bool ThreadDevice::Start(const DeviceParams& params, std::string* error) {
@@ -431,8 +623,13 @@ void ThreadDevice::RenderLoop(DeviceParams params) {
     std::string error;
     std::unique_ptr<Device> device = CreateGlDevice(window_, params, &error);
     if (device != nullptr) {
-      back_color_ = std::make_unique<ThreadSurface>(this, device->BackBuffer(), false);
-      back_depth_ = std::make_unique<ThreadSurface>(this, nullptr, false);
+      Surface* back = device->BackBuffer();
+      back_color_cell_.inner = back;
+      back_color_ = std::make_unique<ThreadSurface>(this, &back_color_cell_, false, back->Width(),
+                                                    back->Height(), back->GetFormat());
+      back_depth_ =
+          std::make_unique<ThreadSurface>(this, &back_depth_cell_, false, 0, 0, kFmtUnknown);
+      max_texture_size_ = device->GetCaps().max_texture_width;
       PullMirror(*device);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -490,6 +687,83 @@ void ThreadDevice::PullMirror(Device& d) {
   target_depth_ = d.GetDepthStencilSurface() != nullptr ? BackDepth() : nullptr;
 }
 
+void ThreadDevice::CatchUp() {
+  for (ThreadTexture* texture : unmade_) Make(texture);
+  unmade_.clear();
+  if (!held_.any) return;
+  if (held_.target) {
+    SurfaceCell* color = CellOf(target_color_);
+    SurfaceCell* depth = CellOf(target_depth_);
+    Queue([color, depth](Device& d, const uint8_t*) {
+      d.SetRenderTarget(Resolve(color), Resolve(depth));
+    });
+  }
+  if (held_.viewport) {
+    Viewport viewport = viewport_;
+    Queue([viewport](Device& d, const uint8_t*) { d.SetViewport(viewport); });
+  }
+  if (held_.rs.any()) {
+    for (int i = 0; i < kRenderStateCount; ++i) {
+      if (!held_.rs.test(static_cast<size_t>(i))) continue;
+      auto state = static_cast<RenderState>(i);
+      uint32_t value = states_.rs[i];
+      Queue([state, value](Device& d, const uint8_t*) { d.SetRenderState(state, value); });
+    }
+  }
+  if (held_.tss.any()) {
+    for (int stage = 0; stage < kTextureStages; ++stage) {
+      for (int i = 0; i < kTextureStageStateCount; ++i) {
+        if (!held_.tss.test(static_cast<size_t>(stage * kTextureStageStateCount + i))) continue;
+        auto state = static_cast<TextureStageState>(i);
+        uint32_t value = states_.tss[stage][i];
+        Queue([stage, state, value](Device& d, const uint8_t*) {
+          d.SetTextureStageState(stage, state, value);
+        });
+      }
+    }
+  }
+  for (TransformKind kind : {kTsWorld, kTsView, kTsProjection}) {
+    if ((held_.transforms & (1u << SlotIndex(kind))) == 0) continue;
+    dxm::Matrix m = Slot(kind);
+    Queue([kind, m](Device& d, const uint8_t*) { d.SetTransform(kind, m); });
+  }
+  if (held_.material) {
+    Material material = material_;
+    Queue([material](Device& d, const uint8_t*) { d.SetMaterial(material); });
+  }
+  for (int i = 0; i < kHeldLights; ++i) {
+    if ((held_.lights & (1u << i)) != 0) {
+      Light light = lights_[i];
+      Queue([i, light](Device& d, const uint8_t*) { d.SetLight(i, light); });
+    }
+    if ((held_.light_enables & (1u << i)) != 0) {
+      bool on = light_on_[i];
+      Queue([i, on](Device& d, const uint8_t*) { d.LightEnable(i, on); });
+    }
+  }
+  for (int stage = 0; stage < kTextureStages; ++stage) {
+    if ((held_.textures & (1u << stage)) == 0) continue;
+    TextureCell* cell = textures_[stage];
+    Queue([stage, cell](Device& d, const uint8_t*) { d.SetTexture(stage, Resolve(cell)); });
+  }
+  if (held_.discard) {
+    bool on = discard_;
+    Queue([on](Device& d, const uint8_t*) { d.SetRasterizerDiscard(on); });
+  }
+  held_ = Held{};
+}
+
+void ThreadDevice::HandOver(bool* present_failed) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_done_.wait(lock, [this] { return !busy_; });
+  if (present_failed != nullptr) *present_failed = std::exchange(present_failed_, false);
+  if (fill_.Size() > 0) {
+    std::swap(fill_, work_);
+    busy_ = true;
+    work_ready_.notify_one();
+  }
+}
+
 void ThreadDevice::Kick() {
   if (fill_.Size() == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -520,25 +794,35 @@ ThreadDevice::~ThreadDevice() {
   thread_.join();
 }
 
+// A plain texture is made without waiting: its making is queued (held while drawless) and it
+// answers its size and format as asked, which the device keeps for a plain texture. A render
+// target is made at once, since the device may change its format.
 std::unique_ptr<Texture> ThreadDevice::CreateTexture(int width, int height, Format format,
                                                      bool render_target) {
-  struct Made {
-    Texture* texture = nullptr;
-    Surface* surface = nullptr;
-    Format format = kFmtUnknown;
-  };
-  Made made = Ask<Made>([width, height, format, render_target](Device& d) {
-    Made m;
-    m.texture = d.CreateTexture(width, height, format, render_target).release();
-    if (m.texture != nullptr) {
-      m.surface = m.texture->GetSurface();
-      m.format = m.texture->GetFormat();
+  if (width <= 0 || height <= 0 || width > max_texture_size_ || height > max_texture_size_) {
+    return nullptr;
+  }
+  if (!render_target) {
+    auto texture = std::make_unique<ThreadTexture>(this, nullptr, width, height, format, false);
+    if (drawless_) {
+      unmade_.push_back(texture.get());
+    } else {
+      Make(texture.get());
     }
-    return m;
+    return texture;
+  }
+  auto cell = std::make_unique<TextureCell>();
+  TextureCell* to = cell.get();
+  Format made = Ask<Format>([to, width, height, format](Device& d) {
+    to->inner = d.CreateTexture(width, height, format, true).release();
+    if (to->inner == nullptr) return kFmtUnknown;
+    to->level.inner = to->inner->GetSurface();
+    return to->inner->GetFormat();
   });
-  if (made.texture == nullptr) return nullptr;
-  return std::make_unique<ThreadTexture>(this, made.texture, made.surface, width, height,
-                                         made.format);
+  if (to->inner == nullptr) return nullptr;
+  auto texture = std::make_unique<ThreadTexture>(this, cell.release(), width, height, made, true);
+  texture->made = true;
+  return texture;
 }
 
 std::unique_ptr<Surface> ThreadDevice::CreateDepthStencilSurface(int width, int height) {
@@ -546,7 +830,9 @@ std::unique_ptr<Surface> ThreadDevice::CreateDepthStencilSurface(int width, int 
     return d.CreateDepthStencilSurface(width, height).release();
   });
   if (inner == nullptr) return nullptr;
-  return std::make_unique<ThreadSurface>(this, inner, true);
+  auto* cell = new SurfaceCell{inner};
+  return std::make_unique<ThreadSurface>(this, cell, true, inner->Width(), inner->Height(),
+                                         inner->GetFormat());
 }
 
 void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
@@ -566,7 +852,7 @@ void ThreadDevice::DrawIndexedPrimitiveUP(PrimitiveType type, int primitives,
       vertex_at + vertex_bytes);
   std::memcpy(data, indices, index_bytes);
   std::memcpy(data + vertex_at, v, vertex_bytes);
-  Kick();
+  Drain();
 }
 
 void ThreadDevice::DrawQuadsUP(int quads, const ScreenVertex* corners) {

@@ -5,12 +5,16 @@
 // The context is made on the render thread and stays current there for the device's life.
 // Every call is queued in the order it was made and run there in that order. Calls that only
 // set state or draw return at once, with their data (vertices, indices, texels, rectangles,
-// matrices) copied into the queue, so a caller may reuse its buffers at once. Calls that
-// answer (read-backs, creation, Reset, Present, the caps) wait until the queue has run up to
-// them. The state getters answer on the calling thread from a copy that follows the device's
-// own rules. Textures and surfaces it hands out are used from the engine's thread; their
-// destruction is queued in order too. Destroying the device runs what is queued, destroys the
-// GL objects on the render thread and joins it.
+// matrices) copied into the queue, so a caller may reuse its buffers at once. A frame's queue
+// goes to the render thread at Present, which waits only for the frame before it: the render
+// thread draws frame N while the engine works frame N+1. Calls that answer (read-backs,
+// creation, Reset, the caps) wait until the queue has run up to them; a steady frame makes
+// none. While drawless nothing goes to the render thread in a steady frame: draws, clears and
+// Present are dropped and the states set are held until the device may look at them. The
+// state getters answer on the calling thread from a copy that follows the device's own rules.
+// Textures and surfaces it hands out are used from the engine's thread; their destruction is
+// queued in order too. Destroying the device runs what is queued, destroys the GL objects on
+// the render thread and joins it.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,156 @@ TEST(GfxGlThread, StateGettersAnswerAsTheDeviceOnTheCallingThreadDoes) {
     step.run(*threaded.device, threaded_tex);
     ExpectSameState(*plain.device, plain_tex.get(), *threaded.device, threaded_tex.get(),
                     step.name);
+  }
+}
+
+// While drawless the threaded device holds the states and the textures made meanwhile until
+// the device may look at them. Each case's calls are made drawless on the plain device and on
+// the threaded one; then drawing resumes with one half-transparent quad, and both targets must
+// hold the very same pixels.
+TEST(GfxGlThread, WhatIsSetWhileDrawlessReachesTheDeviceBeforeItDrawsAgain) {
+  using Textures = std::vector<std::unique_ptr<gfx::Texture>>;
+  auto texture = [](gfx::Device& d, Textures& keep, uint32_t texel) {
+    keep.push_back(d.CreateTexture(2, 2, gfx::kFmtA8R8G8B8, false));
+    std::vector<uint32_t> texels(4, texel);
+    keep.back()->Upload(texels.data());
+    return keep.back().get();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(gfx::Device&, Textures&)> drawless;
+    uint32_t centre;  // the quad's middle pixel; 0: not known here
+  };
+  const Case cases[] = {
+      {"a texture made, filled and bound",
+       [&](gfx::Device& d, Textures& keep) {
+         d.SetTexture(0, texture(d, keep, kBlue));
+         d.SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopSelectArg1);
+       },
+       0xFF0000FFu},
+      {"a texture filled twice and read back",
+       [&](gfx::Device& d, Textures& keep) {
+         gfx::Texture* t = texture(d, keep, kBlue);
+         std::vector<uint32_t> red(4, kRed);
+         t->Upload(red.data());
+         EXPECT_EQ(d.ReadTexture(t), red);
+         d.SetTexture(0, t);
+         d.SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopSelectArg1);
+       },
+       0xFFFF0000u},
+      {"the bound texture dropped",
+       [&](gfx::Device& d, Textures& keep) {
+         d.SetTexture(0, texture(d, keep, kBlue));
+         d.SetTexture(0, texture(d, keep, kRed));
+         keep.pop_back();
+         d.SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopSelectArg1);
+       },
+       0},
+      {"a texture made and dropped, then another bound",
+       [&](gfx::Device& d, Textures& keep) {
+         texture(d, keep, kRed);
+         keep.pop_back();
+         d.SetTexture(0, texture(d, keep, kGreen));
+         d.SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopSelectArg1);
+       },
+       0xFF00FF00u},
+      {"blending and a viewport",
+       [](gfx::Device& d, Textures&) {
+         d.SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+         d.SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+         d.SetRenderState(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+         d.SetViewport({40, 40, 30, 30});
+       },
+       0},
+      {"a state set and set back",
+       [](gfx::Device& d, Textures&) {
+         d.SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+         d.SetRenderState(gfx::kRsAlphaBlendEnable, 0);
+       },
+       0x80FFFFFFu},
+      {"a texture target, then the back buffer again",
+       [](gfx::Device& d, Textures& keep) {
+         keep.push_back(d.CreateTexture(32, 32, gfx::kFmtA8R8G8B8, true));
+         d.SetRenderTarget(keep.back()->GetSurface(), nullptr);
+         d.SetRenderTarget(d.BackBuffer(), d.BackDepth());
+       },
+       0x80FFFFFFu},
+      {"a texture target kept",
+       [](gfx::Device& d, Textures& keep) {
+         keep.push_back(d.CreateTexture(256, 256, gfx::kFmtA8R8G8B8, true));
+         d.SetRenderTarget(keep.back()->GetSurface(), nullptr);
+       },
+       0},
+      {"states set, then a reset",
+       [](gfx::Device& d, Textures&) {
+         d.SetRenderState(gfx::kRsAlphaBlendEnable, 1);
+         d.SetRenderState(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+         d.SetTransform(gfx::kTsWorld, dxm::Identity());
+         EXPECT_TRUE(d.Reset(gfx::DeviceParams{}));
+         d.SetRenderState(gfx::kRsCullMode, gfx::kCullNone);
+         d.SetRenderState(gfx::kRsLighting, 0);
+         d.SetRenderState(gfx::kRsZEnable, 0);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen plain(false), threaded(true);
+    ASSERT_NE(plain.device, nullptr);
+    ASSERT_NE(threaded.device, nullptr);
+    std::vector<uint32_t> got[2];
+    Textures keep[2];
+    int i = 0;
+    for (gfx::Device* d : {plain.device.get(), threaded.device.get()}) {
+      d->Clear(gfx::kClearTarget, 0xFF204060u, 1.0f);
+      d->SetDrawless(true);
+      c.drawless(*d, keep[i]);
+      ScreenVertex v[4];
+      Corners(v, 0, 0, 640, 480, kRed);
+      d->DrawPrimitiveUP(gfx::kPtTriangleStrip, 2, v);  // drawless: no pixel
+      EXPECT_TRUE(d->Present());
+      d->SetDrawless(false);
+      Corners(v, 16, 16, 112, 112, 0x80FFFFFFu);
+      d->DrawPrimitiveUP(gfx::kPtTriangleStrip, 2, v);
+      gfx::Surface* target = d->GetRenderTarget();
+      got[i++] = d->ReadPixels(target, {0, 0, target->Width(), target->Height()});
+    }
+    ASSERT_EQ(got[0].size(), got[1].size());
+    EXPECT_TRUE(got[0] == got[1]);
+    gfx::Surface* target = threaded.device->GetRenderTarget();
+    const int width = target->Width();
+    if (c.centre != 0) EXPECT_EQ(got[1][64 * width + 64], c.centre);
+    if (target == threaded.device->BackBuffer()) {
+      EXPECT_EQ(got[1][200 * width + 200], 0xFF204060u) << "a drawless draw reached the target";
+    }
+  }
+}
+
+// Frames handed to the render thread at Present, each with a texture made, filled, drawn and
+// dropped at once (as a text is), and no read in between: each frame's cell shows that frame.
+TEST(GfxGlThread, FramesHandedOverAtPresentKeepTheirOrder) {
+  Screen s(true);
+  ASSERT_NE(s.device, nullptr);
+  gfx::Device& d = *s.device;
+  d.SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopSelectArg1);
+  auto colour = [](int frame) { return 0xFF000000u | static_cast<uint32_t>(frame * 0x0A1B2C); };
+  for (int frame = 0; frame < 40; ++frame) {
+    auto texture = d.CreateTexture(1, 1, gfx::kFmtA8R8G8B8, false);
+    ASSERT_NE(texture, nullptr);
+    uint32_t texel = colour(frame);
+    texture->Upload(&texel);
+    texel = kRed;
+    d.SetTexture(0, texture.get());
+    ScreenVertex v[4];
+    const int cell = frame % 8;
+    Corners(v, 16 * cell, 0, 16 * cell + 16, 16, kWhite);
+    d.DrawQuadsUP(1, v);
+    d.SetTexture(0, nullptr);
+    texture.reset();
+    EXPECT_TRUE(d.Present());
+  }
+  for (int cell = 0; cell < 8; ++cell) {
+    EXPECT_EQ(s.Pixel(16 * cell + 8, 8), colour(32 + cell)) << "cell " << cell;
   }
 }
 
