@@ -131,7 +131,7 @@ TEST_F(ScriptErrorRules, EveryKindAndPlaceOfAnErrorEndsWhatThePlayShows) {
     play->m_recording = 1;
     if (!c.enemy.empty()) app.Write("script/e.txt", c.enemy);
     Stage(c.stage, c.once, c.blocks);
-    if (c.place == ScriptPlace::kOwnEvent) {
+    if (c.stage.find("@BackGround") != std::string::npos) {
       tasks->AddTask(new CSTGBackGround_Script, TASK_STAGE_BACKGROUND, 3, 0);
     }
     const bool play_ends = c.end == kBackToList;
