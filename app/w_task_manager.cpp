@@ -38,10 +38,10 @@ constexpr TaskFactoryRow kFactory[] = {
 };
 
 // The pause opens from the stage-play object, the stage clear from the stage and event
-// scripts.
+// scripts, each with the priorities the play gives it.
 constexpr TaskFactoryRow kPlayScreens[] = {
-    {TASK_PAUSE, 7, 7, &MakeTaskOf<CSTGPause>},
-    {TASK_STAGE_CLEAR, 7, 6, &MakeTaskOf<CSTGStageClear>},
+    PlayScreenRow(TASK_PAUSE, &MakeTaskOf<CSTGPause>),
+    PlayScreenRow(TASK_STAGE_CLEAR, &MakeTaskOf<CSTGStageClear>),
 };
 
 }  // namespace

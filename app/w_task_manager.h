@@ -17,5 +17,5 @@ class CWTaskManager : public CPlayTaskManager {
 // The rows of the task factory.
 std::span<const TaskFactoryRow> TaskFactoryTable();
 // The screens the play adds with priorities of its own (MakeTask only; AddTaskByType does not
-// know them). Their priorities here are the ones they are added with.
+// know them), with the play's priorities (kPlayScreenRows).
 std::span<const TaskFactoryRow> PlayScreenTable();

@@ -118,7 +118,9 @@ BENCHMARK_CAPTURE(CallFromLoop, loop_only, "let v = i")->Unit(benchmark::kMillis
 
 // 1,000 effect objects of four vertices, each set again every frame (position, texture
 // coordinates, colour) and the objects worked: one frame per iteration.
-class Owner : public CSTGScriptKWBase {};
+class Owner : public CSTGScriptKWBase {
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwEnemy; }
+};
 
 void EffectObjectsRebuiltEveryFrame(benchmark::State& state) {
   CSTGTaskEffect fx;

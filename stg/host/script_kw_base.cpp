@@ -130,7 +130,7 @@ ErrorEnd CSTGScriptKWBase::EndAfterError(ScriptHost host, ScriptPlace place, boo
   }
   switch (end) {
     case ErrorEnd::kFieldNow:
-      if (g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
+      if (g_pSTGSystem != nullptr) g_pSTGSystem->StopRecording();
       if (row.clearsShotsFirst) {
         if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
         if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
@@ -141,7 +141,7 @@ ErrorEnd CSTGScriptKWBase::EndAfterError(ScriptHost host, ScriptPlace place, boo
       break;
     case ErrorEnd::kObjectNow:
     case ErrorEnd::kObjectNextWork:
-      if (row.stopsRecording && g_pSTGSystem != nullptr) g_pSTGSystem->m_recording = 0;
+      if (row.stopsRecording && g_pSTGSystem != nullptr) g_pSTGSystem->StopRecording();
       break;
     default:
       break;

@@ -84,16 +84,19 @@ inline constexpr ScriptErrorRow kRows[kScriptHostCount] = {
     //                       failed  stops      shots  load top init loop draw own Finalize
     //                       Work    recording  first
     {H::kKwEnemy,  kBox,     O,      true,      false, {O,   O,  O,   PN,  O,   N,  N}},
-    // A boss that could not start ends the play: the stage would wait for it for ever.
-    {H::kKwBoss,   kBox,     O,      true,      false, {P,   P,  P,   PN,  O,   PN, N}},
+    // A boss that can no longer be fought (it could not start, its loop or its drawing
+    // failed) ends the play: its stage would wait for it for ever, or clear a stage whose
+    // boss was never beaten. The older language's boss follows the same rule.
+    {H::kKwBoss,   kBox,     O,      true,      false, {P,   P,  P,   PN,  PN,  PN, N}},
     {H::kKwStage,  kBox,     P,      false,     false, {P,   P,  P,   PN,  N,   PN, N}},
     {H::kKwPlayer, kBox,     P,      false,     false, {P,   P,  P,   P,   P,   P,  N}},
     {H::kKwSpell,  kBox,     O,      false,     false, {O,   O,  O,   O,   N,   N,  N}},
     {H::kKwShot,   kBox,     O,      false,     false, {O,   O,  O,   PN,  PN,  N,  N}},
     {H::kKwEvent,  kBox,     O,      false,     false, {O,   O,  O,   ON,  N,   N,  N}},
-    // The older language stops a body for an "End" statement as for an error: both end alike.
+    // The older language's bodies also stop for an "End" statement; there the enemy leaves as
+    // a failed one of this row does, the boss too (its stage then goes on without it).
     {H::kWEnemy,   kOwnBox,  O,      true,      true,  {O,   O,  O,   ON,  FN,  N,  N}},
-    {H::kWBoss,    kOwnBox,  O,      true,      true,  {P,   P,  P,   ON,  FN,  N,  N}},
+    {H::kWBoss,    kOwnBox,  O,      true,      true,  {P,   P,  P,   PN,  PN,  N,  N}},
     {H::kWShot,    kOwnBox,  O,      false,     false, {O,   O,  O,   ON,  FN,  N,  N}},
     {H::kWEvent,   kOwnBox,  O,      false,     false, {O,   O,  O,   ON,  N,   N,  N}},
     // clang-format on
@@ -170,7 +173,7 @@ class CSTGScriptKWBase {
   ErrorEnd EndAfterError(ScriptPlace place);
   ErrorEnd EndInNextWork() { return EndAfterError(ErrorHost(), m_errorPlace, true); }
   // The row this host follows; each kind's host says which it is.
-  virtual ScriptHost ErrorHost() const { return ScriptHost::kKwEnemy; }
+  virtual ScriptHost ErrorHost() const = 0;
 
   // Makes the machine for the engine, owned by this host, and runs the script's top level. A
   // compile error or a run-time error of the top level shows its box, ends the script and gives

@@ -2,6 +2,7 @@
 
 #include "base/record_file.h"
 #include "base/system_task.h"
+#include "platform/message_box.h"
 #include "stg/host/common_data.h"
 
 CSTGPlayState* g_pSTGSystem = nullptr;
@@ -61,12 +62,17 @@ void CSTGPlayState::ChargeBombRate() {
 
 void CSTGPlayState::ContinuePlay() {
   --m_allowedContinues;
-  m_recording = 0;
+  StopRecording();
   m_score = 0;
   m_rate = 1.0f;
   m_grazeCount = 0;
   m_pointCount = 0;
   m_continued = 1;
+}
+
+void CSTGPlayState::RaiseFatalError(const std::string& text, const std::string& caption) {
+  EndPlay();
+  plat::ShowMessageBox(plat::GameWindowOwner(), text, caption, plat::kMbOk);
 }
 
 bool CSTGPlayState::EndPlay() {

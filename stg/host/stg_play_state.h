@@ -53,8 +53,9 @@ class CSTGPlayState : public CTaskWorkSpace {
   virtual int SetDebugInfoValue(int32_t row, const std::string& label, double value) = 0;
   // Shows the debug window, creating it first when there is none.
   virtual void CreateDebugWindow() = 0;
-  // Ends the play at its next frame, after a message box with the text and caption.
-  virtual void RaiseFatalError(const std::string& text, const std::string& caption) = 0;
+  // The play's end is asked (EndPlay), then a message box shows the text and caption (it
+  // returns when closed): the error the play, or a script's RaiseError, cannot go on from.
+  void RaiseFatalError(const std::string& text, const std::string& caption);
 
   // Ends the stage with `result` (1: cleared): its replay record closes and the stage index
   // moves on. 1 when no stage at or after the next index is present (the play is over).
@@ -109,6 +110,9 @@ class CSTGPlayState : public CTaskWorkSpace {
   // The player continues: one continue fewer, the play is no longer recorded, the score, rate,
   // graze and point counts start over, and the play counts as continued.
   void ContinuePlay();
+  // The play can no longer be kept as a replay (a continue, the debug key, an enemy's script
+  // error): it is recorded no more until a retry starts a new recording.
+  void StopRecording() { m_recording = 0; }
 
   // The rate while the rate system is on, else 1.0.
   double GetRateFactor() const { return m_rateSystemOn != 0 ? m_rate : 1.0; }
@@ -204,6 +208,12 @@ inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }
 // Ends the play when it asked for its end (CSTGPlayState::EndPlay): the request goes and the
 // scene ends in mode 1, which deletes the play. Nothing otherwise.
 void EndAskedPlay();
+// The stage is cleared: the work of the stage's tasks stops (stage background, player,
+// enemies, shots, items, stage script, in this order) and the stage-clear screen starts. A
+// task manager that makes no stage-clear screen ends the stage as that screen does with its
+// effect off: cleared, and the play goes back to the lists (which deletes the caller's task:
+// nothing of it may be touched after the call). Nothing without a task manager.
+void StartStageClear();
 // A script asked for the play's end and it has not come yet: the objects still walked this
 // frame run no more of their scripts.
 inline bool PlayEndAsked() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }

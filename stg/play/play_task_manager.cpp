@@ -85,3 +85,15 @@ int CPlayTaskManager::AddTaskByType(int32_t id, int32_t) {
   }
   return 0;
 }
+
+bool AddPlayScreen(int32_t id) {
+  CGameTaskManager* tasks = g_pTaskManager;
+  if (tasks == nullptr) return false;
+  for (const TaskFactoryRow& row : kPlayScreenRows) {
+    if (row.id != id) continue;
+    CTaskWorkSpace* screen = tasks->MakeTask(id);
+    if (screen == nullptr) return false;
+    return tasks->AddTask(screen, id, row.work_priority, row.draw_priority) == 1;
+  }
+  return false;
+}

@@ -42,6 +42,25 @@ constexpr const TaskFactoryRow& WorldTaskRow(int32_t id) {
   throw "no game-world manager of that id";  // a compile error in a constant expression
 }
 
+// The screens a play opens over itself, with the priorities they run at there. The
+// application's factory makes them (CGameTaskManager::MakeTask); its rows take these
+// priorities (PlayScreenRow), so the screens run alike whoever opens them.
+inline constexpr TaskFactoryRow kPlayScreenRows[] = {
+    {TASK_PAUSE, 7, 7, nullptr},
+    {TASK_STAGE_CLEAR, 7, 6, nullptr},
+};
+// The row of an in-play screen with the maker `make`; the id must be one of them.
+constexpr TaskFactoryRow PlayScreenRow(int32_t id, CTaskWorkSpace* (*make)()) {
+  for (const TaskFactoryRow& row : kPlayScreenRows) {
+    if (row.id == id) return {row.id, row.work_priority, row.draw_priority, make};
+  }
+  throw "no in-play screen of that id";  // a compile error in a constant expression
+}
+// Makes the in-play screen of the id through the game task manager and adds it with its row's
+// priorities; false when none was made (no manager, a manager without a factory, or a screen
+// of the id already there).
+bool AddPlayScreen(int32_t id);
+
 class CPlayTaskManager : public CGameTaskManager {
  public:
   // Becomes the game task manager (g_pTaskManager) until it is deleted.

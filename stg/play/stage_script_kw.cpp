@@ -26,9 +26,6 @@ namespace texts = stg_play_texts;
 
 namespace {
 
-// The tasks a cleared stage stops, in this order (collisions, effects and events go on).
-constexpr int32_t kStoppedByClear[] = {TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY,
-                                       TASK_SHOT,             TASK_ITEM,   TASK_STAGE_SCRIPT};
 // What the debug key takes of every enemy's maximum life.
 constexpr float kDebugKeyShare = 0.1f;
 
@@ -174,30 +171,17 @@ void CSTGStageScriptKW::Work() {
     return;
   }
   if (m_clear == 1) {
+    // May end the play, and this task with it.
     StartStageClear();
     return;
   }
   CSTGSystem* play = STGSystem();
   if (play != nullptr && play->m_debugKeysAllowed == 1 && play->m_replaying == 0 &&
       g_pDirectInput != nullptr && g_pDirectInput->GetKeyboardKeyState(inp::dik::kH) == KEY_PULL) {
-    play->m_recording = 0;
+    play->StopRecording();
     play->m_usedDebugKey = 1;
     UseDebugKey();
   }
-}
-
-void CSTGStageScriptKW::StartStageClear() {
-  CGameTaskManager* tasks = g_pTaskManager;
-  if (tasks == nullptr) return;
-  for (int32_t id : kStoppedByClear) tasks->SetWorkEnable(id, 0);
-  if (CTaskWorkSpace* clear = tasks->MakeTask(TASK_STAGE_CLEAR)) {
-    tasks->AddTask(clear, TASK_STAGE_CLEAR, 7, 6);
-    return;
-  }
-  // A build without the stage-clear screen ends the stage as that screen does with its effect
-  // off: the stage ends cleared and the play goes back to the lists.
-  if (STGSystem() != nullptr) STGSystem()->EndStage(1);
-  if (g_pSystem != nullptr) g_pSystem->EndScene(1);
 }
 
 void CSTGStageScriptKW::UseDebugKey() {

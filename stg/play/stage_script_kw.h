@@ -49,8 +49,6 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   bool Compile();
   void Fail() { EndAfterError(ScriptPlace::kLoad); }
   ScriptHost ErrorHost() const override { return ScriptHost::kKwStage; }
-  // The stage is cleared: its tasks stop and the stage-clear screen takes over.
-  void StartStageClear();
   // The stage's debug key: every enemy loses a tenth of its maximum life.
   void UseDebugKey();
 

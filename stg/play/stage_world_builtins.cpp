@@ -102,15 +102,13 @@ value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
   const CompiledScriptCache& cache = g_pSTGSystem->m_compiledScripts;
   auto file = cache.find(h->m_scriptPath);
   if (file == cache.end()) return Void(r);
-  CSTGEnemyScriptKW* enemy = enemy_builtins::NewBlockEnemy(*h, m, file->second, a);
+  // The stage file's blocks are under its script path, "" for a loose default stage file.
+  CSTGEnemyScriptKW* enemy = enemy_builtins::NewBlockEnemy(*h, m, file->second, h->m_scriptPath, a);
   if (enemy == nullptr) return Void(r);
-  const std::string key = h->m_scriptPath;
   if (g_pSTGTaskEnemy->AddEnemy(enemy) == 0) {
     delete enemy;
     return Real(r, m, -1);
   }
-  // As for an enemy's children: the stage file's blocks reach the enemy after its "Initialize".
-  enemy->m_sharedPath = key;
   return Real(r, m, enemy->m_taskId);
 }
 

@@ -19,9 +19,9 @@
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/dik_codes.h"
-#include "platform/message_box.h"
 #include "stg/host/play_field.h"
 #include "stg/play/debug_window.h"
+#include "stg/play/play_task_manager.h"
 #include "stg/play/replay_file.h"
 #include "stg/play/stg_play_texts.h"
 #include "stg/player/stg_task_shot.h"
@@ -121,11 +121,6 @@ CSTGSystem::~CSTGSystem() {
 }
 
 void CSTGSystem::Work() {
-  if (m_fatalError == 1) {
-    // Ends the play: this object is deleted inside the call.
-    if (g_pSystem != nullptr) g_pSystem->EndScene(1);
-    return;
-  }
   if (m_rateSystemOn == 0) m_rate = 1.0f;
   if (!PauseScreenExists()) {
     if (AppConfig().drawInterval >= 0) {
@@ -148,9 +143,7 @@ void CSTGSystem::AfterFrame() {
   if (!paused) ++m_afterFrameCount;
   if (m_afterFrameCount > kPauseThreshold && VirtualKeyState(VK_PAUSE) == KEY_PULL && !paused &&
       g_pTaskManager != nullptr) {
-    if (CTaskWorkSpace* pause = g_pTaskManager->MakeTask(TASK_PAUSE)) {
-      g_pTaskManager->AddTask(pause, TASK_PAUSE, 7, 7);
-    }
+    AddPlayScreen(TASK_PAUSE);
     m_afterFrameCount = 0;
   }
   if (m_replaying == 1) return;
@@ -244,11 +237,6 @@ void CSTGSystem::SetViewport(int mode) {
   } else if (mode == 1) {
     g_pDirectGraphics->SetViewport(0, 0, gfx::kBackBufferWidth, gfx::kBackBufferHeight);
   }
-}
-
-void CSTGSystem::RaiseFatalError(const std::string& text, const std::string& caption) {
-  m_fatalError = 1;
-  plat::ShowMessageBox(plat::GameWindowOwner(), text, caption, plat::kMbOk);
 }
 
 void CSTGSystem::SetScriptArchivePath(const std::string& path) {

@@ -58,8 +58,6 @@ class CSTGSystem : public CSTGPlayState {
   void SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,
                     int32_t initial_lives) override;
   void SetViewport(int mode) override;
-  // The play ends at the next Work; the box is shown first (and returns when closed).
-  void RaiseFatalError(const std::string& text, const std::string& caption) override;
 
   PlayerInfoRecord GetPlayerInfo() const override { return m_playerInfo; }
   // Also takes the play's own hold on the player's archive (when it names one), given back at
@@ -138,7 +136,6 @@ class CSTGSystem : public CSTGPlayState {
   std::vector<double> m_fpsSamples;
   // AfterFrame calls since the last pause or retry, counted while no pause screen exists.
   int32_t m_afterFrameCount = 0;
-  int32_t m_fatalError = 0;
   // The argument of the last EndStage (1: cleared).
   int32_t m_stageResult = 0;
   std::string m_mainScriptPath;

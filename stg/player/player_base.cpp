@@ -164,7 +164,7 @@ void CSTGPlayerBase::Work() {
       g_pDirectInput != nullptr) {
     auto used = [play] {
       play->m_usedDebugKey = 1;
-      play->m_recording = 0;
+      play->StopRecording();
     };
     if (g_pDirectInput->GetKeyboardKeyState(inp::dik::kI) == KEY_PULL) {
       if (m_invincibility <= kDebugInvincibility) {

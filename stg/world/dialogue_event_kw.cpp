@@ -265,17 +265,10 @@ void CSTGEventScriptKW::Work() {
 }
 
 void CSTGEventScriptKW::StartStageClear() {
-  CGameTaskManager* tasks = g_pTaskManager;
-  if (tasks == nullptr) return;
-  for (int32_t id : kStoppedByStageClear) tasks->SetWorkEnable(id, 0);
-  if (CTaskWorkSpace* clear = tasks->MakeTask(TASK_STAGE_CLEAR)) {
-    tasks->AddTask(clear, TASK_STAGE_CLEAR, 7, 6);
-    return;
-  }
-  // A task manager that makes no stage-clear screen: the stage ends as that screen ends it with
-  // its effect off, cleared, and the play goes back to the lists.
-  if (g_pSTGSystem != nullptr) g_pSTGSystem->EndStage(1);
-  if (g_pSystem != nullptr) g_pSystem->EndScene(1);
+  // The event stops first, then the stage's tasks.
+  if (g_pTaskManager == nullptr) return;
+  g_pTaskManager->SetWorkEnable(TASK_EVENT, 0);
+  ::StartStageClear();
 }
 
 void CSTGEventScriptKW::Render() {

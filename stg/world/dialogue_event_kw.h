@@ -93,10 +93,6 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   // Asked by StageClear: performed once the script has returned to this frame's Work.
   void RequestStageClear() { m_stageClearRequested = 1; }
 
-  // The tasks the stage clear stops.
-  static constexpr int32_t kStoppedByStageClear[] = {TASK_EVENT,  TASK_STAGE_BACKGROUND, TASK_PLAYER,
-                                                    TASK_ENEMY,  TASK_SHOT, TASK_ITEM,
-                                                    TASK_STAGE_SCRIPT};
   // Frames from the start to the first "MainLoop" (it runs on the next one).
   static constexpr int32_t kStartWait = 20;
   // The player's task value while an event runs: it moves but does not shoot.
@@ -118,9 +114,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   int32_t m_stageClearRequested = 0;
 
  private:
-  // The stage's tasks stop and the stage-clear screen starts. When the task manager makes no
-  // stage-clear screen the play ends there, which deletes this event: nothing may follow the
-  // call.
+  // This event and the stage's tasks stop and the stage-clear screen starts (::StartStageClear).
+  // When the task manager makes no stage-clear screen the play ends there, which deletes this
+  // event: nothing may follow the call.
   void StartStageClear();
 
   kw::event_handle m_mainLoop;

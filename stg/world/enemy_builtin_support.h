@@ -34,10 +34,13 @@ using builtin_values::Void;
 
 // CreateEnemyFromScript's enemy, of the enemy and stage kinds: from (name, x, y, speed, angle,
 // argument), the enemy of the script_enemy block `name` of `blocks`, which the caller's file
-// holds, made but not yet added. Null once an unknown name or a block of another kind has
-// ended the caller's script with its error.
+// holds under `cache_key` in the compiled-script cache, made but not yet added. The enemy has
+// that key from the start, so what it looks up in its "Initialize" comes from its creator's
+// file as later. Null once an unknown name or a block of another kind has ended the caller's
+// script with its error.
 CSTGEnemyScriptKW* NewBlockEnemy(CSTGScriptKWBase& caller, kw::script_machine* m,
-                                 const ScriptBlockMap& blocks, const value* a);
+                                 const ScriptBlockMap& blocks, const std::string& cache_key,
+                                 const value* a);
 // The placement of the enemy of CreateEnemyFromScript and CreateEnemyFromFile: the arguments
 // after the name or path.
 EnemyCreateInfo PlacedEnemy(const value* a);

@@ -21,7 +21,8 @@ EnemyCreateInfo PlacedEnemy(const value* a) {
 }
 
 CSTGEnemyScriptKW* NewBlockEnemy(CSTGScriptKWBase& caller, kw::script_machine* m,
-                                 const ScriptBlockMap& blocks, const value* a) {
+                                 const ScriptBlockMap& blocks, const std::string& cache_key,
+                                 const value* a) {
   const std::string name = Text(a[0]);
   auto it = blocks.find(name);
   if (it == blocks.end()) {
@@ -41,7 +42,9 @@ CSTGEnemyScriptKW* NewBlockEnemy(CSTGScriptKWBase& caller, kw::script_machine* m
   info.blockText = block.text;
   info.engine = block.engine;
   info.lineOffset = block.lineOffset;
-  return new CSTGEnemyScriptKW(info);
+  auto* enemy = new CSTGEnemyScriptKW(info);
+  enemy->m_sharedPath = cache_key;
+  return enemy;
 }
 
 }  // namespace enemy_builtins
@@ -62,21 +65,17 @@ void JoinMaster(int32_t master_id, int32_t child_id) {
 value* CreateEnemyFromScript(value* r, kw::script_machine* m, int, value* a) {
   CSTGEnemyScriptKW* e = Caller(m);
   if (e == nullptr || g_pSTGTaskEnemy == nullptr) return Void(r);
-  // Kept: with the file not in the cache (a block child in its own "Initialize", or a cleared
-  // cache) nothing happens.
+  // Kept: with the file not in the cache (a cleared cache) nothing happens.
   const ScriptBlockMap* blocks = e->CachedBlocks();
   if (blocks == nullptr) return Void(r);
-  CSTGEnemyScriptKW* child = NewBlockEnemy(*e, m, *blocks, a);
+  CSTGEnemyScriptKW* child = NewBlockEnemy(*e, m, *blocks, e->m_sharedPath, a);
   if (child == nullptr) return Void(r);
   child->m_masterId = e->m_masterId;
-  const std::string key = e->m_sharedPath;
   const int32_t master_id = e->m_masterId;
   if (g_pSTGTaskEnemy->AddEnemy(child) == 0) {
     delete child;
     return Real(r, m, -1);
   }
-  // Kept: the key only after the child's "Initialize".
-  child->m_sharedPath = key;
   JoinMaster(master_id, child->m_taskId);
   return Real(r, m, child->m_taskId);
 }

@@ -432,7 +432,8 @@ void CSTGEnemyScriptKW::AwardSpellCardBonus() {
 void CSTGEnemyScriptKW::Render() {
   if (m_ended != 0) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
-  // An error shows its box once and ends the script; the enemy leaves in its next Work.
+  // An error shows its box once and ends the script: the enemy leaves in its next Work, a
+  // boss's play ends.
   if (!CallEvent(m_drawLoop)) {
     EndAfterError(ScriptPlace::kDraw);
     return;

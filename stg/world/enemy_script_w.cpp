@@ -28,6 +28,7 @@
 #include "stg/world/effect_draw.h"
 #include "stg/world/effect_explosions.h"
 #include "stg/world/enemy_effects.h"
+#include "stg/world/enemy_texts.h"
 #include "stg/world/magic_circle.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -203,15 +204,23 @@ int CSTGEnemyScript::Load() {
   } scans[] = {{"script_shot", &m_shotBlocks, texts::kDuplicateShot, texts::kNoMainShot},
                {"script_enemy", &m_enemyBlocks, texts::kDuplicateEnemy, texts::kNoMainEnemy},
                {"script_event", &m_eventBlocks, texts::kDuplicateEvent, texts::kNoMainEvent}};
+  bool no_main_shown = false;
   for (const Scan& s : scans) {
     if (m_mainStart == 0) {
       size_t at = 0;
       if (CScriptBase::FindToken(text, s.keyword, 0, text.size(), &at) != kNoPosition) {
         ShowError(cp932::Lit(s.no_main), 0, TextKind::kSource);
+        no_main_shown = true;
         continue;
       }
     }
     ScanWScriptBlocks(*this, text, s.keyword, s.map, s.duplicate);
+  }
+  // A text without its main block (a misspelt "script_enemy_main") says so, once, and runs
+  // nothing: the enemy never starts.
+  if (m_mainStart == 0) {
+    if (!no_main_shown) ShowError(cp932::Lit(enemy_texts::kNoMainBlock), 0, TextKind::kSource);
+    return 0;
   }
   if (!RunInitialize(m_mainStart) || GetErrorFlag() != 0) return 0;
   const std::string& prepared = GetPreparedText();
@@ -257,9 +266,14 @@ void CSTGEnemyScript::Work() {
     Die();
     return;
   }
-  if (RunMainLoop() == 0) {
-    CSTGScriptKWBase::EndAfterError(ErrorHost(), ScriptPlace::kLoop, false);
-    RemoveSelf();
+  // A command that failed suspends the body with the error flag set: an error of the loop
+  // too, ended in this frame.
+  if (RunMainLoop() == 0 || GetErrorFlag() != 0) {
+    // After the play's end nothing of this enemy is touched.
+    if (CSTGScriptKWBase::EndAfterError(StopHost(), ScriptPlace::kLoop, false) ==
+        ErrorEnd::kObjectNow) {
+      RemoveSelf();
+    }
     return;
   }
   UpdateMotion();
@@ -347,10 +361,11 @@ int32_t CSTGEnemyScript::GetSpellCardBonus() {
 void CSTGEnemyScript::Render() {
   if (GetErrorFlag() != 0) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
-  if (m_drawEnd > m_drawStart && ExecuteStatements(m_drawStart, m_drawEnd) == 0) {
-    // A failing drawing clears the field: this enemy, deleted with the others, is touched no
+  if (m_drawEnd > m_drawStart &&
+      (ExecuteStatements(m_drawStart, m_drawEnd) == 0 || GetErrorFlag() != 0)) {
+    // A failing drawing clears the field, or ends a boss's play: this enemy is touched no
     // more.
-    CSTGScriptKWBase::EndAfterError(ErrorHost(), ScriptPlace::kDraw, false);
+    CSTGScriptKWBase::EndAfterError(StopHost(), ScriptPlace::kDraw, false);
     return;
   }
   if (!IsBoss()) return;

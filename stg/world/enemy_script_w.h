@@ -57,6 +57,10 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
 
   bool IsBoss() const { return m_taskId == 0; }
   ScriptHost ErrorHost() const { return IsBoss() ? ScriptHost::kWBoss : ScriptHost::kWEnemy; }
+  // The row of a body that stopped: an error's (the error flag is set), or, for an "End"
+  // statement, the plain enemy's, whose rule a boss then follows too (it only leaves, and its
+  // stage goes on without it).
+  ScriptHost StopHost() const { return GetErrorFlag() != 0 ? ErrorHost() : ScriptHost::kWEnemy; }
 
   double m_argument = 0.0;
   std::shared_ptr<const std::string> m_sourceText;

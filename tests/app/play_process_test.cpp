@@ -59,6 +59,12 @@ TEST_F(PlayProcessTest, ABrokenScriptEndsThePlayBackToTheTitleWithoutAClear) {
        "#Quillvane[Single]\n#ScriptVersion[2]\nscript_enemy_main {\n"
        "  @Initialize { SetLife(100); }\n"
        "  @MainLoop { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); }\n  @DrawLoop { }\n}\n"},
+      {"an older-language boss whose main loop fails in its first frame",
+       "#Quillvane[Single]\n#ScriptVersion[1]\nscript_enemy_main {\n"
+       "  @Initialize { SetLife(100); }\n  @MainLoop { NoSuchCommand(1); }\n}\n"},
+      {"an older-language boss without its main block",
+       "#Quillvane[Single]\n#ScriptVersion[1]\nscript_enemy_mian {\n"
+       "  @Initialize { SetLife(100); }\n  @MainLoop { }\n}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@ using stg_test::TakeBoxes;
 class Includer : public CSTGScriptKWBase {
  public:
   explicit Includer(const std::string& path) { m_scriptPath = path; }
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwEnemy; }
 };
 
 class IncludeTest : public ::testing::Test {

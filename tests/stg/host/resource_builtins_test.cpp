@@ -361,7 +361,7 @@ TEST_F(ResourceBuiltins, RaiseErrorEndsThePlayWithTheScriptsBox) {
   StartPlay();
   plat::ClearRecordedDialogs();
   Call(Kind::kEvent, "RaiseError", {S("壊れました"), S("MyCaption")});
-  EXPECT_EQ(play->m_fatalError, 1);
+  EXPECT_TRUE(play->IsEndAsked());
   EXPECT_EQ(stg_test::TakeBoxes(), std::vector<std::string>{"MyCaption|壊れました"});
 }
 

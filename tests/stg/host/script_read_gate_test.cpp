@@ -79,6 +79,7 @@ TEST_F(ScriptReadGate, RelativeAndFullPaths) {
 class Includer : public CSTGScriptKWBase {
  public:
   Includer() { m_scriptPath = plat::AppDirectory() + "script\\main.txt"; }
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwEnemy; }
 };
 
 TEST_F(ScriptReadGate, AnIncludeThroughALinkOutIsAMissingFile) {

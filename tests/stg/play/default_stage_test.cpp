@@ -17,7 +17,7 @@ namespace {
 struct World {
   std::vector<std::string> calls;
   bool boss = false;
-  bool boss_fails = false;  // the boss's script cannot start: no boss comes
+  bool boss_fails = false;  // the boss is gone before the stage looks: no boss is ever seen
 };
 World g_world;
 
@@ -92,15 +92,21 @@ TEST_F(DefaultStage, StartsTheBossInMainLoopAndClearsASecondAfterTheLastBoss) {
   EXPECT_FALSE(machine.get_error()) << machine.get_error_message();
 }
 
-TEST_F(DefaultStage, ABossThatNeverCameClearsNothing) {
+// A boss gone before the stage's first look at it (it vanished in its own "Initialize") still
+// ends the stage a second later: the stage never waits for a boss that is not there. (A boss
+// whose script failed has ended the play before.)
+TEST_F(DefaultStage, ABossGoneBeforeTheFirstLookClearsTheStageASecondLater) {
   CSTGStageScriptKW stage("");
   ASSERT_FALSE(stage.HasError());
   g_world = World{};
   g_world.boss_fails = true;
   Machine m(play, stage.GetMainBlock());
   ASSERT_FALSE(m.engine->get_error()) << m.engine->get_error_message();
-  for (int i = 0; i < 600; ++i) m.machine->call("MainLoop");
+  m.machine->call("MainLoop");
+  for (int i = 0; i < 59; ++i) m.machine->call("MainLoop");
   EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss"}));
+  m.machine->call("MainLoop");
+  EXPECT_EQ(g_world.calls, (std::vector<std::string>{"create boss", "clear"}));
   EXPECT_FALSE(m.machine->get_error()) << m.machine->get_error_message();
 }
 

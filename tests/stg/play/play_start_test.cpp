@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -220,29 +221,88 @@ TEST_F(PlayStart, ClearingTheCacheKeepsTheSpellsOfAPlayerReadFromAnArchive) {
   EXPECT_EQ(play->m_compiledScripts[key].count("Wind"), 1u);
 }
 
-// A boss or stage script that cannot start shows its box and ends the play back to the lists,
-// through the engine's own default stage file: no stage clear follows.
-TEST_F(PlayStart, ABossOrStageScriptThatCannotStartEndsThePlayWithoutAClear) {
+// A child made from a block of the boss's file looks up, in its own "Initialize", the blocks
+// of that file, whether the default stage file lies loose beside the engine (kept under the
+// script path "") or comes from the engine's archive.
+TEST_F(PlayStart, AChildLooksUpItsCreatorsFileInItsInitializeWithAnyDefaultStageFile) {
+  std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
+                      std::ios::binary);
+  std::stringstream stage_text;
+  stage_text << stage.rdbuf();
+  ASSERT_FALSE(stage_text.str().empty());
+  app.Write("script/a.txt",
+            "#Quillvane[Single]\n"
+            "script_enemy_main { @Initialize { SetLife(100); "
+            "CreateEnemyFromScript(\"child\", 100, 100, 0, 0, 0); } @MainLoop { } }\n"
+            "script_enemy child { @Initialize { SetLife(1); "
+            "CreateShotFromScript(\"bullet\", 100, 100, 0, 0, 0, 0); "
+            "CreateEnemyFromScript(\"grandchild\", 50, 50, 0, 0, 0); } @MainLoop { } }\n"
+            "script_enemy grandchild { @Initialize { SetLife(1); } @MainLoop { } }\n"
+            "script_shot bullet { @MainLoop { } }\n");
+  for (const bool loose : {true, false}) {
+    SCOPED_TRACE(loose ? "a loose stage file" : "the stage file of the engine's archive");
+    plat::ClearRecordedDialogs();
+    std::filesystem::remove(app.OsPathOf("stage/stage0.txt"));
+    if (loose) {
+      app.Write("stage/stage0.txt", stage_text.str());
+    } else {
+      app.Write("qv_lar.dat", packtest::Build({{"stage0.txt", stage_text.str()}}));
+    }
+    CSTGSystem* play = StartPlay(Entry(0, "script\\a.txt"), PlayerInfoRecord{});
+    ASSERT_NE(play, nullptr);
+    ASSERT_EQ(play->m_compiledScripts.count(""), loose ? 1u : 0u);
+    tasks->Work();
+    EXPECT_TRUE(Dialogs().empty());
+    ASSERT_NE(g_pSTGSystem, nullptr);
+    EXPECT_EQ(g_pSTGTaskEnemy->CountEnemies(), 3);
+    EXPECT_EQ(g_pSTGTaskShot->CountShots(), 1u);
+    g_pSystem->EndScene(1);
+  }
+}
+
+// Every play through the engine's own default stage file ends, whatever frame its boss fails
+// or goes in: a boss or stage script that cannot start or go on shows its box and ends the
+// play back to the lists, with no stage clear; a boss that leaves without an error (it
+// vanished, or its body ended) clears the stage, even before the stage's first look at it.
+TEST_F(PlayStart, EveryPlayThroughTheDefaultStageEndsWhateverFrameItsBossGoesIn) {
   std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
                       std::ios::binary);
   std::stringstream stage_text;
   stage_text << stage.rdbuf();
   ASSERT_FALSE(stage_text.str().empty());
   app.Write("stage/stage0.txt", stage_text.str());
+  enum End { kBackToListWithBox, kStageClear };
+  const std::string kw_fail = "let fa = [1]; let fb = fa[3];";
+  const std::string kw_boss = "#Quillvane[Single]\nscript_enemy_main { let f = 0;\n";
+  const std::string w_boss = "#Quillvane\nscript_enemy_main { @Initialize { SetLife(10); }\n";
   struct Case {
     int32_t type;
     int32_t version;  // 1: the older language
-    const char* text;
-    bool ends;  // false: a run-time error the play survives (without its boss, unrecorded)
+    std::string text;
+    End end;
+    int still_on;  // frames the play is still on for (the error or the leaving comes later)
   } cases[] = {
-      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @MainLoop { let = ; } }", true},
-      {0, 2, "#Quillvane[Single]\nscript_enemy { }", true},
-      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @Initialize { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); } }", true},
-      {2, 2, "#Quillvane[Stage]\nscript_stage_main { @MainLoop { let = ; } }", true},
-      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); } @MainLoop { }", true},
-      {0, 1, "#Quillvane\nscript_enemy a { @MainLoop { } }", true},
-      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); CreateEnemyFromScript(none, 0, 0, 0, 0, 0); } @MainLoop { } }", true},
-      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); } @MainLoop { Event(none); } }", false},
+      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @MainLoop { let = ; } }", kBackToListWithBox, 0},
+      {0, 2, "#Quillvane[Single]\nscript_enemy { }", kBackToListWithBox, 0},
+      {0, 2, "#Quillvane[Single]\nscript_enemy_main { @Initialize { CreateEnemyFromScript(\"none\", 0, 0, 0, 0, 0); } }", kBackToListWithBox, 0},
+      {2, 2, "#Quillvane[Stage]\nscript_stage_main { @MainLoop { let = ; } }", kBackToListWithBox, 0},
+      {0, 2, kw_boss + "@Initialize { SetLife(10); } @MainLoop { " + kw_fail + " } }", kBackToListWithBox, 0},
+      {0, 2, kw_boss + "@Initialize { SetLife(10); } @MainLoop { f++; if (f == 40) { " + kw_fail + " } } }", kBackToListWithBox, 30},
+      {0, 2, kw_boss + "@Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + kw_fail + " } }", kBackToListWithBox, 0},
+      {0, 2, kw_boss + "@Initialize { SetLife(10); VanishEnemy; } @MainLoop { } }", kStageClear, 0},
+      {0, 2, kw_boss + "@Initialize { SetLife(10); } @MainLoop { f++; if (f == 40) { VanishEnemy; } } }", kStageClear, 30},
+      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); } @MainLoop { }", kBackToListWithBox, 0},
+      {0, 1, "#Quillvane\nscript_enemy a { @MainLoop { } }", kBackToListWithBox, 0},
+      {0, 1, "#Quillvane\nscript_enemy_mian { @Initialize { SetLife(10); } @MainLoop { } }", kBackToListWithBox, 0},
+      {0, 1, "#Quillvane\nscript_enemy_main { @Initialize { SetLife(1); CreateEnemyFromScript(none, 0, 0, 0, 0, 0); } @MainLoop { } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { Event(none); } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { NoSuchCommand(1); } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { SetAlpha(1, 2); } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { SetX(GetNoSuchValue); } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { Wait(40); SetAlpha(1, 2); } }", kBackToListWithBox, 30},
+      {0, 1, w_boss + "@MainLoop { } @DrawLoop { SetAlpha(1, 2); } }", kBackToListWithBox, 0},
+      {0, 1, w_boss + "@MainLoop { End; } }", kStageClear, 0},
+      {0, 1, w_boss + "@MainLoop { Wait(40); End; } }", kStageClear, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -252,21 +312,26 @@ TEST_F(PlayStart, ABossOrStageScriptThatCannotStartEndsThePlayWithoutAClear) {
     ScriptEntry entry = Entry(c.type, "script\\broken.txt");
     entry.scriptVersion = c.version;
     ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
-    for (int frame = 0; frame < 200 && g_pSTGSystem != nullptr; ++frame) {
+    int ended_at = 0;
+    for (int frame = 1; frame <= 300 && ended_at == 0; ++frame) {
       tasks->Work();
+      if (g_pSTGSystem != nullptr) tasks->Render();
       tasks->AfterFrame();
+      if (g_pSTGSystem == nullptr || tasks->GetTask(TASK_STAGE_CLEAR) != nullptr) ended_at = frame;
     }
-    ASSERT_EQ(Dialogs().size(), 1u);
-    EXPECT_NE(Dialogs()[0].caption.find("ScriptError"), std::string::npos);
-    if (c.ends) {
-      EXPECT_EQ(std::count(Log().begin(), Log().end(), "make " + std::to_string(TASK_STAGE_CLEAR)), 0);
+    ASSERT_NE(ended_at, 0) << "the play never ended";
+    EXPECT_GT(ended_at, c.still_on);
+    const bool cleared = std::count(Log().begin(), Log().end(), "make " + std::to_string(TASK_STAGE_CLEAR)) == 1;
+    if (c.end == kBackToListWithBox) {
+      ASSERT_EQ(Dialogs().size(), 1u);
+      EXPECT_NE(Dialogs()[0].caption.find("ScriptError"), std::string::npos);
+      EXPECT_FALSE(cleared);
       EXPECT_EQ(g_pSTGSystem, nullptr);
       EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
     } else {
+      EXPECT_TRUE(Dialogs().empty());
+      EXPECT_TRUE(cleared);
       ASSERT_NE(g_pSTGSystem, nullptr);
-      EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 0);
-      EXPECT_EQ(g_pSTGSystem->m_recording, 0);
-      EXPECT_EQ(g_pSTGTaskEnemy->GetBoss(), nullptr);
       g_pSystem->EndScene(1);
     }
     EXPECT_NE(tasks->GetTask(TASK_SELECT_SCRIPT_LIST), nullptr);

@@ -1,6 +1,7 @@
 // What a script error ends, by the kind of script and the place of the error, through real
-// scripts in a play: the rule the table gives, and what the play then does (the object leaves,
-// or the play ends, in which frame), with one box each.
+// scripts in a play: what the play then shows (the object leaves and the play goes on, with its
+// recording stopped or not, or the play ends back to the lists), in which frame, with one box
+// each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ bool AnEvent() { return g_pTaskManager->GetTask(TASK_EVENT) != nullptr; }
 
 constexpr const char* kFail = "let fa = [1]; let fb = fa[3];";
 
-TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
+TEST_F(ScriptErrorRules, EveryKindAndPlaceOfAnErrorEndsWhatThePlayShows) {
   const std::string enemy_file = "script\\e.txt";
   const std::string create_enemy = "CreateEnemyFromFile(\"" + enemy_file + "\", 100, 100, 0, 0, 0);";
   const std::string create_boss = "CreateEnemyBossFromFile(\"" + enemy_file + "\", 100, 100, 0, 0, 0);";
@@ -62,82 +63,78 @@ TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
       "script_enemy_main { @Initialize { SetLife(10); "
       "CreateShotFromScript(\"s\", 100, 100, 0, 0, 0, 0); } @MainLoop { } }\n";
   const std::string f = kFail;
+  enum End { kObjectLeaves, kBackToList };
   struct Case {
     const char* name;
-    ScriptHost host;
-    ScriptPlace place;
     std::string stage;         // a whole stage file, or empty
     std::string once;          // what the stage's first "MainLoop" does
     std::string blocks;        // blocks of the stage file
     std::string enemy;         // the text of script\e.txt, or empty for none
     std::function<bool()> object;  // the watched object is there (null: the play only)
-    ErrorEnd want;
+    End end;
     int frame;                 // the frame in which the play ends or the object leaves
+    bool stops_recording;      // the play goes on unrecorded (the object's end only)
   } cases[] = {
-      {"enemy load", ScriptHost::kKwEnemy, ScriptPlace::kLoad, "", create_enemy, "", "",
-       AnEnemy, ErrorEnd::kObjectNextWork, 2},
-      {"enemy top", ScriptHost::kKwEnemy, ScriptPlace::kTop, "", create_enemy, "",
-       "script_enemy_main { " + f + " @MainLoop { } }", AnEnemy, ErrorEnd::kObjectNextWork, 2},
-      {"enemy Initialize", ScriptHost::kKwEnemy, ScriptPlace::kInitialize, "", create_enemy, "",
+      {"enemy load", "", create_enemy, "", "",
+       AnEnemy, kObjectLeaves, 2, true},
+      {"enemy top", "", create_enemy, "",
+       "script_enemy_main { " + f + " @MainLoop { } }", AnEnemy, kObjectLeaves, 2, true},
+      {"enemy Initialize", "", create_enemy, "",
        "script_enemy_main { @Initialize { " + f + " } @MainLoop { } }", AnEnemy,
-       ErrorEnd::kObjectNextWork, 2},
-      {"enemy loop", ScriptHost::kKwEnemy, ScriptPlace::kLoop, "", create_enemy, "",
+       kObjectLeaves, 2, true},
+      {"enemy loop", "", create_enemy, "",
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + f + " } }", nullptr,
-       ErrorEnd::kPlayNow, 2},
-      {"enemy draw", ScriptHost::kKwEnemy, ScriptPlace::kDraw, "", create_enemy, "",
+       kBackToList, 2, false},
+      {"enemy draw", "", create_enemy, "",
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + f + " } }",
-       AnEnemy, ErrorEnd::kObjectNextWork, 2},
-      {"boss compile", ScriptHost::kKwBoss, ScriptPlace::kLoad, "", create_boss, "",
-       "script_enemy_main { @MainLoop { let = ; } }", nullptr, ErrorEnd::kPlayNextWork, 2},
-      {"boss Initialize", ScriptHost::kKwBoss, ScriptPlace::kInitialize, "", create_boss, "",
+       AnEnemy, kObjectLeaves, 2, true},
+      {"boss compile", "", create_boss, "",
+       "script_enemy_main { @MainLoop { let = ; } }", nullptr, kBackToList, 2, false},
+      {"boss Initialize", "", create_boss, "",
        "script_enemy_main { @Initialize { " + f + " } @MainLoop { } }", nullptr,
-       ErrorEnd::kPlayNextWork, 2},
-      {"boss loop", ScriptHost::kKwBoss, ScriptPlace::kLoop, "", create_boss, "",
+       kBackToList, 2, false},
+      {"boss loop", "", create_boss, "",
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + f + " } }", nullptr,
-       ErrorEnd::kPlayNow, 2},
-      {"boss draw", ScriptHost::kKwBoss, ScriptPlace::kDraw, "", create_boss, "",
+       kBackToList, 2, false},
+      // A boss that can no longer be fought ends its play.
+      {"boss draw", "", create_boss, "",
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + f + " } }",
-       AnEnemy, ErrorEnd::kObjectNextWork, 2},
-      {"stage load", ScriptHost::kKwStage, ScriptPlace::kLoad,
-       "script_stage_main { @MainLoop { let = ; } }", "", "", "", nullptr,
-       ErrorEnd::kPlayNextWork, 1},
-      {"stage Initialize", ScriptHost::kKwStage, ScriptPlace::kInitialize,
-       "script_stage_main { @Initialize { " + f + " } @MainLoop { } }", "", "", "", nullptr,
-       ErrorEnd::kPlayNextWork, 1},
-      {"stage loop", ScriptHost::kKwStage, ScriptPlace::kLoop, "", f, "", "", nullptr,
-       ErrorEnd::kPlayNow, 1},
+       nullptr, kBackToList, 1, false},
+      {"stage load", "script_stage_main { @MainLoop { let = ; } }", "", "", "", nullptr,
+       kBackToList, 1, false},
+      {"stage Initialize", "script_stage_main { @Initialize { " + f + " } @MainLoop { } }", "", "", "", nullptr,
+       kBackToList, 1, false},
+      {"stage loop", "", f, "", "", nullptr,
+       kBackToList, 1, false},
       // Drawn by the stage background's task.
-      {"stage BackGround", ScriptHost::kKwStage, ScriptPlace::kOwnEvent,
-       "script_stage_main { @MainLoop { } @BackGround { " + f + " } }", "", "", "", nullptr,
-       ErrorEnd::kPlayNow, 1},
-      {"shot top", ScriptHost::kKwShot, ScriptPlace::kTop, "", create_enemy, "",
+      {"stage BackGround", "script_stage_main { @MainLoop { } @BackGround { " + f + " } }", "", "", "", nullptr,
+       kBackToList, 1, false},
+      {"shot top", "", create_enemy, "",
        shot_maker + "script_shot s { " + f + " @MainLoop { } }", AShot,
-       ErrorEnd::kObjectNextWork, 2},
-      {"shot Initialize", ScriptHost::kKwShot, ScriptPlace::kInitialize, "", create_enemy, "",
+       kObjectLeaves, 2, false},
+      {"shot Initialize", "", create_enemy, "",
        shot_maker + "script_shot s { @Initialize { " + f + " } @MainLoop { } }", AShot,
-       ErrorEnd::kObjectNextWork, 2},
-      {"shot loop", ScriptHost::kKwShot, ScriptPlace::kLoop, "", create_enemy, "",
-       shot_maker + "script_shot s { @MainLoop { " + f + " } }", nullptr, ErrorEnd::kPlayNow, 2},
-      {"shot draw", ScriptHost::kKwShot, ScriptPlace::kDraw, "", create_enemy, "",
+       kObjectLeaves, 2, false},
+      {"shot loop", "", create_enemy, "",
+       shot_maker + "script_shot s { @MainLoop { " + f + " } }", nullptr, kBackToList, 2, false},
+      {"shot draw", "", create_enemy, "",
        shot_maker + "script_shot s { @MainLoop { } @DrawLoop { " + f + " } }", nullptr,
-       ErrorEnd::kPlayNow, 1},
-      {"event Initialize", ScriptHost::kKwEvent, ScriptPlace::kInitialize, "",
+       kBackToList, 1, false},
+      {"event Initialize", "",
        "CreateEventFromScript(\"ev\");", "script_event ev { @Initialize { " + f + " } @MainLoop { } }",
-       "", AnEvent, ErrorEnd::kObjectNextWork, 2},
-      {"event loop", ScriptHost::kKwEvent, ScriptPlace::kLoop, "", "CreateEventFromScript(\"ev\");",
-       "script_event ev { @MainLoop { " + f + " } }", "", AnEvent, ErrorEnd::kObjectNow, 22},
+       "", AnEvent, kObjectLeaves, 2, false},
+      {"event loop", "", "CreateEventFromScript(\"ev\");",
+       "script_event ev { @MainLoop { " + f + " } }", "", AnEvent, kObjectLeaves, 22, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(ScriptErrorAt(c.host, c.place), c.want);
-    EXPECT_EQ(ScriptErrorRowOf(c.host).shows, ErrorShows::kHostBox);
     play->m_recording = 1;
     if (!c.enemy.empty()) app.Write("script/e.txt", c.enemy);
     Stage(c.stage, c.once, c.blocks);
-    if (c.place == ScriptPlace::kOwnEvent) {
+    if (c.stage.find("@BackGround") != std::string::npos) {
       tasks->AddTask(new CSTGBackGround_Script, TASK_STAGE_BACKGROUND, 3, 0);
     }
-    const bool play_ends = c.want == ErrorEnd::kPlayNow || c.want == ErrorEnd::kPlayNextWork;
+    const bool play_ends = c.end == kBackToList;
     int ended = 0;
     for (int frame = 1; frame <= 30 && ended == 0; ++frame) {
       Frame();
@@ -148,8 +145,7 @@ TEST_F(ScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
       EXPECT_EQ(std::count(Log().begin(), Log().end(), "endscene 1"), 1);
     } else {
       EXPECT_NE(g_pSTGSystem, nullptr);
-      // An enemy's end stops the recording; the other objects' ends do not.
-      EXPECT_EQ(play->m_recording == 0, ScriptErrorRowOf(c.host).stopsRecording);
+      EXPECT_EQ(play->m_recording == 0, c.stops_recording);
     }
     ASSERT_EQ(Dialogs().size(), 1u);
     EXPECT_EQ(Dialogs()[0].caption.rfind(cp932::FromUtf8("ScriptError"), 0), 0u);

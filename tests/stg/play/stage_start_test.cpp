@@ -147,7 +147,7 @@ TEST_F(StageStart, AScriptPlayerPathIsResolvedAndKeptInTheFolder) {
   play->StartStage();
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].caption, "ScriptError");
-  EXPECT_EQ(play->m_fatalError, 1);
+  EXPECT_TRUE(play->IsEndAsked());
   EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
 }
 

@@ -50,7 +50,6 @@ class FakePlayState : public CSTGPlayState {
   int SetDebugInfoText(int32_t, const std::string&, const std::string&) override { return 0; }
   int SetDebugInfoValue(int32_t, const std::string&, double) override { return 0; }
   void CreateDebugWindow() override {}
-  void RaiseFatalError(const std::string&, const std::string&) override {}
   int EndStage(int32_t) override { return 0; }
   void SetViewport(int) override {}
   std::string GetMainScriptPath() const override { return ""; }

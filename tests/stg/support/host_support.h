@@ -60,6 +60,8 @@ class Host : public CSTGScriptKWBase {
   ~Host() override {
     if (m_ended == 0) CallEvent("Finalize");
   }
+  // The built-ins' tests end no play: a plain enemy's row.
+  ScriptHost ErrorHost() const override { return ScriptHost::kKwEnemy; }
 
   // Outlives every engine of the tests, as the play's outlives the play's scripts.
   static kw::script_type_manager& Types() {

@@ -190,7 +190,7 @@ script_enemy kid {
   @Initialize {
     SetLife(50);
     SetCommonData("kid-arg", GetArgument);
-    // Kept: in its own Initialize a block child finds no blocks yet.
+    // In its own Initialize a block child finds its file's blocks as later.
     CreateEnemyFromScript("grandkid", 0, 0, 0, 0, 0);
   }
   @MainLoop {
@@ -214,19 +214,40 @@ TEST_F(EnemyLoading, ChildrenJoinTheTopMaster) {
   EXPECT_EQ(master->m_masterId, 0);
   EXPECT_EQ(Data("a"), 1.0);
   EXPECT_EQ(Data("kid-arg"), 7.0);
-  EXPECT_EQ(enemies->CountEnemies(), 3);  // no grandchild from the child's Initialize
+  // The grandchild of the child's Initialize joined before the child, once that returned.
+  EXPECT_EQ(enemies->CountEnemies(), 4);
   Frame();
-  EXPECT_EQ(Data("made"), 3.0);
-  EXPECT_EQ(master->m_childIds, (std::vector<int32_t>{1, 2, 3}));
-  for (int32_t id : {1, 2, 3}) {
+  EXPECT_EQ(Data("made"), 4.0);
+  EXPECT_EQ(master->m_childIds, (std::vector<int32_t>{2, 1, 3, 4}));
+  for (int32_t id : {1, 2, 3, 4}) {
     auto* child = dynamic_cast<CSTGEnemyScriptKW*>(enemies->GetEnemy(id));
     ASSERT_NE(child, nullptr) << id;
     EXPECT_EQ(child->m_masterId, 0);
   }
   EXPECT_EQ(enemies->GetEnemy(1)->m_x, 10.0f);
-  EXPECT_EQ(enemies->GetEnemy(2)->m_life, 3.0);
+  EXPECT_EQ(enemies->GetEnemy(2)->m_life, 5.0);
+  EXPECT_EQ(enemies->GetEnemy(3)->m_life, 3.0);
   EXPECT_EQ(static_cast<CSTGEnemyScriptKW*>(enemies->GetEnemy(1))->m_fromBlock, 1);
-  EXPECT_EQ(static_cast<CSTGEnemyScriptKW*>(enemies->GetEnemy(2))->m_fromBlock, 0);
+  EXPECT_EQ(static_cast<CSTGEnemyScriptKW*>(enemies->GetEnemy(2))->m_fromBlock, 1);
+  EXPECT_EQ(static_cast<CSTGEnemyScriptKW*>(enemies->GetEnemy(3))->m_fromBlock, 0);
+}
+
+// A block that makes itself in its own Initialize fills the enemy slots and stops there: the
+// last one gets -1, no box, and every enemy is a child of the boss.
+TEST_F(EnemyLoading, ABlockThatMakesItselfInItsInitializeStopsWhenTheSlotsAreFull) {
+  const std::string path = Write("script/swarm.txt", R"(
+script_enemy_main { @Initialize { SetLife(1); CreateEnemyFromScript("swarm", 0, 0, 0, 0, 0); } @MainLoop { } }
+script_enemy swarm {
+  @Initialize { SetLife(1); if (CreateEnemyFromScript("swarm", 0, 0, 0, 0, 0) == -1) { SetCommonData("full", 1); } }
+  @MainLoop { }
+}
+)");
+  CSTGEnemyScriptKW* boss = Boss(path);
+  ASSERT_FALSE(boss->HasError());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(enemies->CountEnemies(), CSTGTaskEnemy::kSlotCount);
+  EXPECT_EQ(Data("full"), 1.0);
+  EXPECT_EQ(boss->m_childIds.size(), static_cast<size_t>(CSTGTaskEnemy::kSlotCount - 1));
 }
 
 TEST_F(EnemyLoading, CreateEnemyFromScriptErrors) {

@@ -249,18 +249,23 @@ script_enemy kid {
   EXPECT_EQ(Var(Child(), "drawn"), 30);
   enemies->DeleteAllEnemies();
 
+  // A boss's failing drawing ends its play instead; the field clears for any other enemy.
   play->m_recording = 1;
   BossOf(R"(
 script_enemy_main {
+  @Initialize { SetLife(10); CreateShot01(0, 0, 1, 0, RED01, 0); CreateEnemyFromScript(kid, 0, 0, 0, 0, 0); }
+  @MainLoop { }
+}
+script_enemy kid {
   real drawn;
-  @Initialize { SetLife(10); CreateShot01(0, 0, 1, 0, RED01, 0); }
+  @Initialize { SetLife(10); }
   @MainLoop { }
   @DrawLoop { drawn++; if (drawn == 2) { SetAlpha(1, 2); } }
 }
 )");
   ASSERT_EQ(shots->CountShots(), 1u);
   enemies->Render();
-  EXPECT_EQ(enemies->CountEnemies(), 1);
+  EXPECT_EQ(enemies->CountEnemies(), 2);
   EXPECT_EQ(play->m_recording, 1);
   enemies->Render();
   EXPECT_EQ(enemies->CountEnemies(), 0);

@@ -1,5 +1,6 @@
-// What an older-language script's failure ends, by the kind of script and the place: the rule
-// the table gives, and what the field and the play then do with real enemies and shots.
+// What an older-language script's failure ends, by the kind of script and the place: what the
+// field and the play then do with real enemies and shots (the object leaves, the field clears,
+// the play ends), in which frame, and whether the play goes on unrecorded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,49 +33,65 @@ class WScriptErrorRules : public EnemyScriptFixture {
   int n = 0;
 };
 
-TEST_F(WScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
+TEST_F(WScriptErrorRules, EveryKindAndPlaceOfAFailureEndsWhatThePlayShows) {
   const std::string bad = "SetAlpha(1, 2);";  // a wrong argument count stops the body
   const std::string maker =
       "script_enemy_main { @Initialize { SetLife(10); CreateShotFromScript(s, 0, 0, 0, 0, 0, 0); }"
       " @MainLoop { } }\n";
+  enum End { kObjectLeaves, kFieldClears, kBackToList };
   struct Case {
     const char* name;
-    ScriptHost host;
-    ScriptPlace place;
+    bool boss;
+    bool shot;  // the watched object is the enemy's shot (the enemy that made it stays)
     std::string text;  // the enemy's file; empty: no file
-    ErrorEnd want;
+    End end;
     int frame;  // the frame in which the play ends or the object (the field) is gone
+    bool stops_recording;  // the play goes on unrecorded
   } cases[] = {
-      {"enemy load", ScriptHost::kWEnemy, ScriptPlace::kLoad, "", ErrorEnd::kObjectNextWork, 1},
-      {"enemy Initialize", ScriptHost::kWEnemy, ScriptPlace::kInitialize,
-       "script_enemy_main { @Initialize { " + bad + " } @MainLoop { } }",
-       ErrorEnd::kObjectNextWork, 1},
-      {"enemy loop", ScriptHost::kWEnemy, ScriptPlace::kLoop,
+      {"enemy load", false, false, "", kObjectLeaves, 1, true},
+      {"enemy Initialize", false, false,
+       "script_enemy_main { @Initialize { " + bad + " } @MainLoop { } }", kObjectLeaves, 1, true},
+      {"enemy loop", false, false,
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + bad + " } }",
-       ErrorEnd::kObjectNow, 1},
-      {"enemy draw", ScriptHost::kWEnemy, ScriptPlace::kDraw,
+       kObjectLeaves, 1, true},
+      {"enemy loop, a failing command", false, false,
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { CreateEnemyFromScript(none, 0, 0, 0, 0, 0); } }",
+       kObjectLeaves, 1, true},
+      {"enemy draw", false, false,
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + bad + " } }",
-       ErrorEnd::kFieldNow, 1},
-      {"boss load", ScriptHost::kWBoss, ScriptPlace::kLoad, "", ErrorEnd::kPlayNextWork, 1},
-      {"boss Initialize", ScriptHost::kWBoss, ScriptPlace::kInitialize,
-       "script_enemy_main { @Initialize { " + bad + " } @MainLoop { } }", ErrorEnd::kPlayNextWork,
-       1},
-      {"boss loop", ScriptHost::kWBoss, ScriptPlace::kLoop,
+       kFieldClears, 1, true},
+      {"boss load", true, false, "", kBackToList, 1, false},
+      {"boss without its main block", true, false,
+       "script_enemy_mian { @Initialize { SetLife(10); } @MainLoop { } }", kBackToList, 1, false},
+      {"boss Initialize", true, false,
+       "script_enemy_main { @Initialize { " + bad + " } @MainLoop { } }", kBackToList, 1, false},
+      {"boss loop", true, false,
        "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { " + bad + " } }",
-       ErrorEnd::kObjectNow, 1},
-      {"shot Initialize", ScriptHost::kWShot, ScriptPlace::kInitialize,
-       maker + "script_shot s { @Initialize { " + bad + " } @MainLoop { } }",
-       ErrorEnd::kObjectNextWork, 1},
-      {"shot loop", ScriptHost::kWShot, ScriptPlace::kLoop,
-       maker + "script_shot s { @MainLoop { " + bad + " } }", ErrorEnd::kObjectNow, 1},
-      {"shot draw", ScriptHost::kWShot, ScriptPlace::kDraw,
-       maker + "script_shot s { @Initialize { } @MainLoop { } @DrawLoop { " + bad + " } }", ErrorEnd::kFieldNow,
-       1},
+       kBackToList, 1, false},
+      {"boss loop, a failing command", true, false,
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { CreateShotFromScript(none, 0, 0, 0, 0, 0, 0); } }",
+       kBackToList, 1, false},
+      {"boss loop, a later frame", true, false,
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { Wait(2); " + bad + " } }",
+       kBackToList, 4, false},
+      {"boss draw", true, false,
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { } @DrawLoop { " + bad + " } }",
+       kBackToList, 1, false},
+      // No error: the boss only leaves, and its stage goes on without it.
+      {"boss End", true, false,
+       "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { End; } }", kObjectLeaves, 1,
+       true},
+      {"shot Initialize", false, true,
+       maker + "script_shot s { @Initialize { " + bad + " } @MainLoop { } }", kObjectLeaves, 1,
+       false},
+      {"shot loop", false, true, maker + "script_shot s { @MainLoop { " + bad + " } }",
+       kObjectLeaves, 1, false},
+      {"shot draw", false, true,
+       maker + "script_shot s { @Initialize { } @MainLoop { } @DrawLoop { " + bad + " } }",
+       kFieldClears, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(ScriptErrorAt(c.host, c.place), c.want);
-    EXPECT_EQ(ScriptErrorRowOf(c.host).shows, ErrorShows::kInterpreterBox);
     enemies->DeleteAllEnemies();
     shots->DeleteAllShots();
     system.scene_ends.clear();
@@ -82,20 +99,17 @@ TEST_F(WScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
     WScriptEnemyCreateInfo info;
     info.scriptPath = c.text.empty() ? app.In("script\\none.txt")
                                      : Write("script/w" + std::to_string(n++) + ".txt", c.text);
-    const bool boss = c.host == ScriptHost::kWBoss;
     auto* e = new CSTGEnemyScript(info);
-    ASSERT_EQ(boss ? AddWScriptBoss(e) : AddWScriptEnemy(e), 1);
-    const bool shot = c.host == ScriptHost::kWShot;
-    // The watched object: the shot of a shot's case (the enemy that made it stays), else the
-    // enemy; a cleared field takes both.
+    ASSERT_EQ(c.boss ? AddWScriptBoss(e) : AddWScriptEnemy(e), 1);
+    // The watched object; a cleared field takes both.
     auto there = [&] {
-      if (c.want == ErrorEnd::kFieldNow) return enemies->CountEnemies() > 0 || shots->CountShots() > 0;
-      return shot ? shots->CountShots() > 0 : enemies->CountEnemies() > 0;
+      if (c.end == kFieldClears) return enemies->CountEnemies() > 0 || shots->CountShots() > 0;
+      return c.shot ? shots->CountShots() > 0 : enemies->CountEnemies() > 0;
     };
     ASSERT_TRUE(there());
-    const bool play_ends = c.want == ErrorEnd::kPlayNextWork;
+    const bool play_ends = c.end == kBackToList;
     int ended = 0;
-    for (int frame = 1; frame <= 3 && ended == 0; ++frame) {
+    for (int frame = 1; frame <= 5 && ended == 0; ++frame) {
       PlayFrame();
       if (play_ends ? !system.scene_ends.empty() : !there()) ended = frame;
     }
@@ -104,11 +118,14 @@ TEST_F(WScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
       EXPECT_EQ(system.scene_ends, std::vector<int>{1});
     } else {
       EXPECT_TRUE(system.scene_ends.empty());
-      // A broken enemy and a cleared field stop the recording; a shot's own end does not.
-      const bool stops = c.want == ErrorEnd::kFieldNow || ScriptErrorRowOf(c.host).stopsRecording;
-      EXPECT_EQ(play->m_recording == 0, stops);
+      EXPECT_EQ(play->m_recording == 0, c.stops_recording);
     }
-    Boxes();
+    const size_t boxes = Boxes().size();
+    if (c.text.empty() || c.name == std::string("boss End")) {
+      EXPECT_EQ(boxes, 0u);  // a missing file, and an end without an error, show nothing
+    } else {
+      EXPECT_EQ(boxes, 1u);
+    }
   }
 }
 
@@ -117,18 +134,14 @@ TEST_F(WScriptErrorRules, EveryKindAndPlaceEndsWhatItsRuleSays) {
 TEST_F(WScriptErrorRules, AnEventsFailureEndsTheEvent) {
   struct Case {
     const char* name;
-    ScriptPlace place;
     std::string body;  // the event block's text; empty: a file that is not there
-    ErrorEnd want;
-    int frame;
+    int frame;         // the frame in which the event is gone
   } cases[] = {
-      {"load", ScriptPlace::kLoad, "", ErrorEnd::kObjectNextWork, 1},
-      {"loop", ScriptPlace::kLoop, "@MainLoop { SetAlpha(1, 2); }", ErrorEnd::kObjectNow,
-       CSTGEventScript::kStartWait + 1},
+      {"load", "", 1},
+      {"loop", "@MainLoop { SetAlpha(1, 2); }", CSTGEventScript::kStartWait + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(ScriptErrorAt(ScriptHost::kWEvent, c.place), c.want);
     const std::string head = "script_enemy_main { @MainLoop { } }\nscript_event talk {";
     const std::string text = head + c.body + "}\n";
     auto* e = c.body.empty() ? new CSTGEventScript("script\\none.txt", "", 0, 0)
