@@ -255,7 +255,7 @@ value* StageSuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {
 }
 
 value* AddScore(value* r, kw::script_machine*, int, value* a) {
-  if (CSTGPlayState* s = Play()) s->m_score = std::clamp<int64_t>(Wrap32(s->m_score, I(a[0])), 0, kCounterCap);
+  if (CSTGPlayState* s = Play()) s->AddScoreClamped(I(a[0]));
   return Void(r);
 }
 value* AddGraze(value* r, kw::script_machine*, int, value* a) {

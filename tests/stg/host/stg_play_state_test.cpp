@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/record_file.h"
 #include "stg/host/common_data.h"
 #include "stg/host/play_field.h"
@@ -76,6 +78,55 @@ TEST(PlayState, SpellCardMissAndBombCounts) {
   EXPECT_EQ(play.m_missCountInSpell, 1);
   play.ForfeitSpellBonus();
   EXPECT_EQ(play.m_spellBonusPending, 0);
+}
+
+// The four ways the score changes, at the ends of their ranges: the caps, the floor of a
+// script's add, and the ends of 64 bits, which hold the score instead of letting it wrap round.
+TEST(PlayState, TheScoreVerbsAtTheirEdges) {
+  enum Verb { kByRate, kUnrated, kUncapped, kClamped };
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kCap = CSTGPlayState::kScoreCap;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Verb verb;
+    int64_t score, n;
+    float rate;
+    uint8_t rate_on;
+    int64_t expected;
+  } cases[] = {
+      {kByRate, 0, 100, 2.5f, 1, 250},
+      {kByRate, kCap - 10, 100, 1.0f, 0, kCap},
+      {kByRate, kCap + 500, -100, 1.0f, 0, kCap},  // above the cap, it comes down to it
+      {kByRate, kMin + 5, -10, 1.0f, 0, kMin},
+      {kByRate, kMin + 5, -10, 1.0f, 1, kMin},
+      {kUnrated, 1000, 500, 3.0f, 1, 1500},         // no rate
+      {kUnrated, kCap - 10, 500, 1.0f, 1, kCap},
+      {kUnrated, kCap - 10, 500, nan, 1, kCap},     // the cap whatever the rate
+      {kUnrated, kMin + 5, -10, 1.0f, 1, kMin},
+      {kUncapped, kCap, 1000, 3.0f, 1, kCap + 1000},  // no rate, no cap
+      {kUncapped, kMax - 1, 10, 1.0f, 1, kMax},
+      {kUncapped, kMin + 1, -10, 1.0f, 1, kMin},
+      {kClamped, 3, -5, 1.0f, 1, 0},
+      {kClamped, 1999999990, 20, 3.0f, 1, 2000000000},
+      {kClamped, 2000000000, 2000000000, 1.0f, 1, 2000000000},
+      {kClamped, 0x100000005LL, 0, 1.0f, 1, 2000000000},  // above 32 bits: held, not wrapped
+      {kClamped, kMax, 1, 1.0f, 1, 2000000000},
+      {kClamped, kMin, -1, 1.0f, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "verb " << c.verb << ": " << c.score << " + " << c.n);
+    CSTGSystem play;
+    play.m_score = c.score;
+    play.m_rate = c.rate;
+    play.m_rateSystemOn = c.rate_on;
+    const auto n32 = static_cast<int32_t>(c.n);
+    if (c.verb == kByRate) play.AddScoreByRate(n32);
+    if (c.verb == kUnrated) play.AddScoreUnrated(n32);
+    if (c.verb == kUncapped) play.AddScoreUncapped(c.n);
+    if (c.verb == kClamped) play.AddScoreClamped(n32);
+    EXPECT_EQ(play.m_score, c.expected);
+  }
 }
 
 // A won spell card raises the maximum rate and the rate (within the new maximum); its bonus
