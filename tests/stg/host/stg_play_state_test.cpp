@@ -8,6 +8,9 @@
 #include "stg/host/common_data.h"
 #include "stg/host/play_field.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/shot_bullets.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/support/stg_fakes.h"
 
 namespace {
 
@@ -16,8 +19,6 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
   {
     CSTGSystem play;
     EXPECT_EQ(g_pSTGSystem, &play);
-    EXPECT_EQ(kPlayField.left, 32);
-    EXPECT_EQ(kPlayField.height, 448);
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 1.0);
     g_pSTGSystem->m_rate = 2.5f;
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 2.5);
@@ -26,6 +27,49 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
     EXPECT_TRUE(g_pSTGSystem->m_commonData.HasArea(""));
   }
   EXPECT_EQ(g_pSTGSystem, nullptr);
+}
+
+// What the field is to a play: a bullet flying out of it is still in the play while it crosses
+// the field's edge, and leaves the play once it is past the shots' margin beyond that edge, on
+// each of the four sides.
+TEST(PlayState, BulletsLeaveThePlayPastTheMarginBeyondTheFieldsEdge) {
+  CSTGSystem play;
+  stg_fakes::TaskManager tasks;
+  CSTGTaskShot shots;
+  const PlayFieldRect& f = kPlayField;
+  constexpr float kSpeed = 4.0f;
+  struct Case {
+    const char* side;
+    float angle;
+    float x, y;      // where it starts, near that edge
+    float edge;      // the edge it flies across, on the axis it moves along
+    float outward;   // +1 towards larger coordinates, -1 towards smaller
+  } cases[] = {
+      {"left", 180.0f, f.left + 10.0f, 240.0f, static_cast<float>(f.left), -1.0f},
+      {"right", 0.0f, f.Right() - 10.0f, 240.0f, static_cast<float>(f.Right()), 1.0f},
+      {"top", 270.0f, 200.0f, f.top + 10.0f, static_cast<float>(f.top), -1.0f},
+      {"bottom", 90.0f, 200.0f, f.Bottom() - 10.0f, static_cast<float>(f.Bottom()), 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const int32_t id = shots.RegisterShot(new CSTGShot301(c.x, c.y, kSpeed, c.angle, -65535, 0, 5),
+                                          kOwnerEnemy, 1);
+    ASSERT_NE(shots.GetShot(id), nullptr);
+    const bool horizontal = c.angle == 0.0f || c.angle == 180.0f;
+    float last = 0.0f;  // how far beyond the edge it was last seen in the play
+    int frames = 0;
+    for (; frames < 1000; ++frames) {
+      const CSTGShotBase* s = shots.GetShot(id);
+      if (s == nullptr || s->IsRetired()) break;
+      last = ((horizontal ? s->m_x : s->m_y) - c.edge) * c.outward;
+      shots.Work();
+    }
+    ASSERT_LT(frames, 1000) << "the bullet never left";
+    // Within a step of the margin: it goes at the first frame that finds it past it.
+    EXPECT_GT(last, 0.0f) << "it left before it crossed the edge";
+    EXPECT_GT(last + kSpeed, CSTGTaskShot::kDefaultClipMargin) << "it left before the margin";
+    EXPECT_LE(last, CSTGTaskShot::kDefaultClipMargin + kSpeed) << "it stayed past the margin";
+  }
 }
 
 // The rate each cost leaves, with the rate system on and off: a miss keeps three quarters, a
