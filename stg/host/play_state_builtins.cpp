@@ -302,43 +302,49 @@ value* DeleteAllEnemyWithoutBoss(value* r, kw::script_machine*, int, value*) {
   return Void(r);
 }
 
-// ALL fades every enemy bullet, SHOT weakens them; the other types do nothing.
-value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+// The mass changes of the enemy bullets take a type first: ALL and SHOT each do their own, the
+// other types nothing. Those in a circle take its centre and radius after the type.
+struct ShotCircle {
+  float x, y, radius;
+};
+ShotCircle CircleOf(const value* a) { return {F(a[1]), F(a[2]), F(a[3])}; }
+
+template <typename OnAll, typename OnShot>
+value* ByShotType(value* r, const value* a, OnAll on_all, OnShot on_shot) {
   if (g_pSTGTaskShot == nullptr) return Void(r);
   const int32_t type = I(a[0]);
-  if (type == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
-  if (type == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeakenDamage);
+  if (type == kAll) on_all(*g_pSTGTaskShot);
+  if (type == kShot) on_shot(*g_pSTGTaskShot);
   return Void(r);
+}
+
+// ALL fades every enemy bullet, SHOT weakens them.
+value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+  return ByShotType(r, a, [](CSTGTaskShot& s) { s.FadeAllEnemyShots(); },
+                    [](CSTGTaskShot& s) { s.WeakenAllEnemyShots(kShotWeakenDamage); });
 }
 value* DeleteEnemyShotInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, false, true);
-  if (type == kShot) g_pSTGTaskShot->WeakenEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, false, true); },
+      [&](CSTGTaskShot& s) { s.WeakenEnemyShotsInCircle(c.x, c.y, c.radius, kShotWeakenDamage); });
 }
+// Both types delete at once; SHOT spares the resistant bullets.
 value* DeleteEnemyShotImmediatelyInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll || type == kShot) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, true, type == kAll);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, true, true); },
+      [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, true, false); });
 }
 value* DeleteEnemyShotToItem(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  if (type == kAll) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
-  if (type == kShot) g_pSTGTaskShot->DamageAllEnemyShots(kShotWeakenDamage);
-  return Void(r);
+  return ByShotType(r, a, [](CSTGTaskShot& s) { s.TurnAllEnemyShotsToItems(); },
+                    [](CSTGTaskShot& s) { s.DamageAllEnemyShots(kShotWeakenDamage); });
 }
 value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll) g_pSTGTaskShot->TurnEnemyShotsInCircleToItems(x, y, radius);
-  if (type == kShot) g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.TurnEnemyShotsInCircleToItems(c.x, c.y, c.radius); },
+      [&](CSTGTaskShot& s) { s.DamageEnemyShotsInCircle(c.x, c.y, c.radius, kShotWeakenDamage); });
 }
 value* SetShotColor(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskShot != nullptr) {
