@@ -1,7 +1,6 @@
-// The catalog of every built-in of the six script kinds: each function with its argument count
-// and the kinds whose tables hold it, each named constant with its value, and the names that a
-// kind's table holds twice. The kinds' tables are made from it (stg/host/builtin_table.h); what
-// a name does is bound elsewhere, beside the objects it touches.
+// The catalog of what the six kinds' tables hold besides the bound functions: each named
+// constant with its value and kinds, and the names that a kind's table holds twice. The
+// functions themselves are declared where they are bound, one row each (stg/host/builtin_table.h).
 #pragma once
 
 #include <cstdint>
@@ -10,12 +9,6 @@
 
 #include "script/kw_engine.h"
 #include "stg/host/script_kind.h"
-
-struct BuiltinRow {
-  const char* name;
-  int32_t arguments;  // every call has exactly this many
-  KindMask kinds;
-};
 
 // A constant is a built-in of no arguments giving a new real; all constants of one value share
 // one function.
@@ -33,9 +26,6 @@ struct DuplicateRow {
   STGScriptKind kind;
 };
 
-// A name may stand in several rows with disjoint kinds: there it is a different built-in per
-// kind (its own argument count, its own function).
-std::span<const BuiltinRow> BuiltinCatalog();
 // The constants, the 96 bullet-graphic colours among them.
 std::span<const ConstantRow> ConstantCatalog();
 std::span<const DuplicateRow> DuplicateCatalog();

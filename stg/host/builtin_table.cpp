@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdlib>
-#include <map>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "stg/host/builtin_catalog.h"
@@ -20,54 +21,39 @@ const BuiltinBindingList* const kBindingLists[] = {
     nullptr,
 };
 
-using BindingKey = std::pair<int, std::string>;  // kind, name
-
-struct Bindings {
-  std::map<BindingKey, kw::native_function> bound;
-  std::vector<std::string> problems;
-  Bindings() {
-    for (const BuiltinBindingList* list : kBindingLists) {
-      if (list == nullptr) continue;
-      for (size_t i = 0; i < list->count; ++i) {
-        const BuiltinBinding& b = list->rows[i];
-        for (STGScriptKind k : kAllScriptKinds) {
-          if (!HasKind(b.kinds, k)) continue;
-          bool in_catalog = false;
-          for (const BuiltinRow& r : BuiltinCatalog()) {
-            if (HasKind(r.kinds, k) && b.name == std::string(r.name)) in_catalog = true;
-          }
-          std::string where = std::string(b.name) + " (" + KindName(k) + ")";
-          if (!in_catalog) problems.push_back(where + " is no built-in of that kind");
-          if (!bound.emplace(BindingKey{static_cast<int>(k), b.name}, b.function).second) {
-            problems.push_back(where + " is bound twice");
-          }
-        }
-      }
-    }
+// Every row of every list, in the lists' order.
+template <typename Visit>
+void ForEachRow(Visit visit) {
+  for (const BuiltinBindingList* list : kBindingLists) {
+    if (list == nullptr) continue;
+    for (size_t i = 0; i < list->count; ++i) visit(list->rows[i]);
   }
-};
-
-const Bindings& GetBindings() {
-  static const Bindings bindings;
-  return bindings;
 }
 
-kw::native_function BoundFunction(STGScriptKind kind, const char* name) {
-  const auto& bound = GetBindings().bound;
-  auto it = bound.find(BindingKey{static_cast<int>(kind), name});
-  return it != bound.end() ? it->second : nullptr;
+std::vector<std::string> FindProblems() {
+  std::vector<std::string> problems;
+  std::set<std::pair<int, std::string>> declared;  // kind, name
+  ForEachRow([&](const BuiltinBinding& b) {
+    if (b.kinds == 0) problems.push_back(std::string(b.name) + " is in no kind's table");
+    if (b.arguments < 0) problems.push_back(std::string(b.name) + " has a negative argument count");
+    for (STGScriptKind k : kAllScriptKinds) {
+      if (!HasKind(b.kinds, k)) continue;
+      if (!declared.emplace(static_cast<int>(k), b.name).second) {
+        problems.push_back(std::string(b.name) + " (" + KindName(k) + ") is declared twice");
+      }
+    }
+  });
+  return problems;
 }
 
 STGBuiltinTable MakeTable(STGScriptKind kind) {
   STGBuiltinTable t;
-  for (const BuiltinRow& r : BuiltinCatalog()) {
-    if (!HasKind(r.kinds, kind)) continue;
-    kw::native_function f = BoundFunction(kind, r.name);
-    // Every name of the catalog is bound: one that is not is a build mistake that the
-    // binding test names.
-    if (f == nullptr) std::abort();
-    t.entries.push_back({r.name, f, r.arguments});
-  }
+  ForEachRow([&](const BuiltinBinding& b) {
+    if (!HasKind(b.kinds, kind)) return;
+    // A row without its function is a build mistake that the table test names.
+    if (b.function == nullptr) std::abort();
+    t.entries.push_back({b.name, b.function, b.arguments});
+  });
   // The names a table holds twice: the same row once more.
   auto again = [&t, kind](bool constants) {
     for (const DuplicateRow& d : DuplicateCatalog()) {
@@ -113,10 +99,13 @@ std::shared_ptr<kw::script_engine> CompileForKind(STGScriptKind kind, kw::script
 
 std::vector<std::string> UnboundBuiltins(STGScriptKind kind) {
   std::vector<std::string> out;
-  for (const BuiltinRow& r : BuiltinCatalog()) {
-    if (HasKind(r.kinds, kind) && BoundFunction(kind, r.name) == nullptr) out.push_back(r.name);
-  }
+  ForEachRow([&](const BuiltinBinding& b) {
+    if (HasKind(b.kinds, kind) && b.function == nullptr) out.push_back(b.name);
+  });
   return out;
 }
 
-std::vector<std::string> BuiltinBindingProblems() { return GetBindings().problems; }
+std::vector<std::string> BuiltinBindingProblems() {
+  static const std::vector<std::string> problems = FindProblems();
+  return problems;
+}

@@ -1,17 +1,20 @@
-// The six kinds' tables of built-ins, made once each from the catalog (stg/host/builtin_catalog.h)
-// and the bound implementations, with the outer scope every compile of the kind shares.
+// The six kinds' tables of built-ins, made once each from the bound rows and the catalog's
+// constants (stg/host/builtin_catalog.h), with the outer scope every compile of the kind shares.
 //
-// Binding: what a name does is written beside the objects it touches, as rows
+// A built-in is declared once, beside the objects it touches, by one row that gives its name,
+// its argument count, the kinds whose tables hold it and its function:
 //   const BuiltinBinding kEnemyShotRows[] = {
-//       {"CreateShot01", K("en"), &CreateShot01},
-//       {"SetGraphicScale", K("en"), &SetGraphicExpansion},  // one function, two names
+//       {"CreateShot01", 6, K("en"), &CreateShot01},
+//       {"SetGraphicScale", 2, K("en"), &SetGraphicExpansion},  // one function, two names
 //   };
 //   extern const BuiltinBindingList kEnemyShotBuiltins = QV_BINDING_LIST(kEnemyShotRows);
-// and joins the tables by one line "QV_BUILTIN_BINDINGS(kEnemyShotBuiltins)" in
-// stg/host/builtin_bindings.inc. Every name of the catalog is bound for each kind that holds it.
+// A file of rows joins the tables by one line "QV_BUILTIN_BINDINGS(kEnemyShotBuiltins)" in
+// stg/host/builtin_bindings.inc. A name may stand in several rows with disjoint kinds: there it
+// is a different built-in per kind (its own argument count, its own function).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +24,8 @@
 
 struct BuiltinBinding {
   const char* name;
-  KindMask kinds;  // the kinds whose rows of that name it implements
+  int32_t arguments;  // every call has exactly this many
+  KindMask kinds;     // the kinds whose tables hold it
   kw::native_function function;
 };
 
@@ -48,10 +52,9 @@ const STGBuiltinTable& GetBuiltinTable(STGScriptKind kind);
 std::shared_ptr<kw::script_engine> CompileForKind(STGScriptKind kind, kw::script_type_manager* types,
                                                   const std::string& source);
 
-// The names of the kind's catalog rows that no binding row binds, in catalog order (none in a
-// sound build).
+// The names of the kind's rows that have no function, in table order (none in a sound build).
 std::vector<std::string> UnboundBuiltins(STGScriptKind kind);
-// Binding rows that bind nothing (no catalog row of that name for one of their kinds) and
-// names bound twice for one kind, as texts; empty when the bindings are sound.
+// Rows that no table holds (no kind, or a negative argument count) and names declared twice
+// for one kind, as texts; empty when the rows are sound.
 std::vector<std::string> BuiltinBindingProblems();
 

@@ -255,7 +255,7 @@ value* StageSuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {
 }
 
 value* AddScore(value* r, kw::script_machine*, int, value* a) {
-  if (CSTGPlayState* s = Play()) s->m_score = std::clamp<int64_t>(Wrap32(s->m_score, I(a[0])), 0, kCounterCap);
+  if (CSTGPlayState* s = Play()) s->AddScoreClamped(I(a[0]));
   return Void(r);
 }
 value* AddGraze(value* r, kw::script_machine*, int, value* a) {
@@ -302,43 +302,49 @@ value* DeleteAllEnemyWithoutBoss(value* r, kw::script_machine*, int, value*) {
   return Void(r);
 }
 
-// ALL fades every enemy bullet, SHOT weakens them; the other types do nothing.
-value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+// The mass changes of the enemy bullets take a type first: ALL and SHOT each do their own, the
+// other types nothing. Those in a circle take its centre and radius after the type.
+struct ShotCircle {
+  float x, y, radius;
+};
+ShotCircle CircleOf(const value* a) { return {F(a[1]), F(a[2]), F(a[3])}; }
+
+template <typename OnAll, typename OnShot>
+value* ByShotType(value* r, const value* a, OnAll on_all, OnShot on_shot) {
   if (g_pSTGTaskShot == nullptr) return Void(r);
   const int32_t type = I(a[0]);
-  if (type == kAll) g_pSTGTaskShot->FadeAllEnemyShots();
-  if (type == kShot) g_pSTGTaskShot->WeakenAllEnemyShots(kShotWeakenDamage);
+  if (type == kAll) on_all(*g_pSTGTaskShot);
+  if (type == kShot) on_shot(*g_pSTGTaskShot);
   return Void(r);
+}
+
+// ALL fades every enemy bullet, SHOT weakens them.
+value* DeleteEnemyShot(value* r, kw::script_machine*, int, value* a) {
+  return ByShotType(r, a, [](CSTGTaskShot& s) { s.FadeAllEnemyShots(); },
+                    [](CSTGTaskShot& s) { s.WeakenAllEnemyShots(kShotWeakenDamage); });
 }
 value* DeleteEnemyShotInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, false, true);
-  if (type == kShot) g_pSTGTaskShot->WeakenEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, false, true); },
+      [&](CSTGTaskShot& s) { s.WeakenEnemyShotsInCircle(c.x, c.y, c.radius, kShotWeakenDamage); });
 }
+// Both types delete at once; SHOT spares the resistant bullets.
 value* DeleteEnemyShotImmediatelyInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll || type == kShot) g_pSTGTaskShot->DeleteEnemyShotsInCircle(x, y, radius, true, type == kAll);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, true, true); },
+      [&](CSTGTaskShot& s) { s.DeleteEnemyShotsInCircle(c.x, c.y, c.radius, true, false); });
 }
 value* DeleteEnemyShotToItem(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  if (type == kAll) g_pSTGTaskShot->TurnAllEnemyShotsToItems();
-  if (type == kShot) g_pSTGTaskShot->DamageAllEnemyShots(kShotWeakenDamage);
-  return Void(r);
+  return ByShotType(r, a, [](CSTGTaskShot& s) { s.TurnAllEnemyShotsToItems(); },
+                    [](CSTGTaskShot& s) { s.DamageAllEnemyShots(kShotWeakenDamage); });
 }
 value* DeleteEnemyShotToItemInCircle(value* r, kw::script_machine*, int, value* a) {
-  if (g_pSTGTaskShot == nullptr) return Void(r);
-  const int32_t type = I(a[0]);
-  const float x = F(a[1]), y = F(a[2]), radius = F(a[3]);
-  if (type == kAll) g_pSTGTaskShot->TurnEnemyShotsInCircleToItems(x, y, radius);
-  if (type == kShot) g_pSTGTaskShot->DamageEnemyShotsInCircle(x, y, radius, kShotWeakenDamage);
-  return Void(r);
+  const ShotCircle c = CircleOf(a);
+  return ByShotType(
+      r, a, [&](CSTGTaskShot& s) { s.TurnEnemyShotsInCircleToItems(c.x, c.y, c.radius); },
+      [&](CSTGTaskShot& s) { s.DamageEnemyShotsInCircle(c.x, c.y, c.radius, kShotWeakenDamage); });
 }
 value* SetShotColor(value* r, kw::script_machine*, int, value* a) {
   if (g_pSTGTaskShot != nullptr) {
@@ -372,76 +378,76 @@ value* Slow(value* r, kw::script_machine*, int, value* a) {
 // Names other files bind for some kinds are bound here for the rest only: DeleteEnemyShotToItem*
 // (the enemy's), OnEvent (the dialogue's).
 const BuiltinBinding kRows[] = {
-    {"GetEnemyShotCount", K("all six"), &GetEnemyShotCount},
-    {"GetEnemyShotCountEx", K("all six"), &GetEnemyShotCountEx},
-    {"GetPlayerX", K("all six"), &GetPlayerX},
-    {"GetPlayerY", K("all six"), &GetPlayerY},
-    {"GetPlayerType", K("all six"), &GetPlayerType},
-    {"GetPlayerLife", K("all six"), &GetPlayerLife},
-    {"GetPlayerBomb", K("all six"), &GetPlayerBomb},
-    {"GetPlayerMoveState", K("sp en pl sh st"), &GetPlayerMoveState},
-    {"GetPlayerInfo", K("all six"), &GetPlayerInfo},
-    {"GetTimeOfPlayerInvincibility", K("sp en pl st"), &GetTimeOfPlayerInvincibility},
-    {"GetTimeOfSuperNaturalBorder", K("sp en pl st"), &GetTimeOfSuperNaturalBorder},
-    {"OnPlayerMissed", K("sp en ev st"), &OnPlayerMissed},
-    {"OnBomb", K("all six"), &OnBomb},
-    {"IsForbidBomb", K("all six"), &IsForbidBomb},
-    {"GetPlayerScriptName", K("sp en ev pl st"), &GetPlayerScriptName},
-    {"GetScore", K("all six"), &GetScore},
-    {"GetGraze", K("all six"), &GetGraze},
-    {"GetPoint", K("all six"), &GetPoint},
-    {"GetMissCount", K("all six"), &GetMissCount},
-    {"GetMissCountInThisSpell", K("all six"), &GetMissCountInThisSpell},
-    {"GetBombCount", K("all six"), &GetBombCount},
-    {"GetBombCountInThisSpell", K("all six"), &GetBombCountInThisSpell},
-    {"Continued", K("all six"), &Continued},
-    {"GetAllowedContinueCount", K("all six"), &GetAllowedContinueCount},
-    {"IsReplay", K("sp en ev pl st"), &IsReplay},
-    {"UsedDebugKey", K("sp en pl sh st"), &UsedDebugKey},
-    {"IsBGStopping", K("sp en pl st"), &IsBGStopping},
-    {"GetCenterX", K("all six"), &GetCenterX},
-    {"GetCenterY", K("all six"), &GetCenterY},
-    {"GetClipMinX", K("all six"), &GetClipMinX},
-    {"GetClipMaxX", K("all six"), &GetClipMaxX},
-    {"GetClipMinY", K("all six"), &GetClipMinY},
-    {"GetClipMaxY", K("all six"), &GetClipMaxY},
-    {"GetKeyState", K("sp en pl sh st"), &GetKeyState},
-    {"GetFps", K("all six"), &GetFps},
-    {"IsRenderFrame", K("all six"), &IsRenderFrame},
-    {"GetTime", K("all six"), &GetTime},
-    {"SetPlayerX", K("sp en sh st"), &SetPlayerX},
-    {"SetPlayerY", K("sp en sh st"), &SetPlayerY},
-    {"SetPlayerInvincibility", K("sp en pl"), &SetPlayerInvincibility},
-    {"ExtendPlayer", K("sp en pl st"), &ExtendPlayer},
-    {"AddPlayerLife", K("sp en pl sh st"), &AddPlayerLife},
-    {"AddBomb", K("sp en pl sh st"), &AddBomb},
-    {"ForbidShot", K("sp en pl st"), &ForbidShot},
-    {"ForbidBomb", K("sp en pl sh st"), &ForbidBomb},
-    {"ShootDownPlayer", K("sp en pl st"), &ShootDownPlayer},
-    {"SuperNaturalBorder", K("sp en pl"), &SuperNaturalBorder},
-    {"SuperNaturalBorder", K("st"), &StageSuperNaturalBorder},
-    {"AddScore", K("all six"), &AddScore},
-    {"AddGraze", K("all six"), &AddGraze},
-    {"AddPoint", K("sp en pl sh st"), &AddPoint},
-    {"SetNormPoint", K("sp en pl sh st"), &SetNormPoint},
-    {"SetAllowedContinueCount", K("all six"), &SetAllowedContinueCount},
-    {"SetRateScoreSystemEnable", K("all six"), &SetRateScoreSystemEnable},
-    {"SetDefaultStatusVisible", K("all six"), &SetDefaultStatusVisible},
-    {"Retry", K("st"), &Retry},
-    {"DeleteAllEnemy", K("sp pl st"), &DeleteAllEnemy},
-    {"SetLifeZeroToAllEnemy", K("sp pl st"), &SetLifeZeroToAllEnemy},
-    {"DeleteAllEnemyWithoutBoss", K("sp en pl st"), &DeleteAllEnemyWithoutBoss},
-    {"DeleteEnemyShot", K("sp pl sh st"), &DeleteEnemyShot},
-    {"DeleteEnemyShotInCircle", K("sp en pl sh st"), &DeleteEnemyShotInCircle},
-    {"DeleteEnemyShotImmediatelyInCircle", K("sp en pl sh st"), &DeleteEnemyShotImmediatelyInCircle},
-    {"DeleteEnemyShotToItem", K("sp pl sh st"), &DeleteEnemyShotToItem},
-    {"DeleteEnemyShotToItemInCircle", K("sp pl sh st"), &DeleteEnemyShotToItemInCircle},
-    {"SetShotColor", K("en sh st"), &SetShotColor},
-    {"SetShotAutoDeleteClip", K("en sh st"), &SetShotAutoDeleteClip},
-    {"CollectItems", K("all six"), &CollectItems},
-    {"SetEffectLayer", K("sp en pl"), &SetEffectLayer},
-    {"Slow", K("sp pl"), &Slow<0>},
-    {"Slow", K("en st"), &Slow<1>},
+    {"GetEnemyShotCount", 0, K("all six"), &GetEnemyShotCount},
+    {"GetEnemyShotCountEx", 4, K("all six"), &GetEnemyShotCountEx},
+    {"GetPlayerX", 0, K("all six"), &GetPlayerX},
+    {"GetPlayerY", 0, K("all six"), &GetPlayerY},
+    {"GetPlayerType", 0, K("all six"), &GetPlayerType},
+    {"GetPlayerLife", 0, K("all six"), &GetPlayerLife},
+    {"GetPlayerBomb", 0, K("all six"), &GetPlayerBomb},
+    {"GetPlayerMoveState", 0, K("sp en pl sh st"), &GetPlayerMoveState},
+    {"GetPlayerInfo", 1, K("all six"), &GetPlayerInfo},
+    {"GetTimeOfPlayerInvincibility", 0, K("sp en pl st"), &GetTimeOfPlayerInvincibility},
+    {"GetTimeOfSuperNaturalBorder", 0, K("sp en pl st"), &GetTimeOfSuperNaturalBorder},
+    {"OnPlayerMissed", 0, K("sp en ev st"), &OnPlayerMissed},
+    {"OnBomb", 0, K("all six"), &OnBomb},
+    {"IsForbidBomb", 0, K("all six"), &IsForbidBomb},
+    {"GetPlayerScriptName", 0, K("sp en ev pl st"), &GetPlayerScriptName},
+    {"GetScore", 0, K("all six"), &GetScore},
+    {"GetGraze", 0, K("all six"), &GetGraze},
+    {"GetPoint", 0, K("all six"), &GetPoint},
+    {"GetMissCount", 0, K("all six"), &GetMissCount},
+    {"GetMissCountInThisSpell", 0, K("all six"), &GetMissCountInThisSpell},
+    {"GetBombCount", 0, K("all six"), &GetBombCount},
+    {"GetBombCountInThisSpell", 0, K("all six"), &GetBombCountInThisSpell},
+    {"Continued", 0, K("all six"), &Continued},
+    {"GetAllowedContinueCount", 0, K("all six"), &GetAllowedContinueCount},
+    {"IsReplay", 0, K("sp en ev pl st"), &IsReplay},
+    {"UsedDebugKey", 0, K("sp en pl sh st"), &UsedDebugKey},
+    {"IsBGStopping", 0, K("sp en pl st"), &IsBGStopping},
+    {"GetCenterX", 0, K("all six"), &GetCenterX},
+    {"GetCenterY", 0, K("all six"), &GetCenterY},
+    {"GetClipMinX", 0, K("all six"), &GetClipMinX},
+    {"GetClipMaxX", 0, K("all six"), &GetClipMaxX},
+    {"GetClipMinY", 0, K("all six"), &GetClipMinY},
+    {"GetClipMaxY", 0, K("all six"), &GetClipMaxY},
+    {"GetKeyState", 1, K("sp en pl sh st"), &GetKeyState},
+    {"GetFps", 0, K("all six"), &GetFps},
+    {"IsRenderFrame", 0, K("all six"), &IsRenderFrame},
+    {"GetTime", 0, K("all six"), &GetTime},
+    {"SetPlayerX", 1, K("sp en sh st"), &SetPlayerX},
+    {"SetPlayerY", 1, K("sp en sh st"), &SetPlayerY},
+    {"SetPlayerInvincibility", 1, K("sp en pl"), &SetPlayerInvincibility},
+    {"ExtendPlayer", 1, K("sp en pl st"), &ExtendPlayer},
+    {"AddPlayerLife", 1, K("sp en pl sh st"), &AddPlayerLife},
+    {"AddBomb", 1, K("sp en pl sh st"), &AddBomb},
+    {"ForbidShot", 1, K("sp en pl st"), &ForbidShot},
+    {"ForbidBomb", 1, K("sp en pl sh st"), &ForbidBomb},
+    {"ShootDownPlayer", 0, K("sp en pl st"), &ShootDownPlayer},
+    {"SuperNaturalBorder", 1, K("sp en pl"), &SuperNaturalBorder},
+    {"SuperNaturalBorder", 1, K("st"), &StageSuperNaturalBorder},
+    {"AddScore", 1, K("all six"), &AddScore},
+    {"AddGraze", 1, K("all six"), &AddGraze},
+    {"AddPoint", 1, K("sp en pl sh st"), &AddPoint},
+    {"SetNormPoint", 1, K("sp en pl sh st"), &SetNormPoint},
+    {"SetAllowedContinueCount", 1, K("all six"), &SetAllowedContinueCount},
+    {"SetRateScoreSystemEnable", 1, K("all six"), &SetRateScoreSystemEnable},
+    {"SetDefaultStatusVisible", 1, K("all six"), &SetDefaultStatusVisible},
+    {"Retry", 0, K("st"), &Retry},
+    {"DeleteAllEnemy", 0, K("sp pl st"), &DeleteAllEnemy},
+    {"SetLifeZeroToAllEnemy", 0, K("sp pl st"), &SetLifeZeroToAllEnemy},
+    {"DeleteAllEnemyWithoutBoss", 0, K("sp en pl st"), &DeleteAllEnemyWithoutBoss},
+    {"DeleteEnemyShot", 1, K("sp pl sh st"), &DeleteEnemyShot},
+    {"DeleteEnemyShotInCircle", 4, K("sp en pl sh st"), &DeleteEnemyShotInCircle},
+    {"DeleteEnemyShotImmediatelyInCircle", 4, K("sp en pl sh st"), &DeleteEnemyShotImmediatelyInCircle},
+    {"DeleteEnemyShotToItem", 1, K("sp pl sh st"), &DeleteEnemyShotToItem},
+    {"DeleteEnemyShotToItemInCircle", 4, K("sp pl sh st"), &DeleteEnemyShotToItemInCircle},
+    {"SetShotColor", 3, K("en sh st"), &SetShotColor},
+    {"SetShotAutoDeleteClip", 4, K("en sh st"), &SetShotAutoDeleteClip},
+    {"CollectItems", 0, K("all six"), &CollectItems},
+    {"SetEffectLayer", 1, K("sp en pl"), &SetEffectLayer},
+    {"Slow", 1, K("sp pl"), &Slow<0>},
+    {"Slow", 1, K("en st"), &Slow<1>},
 };
 
 }  // namespace

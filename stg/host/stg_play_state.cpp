@@ -1,5 +1,9 @@
 #include "stg/host/stg_play_state.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "base/record_file.h"
 #include "base/system_task.h"
 #include "platform/message_box.h"
@@ -34,9 +38,43 @@ void CSTGPlayState::AwardSpellCardRate(float gain) {
   AddRate(gain);
 }
 
+namespace {
+
+int64_t SaturatedSum(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b < 0 ? INT64_MIN : INT64_MAX;
+}
+
+}  // namespace
+
+void CSTGPlayState::AddScoreByRate(int32_t n) {
+  if (m_rateSystemOn == 0) {
+    m_score = SaturatedSum(m_score, n);
+  } else {
+    const double sum =
+        static_cast<double>(n) * static_cast<double>(m_rate) + static_cast<double>(m_score);
+    if (!std::isfinite(sum)) return;
+    if (sum >= static_cast<double>(kScoreCap)) {
+      m_score = kScoreCap;
+    } else if (sum <= static_cast<double>(INT64_MIN)) {
+      m_score = INT64_MIN;
+    } else {
+      m_score = static_cast<int64_t>(sum);
+    }
+  }
+  m_score = std::min(m_score, kScoreCap);
+}
+
 void CSTGPlayState::AddScoreUnrated(int32_t n) {
-  m_score += n;
-  AddScoreByRate(0);
+  AddScoreUncapped(n);
+  m_score = std::min(m_score, kScoreCap);
+}
+
+void CSTGPlayState::AddScoreUncapped(int64_t n) { m_score = SaturatedSum(m_score, n); }
+
+void CSTGPlayState::AddScoreClamped(int32_t n) {
+  m_score = std::clamp<int64_t>(SaturatedSum(m_score, n), 0, kScriptScoreCap);
 }
 
 void CSTGPlayState::CountMiss() {

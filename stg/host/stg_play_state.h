@@ -27,9 +27,27 @@ class CSTGPlayState : public CTaskWorkSpace {
   CSTGPlayState(const CSTGPlayState&) = delete;
   CSTGPlayState& operator=(const CSTGPlayState&) = delete;
 
-  // The score: with the rate system on, n times the rate is added (in floating point, then
-  // truncated); else n. Capped at 1999999999 from above only.
-  virtual void AddScoreByRate(int32_t n) = 0;
+  // --- The score: what the game and the scripts add to it goes through these four ---
+  // (a continue, a retry and a replay's stage start set it). Each keeps its sum inside 64 bits,
+  // held at their ends, never wrapping round.
+
+  // The top of the score that the rated and unrated adds leave; nothing bounds it from below.
+  static constexpr int64_t kScoreCap = 1999999999;
+  // The bounds of a script's AddScore.
+  static constexpr int64_t kScriptScoreCap = 2000000000;
+  // With the rate system on, n times the rate is added (in double, then truncated toward
+  // zero), else n; then the score is capped at kScoreCap from above only. The rate comes from
+  // scripts and replays: a sum that is no finite number leaves the score as it was.
+  void AddScoreByRate(int32_t n);
+  // `n` as it is, not by the rate (a won spell card's bonus, which holds the rate already);
+  // the cap of AddScoreByRate then holds.
+  void AddScoreUnrated(int32_t n);
+  // `n` as it is, with no rate and no cap (a player shot's hit pays a tenth of the graze, a
+  // bonus item its value).
+  void AddScoreUncapped(int64_t n);
+  // A script's AddScore: `n` added, the result held to 0 .. kScriptScoreCap.
+  void AddScoreClamped(int32_t n);
+
   // Only with the rate system on: rate + delta, clamped to 1.0 .. the maximum rate.
   virtual void AddRate(float delta) = 0;
   virtual void AddGrazeCount(int32_t n) = 0;
@@ -94,8 +112,6 @@ class CSTGPlayState : public CTaskWorkSpace {
   void ForfeitSpellBonus() { m_spellBonusPending = 0; }
   // A won spell card raises the maximum rate by `gain`, then the rate by as much (AddRate).
   void AwardSpellCardRate(float gain);
-  // `n` goes into the score as it is, not by the rate; the cap of AddScoreByRate then holds.
-  void AddScoreUnrated(int32_t n);
   // A miss counts in the play and in the spell card.
   void CountMiss();
   // What a miss costs: the rate falls to three quarters with the rate system on; either way it

@@ -56,10 +56,10 @@ value* IsClear(value* r, kw::script_machine* m, int, value*) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"Clear", K("st"), &Clear},
-    {"ClearStage", K("st"), &Clear},
-    {"SetClearFrameEffectEnable", K("st"), &SetClearFrameEffectEnable},
-    {"IsClear", K("st"), &IsClear},
+    {"Clear", 0, K("st"), &Clear},
+    {"ClearStage", 0, K("st"), &Clear},
+    {"SetClearFrameEffectEnable", 1, K("st"), &SetClearFrameEffectEnable},
+    {"IsClear", 0, K("st"), &IsClear},
 };
 
 }  // namespace

@@ -78,16 +78,16 @@ value* SetRenderFrame(value* r, kw::script_machine*, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"SetTexture", K("st"), &SetTexture},
-    {"SetGraphicRect", K("st"), &SetGraphicRect},
-    {"SetGraphicExpansion", K("st"), &Draw::SetGraphicScale},
-    {"SetGraphicScale", K("st"), &Draw::SetGraphicScale},  // one function, two names
-    {"SetGraphicAngle", K("st"), &Draw::SetGraphicAngle},
-    {"SetAlpha", K("st"), &Draw::SetAlpha},
-    {"SetColor", K("st"), &Draw::SetColor},
-    {"DrawGraphic", K("st"), &DrawGraphic},
-    {"DrawGraphic3D", K("st"), &DrawGraphic3D},
-    {"SetRenderFrame", K("st"), &SetRenderFrame},
+    {"SetTexture", 1, K("st"), &SetTexture},
+    {"SetGraphicRect", 4, K("st"), &SetGraphicRect},
+    {"SetGraphicExpansion", 2, K("st"), &Draw::SetGraphicScale},
+    {"SetGraphicScale", 2, K("st"), &Draw::SetGraphicScale},  // one function, two names
+    {"SetGraphicAngle", 3, K("st"), &Draw::SetGraphicAngle},
+    {"SetAlpha", 1, K("st"), &Draw::SetAlpha},
+    {"SetColor", 3, K("st"), &Draw::SetColor},
+    {"DrawGraphic", 2, K("st"), &DrawGraphic},
+    {"DrawGraphic3D", 3, K("st"), &DrawGraphic3D},
+    {"SetRenderFrame", 1, K("st"), &SetRenderFrame},
 };
 
 }  // namespace

@@ -191,27 +191,6 @@ void CSTGSystem::ResetScoring() {
   m_grazeCount = 0;
 }
 
-void CSTGSystem::AddScoreByRate(int32_t n) {
-  if (m_rateSystemOn == 0) {
-    // Wraps like the 64-bit sum it is, before the cap.
-    m_score = static_cast<int64_t>(static_cast<uint64_t>(m_score) + static_cast<uint64_t>(n));
-  } else {
-    // In double: the rate comes from scripts and replays, and a product that is no finite
-    // number leaves the score alone instead of converting garbage.
-    const double sum = static_cast<double>(n) * static_cast<double>(m_rate) +
-                       static_cast<double>(m_score);
-    if (!std::isfinite(sum)) return;
-    if (sum >= static_cast<double>(kScoreCap)) {
-      m_score = kScoreCap;
-    } else if (sum <= -9223372036854775808.0) {
-      m_score = INT64_MIN;
-    } else {
-      m_score = static_cast<int64_t>(sum);
-    }
-  }
-  if (m_score > kScoreCap) m_score = kScoreCap;
-}
-
 void CSTGSystem::AddRate(float delta) {
   if (m_rateSystemOn == 0) return;
   m_rate += delta;

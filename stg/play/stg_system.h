@@ -34,8 +34,6 @@ class CSTGSystem : public CSTGPlayState {
   // opens the pause screen and BACKSPACE retries; the count restarts with each of them.
   static constexpr int32_t kPauseThreshold = 30;
   static constexpr int32_t kRetryThreshold = 10;
-  // AddScoreByRate never takes the score above this.
-  static constexpr int64_t kScoreCap = 1999999999;
   // Work lowers a norm point above this to it.
   static constexpr int32_t kNormPointCap = 9999;
   // The replay identity is kept to this many bytes (its field in the replay header, with its
@@ -51,8 +49,7 @@ class CSTGSystem : public CSTGPlayState {
   // The pause and retry triggers.
   void AfterFrame() override;
 
-  // Score, rate and graze rules.
-  void AddScoreByRate(int32_t n) override;
+  // Rate and graze rules.
   void AddRate(float delta) override;
   void AddGrazeCount(int32_t n) override;
   void SetPlayRules(int32_t debug_keys_allowed, int32_t allowed_continues,

@@ -94,13 +94,13 @@ value* GetArgument(value* r, kw::script_machine* m, int, value*) {
 
 
 const BuiltinBinding kRows[] = {
-    {"Obj_Create", K("sp"), &ObjCreate},
-    {"Obj_Delete", K("sp"), &ObjDelete},
-    {"CutIn", K("sp"), &CutIn},
-    {"End", K("sp"), &End},
-    {"SetSpeed", K("sp"), &SetSpeed},
-    {"SetIntersectionCircle", K("sp"), &SetIntersectionCircle},
-    {"GetArgument", K("sp"), &GetArgument},
+    {"Obj_Create", 1, K("sp"), &ObjCreate},
+    {"Obj_Delete", 1, K("sp"), &ObjDelete},
+    {"CutIn", 3, K("sp"), &CutIn},
+    {"End", 0, K("sp"), &End},
+    {"SetSpeed", 2, K("sp"), &SetSpeed},
+    {"SetIntersectionCircle", 5, K("sp"), &SetIntersectionCircle},
+    {"GetArgument", 0, K("sp"), &GetArgument},
 };
 
 }  // namespace

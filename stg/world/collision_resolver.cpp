@@ -289,7 +289,7 @@ void CSTGTaskHit::BodiesAgainstAttacks(double graze_radius) {
         a.hitAngle = static_cast<float>(random.GetReal(0.0, 360.0));
         if (g_pSTGSystem != nullptr) {
           // Kept: straight into the score, no rate and no cap.
-          g_pSTGSystem->m_score += g_pSTGSystem->m_grazeCount / kHitScoreGrazeDivisor;
+          g_pSTGSystem->AddScoreUncapped(g_pSTGSystem->m_grazeCount / kHitScoreGrazeDivisor);
           g_pSTGSystem->AddRate(kHitRateStep);
         }
         if (a.shape == HitRecord::kCircle) AddHitEffect(a.x, a.y);

@@ -98,8 +98,8 @@ value* CreateEnemyFromFile(value* r, kw::script_machine* m, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"CreateEnemyFromScript", K("en"), &CreateEnemyFromScript},
-    {"CreateEnemyFromFile", K("en"), &CreateEnemyFromFile},
+    {"CreateEnemyFromScript", 6, K("en"), &CreateEnemyFromScript},
+    {"CreateEnemyFromFile", 6, K("en"), &CreateEnemyFromFile},
 };
 
 }  // namespace

@@ -100,20 +100,20 @@ value* OnEnemyLastSpell(value* r, kw::script_machine* m, int, value*) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"GetEnemyX", K("all six"), &GetEnemyX},
-    {"GetEnemyY", K("all six"), &GetEnemyY},
-    {"GetEnemyLife", K("all six"), &GetEnemyLife},
-    {"GetTimer", K("all six"), &GetTimer},
-    {"GetEnemyNum", K("all six"), &GetEnemyNum},
-    {"EnumEnemyBegin", K("sp en pl sh st"), &EnumEnemyBegin},
-    {"EnumEnemyEnd", K("sp en pl sh st"), &EnumEnemyEnd},
-    {"EnumEnemyGetID", K("sp en pl sh st"), &EnumEnemyGetID},
-    {"GetEnemyInfo", K("sp en pl sh st"), &GetEnemyInfo},
-    {"GetEnemyInfoDefault", K("sp en pl sh st"), &GetEnemyInfoDefault},
-    {"GetSpellCardBonusScore", K("sp en ev pl st"), &GetSpellCardBonusScore},
-    {"IsBossExisting", K("all six"), &IsBossExisting},
-    {"OnEnemySpell", K("all six"), &OnEnemySpell},
-    {"OnEnemyLastSpell", K("all six"), &OnEnemyLastSpell},
+    {"GetEnemyX", 0, K("all six"), &GetEnemyX},
+    {"GetEnemyY", 0, K("all six"), &GetEnemyY},
+    {"GetEnemyLife", 0, K("all six"), &GetEnemyLife},
+    {"GetTimer", 0, K("all six"), &GetTimer},
+    {"GetEnemyNum", 0, K("all six"), &GetEnemyNum},
+    {"EnumEnemyBegin", 0, K("sp en pl sh st"), &EnumEnemyBegin},
+    {"EnumEnemyEnd", 0, K("sp en pl sh st"), &EnumEnemyEnd},
+    {"EnumEnemyGetID", 1, K("sp en pl sh st"), &EnumEnemyGetID},
+    {"GetEnemyInfo", 2, K("sp en pl sh st"), &GetEnemyInfo},
+    {"GetEnemyInfoDefault", 3, K("sp en pl sh st"), &GetEnemyInfoDefault},
+    {"GetSpellCardBonusScore", 0, K("sp en ev pl st"), &GetSpellCardBonusScore},
+    {"IsBossExisting", 0, K("all six"), &IsBossExisting},
+    {"OnEnemySpell", 0, K("all six"), &OnEnemySpell},
+    {"OnEnemyLastSpell", 0, K("all six"), &OnEnemyLastSpell},
 };
 
 }  // namespace

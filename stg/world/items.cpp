@@ -202,10 +202,7 @@ CSTGItem_Bonus::CSTGItem_Bonus(int32_t x, int32_t y, int32_t value)
 void CSTGItem_Bonus::Collect(int32_t) {
   m_collected = 1;
   // Without the rate and without the cap.
-  if (CSTGPlayState* play = g_pSTGSystem) {
-    play->m_score = static_cast<int64_t>(static_cast<uint64_t>(play->m_score) +
-                                         static_cast<uint64_t>(static_cast<int64_t>(m_value)));
-  }
+  if (CSTGPlayState* play = g_pSTGSystem) play->AddScoreUncapped(m_value);
   PlayerWorld().PlaySystemSE(kItemSE);
 }
 

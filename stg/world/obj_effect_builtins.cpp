@@ -88,20 +88,20 @@ value* SetIntersectionLine(value* r, kw::script_machine* m, int, value* a) {
 }
 
 const BuiltinBinding kRows[] = {
-    {"ObjEffect_SetTexture", K("sp en pl sh st"), &SetTexture},
-    {"ObjEffect_SetRenderState", K("sp en pl sh st"), &SetRenderState},
-    {"ObjEffect_SetPrimitiveType", K("sp en pl sh st"), &SetPrimitiveType},
-    {"ObjEffect_SetScale", K("sp en pl sh st"), &SetScale},
-    {"ObjEffect_SetAngle", K("sp en pl sh st"), &SetAngle},
-    {"ObjEffect_SetLayer", K("sp en pl sh st"), &SetLayer},
-    {"ObjEffect_CreateVertex", K("sp en pl sh st"), &CreateVertex},
-    {"ObjEffect_ResizeVertexCount", K("sp en pl sh st"), &ResizeVertexCount},
-    {"ObjEffect_SetVertexXY", K("sp en pl sh st"), &SetVertexXY},
-    {"ObjEffect_SetVertexUV", K("sp en pl sh st"), &SetVertexUV},
-    {"ObjEffect_SetVertexColor", K("sp en pl sh st"), &SetVertexColor},
+    {"ObjEffect_SetTexture", 2, K("sp en pl sh st"), &SetTexture},
+    {"ObjEffect_SetRenderState", 2, K("sp en pl sh st"), &SetRenderState},
+    {"ObjEffect_SetPrimitiveType", 2, K("sp en pl sh st"), &SetPrimitiveType},
+    {"ObjEffect_SetScale", 3, K("sp en pl sh st"), &SetScale},
+    {"ObjEffect_SetAngle", 4, K("sp en pl sh st"), &SetAngle},
+    {"ObjEffect_SetLayer", 2, K("sp en pl sh st"), &SetLayer},
+    {"ObjEffect_CreateVertex", 2, K("sp en pl sh st"), &CreateVertex},
+    {"ObjEffect_ResizeVertexCount", 2, K("sp en pl sh st"), &ResizeVertexCount},
+    {"ObjEffect_SetVertexXY", 4, K("sp en pl sh st"), &SetVertexXY},
+    {"ObjEffect_SetVertexUV", 4, K("sp en pl sh st"), &SetVertexUV},
+    {"ObjEffect_SetVertexColor", 6, K("sp en pl sh st"), &SetVertexColor},
     // Kept: the scripts' spelling.
-    {"ObjSpell_SetIntersecrionCircle", K("sp"), &SetIntersectionCircle},
-    {"ObjSpell_SetIntersecrionLine", K("sp"), &SetIntersectionLine},
+    {"ObjSpell_SetIntersecrionCircle", 6, K("sp"), &SetIntersectionCircle},
+    {"ObjSpell_SetIntersecrionLine", 8, K("sp"), &SetIntersectionLine},
 };
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(PlayStateBuiltins, CountersWrapIn32BitsThenClamp) {
       {"AddScore", 0, 3000000000.0, 0},  // the low 32 bits: -1294967296
       {"AddScore", 1500000000, 3000000000.0, 205032704},
       {"AddScore", 1999999990, 20, 2000000000},
-      {"AddScore", 2000000000, 2000000000, 0},  // the sum wraps below 0
+      {"AddScore", 2000000000, 2000000000, 2000000000},  // the 64-bit score does not wrap
+      {"AddScore", 0x100000005LL, 0, 2000000000},
       {"AddGraze", 4, -10, 0},
       {"AddGraze", 1999999999, 5, 2000000000},
       {"AddPoint", 0, 20000, 9999},

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/record_file.h"
 #include "stg/host/common_data.h"
 #include "stg/host/play_field.h"
 #include "stg/play/stg_system.h"
+#include "stg/player/shot_bullets.h"
+#include "stg/player/stg_task_shot.h"
+#include "stg/support/stg_fakes.h"
 
 namespace {
 
@@ -14,8 +19,6 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
   {
     CSTGSystem play;
     EXPECT_EQ(g_pSTGSystem, &play);
-    EXPECT_EQ(kPlayField.left, 32);
-    EXPECT_EQ(kPlayField.height, 448);
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 1.0);
     g_pSTGSystem->m_rate = 2.5f;
     EXPECT_EQ(g_pSTGSystem->GetRateFactor(), 2.5);
@@ -24,6 +27,49 @@ TEST(PlayState, TheStagePlayObjectIsTheFaceWhileItLives) {
     EXPECT_TRUE(g_pSTGSystem->m_commonData.HasArea(""));
   }
   EXPECT_EQ(g_pSTGSystem, nullptr);
+}
+
+// What the field is to a play: a bullet flying out of it is still in the play while it crosses
+// the field's edge, and leaves the play once it is past the shots' margin beyond that edge, on
+// each of the four sides.
+TEST(PlayState, BulletsLeaveThePlayPastTheMarginBeyondTheFieldsEdge) {
+  CSTGSystem play;
+  stg_fakes::TaskManager tasks;
+  CSTGTaskShot shots;
+  const PlayFieldRect& f = kPlayField;
+  constexpr float kSpeed = 4.0f;
+  struct Case {
+    const char* side;
+    float angle;
+    float x, y;      // where it starts, near that edge
+    float edge;      // the edge it flies across, on the axis it moves along
+    float outward;   // +1 towards larger coordinates, -1 towards smaller
+  } cases[] = {
+      {"left", 180.0f, f.left + 10.0f, 240.0f, static_cast<float>(f.left), -1.0f},
+      {"right", 0.0f, f.Right() - 10.0f, 240.0f, static_cast<float>(f.Right()), 1.0f},
+      {"top", 270.0f, 200.0f, f.top + 10.0f, static_cast<float>(f.top), -1.0f},
+      {"bottom", 90.0f, 200.0f, f.Bottom() - 10.0f, static_cast<float>(f.Bottom()), 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const int32_t id = shots.RegisterShot(new CSTGShot301(c.x, c.y, kSpeed, c.angle, -65535, 0, 5),
+                                          kOwnerEnemy, 1);
+    ASSERT_NE(shots.GetShot(id), nullptr);
+    const bool horizontal = c.angle == 0.0f || c.angle == 180.0f;
+    float last = 0.0f;  // how far beyond the edge it was last seen in the play
+    int frames = 0;
+    for (; frames < 1000; ++frames) {
+      const CSTGShotBase* s = shots.GetShot(id);
+      if (s == nullptr || s->IsRetired()) break;
+      last = ((horizontal ? s->m_x : s->m_y) - c.edge) * c.outward;
+      shots.Work();
+    }
+    ASSERT_LT(frames, 1000) << "the bullet never left";
+    // Within a step of the margin: it goes at the first frame that finds it past it.
+    EXPECT_GT(last, 0.0f) << "it left before it crossed the edge";
+    EXPECT_GT(last + kSpeed, CSTGTaskShot::kDefaultClipMargin) << "it left before the margin";
+    EXPECT_LE(last, CSTGTaskShot::kDefaultClipMargin + kSpeed) << "it stayed past the margin";
+  }
 }
 
 // The rate each cost leaves, with the rate system on and off: a miss keeps three quarters, a
@@ -76,6 +122,55 @@ TEST(PlayState, SpellCardMissAndBombCounts) {
   EXPECT_EQ(play.m_missCountInSpell, 1);
   play.ForfeitSpellBonus();
   EXPECT_EQ(play.m_spellBonusPending, 0);
+}
+
+// The four ways the score changes, at the ends of their ranges: the caps, the floor of a
+// script's add, and the ends of 64 bits, which hold the score instead of letting it wrap round.
+TEST(PlayState, TheScoreVerbsAtTheirEdges) {
+  enum Verb { kByRate, kUnrated, kUncapped, kClamped };
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kCap = CSTGPlayState::kScoreCap;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    Verb verb;
+    int64_t score, n;
+    float rate;
+    uint8_t rate_on;
+    int64_t expected;
+  } cases[] = {
+      {kByRate, 0, 100, 2.5f, 1, 250},
+      {kByRate, kCap - 10, 100, 1.0f, 0, kCap},
+      {kByRate, kCap + 500, -100, 1.0f, 0, kCap},  // above the cap, it comes down to it
+      {kByRate, kMin + 5, -10, 1.0f, 0, kMin},
+      {kByRate, kMin + 5, -10, 1.0f, 1, kMin},
+      {kUnrated, 1000, 500, 3.0f, 1, 1500},         // no rate
+      {kUnrated, kCap - 10, 500, 1.0f, 1, kCap},
+      {kUnrated, kCap - 10, 500, nan, 1, kCap},     // the cap whatever the rate
+      {kUnrated, kMin + 5, -10, 1.0f, 1, kMin},
+      {kUncapped, kCap, 1000, 3.0f, 1, kCap + 1000},  // no rate, no cap
+      {kUncapped, kMax - 1, 10, 1.0f, 1, kMax},
+      {kUncapped, kMin + 1, -10, 1.0f, 1, kMin},
+      {kClamped, 3, -5, 1.0f, 1, 0},
+      {kClamped, 1999999990, 20, 3.0f, 1, 2000000000},
+      {kClamped, 2000000000, 2000000000, 1.0f, 1, 2000000000},
+      {kClamped, 0x100000005LL, 0, 1.0f, 1, 2000000000},  // above 32 bits: held, not wrapped
+      {kClamped, kMax, 1, 1.0f, 1, 2000000000},
+      {kClamped, kMin, -1, 1.0f, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "verb " << c.verb << ": " << c.score << " + " << c.n);
+    CSTGSystem play;
+    play.m_score = c.score;
+    play.m_rate = c.rate;
+    play.m_rateSystemOn = c.rate_on;
+    const auto n32 = static_cast<int32_t>(c.n);
+    if (c.verb == kByRate) play.AddScoreByRate(n32);
+    if (c.verb == kUnrated) play.AddScoreUnrated(n32);
+    if (c.verb == kUncapped) play.AddScoreUncapped(c.n);
+    if (c.verb == kClamped) play.AddScoreClamped(n32);
+    EXPECT_EQ(play.m_score, c.expected);
+  }
 }
 
 // A won spell card raises the maximum rate and the rate (within the new maximum); its bonus

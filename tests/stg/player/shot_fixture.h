@@ -38,7 +38,6 @@ class FakePlayState : public CSTGPlayState {
   ~FakePlayState() override {
     if (g_pSTGSystem == this) g_pSTGSystem = nullptr;
   }
-  void AddScoreByRate(int32_t) override {}
   void AddRate(float) override {}
   void AddGrazeCount(int32_t n) override { m_grazeCount += n; }
   void SetPlayRules(int32_t, int32_t, int32_t) override {}

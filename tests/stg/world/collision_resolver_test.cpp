@@ -140,6 +140,7 @@ TEST_F(ResolverTest, PlainPlayerBulletHitsOneEnemy) {
   hit->AddBodyCircle(110, 100, 10, CSTGTaskHit::kSideEnemy, second->m_taskId);
   hit->AddAttackCircleWithDamage(104, 100, 3, 4.0, 0, bullet);
   hit->AddAttackCircleWithDamage(106, 100, 3, 4.0, 0, bullet);
+  play->m_score = CSTGPlayState::kScoreCap;  // a hit pays past the cap
   const int64_t score = play->m_score;
   hit->Work();
   EXPECT_EQ(first->m_life, 46.0);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,13 @@ TEST_F(Items, ABonusItemPaysItsValueWithoutTheRateAndHomesAtOnce) {
   b->Collect(144);
   EXPECT_EQ(play->m_score, 350);
   EXPECT_EQ(b->m_value, 350);
+  // Past the cap, up to the end of 64 bits, where the score stays instead of wrapping.
+  play->m_score = CSTGPlayState::kScoreCap;
+  Add(new CSTGItem_Bonus(100, 300, 350))->Collect(144);
+  EXPECT_EQ(play->m_score, CSTGPlayState::kScoreCap + 350);
+  play->m_score = std::numeric_limits<int64_t>::max() - 100;
+  Add(new CSTGItem_Bonus(100, 300, 350))->Collect(144);
+  EXPECT_EQ(play->m_score, std::numeric_limits<int64_t>::max());
 }
 
 TEST_F(Items, ExtraLivesAndBombsPayTheirStockAndVanishAtOnce) {
