@@ -270,6 +270,10 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   if (CSTGShotScriptKW::NestedConstructions() >= CSTGShotScriptKW::kMaxNestedShotScripts) {
     return ShotScriptLookup::kTooDeep;
   }
+  if (!ShotScriptMayStart()) {
+    *id = kShotNoId;
+    return ShotScriptLookup::kMade;
+  }
   ShotScriptRequest request;
   request.scriptPath = host.m_scriptPath;
   request.cacheKey = cache_key;
@@ -286,11 +290,6 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   auto* shot = new CSTGShotScriptKW(request);
   const auto* maker = dynamic_cast<const CSTGShotScriptKW*>(&host);
   if (maker != nullptr && maker->MadeInThisWalk()) shot->WaitForNextFrame();
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    *id = kShotNoId;
-    return ShotScriptLookup::kMade;
-  }
   *id = g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner_id);
   return ShotScriptLookup::kMade;
 }

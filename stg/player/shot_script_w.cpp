@@ -320,17 +320,13 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
       ShowError(FillText(texts::kShotScriptTooDeep, {WScriptName(a[0])}), GetStatementPosition());
       return 0;
     }
+    if (!ShotScriptMayStart()) return 1;
     auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, F(1), F(2),
                                     F(3), F(4), RealToInt(Evaluate(a[5])), Evaluate(a[6]));
-    if (m_madeInWalk != 0 && g_pSTGTaskShot != nullptr &&
-        g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
+    if (m_madeInWalk != 0 && g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
       shot->m_waitForNextFrame = true;
     }
-    if (g_pSTGTaskShot != nullptr) {
-      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
-    } else {
-      delete shot;
-    }
+    g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
   } else {
     return ExecuteCommonCommand(name, a);
   }

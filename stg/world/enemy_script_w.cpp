@@ -494,15 +494,11 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.angle = F(4);
       info.argument = Evaluate(a[5]);
       AddWScriptEnemy(new CSTGEnemyScript(info));
-    } else {
+    } else if (ShotScriptMayStart()) {
       if (m_shotSource == nullptr) m_shotSource = std::make_shared<WScriptShotSource>(GetText());
       auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, F(1), F(2),
                                       F(3), F(4), I(5), Evaluate(a[6]));
-      if (g_pSTGTaskShot != nullptr) {
-        g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
-      } else {
-        delete shot;
-      }
+      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
     }
   } else if (name == "DeleteEnemyShot") {
     const std::string mode = WScriptName(a[0]);
