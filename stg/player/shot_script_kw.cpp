@@ -100,8 +100,6 @@ void CSTGShotScriptKW::Work() {
     m_waitForNextFrame = false;
     return;
   }
-  // Once a script asked for the play's end, no shot script runs: the end takes them all.
-  if (PlayEndAsked()) return;
   if (m_ended != 0) {
     if (EndInNextWork() == ErrorEnd::kObjectNextWork) DeleteSelf();
     return;
@@ -131,7 +129,7 @@ void CSTGShotScriptKW::Work() {
 }
 
 void CSTGShotScriptKW::Render() {
-  if (m_ended != 0 || IsRetired() || PlayEndAsked()) return;
+  if (m_ended != 0 || IsRetired()) return;
   if (m_fading == 0) {
     if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(kBlendAlpha);
     if (!RunEvent(m_drawLoop)) EndAfterError(ScriptPlace::kDraw);
