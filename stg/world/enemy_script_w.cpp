@@ -109,7 +109,9 @@ CSTGEnemyScript::CSTGEnemyScript(const WScriptEnemyCreateInfo& info)
   m_remainingMoveFrames = -1.0f;
 }
 
-CSTGEnemyScript::~CSTGEnemyScript() {
+CSTGEnemyScript::~CSTGEnemyScript() { Leave(); }
+
+void CSTGEnemyScript::LeavePlay() {
   RunFinalize(m_mainStart);
   if (IsBoss()) {
     if (g_pSTGTaskEffect != nullptr) {
