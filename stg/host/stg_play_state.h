@@ -233,3 +233,13 @@ void StartStageClear();
 // A script asked for the play's end and it has not come yet: the objects still walked this
 // frame run no more of their scripts.
 inline bool PlayEndAsked() { return g_pSTGSystem != nullptr && g_pSTGSystem->IsEndAsked(); }
+// The walk of every list of a play's objects (shots, effects, items, enemies), in Work and in
+// Render: once a script has asked for the play's end, the objects the walk has not reached yet
+// run no more, so no script of any kind runs between the request and the end. The list's own
+// result: false when it was destroyed under the walk.
+template <typename List, typename Fn>
+bool WalkPlayObjects(List& list, Fn&& fn) {
+  return list.Walk([&fn](auto* object) {
+    if (!PlayEndAsked()) fn(object);
+  });
+}

@@ -100,8 +100,6 @@ void CSTGShotScriptKW::Work() {
     m_waitForNextFrame = false;
     return;
   }
-  // Once a script asked for the play's end, no shot script runs: the end takes them all.
-  if (PlayEndAsked()) return;
   if (m_ended != 0) {
     if (EndInNextWork() == ErrorEnd::kObjectNextWork) DeleteSelf();
     return;
@@ -131,7 +129,7 @@ void CSTGShotScriptKW::Work() {
 }
 
 void CSTGShotScriptKW::Render() {
-  if (m_ended != 0 || IsRetired() || PlayEndAsked()) return;
+  if (m_ended != 0 || IsRetired()) return;
   if (m_fading == 0) {
     if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(kBlendAlpha);
     if (!RunEvent(m_drawLoop)) EndAfterError(ScriptPlace::kDraw);
@@ -270,6 +268,10 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   if (CSTGShotScriptKW::NestedConstructions() >= CSTGShotScriptKW::kMaxNestedShotScripts) {
     return ShotScriptLookup::kTooDeep;
   }
+  if (!ShotScriptMayStart()) {
+    *id = kShotNoId;
+    return ShotScriptLookup::kMade;
+  }
   ShotScriptRequest request;
   request.scriptPath = host.m_scriptPath;
   request.cacheKey = cache_key;
@@ -286,11 +288,6 @@ ShotScriptLookup CreateShotScriptFromBlock(const CSTGScriptKWBase& host,
   auto* shot = new CSTGShotScriptKW(request);
   const auto* maker = dynamic_cast<const CSTGShotScriptKW*>(&host);
   if (maker != nullptr && maker->MadeInThisWalk()) shot->WaitForNextFrame();
-  if (g_pSTGTaskShot == nullptr) {
-    delete shot;
-    *id = kShotNoId;
-    return ShotScriptLookup::kMade;
-  }
   *id = g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, owner_id);
   return ShotScriptLookup::kMade;
 }

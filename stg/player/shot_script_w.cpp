@@ -342,18 +342,14 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
       ShowError(FillText(texts::kShotScriptTooDeep, {WScriptName(a[0])}), GetStatementPosition());
       return 0;
     }
+    if (!ShotScriptMayStart()) return 1;
     const WScriptArguments v = values({0});
     auto* shot = new CSTGShotScript(ChildSource(), it->second.start, it->second.end, v.F(1),
                                     v.F(2), v.F(3), v.F(4), v.I(5), v.D(6));
-    if (m_madeInWalk != 0 && g_pSTGTaskShot != nullptr &&
-        g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
+    if (m_madeInWalk != 0 && g_pSTGTaskShot->CurrentWorkWalk() == m_madeInWalk) {
       shot->m_waitForNextFrame = true;
     }
-    if (g_pSTGTaskShot != nullptr) {
-      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
-    } else {
-      delete shot;
-    }
+    g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
   } else {
     return ExecuteCommonCommand(name, a);
   }

@@ -95,13 +95,13 @@ void CSTGTaskShot::Work() {
   m_walkSerial = ++t_shotWalks;
   // Shots registered during the walk (a released child, a script's new bullet) get their Work
   // in this same walk.
-  if (!m_shots.Walk([](CSTGShotBase* s) { s->Work(); })) return;
+  if (!WalkPlayObjects(m_shots, [](CSTGShotBase* s) { s->Work(); })) return;
   m_workWalk = 0;
   Sweep();
 }
 
 void CSTGTaskShot::Render() {
-  if (!m_shots.Walk([](CSTGShotBase* s) { s->Render(); })) return;
+  if (!WalkPlayObjects(m_shots, [](CSTGShotBase* s) { s->Render(); })) return;
   CDirectGraphics* graphics = g_pDirectGraphics;
   // Every additive sprite goes under every alpha-blended one, whatever the order of the shots.
   if (graphics != nullptr) {

@@ -56,6 +56,11 @@ class CSTGTaskShot : public CTaskWorkSpace {
   // Every shot's Render (they queue sprites), then the six batches: additive, then alpha.
   void Render() override;
 
+  // False while the manager deletes every shot (and from its destructor on): a shot script is
+  // then not made at all. Its "Initialize" and "Finalize" never run, so a "Finalize" that makes
+  // the next shot cannot start another deletion inside the one under way.
+  bool TakesShotScripts() const { return !m_deletingAll; }
+
   // Takes ownership of the shot and gives it the next free object id, which it returns. The
   // counter wraps from 0x9FFFF to 257 and passes over ids that live shots hold; -1 (and the
   // shot deleted) only when all of them are held or the manager is deleting every shot.
@@ -147,3 +152,9 @@ class CSTGTaskShot : public CTaskWorkSpace {
 
 // The shot manager while it exists (set by its constructor), else null.
 extern CSTGTaskShot* g_pSTGTaskShot;
+
+// Whether a shot script may be made now, in either language: there is a shot manager to take
+// it and it is not deleting every shot.
+inline bool ShotScriptMayStart() {
+  return g_pSTGTaskShot != nullptr && g_pSTGTaskShot->TakesShotScripts();
+}

@@ -97,7 +97,9 @@ CSTGEnemyScriptKW::CSTGEnemyScriptKW(const EnemyCreateInfo& info) {
   m_remainingMoveFrames = -1.0f;
 }
 
-CSTGEnemyScriptKW::~CSTGEnemyScriptKW() {
+CSTGEnemyScriptKW::~CSTGEnemyScriptKW() { Leave(); }
+
+void CSTGEnemyScriptKW::LeavePlay() {
   if (m_ended != 0 && g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   if (m_machine != nullptr) {
     const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress != 0;

@@ -120,4 +120,9 @@ class CSTGEnemyScriptKW : public CSTGEnemyBase, public CSTGScriptKWBase {
   kw::event_handle m_drawLoop;
   // Set while damage is being passed on to the master.
   bool m_passingDamage = false;
+
+ protected:
+  // "Finalize" (unless the script failed or a retry clears the play), the pending shots, a
+  // boss's children and decorations, and a broken file's family and cache entry.
+  void LeavePlay() override;
 };

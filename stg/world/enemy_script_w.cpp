@@ -110,7 +110,9 @@ CSTGEnemyScript::CSTGEnemyScript(const WScriptEnemyCreateInfo& info)
   m_remainingMoveFrames = -1.0f;
 }
 
-CSTGEnemyScript::~CSTGEnemyScript() {
+CSTGEnemyScript::~CSTGEnemyScript() { Leave(); }
+
+void CSTGEnemyScript::LeavePlay() {
   RunFinalize(m_mainStart);
   if (IsBoss()) {
     if (g_pSTGTaskEffect != nullptr) {
@@ -538,18 +540,14 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.angle = v.F(4);
       info.argument = v.D(5);
       AddWScriptEnemy(new CSTGEnemyScript(info));
-    } else {
+    } else if (ShotScriptMayStart()) {
       if (m_shotSource == nullptr) {
         m_shotSource = std::make_shared<WScriptShotSource>(GetText(), GetScriptName());
       }
       const WScriptArguments v = values({0});
       auto* shot = new CSTGShotScript(m_shotSource, it->second.start, it->second.end, v.F(1),
                                       v.F(2), v.F(3), v.F(4), v.I(5), v.D(6));
-      if (g_pSTGTaskShot != nullptr) {
-        g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
-      } else {
-        delete shot;
-      }
+      g_pSTGTaskShot->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
     }
   } else if (name == "DeleteEnemyShot") {
     const std::string mode = WScriptName(a[0]);

@@ -96,6 +96,10 @@ class CSTGEnemyScript : public CWScriptBase, public CSTGEnemyBase {
   // Its text could not be read or prepared, had no main block, or its "@Initialize" failed
   // (an error later leaves it false).
   bool m_startFailed = false;
+
+ protected:
+  // "@Finalize", and a boss's decorations.
+  void LeavePlay() override;
 };
 
 // CSTGTaskEnemy::AddWScriptBoss and CSTGTaskEnemy::AddWScriptEnemy, kept beside the enemy they

@@ -277,7 +277,7 @@ void CSTGItemManager::Compact() {
 
 void CSTGItemManager::Work() {
   // Items added meanwhile (a bullet turned into an item) are reached too.
-  if (!m_items.Walk([](CSTGItemBase* item) { item->Work(); })) return;
+  if (!WalkPlayObjects(m_items, [](CSTGItemBase* item) { item->Work(); })) return;
   Compact();
 
   // The pickups come after every item has moved.
@@ -285,7 +285,7 @@ void CSTGItemManager::Work() {
     const double px = player->m_x;
     const double py = player->m_y;
     const int32_t line = player->m_itemCollectLine;
-    m_items.Walk([&](CSTGItemBase* item) {
+    WalkPlayObjects(m_items, [&](CSTGItemBase* item) {
       if (item->m_collected == 1) return;
       const double dx = px - item->m_x;
       const double dy = py - item->m_y;
@@ -295,7 +295,7 @@ void CSTGItemManager::Work() {
 }
 
 void CSTGItemManager::Render() {
-  if (!m_items.Walk([](CSTGItemBase* item) { item->Render(); })) return;
+  if (!WalkPlayObjects(m_items, [](CSTGItemBase* item) { item->Render(); })) return;
   if (g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->SetBlendMode(1);
     g_pDirectGraphics->SetTextureFilter(6);

@@ -2,6 +2,7 @@
 
 #include "directx/direct_graphics.h"
 #include "directx/texture_list.h"
+#include "stg/host/stg_play_state.h"
 #include "stg/world/stg_effect_base.h"
 
 CSTGTaskEffect* g_pSTGTaskEffect = nullptr;
@@ -80,7 +81,7 @@ void CSTGTaskEffect::WorkLayer(int layer) {
   bool over_frame = false;
   // Effects appended meanwhile are reached in the same walk. An effect's Work may delete the
   // manager (a script ending the play): then nothing of it is left to touch.
-  const bool whole = m_live.Walk([&](CSTGEffectBase* e) {
+  const bool whole = WalkPlayObjects(m_live, [&](CSTGEffectBase* e) {
     if (e->m_drawLayer == kDrawLayers - 1) over_frame = true;
     if (e->m_workLayer == layer) e->Work();
   });
@@ -93,7 +94,7 @@ void CSTGTaskEffect::WorkLayer(int layer) {
 
 void CSTGTaskEffect::RenderLayer(int layer) {
   m_batch.Open();
-  const bool whole = m_live.Walk([this, layer](CSTGEffectBase* e) {
+  const bool whole = WalkPlayObjects(m_live, [this, layer](CSTGEffectBase* e) {
     if (e->m_drawLayer != layer) return;
     if (e->DrawsInBatch()) {
       e->Render();

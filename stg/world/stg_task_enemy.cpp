@@ -24,24 +24,13 @@ CSTGTaskEnemy::~CSTGTaskEnemy() {
 
 void CSTGTaskEnemy::Work() {
   // An enemy added during the walk into a higher slot works in this frame, into a lower one in
-  // the next: kept, it decides the timing of scripts that make enemies. An enemy that asked for
-  // the play's end is the last to work: the enemies after it get no more frames.
-  bool ending = false;
-  m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
-    if (ending) return;
-    enemy->Work();
-    ending = PlayEndAsked();
-  });
+  // the next: kept, it decides the timing of scripts that make enemies.
+  WalkPlayObjects(m_slots, [](CSTGEnemyBase* enemy) { enemy->Work(); });
 }
 
 void CSTGTaskEnemy::Render() {
-  bool ending = false;
-  const bool whole = m_slots.Walk([&ending](CSTGEnemyBase* enemy) {
-    if (ending) return;
-    enemy->Render();
-    ending = PlayEndAsked();
-  });
-  if (!whole || ending) return;
+  const bool whole = WalkPlayObjects(m_slots, [](CSTGEnemyBase* enemy) { enemy->Render(); });
+  if (!whole || PlayEndAsked()) return;
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, 64, 64, 255, 255, 255, 255);
 }
 
@@ -88,10 +77,17 @@ int CSTGTaskEnemy::AddBoss(CSTGEnemyScriptKW* enemy) {
 }
 
 void CSTGTaskEnemy::Destroy(int slot) {
-  const CSTGEnemyBase* enemy = m_slots[slot];
+  CSTGEnemyBase* enemy = m_slots[slot];
   const int32_t id = enemy->m_taskId;
   if (id >= 0 && id < kIdTableSize && m_idTable[id] == enemy) m_idTable[id] = nullptr;
-  m_slots.Destroy(static_cast<size_t>(slot));
+  // The slot empties first, so what the leaving step makes never finds the leaving enemy; the
+  // enemy itself stays until no walk of the slots runs (it may be the one working now).
+  // A leaving step may make others leave (a boss its children): the enemies are freed once the
+  // first of them has finished.
+  m_slots.Remove(static_cast<size_t>(slot));
+  ++m_leaving;
+  enemy->Leave();
+  if (--m_leaving == 0) m_slots.FreeRemoved();
 }
 
 int CSTGTaskEnemy::DeleteEnemyById(int32_t id) {

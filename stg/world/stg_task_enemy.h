@@ -86,8 +86,8 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   int FirstEmptySlot() const;
   // The next child id no live enemy holds, and the counter moved past it.
   int32_t TakeChildId();
-  // Empties the slot and the enemy's id table entry (only when it names this enemy), then
-  // destroys the enemy.
+  // Empties the slot and the enemy's id table entry (only when it names this enemy), runs the
+  // enemy's leaving step and frees it (after the outermost walk of the slots, when one runs).
   void Destroy(int slot);
 
   // Advanced past each id handed out; back to 1 after 256.
@@ -98,6 +98,8 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   OwningWalkList<CSTGEnemyBase> m_slots;
   // Set by the destructor: enemies added by the leaving enemies' last events are refused.
   bool m_closing = false;
+  // Leaving steps under way.
+  int m_leaving = 0;
 };
 
 // The enemy manager while it exists (set by its constructor), else null.

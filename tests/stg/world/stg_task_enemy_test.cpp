@@ -17,18 +17,24 @@ namespace {
 
 std::vector<std::string> g_log;
 
-// An enemy whose Work runs a test's step; it notes its Work and its end.
+// An enemy whose Work runs a test's step; it notes its Work, its leaving and its destruction.
 class StepEnemy : public CSTGEnemyBase {
  public:
   explicit StepEnemy(std::string name, std::function<void(StepEnemy*)> step = nullptr)
       : name_(std::move(name)), step_(std::move(step)) {}
-  ~StepEnemy() override { g_log.push_back(name_ + ".dtor"); }
+  ~StepEnemy() override {
+    Leave();
+    g_log.push_back(name_ + ".dtor");
+  }
   void Work() override {
     g_log.push_back(name_ + ".work");
     // The step may destroy this enemy: it runs from a copy, and nothing is touched afterwards.
     if (std::function<void(StepEnemy*)> step = step_) step(this);
   }
   void Render() override { g_log.push_back(name_ + ".render"); }
+
+ protected:
+  void LeavePlay() override { g_log.push_back(name_ + ".leave"); }
 
  private:
   std::string name_;
@@ -179,8 +185,9 @@ TEST_F(EnemyTaskTest, RemovalsDuringTheWalk) {
     Add("high");
   });
   enemies_->Work();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "a.dtor", "b.work", "c.work", "b.dtor",
-                                             "d.work", "high.work"}));
+  // Each leaves at once and is freed once the walk is over.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "a.leave", "b.work", "c.work", "b.leave",
+                                             "d.work", "high.work", "a.dtor", "b.dtor"}));
   g_log.clear();
   enemies_->Render();
   EXPECT_EQ(g_log, (std::vector<std::string>{"low.render", "low2.render", "c.render",
@@ -212,8 +219,8 @@ TEST_F(EnemyTaskTest, APlayEndAskedInTheWalkStopsItAndDeletesTheManagerAfterIt) 
   enemies_->Work();
   EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "killer.work"}));
   EndAskedPlay();  // what the play's task manager does after the manager's Work
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "killer.work", "a.dtor", "killer.dtor",
-                                             "c.dtor"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.work", "killer.work", "a.leave", "a.dtor",
+                                             "killer.leave", "killer.dtor", "c.leave", "c.dtor"}));
   EXPECT_EQ(g_pSTGTaskEnemy, nullptr);
 }
 
@@ -222,7 +229,9 @@ TEST_F(EnemyTaskTest, AddsRefusedWhileClosing) {
   class Maker : public StepEnemy {
    public:
     Maker() : StepEnemy("maker") {}
-    ~Maker() override {
+
+   protected:
+    void LeavePlay() override {
       auto* e = new StepEnemy("late");
       if (g_pSTGTaskEnemy->AddInitialisedEnemy(e, false, false) == 0) {
         g_log.push_back("refused");
@@ -232,7 +241,29 @@ TEST_F(EnemyTaskTest, AddsRefusedWhileClosing) {
   };
   ASSERT_EQ(enemies_->AddInitialisedEnemy(new Maker, false, false), 1);
   enemies_.reset();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"refused", "late.dtor", "maker.dtor"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"refused", "late.leave", "late.dtor", "maker.dtor"}));
+}
+
+// A leaving step that makes others leave (a boss its children) finishes before any of them is
+// freed.
+TEST_F(EnemyTaskTest, LeavingStepsNestAndTheEnemiesAreFreedAfterTheOutermost) {
+  class Boss : public StepEnemy {
+   public:
+    Boss() : StepEnemy("boss") {}
+
+   protected:
+    void LeavePlay() override {
+      g_log.push_back("boss.leave");
+      g_pSTGTaskEnemy->DeleteAllChildren();
+      g_log.push_back("boss.left");
+    }
+  };
+  ASSERT_EQ(enemies_->AddInitialisedEnemy(new Boss, true, true), 1);
+  Add("child");
+  EXPECT_EQ(enemies_->DeleteEnemyById(0), 1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"boss.leave", "child.leave", "boss.left",
+                                             "boss.dtor", "child.dtor"}));
+  EXPECT_EQ(enemies_->CountEnemies(), 0);
 }
 
 TEST_F(EnemyTaskTest, ShotDamageAndBombDamage) {

@@ -1,0 +1,198 @@
+// Shot scripts whose "Finalize" makes the next shot script, in both languages and through one
+// or two scripts, at every way a play clears its shots: the stage's end, the boss's timer, the
+// retry key, the quit and the play's own destruction. The play survives every clear, and every
+// shot that started ("Initialize") finishes ("Finalize") exactly once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "play_fixture.h"
+#include "platform/dik_codes.h"
+#include "script/wscript_services.h"
+#include "stg/host/common_data.h"
+#include "stg/play/play_start.h"
+#include "stg/player/stg_task_shot.h"
+
+namespace {
+
+using playtest::Log;
+
+// The older language's sounds, counted by name: its shots show their events through PlaySE.
+class CountingServices : public WScriptServices {
+ public:
+  void LoadSound(const std::string&) override {}
+  void PlaySound(const std::string& name, int, double, double) override { played.push_back(name); }
+  void DeleteSound(const std::string&) override {}
+  void LoadTexture(const std::string&, uint32_t, int) override {}
+  void DeleteTexture(const std::string&) override {}
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const std::string& p : played) n += p == name ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> played;
+};
+
+enum class Language { kKw, kOlder };
+enum class Chain { kSelf, kTwoScripts };
+enum class Ending { kStageEnd, kTimerEnd, kRetryKey, kQuit, kPlayDestroyed };
+
+const char* Name(Ending e) {
+  switch (e) {
+    case Ending::kStageEnd: return "stage end";
+    case Ending::kTimerEnd: return "timer end";
+    case Ending::kRetryKey: return "retry key";
+    case Ending::kQuit: return "quit";
+    case Ending::kPlayDestroyed: return "play destroyed";
+  }
+  return "";
+}
+
+// The boss: the first shot in "Initialize"; `ending` is what its own script does towards the
+// end (its life to 0 on frame 3, or a timer of one second).
+std::string KwScript(Chain chain, Ending ending) {
+  const std::string life_end = ending == Ending::kStageEnd ? "if (f == 3) { SetLife(0); }" : "";
+  const std::string timer = ending == Ending::kTimerEnd ? "SetTimer(1);" : "";
+  // Each event counts itself in common data and saves it, so the count outlives the play.
+  auto count = [](const char* key) {
+    return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
+           "\", 0) + 1); SaveCommonData();";
+  };
+  const std::string next = chain == Chain::kSelf ? "s" : "t";
+  return "#Quillvane[Single]\n"
+         "script_enemy_main { let f = 0; @Initialize { SetLife(100); " + timer +
+         " CreateShotFromScript(\"s\", 100, 100, 0, 0, 0, 0); }\n"
+         " @MainLoop { f++; " + life_end + " SetCollisionA(GetX, GetY, 24); } }\n"
+         "script_shot s { @Initialize { " + count("init") + " } @MainLoop { }\n"
+         " @Finalize { " + count("fin") + " CreateShotFromScript(\"" + next +
+         "\", 100, 100, 0, 0, 0, 0); } }\n"
+         "script_shot t { @Initialize { " + count("init") + " } @MainLoop { }\n"
+         " @Finalize { " + count("fin") + " CreateShotFromScript(\"s\", 100, 100, 0, 0, 0, 0); } }\n";
+}
+
+std::string OlderScript(Chain chain, Ending ending) {
+  const std::string life_end = ending == Ending::kStageEnd ? "SetLife(0);" : "";
+  const std::string timer = ending == Ending::kTimerEnd ? "SetTimer(1);" : "";
+  const std::string next = chain == Chain::kSelf ? "s" : "t";
+  return "#Quillvane\n"
+         "script_enemy_main { @Initialize { SetLife(100); " + timer +
+         " CreateShotFromScript(s, 100, 100, 0, 0, 0, 0); }\n"
+         " @MainLoop { " + life_end + " SetCollisionA(GetX, GetY, 24); } }\n"
+         "script_shot s { @Initialize { PlaySE(init.wav); } @MainLoop { }\n"
+         " @Finalize { PlaySE(fin.wav); CreateShotFromScript(" + next + ", 100, 100, 0, 0, 0, 0); } }\n"
+         "script_shot t { @Initialize { PlaySE(init.wav); } @MainLoop { }\n"
+         " @Finalize { PlaySE(fin.wav); CreateShotFromScript(s, 100, 100, 0, 0, 0, 0); } }\n";
+}
+
+class ShotChainEnd : public playtest::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    tasks->make_screens = false;  // a clear ends the stage and, with one stage, the play
+    std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
+                        std::ios::binary);
+    std::stringstream stage_text;
+    stage_text << stage.rdbuf();
+    ASSERT_FALSE(stage_text.str().empty());
+    app.Write("stage/stage0.txt", stage_text.str());
+    SetWScriptServices(&services);
+  }
+  void TearDown() override {
+    SetWScriptServices(nullptr);
+    PlayFixture::TearDown();
+  }
+  void Frame() {
+    tasks->Work();
+    if (g_pSTGSystem != nullptr) tasks->Render();
+    tasks->AfterFrame();
+  }
+  // Frames until the play is gone, at most `limit`.
+  void RunOut(int limit) {
+    for (int i = 0; i < limit && g_pSTGSystem != nullptr; ++i) {
+      Frame();
+    }
+  }
+  // The KW shots' counts as their last SaveCommonData left them.
+  int SavedCount(const char* key) {
+    const std::string bytes = app.Read("script/chain_save.dat");
+    if (bytes.empty()) return 0;
+    kw::script_type_manager types;
+    CommonDataArea area("");
+    if (!area.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &types,
+                            true)) {
+      return -1;
+    }
+    const kw::value* v = area.FindValue(key);
+    return v == nullptr ? 0 : static_cast<int>(v->as_real());
+  }
+
+  CountingServices services;
+};
+
+TEST_F(ShotChainEnd, EveryShotThatStartedFinishesOnceWhateverEndsThePlay) {
+  for (Language language : {Language::kKw, Language::kOlder}) {
+    for (Chain chain : {Chain::kSelf, Chain::kTwoScripts}) {
+      for (Ending ending : {Ending::kStageEnd, Ending::kTimerEnd, Ending::kRetryKey, Ending::kQuit,
+                            Ending::kPlayDestroyed}) {
+        const bool kw = language == Language::kKw;
+        SCOPED_TRACE(std::string(kw ? "KW " : "older ") +
+                     (chain == Chain::kSelf ? "self " : "two scripts ") + Name(ending));
+        services.played.clear();
+        plat::ClearRecordedDialogs();
+        std::filesystem::remove(app.OsPathOf("script/chain_save.dat"));
+        app.Write("script/chain.txt", kw ? KwScript(chain, ending) : OlderScript(chain, ending));
+        ScriptEntry entry;
+        entry.type = ScriptEntry::kSingle;
+        entry.scriptVersion = kw ? 2 : 1;
+        entry.path = "script\\chain.txt";
+        entry.title = "Chain";
+        ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
+        for (int i = 0; i < 12; ++i) Frame();
+        ASSERT_NE(g_pSTGSystem, nullptr);
+        ASSERT_NE(g_pSTGTaskShot, nullptr);
+        EXPECT_EQ(g_pSTGTaskShot->CountShots(), 1u);
+        switch (ending) {
+          case Ending::kStageEnd:
+          case Ending::kTimerEnd:
+            RunOut(1200);
+            break;
+          case Ending::kRetryKey:
+            Tap(inp::dik::kBack);
+            Frame();
+            Key(inp::dik::kBack, false);  // the key is let go: one retry
+            ASSERT_NE(g_pSTGSystem, nullptr);
+            // The retry's clear finished the first shot (a retry starts the common data anew,
+            // so the KW counts are read here).
+            EXPECT_EQ(kw ? SavedCount("fin") : services.Count("fin.wav"), 1);
+            EXPECT_EQ(kw ? SavedCount("init") : services.Count("init.wav"), 1);
+            // The boss starts again with a shot of its own; the quit then clears that one.
+            for (int i = 0; i < 12; ++i) Frame();
+            ASSERT_NE(g_pSTGTaskShot, nullptr);
+            EXPECT_EQ(g_pSTGTaskShot->CountShots(), 1u);
+            g_pSystem->EndScene(1);
+            break;
+          case Ending::kQuit:
+            g_pSystem->EndScene(1);
+            break;
+          case Ending::kPlayDestroyed:
+            tasks->DeleteTask(TASK_STG_SYSTEM);
+            tasks->ClearTasks(1);
+            break;
+        }
+        EXPECT_EQ(g_pSTGSystem, nullptr);
+        EXPECT_EQ(g_pSTGTaskShot, nullptr);
+        const int inits = kw ? SavedCount("init") : services.Count("init.wav");
+        const int fins = kw ? SavedCount("fin") : services.Count("fin.wav");
+        EXPECT_GE(inits, !kw && ending == Ending::kRetryKey ? 2 : 1);
+        EXPECT_EQ(fins, inits);
+        EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
+      }
+    }
+  }
+}
+
+}  // namespace
