@@ -144,9 +144,12 @@ TEST_F(BossSpell, ADrawLoopErrorShowsOneBoxAndDrawsNothingMore) {
   system->numbers.clear();
   boss->Render();
   EXPECT_TRUE(system->numbers.empty());
-  // The enemy leaves in its next Work.
+  // A boss that cannot be drawn cannot be fought: the play ends back to the list, and
+  // nothing of the field runs any more.
+  EXPECT_TRUE(play->IsEndAsked());
+  const int32_t frame = boss->m_frameCount;
   Frame();
-  EXPECT_EQ(enemies->GetBoss(), nullptr);
+  EXPECT_EQ(boss->m_frameCount, frame);
 }
 
 TEST_F(BossSpell, CaptureReleasesTheCircleAndPaysTheBonusTimeOutPaysNothing) {
