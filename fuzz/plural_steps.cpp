@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/task_manager.h"
+#include "fuzz/fuzz_tasks.h"
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/loop_words.h"
 #include "platform/app_dir.h"
@@ -27,14 +28,6 @@
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
-
-class Tasks : public CGameTaskManager {
- public:
-  Tasks() { g_pTaskManager = this; }
-  void ClearTasks(int) override {}
-  int AddTaskByType(int32_t, int32_t) override { return 0; }
-  void Clear() { DeleteAllTasks(); }
-};
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -62,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSTGTaskShot* shots = new CSTGTaskShot;
   static CSTGTaskEnemy* enemies = new CSTGTaskEnemy;
   static CSTGTaskEffect* effects = new CSTGTaskEffect;
-  static Tasks* tasks = new Tasks;
+  static FuzzTasks* tasks = new FuzzTasks;
   static const bool stage_written = [] {
     WriteFile(folder + "/stage.txt", kStage);
     return true;

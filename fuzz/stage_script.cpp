@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/task_manager.h"
+#include "fuzz/fuzz_tasks.h"
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/loop_words.h"
 #include "platform/app_dir.h"
@@ -24,15 +25,6 @@
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
-
-// Holds the tasks a stage adds (its clear screen, a scene) without scenes of its own.
-class Tasks : public CGameTaskManager {
- public:
-  Tasks() { g_pTaskManager = this; }
-  void ClearTasks(int) override {}
-  int AddTaskByType(int32_t, int32_t) override { return 0; }
-  void Clear() { DeleteAllTasks(); }
-};
 
 void WriteFile(const std::string& path, const char* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -47,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSTGTaskShot* shots = new CSTGTaskShot;
   static CSTGTaskEnemy* enemies = new CSTGTaskEnemy;
   static CSTGTaskEffect* effects = new CSTGTaskEffect;
-  static Tasks* tasks = new Tasks;
+  static FuzzTasks* tasks = new FuzzTasks;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (HasLoopOrRoutine(text)) return 0;
   plat::SetDialogsRecorded(true);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/task_manager.h"
+#include "fuzz/fuzz_tasks.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
@@ -17,25 +18,12 @@
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
 
-namespace {
-
-// Holds the tasks an enemy adds (its dialogue scene, a motion blur) without scenes of its own.
-class Tasks : public CGameTaskManager {
- public:
-  Tasks() { g_pTaskManager = this; }
-  void ClearTasks(int) override {}
-  int AddTaskByType(int32_t, int32_t) override { return 0; }
-  void Clear() { DeleteAllTasks(); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSTGSystem* play = new CSTGSystem;
   static CSTGTaskShot* shots = new CSTGTaskShot;
   static CSTGTaskEnemy* enemies = new CSTGTaskEnemy;
   static CSTGTaskEffect* effects = new CSTGTaskEffect;
-  static Tasks* tasks = new Tasks;
+  static FuzzTasks* tasks = new FuzzTasks;
   (void)play;
   plat::SetDialogsRecorded(true);
   WScriptEnemyCreateInfo info;
