@@ -32,9 +32,10 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
                     std::shared_ptr<const std::string> source,
                     std::shared_ptr<kw::script_engine> engine, int32_t line_offset,
                     const kw::value& argument);
-  // Undims the backgrounds and runs "Finalize" unless the script failed; then its effect
-  // objects and the cut-in go.
+  // Leaving: undims the backgrounds and runs "Finalize" unless the script failed; then its
+  // effect objects and the cut-in go.
   ~CSTGSpellScriptKW() override;
+  void LeavePlay() override;
 
   // Deletes itself once ended; else "Initialize" at its first frame and "MainLoop" every frame.
   void Work() override;

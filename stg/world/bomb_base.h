@@ -16,6 +16,7 @@ class CSTGBombBase : public CSTGEffectBase {
  public:
   // Deletes the player's cut-in (EFFECT_ID_PLAYER_CUTIN).
   ~CSTGBombBase() override;
+  void LeavePlay() override;
   // 1 while the player's cut-in runs its first frames (written by the cut-in).
   int32_t m_cutInRunning = 0;
 };
@@ -27,6 +28,7 @@ class CSTGBuiltInBomb : public CSTGBombBase {
  public:
   CSTGBuiltInBomb(const char* texture, int32_t invincible_frames);
   ~CSTGBuiltInBomb() override;
+  void LeavePlay() override;
 
  protected:
   CTextureData* Texture() const;

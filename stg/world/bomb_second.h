@@ -24,6 +24,7 @@ class CSTGBomb2AStar : public CSTGEffectBase {
   CSTGBomb2AStar(float x, float y, float direction, float size, float spin, uint32_t colour,
                  float speed);
   ~CSTGBomb2AStar() override;
+  void LeavePlay() override;
   void Work() override;
   void Render() override;
 
@@ -64,6 +65,7 @@ class CSTGBomb2A : public CSTGBuiltInBomb {
  public:
   CSTGBomb2A(float x, float y, int32_t invincible_frames);
   ~CSTGBomb2A() override;
+  void LeavePlay() override;
 };
 
 // A stream of stars from the player, every third frame from frame 51 to 177.

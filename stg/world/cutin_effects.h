@@ -36,6 +36,7 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
   CSTGPlayerCutIn01(const std::string& title, const std::string& picture);
   ~CSTGPlayerCutIn01() override;
+  void LeavePlay() override;
   void Work() override;
   void Render() override;
 
@@ -75,6 +76,7 @@ class CSTGEnemyCutInBase : public CSTGEffectBase {
   CSTGEnemyCutInBase(const std::string& title, const std::string& picture, int32_t left,
                      int32_t top, int32_t right, int32_t bottom);
   ~CSTGEnemyCutInBase() override;
+  void LeavePlay() override;
 
   std::string m_title;
   std::string m_picture;
@@ -126,6 +128,7 @@ class CSTGEnemyCaption01 : public CSTGEffectBase {
 
   explicit CSTGEnemyCaption01(const std::string& text);
   ~CSTGEnemyCaption01() override;
+  void LeavePlay() override;
   void Work() override;
   void Render() override;
 

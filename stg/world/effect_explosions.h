@@ -84,6 +84,7 @@ class CSTGGetSpellBonus : public CSTGEffectBase {
 
   explicit CSTGGetSpellBonus(int32_t bonus);
   ~CSTGGetSpellBonus() override;
+  void LeavePlay() override;
   void Work() override;
   void Render() override;
 

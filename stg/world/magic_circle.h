@@ -28,6 +28,7 @@ class CMagicCircle : public CSTGEffectBase {
   // Every cell at the boss's position (the origin without a boss); system sound 13.
   CMagicCircle();
   ~CMagicCircle() override;
+  void LeavePlay() override;
   // Runs the circle's own work unless it is hidden or the player's cut-in holds the play.
   void Work() override;
   void Render() override;
@@ -65,6 +66,7 @@ class CTimeStop : public CSTGEffectBase {
  public:
   CTimeStop(int32_t frames, int32_t stop_player, int32_t stop_shots, int32_t stop_background);
   ~CTimeStop() override;
+  void LeavePlay() override;
   void Work() override;
 
   int32_t m_frames;
