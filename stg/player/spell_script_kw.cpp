@@ -73,6 +73,7 @@ CSTGSpellScriptKW::~CSTGSpellScriptKW() {
 void CSTGSpellScriptKW::LeavePlay() {
   FadeBackgrounds(0);
   if (m_ended == 0 && g_pSTGSystem == m_play) CallEvent("Finalize");
+  DeleteOwnedEffects();
   CSTGBombBase::LeavePlay();
 }
 

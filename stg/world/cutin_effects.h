@@ -36,7 +36,6 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
   CSTGPlayerCutIn01(const std::string& title, const std::string& picture);
   ~CSTGPlayerCutIn01() override;
-  void LeavePlay() override;
   void Work() override;
   void Render() override;
 
@@ -61,6 +60,10 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
   std::vector<TaskHold> m_held;
   CTaskWorkSpace* m_stoppedBackground = nullptr;
+
+ protected:
+  // Leaving: what it holds works again; its title and, with its last user, its picture go.
+  void LeavePlay() override;
 };
 
 // True while the player's cut-in holds the play (the magic circle then pauses).
@@ -76,7 +79,6 @@ class CSTGEnemyCutInBase : public CSTGEffectBase {
   CSTGEnemyCutInBase(const std::string& title, const std::string& picture, int32_t left,
                      int32_t top, int32_t right, int32_t bottom);
   ~CSTGEnemyCutInBase() override;
-  void LeavePlay() override;
 
   std::string m_title;
   std::string m_picture;
@@ -95,6 +97,10 @@ class CSTGEnemyCutInBase : public CSTGEffectBase {
  private:
   bool m_ownsPicture = false;
   bool m_ownsBands = false;
+
+ protected:
+  // Leaving: the textures it loaded go.
+  void LeavePlay() override;
 };
 
 // Type 5: the picture slides in from the right and grows while it fades (129 frames).
@@ -128,7 +134,6 @@ class CSTGEnemyCaption01 : public CSTGEffectBase {
 
   explicit CSTGEnemyCaption01(const std::string& text);
   ~CSTGEnemyCaption01() override;
-  void LeavePlay() override;
   void Work() override;
   void Render() override;
 
@@ -141,6 +146,10 @@ class CSTGEnemyCaption01 : public CSTGEffectBase {
 
  private:
   bool m_ownsTexture = false;
+
+ protected:
+  // Leaving: the texture it loaded goes.
+  void LeavePlay() override;
 };
 
 class CSTGEnemyCaption02 : public CSTGEnemyCaption01 {

@@ -28,7 +28,6 @@ class CMagicCircle : public CSTGEffectBase {
   // Every cell at the boss's position (the origin without a boss); system sound 13.
   CMagicCircle();
   ~CMagicCircle() override;
-  void LeavePlay() override;
   // Runs the circle's own work unless it is hidden or the player's cut-in holds the play.
   void Work() override;
   void Render() override;
@@ -58,6 +57,10 @@ class CMagicCircle : public CSTGEffectBase {
  private:
   void Place(int i, float angle);
   bool m_ownsTexture = false;
+
+ protected:
+  // Leaving: the texture it loaded goes.
+  void LeavePlay() override;
 };
 
 // Stops the player, the shots and the stage background for frames + 1 frames; what it
@@ -66,7 +69,6 @@ class CTimeStop : public CSTGEffectBase {
  public:
   CTimeStop(int32_t frames, int32_t stop_player, int32_t stop_shots, int32_t stop_background);
   ~CTimeStop() override;
-  void LeavePlay() override;
   void Work() override;
 
   int32_t m_frames;
@@ -78,6 +80,10 @@ class CTimeStop : public CSTGEffectBase {
   // What it stopped; each is given back only while it is still the task that was stopped, so
   // the counters balance also when a task was replaced meanwhile.
   std::vector<TaskHold> m_held;
+
+ protected:
+  // Leaving: what it stopped works again.
+  void LeavePlay() override;
 };
 
 // What a time stop that stops the player calls every frame: the player registers the body
