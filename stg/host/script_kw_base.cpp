@@ -49,11 +49,18 @@ void ShowIncludeError(const std::string& text) {
 }  // namespace
 
 CSTGScriptKWBase::~CSTGScriptKWBase() {
-  if (g_pSTGTaskEffect != nullptr) {
-    for (int32_t id : m_ownedEffects) g_pSTGTaskEffect->DeleteEffect(id);
-  }
+  DeleteOwnedEffects();
   // The machine runs the engine's code: it goes first.
   m_machine.reset();
+}
+
+void CSTGScriptKWBase::DeleteOwnedEffects() {
+  // A leaving effect's step may make or delete effects of this script: the ids are taken first.
+  std::vector<int32_t> owned;
+  owned.swap(m_ownedEffects);
+  if (g_pSTGTaskEffect != nullptr) {
+    for (int32_t id : owned) g_pSTGTaskEffect->DeleteEffect(id);
+  }
 }
 
 int32_t CSTGScriptKWBase::CountLines(size_t position) const {

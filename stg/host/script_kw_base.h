@@ -210,6 +210,9 @@ class CSTGScriptKWBase {
   void AddOwnedEffect(int32_t id) { m_ownedEffects.push_back(id); }
   void RemoveOwnedEffect(int32_t id);
   const std::vector<int32_t>& GetOwnedEffects() const { return m_ownedEffects; }
+  // Deletes them, in creation order, and forgets them (the destructor does, unless a leaving
+  // step did first).
+  void DeleteOwnedEffects();
 
   // The host's whole file text after its "#include_script" expansion (line counts are taken in
   // it) and the compiled block after its "#include_function" expansion (error excerpts are taken

@@ -63,11 +63,18 @@ CSTGSpellScriptKW::CSTGSpellScriptKW(const std::string& path, std::shared_ptr<co
 }
 
 CSTGSpellScriptKW::~CSTGSpellScriptKW() {
-  FadeBackgrounds(0);
-  if (m_ended == 0 && g_pSTGSystem == m_play) CallEvent("Finalize");
+  Leave();
   // The machine runs the engine's code and may hold the argument: both go before the engine.
+  // Freed only here: a spell card may leave while its own script runs.
   m_machine.reset();
   m_argument = kw::value();
+}
+
+void CSTGSpellScriptKW::LeavePlay() {
+  FadeBackgrounds(0);
+  if (m_ended == 0 && g_pSTGSystem == m_play) CallEvent("Finalize");
+  DeleteOwnedEffects();
+  CSTGBombBase::LeavePlay();
 }
 
 void CSTGSpellScriptKW::Work() {

@@ -32,8 +32,7 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
                     std::shared_ptr<const std::string> source,
                     std::shared_ptr<kw::script_engine> engine, int32_t line_offset,
                     const kw::value& argument);
-  // Undims the backgrounds and runs "Finalize" unless the script failed; then its effect
-  // objects and the cut-in go.
+  // Leaves if it has not yet; then the script machine goes.
   ~CSTGSpellScriptKW() override;
 
   // Deletes itself once ended; else "Initialize" at its first frame and "MainLoop" every frame.
@@ -54,4 +53,9 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
   // The play whose value types the script runs with (null: none). A spell card outliving it
   // (a task list emptied in its own order) runs no more of its script.
   const CSTGPlayState* m_play = nullptr;
+
+ protected:
+  // Leaving: the backgrounds undim and "Finalize" runs unless the script failed; then its effect
+  // objects and the cut-in go.
+  void LeavePlay() override;
 };

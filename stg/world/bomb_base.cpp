@@ -74,7 +74,9 @@ int32_t RandomComponent() { return RealToInt(Random(0.0, 255.0)); }
 
 // --- the base ---
 
-CSTGBombBase::~CSTGBombBase() {
+CSTGBombBase::~CSTGBombBase() { Leave(); }
+
+void CSTGBombBase::LeavePlay() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(EFFECT_ID_PLAYER_CUTIN);
 }
 
@@ -86,9 +88,12 @@ CSTGBuiltInBomb::CSTGBuiltInBomb(const char* texture, int32_t invincible_frames)
   if (CSTGPlayerBase* p = FindPlayer()) p->SetInvincibility(invincible_frames);
 }
 
-CSTGBuiltInBomb::~CSTGBuiltInBomb() {
+CSTGBuiltInBomb::~CSTGBuiltInBomb() { Leave(); }
+
+void CSTGBuiltInBomb::LeavePlay() {
   if (m_ownsTexture && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_textureName);
   FadeBackground(TASK_STAGE_BACKGROUND, 0);
+  CSTGBombBase::LeavePlay();
 }
 
 CTextureData* CSTGBuiltInBomb::Texture() const {

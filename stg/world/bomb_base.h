@@ -18,6 +18,10 @@ class CSTGBombBase : public CSTGEffectBase {
   ~CSTGBombBase() override;
   // 1 while the player's cut-in runs its first frames (written by the cut-in).
   int32_t m_cutInRunning = 0;
+
+ protected:
+  // Leaving: the player's cut-in goes.
+  void LeavePlay() override;
 };
 
 // A built-in controller: loads its texture, darkens the stage background (task 1002) and sets
@@ -39,6 +43,10 @@ class CSTGBuiltInBomb : public CSTGBombBase {
 
   std::string m_textureName;
   bool m_ownsTexture = false;
+
+ protected:
+  // Leaving: the texture it loaded goes and the background brightens.
+  void LeavePlay() override;
 };
 
 // What a bomb and the parts it spawns share. Every bomb area is the player's (side 2), erases

@@ -72,7 +72,9 @@ CSTGBomb2AStar::CSTGBomb2AStar(float x, float y, float direction, float size, fl
   ++g_liveStars;
 }
 
-CSTGBomb2AStar::~CSTGBomb2AStar() {
+CSTGBomb2AStar::~CSTGBomb2AStar() { Leave(); }
+
+void CSTGBomb2AStar::LeavePlay() {
   --g_liveStars;
   ForgetStarTextureIfUnused();
 }
@@ -118,11 +120,14 @@ CSTGBomb2A::CSTGBomb2A(float x, float y, int32_t invincible_frames)
   ++g_starControllers;
 }
 
-CSTGBomb2A::~CSTGBomb2A() {
+CSTGBomb2A::~CSTGBomb2A() { Leave(); }
+
+void CSTGBomb2A::LeavePlay() {
   --g_starControllers;
   // The texture is the stars' as much as the controller's: the last of them lets it go.
   m_textureName.clear();
   ForgetStarTextureIfUnused();
+  CSTGBuiltInBomb::LeavePlay();
 }
 
 void CSTGBomb2A1::Work() {

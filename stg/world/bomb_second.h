@@ -39,6 +39,10 @@ class CSTGBomb2AStar : public CSTGEffectBase {
  protected:
   // The speed's change before each move (the stars of the stream accelerate).
   virtual void Accelerate() {}
+
+ protected:
+  // Leaving: one star fewer; the star texture goes with the last of its users.
+  void LeavePlay() override;
 };
 
 // Stars of the stream: from 0.01 pixels a frame, 1.1 times faster each frame up to 8.
@@ -64,6 +68,10 @@ class CSTGBomb2A : public CSTGBuiltInBomb {
  public:
   CSTGBomb2A(float x, float y, int32_t invincible_frames);
   ~CSTGBomb2A() override;
+
+ protected:
+  // Leaving: one controller fewer; the star texture goes with the last of its users.
+  void LeavePlay() override;
 };
 
 // A stream of stars from the player, every third frame from frame 51 to 177.

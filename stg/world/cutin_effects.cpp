@@ -186,7 +186,9 @@ CSTGPlayerCutIn01::CSTGPlayerCutIn01(const std::string& title, const std::string
   if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(kCutInSound);
 }
 
-CSTGPlayerCutIn01::~CSTGPlayerCutIn01() {
+CSTGPlayerCutIn01::~CSTGPlayerCutIn01() { Leave(); }
+
+void CSTGPlayerCutIn01::LeavePlay() {
   // Gone before its 48th frame (the bomb ended early): the play resumes at once.
   ReleaseHold();
   Forget(!m_titleTexture.empty(), m_titleTexture);
@@ -292,7 +294,9 @@ CSTGEnemyCutInBase::CSTGEnemyCutInBase(const std::string& title, const std::stri
   m_ownsBands = Load(kBandTexture);
 }
 
-CSTGEnemyCutInBase::~CSTGEnemyCutInBase() {
+CSTGEnemyCutInBase::~CSTGEnemyCutInBase() { Leave(); }
+
+void CSTGEnemyCutInBase::LeavePlay() {
   Forget(m_ownsPicture, kPictureTexture);
   Forget(m_ownsBands, kBandTexture);
 }
@@ -404,7 +408,11 @@ CSTGEnemyCaption01::CSTGEnemyCaption01(const std::string& text) : m_text(text) {
   Colours(64, 64, 255);
 }
 
-CSTGEnemyCaption01::~CSTGEnemyCaption01() { Forget(m_ownsTexture, kTexture); }
+CSTGEnemyCaption01::~CSTGEnemyCaption01() { Leave(); }
+
+void CSTGEnemyCaption01::LeavePlay() {
+  Forget(m_ownsTexture, kTexture);
+}
 
 void CSTGEnemyCaption01::Work() {
   const int32_t c = m_frameCounter;

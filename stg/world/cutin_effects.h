@@ -60,6 +60,10 @@ class CSTGPlayerCutIn01 : public CSTGEffectBase {
 
   std::vector<TaskHold> m_held;
   CTaskWorkSpace* m_stoppedBackground = nullptr;
+
+ protected:
+  // Leaving: what it holds works again; its title and, with its last user, its picture go.
+  void LeavePlay() override;
 };
 
 // True while the player's cut-in holds the play (the magic circle then pauses).
@@ -93,6 +97,10 @@ class CSTGEnemyCutInBase : public CSTGEffectBase {
  private:
   bool m_ownsPicture = false;
   bool m_ownsBands = false;
+
+ protected:
+  // Leaving: the textures it loaded go.
+  void LeavePlay() override;
 };
 
 // Type 5: the picture slides in from the right and grows while it fades (129 frames).
@@ -138,6 +146,10 @@ class CSTGEnemyCaption01 : public CSTGEffectBase {
 
  private:
   bool m_ownsTexture = false;
+
+ protected:
+  // Leaving: the texture it loaded goes.
+  void LeavePlay() override;
 };
 
 class CSTGEnemyCaption02 : public CSTGEnemyCaption01 {

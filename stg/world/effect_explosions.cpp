@@ -174,7 +174,9 @@ CSTGGetSpellBonus::CSTGGetSpellBonus(int32_t bonus) {
   SetGradient(64, 64, 255);
 }
 
-CSTGGetSpellBonus::~CSTGGetSpellBonus() {
+CSTGGetSpellBonus::~CSTGGetSpellBonus() { Leave(); }
+
+void CSTGGetSpellBonus::LeavePlay() {
   if (g_pTextureList == nullptr) return;
   if (!m_titleTexture.empty()) g_pTextureList->DeleteTexture(m_titleTexture);
   if (!m_scoreTexture.empty()) g_pTextureList->DeleteTexture(m_scoreTexture);

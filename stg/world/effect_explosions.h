@@ -92,6 +92,10 @@ class CSTGGetSpellBonus : public CSTGEffectBase {
   // display still shows its own (each display draws and deletes only its own).
   std::string m_titleTexture;
   std::string m_scoreTexture;
+
+ protected:
+  // Leaving: its two texts go.
+  void LeavePlay() override;
 };
 
 // Particles converging on an enemy for `frames` frames, then a flash. The enemy is followed by

@@ -68,7 +68,9 @@ CMagicCircle::CMagicCircle() : m_outer(kCells, 0.0f), m_inner(kCells, 0.0f) {
   if (g_pSystemSound != nullptr) g_pSystemSound->PlaySystemSE(kSound);
 }
 
-CMagicCircle::~CMagicCircle() {
+CMagicCircle::~CMagicCircle() { Leave(); }
+
+void CMagicCircle::LeavePlay() {
   if (m_ownsTexture && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kTexture);
 }
 
@@ -220,7 +222,11 @@ CTimeStop::CTimeStop(int32_t frames, int32_t stop_player, int32_t stop_shots,
   m_workLayer = 1;
 }
 
-CTimeStop::~CTimeStop() { ReleaseTaskWork(&m_held); }
+CTimeStop::~CTimeStop() { Leave(); }
+
+void CTimeStop::LeavePlay() {
+  ReleaseTaskWork(&m_held);
+}
 
 void CTimeStop::Work() {
   if (m_stopPlayer == 1 && g_pTaskManager != nullptr &&

@@ -57,6 +57,10 @@ class CMagicCircle : public CSTGEffectBase {
  private:
   void Place(int i, float angle);
   bool m_ownsTexture = false;
+
+ protected:
+  // Leaving: the texture it loaded goes.
+  void LeavePlay() override;
 };
 
 // Stops the player, the shots and the stage background for frames + 1 frames; what it
@@ -76,6 +80,10 @@ class CTimeStop : public CSTGEffectBase {
   // What it stopped; each is given back only while it is still the task that was stopped, so
   // the counters balance also when a task was replaced meanwhile.
   std::vector<TaskHold> m_held;
+
+ protected:
+  // Leaving: what it stopped works again.
+  void LeavePlay() override;
 };
 
 // What a time stop that stops the player calls every frame: the player registers the body

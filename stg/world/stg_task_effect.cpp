@@ -18,11 +18,24 @@ CSTGTaskEffect::CSTGTaskEffect() : m_idTable(kIdTableSize, nullptr) {
 
 CSTGTaskEffect::~CSTGTaskEffect() {
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kEffectTexture);
+  m_closing = true;
   DeleteAllEffects();
   if (g_pSTGTaskEffect == this) g_pSTGTaskEffect = nullptr;
 }
 
 int CSTGTaskEffect::AddEffect(CSTGEffectBase* effect, int32_t id) {
+  // What the last effects make while the manager goes, or what the effects made during a clear
+  // make as they leave, is never started.
+  if (m_closing || m_refusing) {
+    // A refused effect still undoes what its making did (its leaving step runs); what that step
+    // makes is freed without a leaving step of its own, so a chain of them ends here.
+    if (m_discarding) effect->MarkLeft();
+    const bool discarding = m_discarding;
+    m_discarding = true;
+    delete effect;
+    m_discarding = discarding;
+    return -1;
+  }
   if (id == 0) {
     // An id still held by a live effect is skipped: two live effects never share a fresh id.
     int32_t candidate = m_nextId;
@@ -43,10 +56,23 @@ int CSTGTaskEffect::AddEffect(CSTGEffectBase* effect, int32_t id) {
   return id;
 }
 
+void CSTGTaskEffect::Retire(size_t slot) {
+  CSTGEffectBase* effect = m_live[slot];
+  // The entry empties first, so what the leaving step does never finds the leaving effect; the
+  // effect itself stays until no walk of the list runs (it may be the one working now). A
+  // leaving step may make others leave (a spell card its cut-in): the effects are freed once
+  // the first of them has finished.
+  m_live.Remove(slot);
+  ++m_leaving;
+  effect->Leave();
+  ForgetId(effect);
+  if (--m_leaving == 0) m_live.FreeRemoved();
+}
+
 int CSTGTaskEffect::DeleteEffect(int32_t id) {
   for (size_t i = 0; i < m_live.size(); ++i) {
     if (m_live[i] != nullptr && m_live[i]->m_taskId == id) {
-      m_live.Destroy(i);
+      Retire(i);
       return 1;
     }
   }
@@ -54,13 +80,22 @@ int CSTGTaskEffect::DeleteEffect(int32_t id) {
 }
 
 int CSTGTaskEffect::DeleteAllEffects() {
-  m_live.DestroyAll();
+  // Effects the leaving ones make meanwhile are reached too, but what those make as they leave
+  // is never started: a "Finalize" that makes the next effect cannot keep the clear going.
+  const size_t made_before = m_live.size();
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    if (m_live[i] == nullptr) continue;
+    const bool refusing = m_refusing;
+    if (i >= made_before) m_refusing = true;
+    Retire(i);
+    m_refusing = refusing;
+  }
   return 1;
 }
 
 int CSTGTaskEffect::DeleteFlaggedEffects() {
   for (size_t i = 0; i < m_live.size(); ++i) {
-    if (m_live[i] != nullptr && m_live[i]->m_deleteWithBoss == 1) m_live.Destroy(i);
+    if (m_live[i] != nullptr && m_live[i]->m_deleteWithBoss == 1) Retire(i);
   }
   return 1;
 }

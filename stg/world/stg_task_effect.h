@@ -48,14 +48,17 @@ class CSTGTaskEffect : public CTaskWorkSpace {
 
   // The manager owns the effect from here on and appends it to the live list. Id 0 asks for a
   // fresh id; any other id (a reserved one) is written into the effect as it is, and another
-  // live effect may carry it too. Returns the id; -1 (the effect deleted) only when every fresh
-  // id is held by a live effect.
+  // live effect may carry it too. Returns the id; -1 (the effect deleted) when every fresh id is
+  // held by a live effect, while the manager itself goes, or when a leaving step of an effect
+  // made during DeleteAllEffects makes it.
   int AddEffect(CSTGEffectBase* effect, int32_t id);
-  // The first live effect with the id is destroyed: 1, or 0 when none has it.
+  // Deleting an effect takes it out of the list and runs its leaving step at once; it is freed
+  // at once outside walks of the list, else when the outermost walk has ended.
+  // The first live effect with the id is deleted: 1, or 0 when none has it.
   int DeleteEffect(int32_t id);
-  // Every live effect destroyed; 1.
+  // Every live effect deleted, those their leaving steps make included; 1.
   virtual int DeleteAllEffects();
-  // Every live effect with the delete-with-boss flag destroyed; 1.
+  // Every live effect with the delete-with-boss flag deleted; 1.
   int DeleteFlaggedEffects();
   // The first live effect with the id, in list order (the lookup for reserved ids), or null.
   CSTGEffectBase* FindEffect(int32_t id) const;
@@ -70,7 +73,7 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // The layer batch: open only while a layer is drawn.
   CSTGEffectBatch& Batch() { return m_batch; }
 
-  // Called by an effect's destructor: its id table entry goes.
+  // Called when an effect leaves and by its destructor: its id table entry goes.
   void ForgetId(const CSTGEffectBase* effect);
 
   // Live effects (tests, the debug window).
@@ -83,14 +86,24 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // The next id after `id` in the order fresh ids come: after 0x13FFFF it is 0xA0002. Kept:
   // 0xA0001 comes only once.
   static int32_t Following(int32_t id) { return (id >= kLastId ? kFirstId : id) + 1; }
+  // Empties the entry, runs the effect's leaving step, frees it when no walk runs.
+  void Retire(size_t slot);
 
   std::vector<CSTGEffectBase*> m_idTable;
   CSTGEffectBatch m_batch;
-  // Insertion order. A deleted effect empties its entry and is destroyed at once (a walk in
-  // progress, the effect's own Work among them, never meets it); the entry stays until the
-  // layer-7 walk.
+  // Insertion order. A deleted effect empties its entry (a walk in progress never meets it) and
+  // stays allocated until the walks end (its own Work may be what deleted it); the entry stays
+  // until the layer-7 walk.
   OwningWalkList<CSTGEffectBase> m_live;
   int32_t m_nextId = kFirstId;
+  // Leaving steps under way.
+  int m_leaving = 0;
+  // Set by the destructor: no effect is added any more.
+  bool m_closing = false;
+  // Set while an effect made during DeleteAllEffects leaves: what it makes is refused.
+  bool m_refusing = false;
+  // Set while a refused effect is deleted.
+  bool m_discarding = false;
 };
 
 // The effect manager while it exists (set by its constructor), else null.

@@ -23,7 +23,10 @@ class Probe : public CSTGEffectBase {
     m_workLayer = work;
     m_drawLayer = draw;
   }
-  ~Probe() override { Trace().push_back(name_ + ".dtor"); }
+  ~Probe() override {
+    Leave();
+    Trace().push_back(name_ + ".free");
+  }
   void Work() override {
     Trace().push_back(name_ + ".work");
     // A copy: the step may delete this effect, and its function with it.
@@ -33,7 +36,11 @@ class Probe : public CSTGEffectBase {
     Trace().push_back(name_ + ".draw");
     if (auto step = on_draw) step(this);
   }
-  std::function<void(Probe*)> on_work, on_draw;
+  void LeavePlay() override {
+    Trace().push_back(name_ + ".leave");
+    if (auto step = on_leave) step(this);
+  }
+  std::function<void(Probe*)> on_work, on_draw, on_leave;
 
  private:
   std::string name_;
@@ -96,7 +103,7 @@ TEST_F(EffectManagerTest, ReservedIdsAreFoundOnlyByTheListWalk) {
   EXPECT_EQ(fx.AddEffect(new Probe("fresh"), 0), 0xA0001);
   EXPECT_EQ(fx.DeleteEffect(EFFECT_ID_TIME_STOP), 1);
   EXPECT_EQ(fx.FindEffect(EFFECT_ID_TIME_STOP), newer);
-  EXPECT_EQ(Trace(), std::vector<std::string>{"older.dtor"});
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"older.leave", "older.free"}));
   EXPECT_EQ(fx.DeleteEffect(0x10001), 0);
 }
 
@@ -140,11 +147,16 @@ TEST_F(EffectManagerTest, DrawLayer8KeepsTheFrameRedrawn) {
   g_pDirectGraphics = nullptr;
 }
 
-// Deletion during a walk: the node is nulled, the effect never runs again, and the walk goes
-// on; the node itself goes at the end of the layer-7 walk.
+// Deletion during a walk: the node is nulled, the effect leaves at once and never runs again,
+// the walk goes on, and the effect is freed when the walk ends; the node itself goes at the end
+// of the layer-7 walk.
 TEST_F(EffectManagerTest, EffectsDeletedDuringAWalk) {
   auto* self = new Probe("self");
-  self->on_work = [this](Probe* p) { fx.DeleteEffect(p->m_taskId); };
+  self->on_work = [this](Probe* p) {
+    fx.DeleteEffect(p->m_taskId);
+    // Still allocated: the effect may go on touching itself after deleting itself.
+    Trace().push_back(p->HasLeft() ? "self.left" : "self.here");
+  };
   auto* killer = new Probe("killer");
   fx.AddEffect(self, 0);
   int32_t killer_id = fx.AddEffect(killer, 0);
@@ -152,8 +164,9 @@ TEST_F(EffectManagerTest, EffectsDeletedDuringAWalk) {
   int32_t victim_id = fx.AddEffect(victim, 0);
   killer->on_work = [this, victim_id](Probe*) { fx.DeleteEffect(victim_id); };
   Frame();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"self.work", "self.dtor", "killer.work",
-                                               "victim.dtor", "killer.draw"}));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"self.work", "self.leave", "self.left",
+                                               "killer.work", "victim.leave", "self.free",
+                                               "victim.free", "killer.draw"}));
   EXPECT_EQ(fx.EffectCount(), 1u);
   EXPECT_EQ(fx.GetEffect(victim_id), nullptr);
   EXPECT_EQ(fx.GetEffect(killer_id), killer);
@@ -170,8 +183,10 @@ TEST_F(EffectManagerTest, MassDeletionFromInsideAWalkAndSpawnsReachedInTheSameWa
   fx.AddEffect(spawner, 0);
   fx.AddEffect(new Probe("after"), 0);
   Frame();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"spawner.work", "after.work", "child.work",
-                                               "spawner.dtor", "after.dtor", "child.dtor"}));
+  EXPECT_EQ(Trace(),
+            (std::vector<std::string>{"spawner.work", "after.work", "child.work", "spawner.leave",
+                                      "after.leave", "child.leave", "spawner.free", "after.free",
+                                      "child.free"}));
   EXPECT_EQ(fx.EffectCount(), 0u);
   EXPECT_EQ(fx.AddEffect(new Probe("next"), 0), 0xA0004);
 }
@@ -183,13 +198,13 @@ TEST_F(EffectManagerTest, FlaggedEffectsGoWithTheBoss) {
   fx.AddEffect(keep, 0);
   fx.AddEffect(go, 0);
   EXPECT_EQ(fx.DeleteFlaggedEffects(), 1);
-  EXPECT_EQ(Trace(), std::vector<std::string>{"go.dtor"});
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"go.leave", "go.free"}));
   EXPECT_EQ(fx.FindEffect(0xA0001), keep);
 }
 
 // An effect may delete the manager from its Work or its drawing (a script ending the play): the
-// effects go at once in list order, the running one too, and the layer's walk stops without
-// touching the manager again (ASan watches). Layer 7's walk would drop the empty entries next,
+// effects leave at once in list order, the running one too, and are freed once the layer's walk,
+// stopping without touching the manager again, has returned (ASan watches). Layer 7's walk would drop the empty entries next,
 // layer 3's batch would be opened again.
 TEST(EffectManager, TheManagerDeletedUnderItsOwnWalk) {
   struct Row {
@@ -214,8 +229,9 @@ TEST(EffectManager, TheManagerDeletedUnderItsOwnWalk) {
     }
     const char* step = row.in_draw ? ".draw" : ".work";
     EXPECT_EQ(Trace(), (std::vector<std::string>{std::string("a") + step,
-                                                 std::string("killer") + step, "a.dtor",
-                                                 "killer.dtor", "b.dtor"}));
+                                                 std::string("killer") + step, "a.leave",
+                                                 "killer.leave", "b.leave", "a.free",
+                                                 "killer.free", "b.free"}));
     EXPECT_EQ(g_pSTGTaskEffect, nullptr);
   }
 }
@@ -226,8 +242,47 @@ TEST(EffectManager, DestructorDeletesEveryEffect) {
   fx->AddEffect(new Probe("a"), 0);
   fx->AddEffect(new Probe("b"), EFFECT_ID_PLAYER_BOMB);
   delete fx;
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"a.dtor", "b.dtor"}));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"a.leave", "a.free", "b.leave", "b.free"}));
   EXPECT_EQ(g_pSTGTaskEffect, nullptr);
+}
+
+// An effect whose leaving step makes the next one (a spell card's "Finalize" making an effect):
+// every clear ends. Mid-play the first one made is reached and leaves; what that one makes is
+// refused (its leaving step undoes its making) and what the refused one makes is freed without
+// one. While the manager goes the first one made is refused. Each leaving step runs once.
+TEST(EffectManager, AClearWhoseLeavingEffectsMakeTheNextEnds) {
+  struct Row {
+    const char* what;
+    bool destroy_manager;
+    std::vector<std::string> trace;
+  };
+  const Row rows[] = {
+      {"DeleteAllEffects", false,
+       {"r0.leave", "r0.free", "r1.leave", "r2.leave", "r3.free", "r2.free", "r1.free"}},
+      {"the manager's destructor", true, {"r0.leave", "r1.leave", "r2.free", "r1.free", "r0.free"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Trace().clear();
+    auto* fx = new CSTGTaskEffect;
+    int made = 0;
+    std::function<void(Probe*)> remake = [&](Probe*) {
+      auto* next = new Probe("r" + std::to_string(++made));
+      next->on_leave = remake;
+      AddEffectToPlay(next);
+    };
+    auto* first = new Probe("r0");
+    first->on_leave = remake;
+    fx->AddEffect(first, 0);
+    if (row.destroy_manager) {
+      delete fx;
+    } else {
+      EXPECT_EQ(fx->DeleteAllEffects(), 1);
+      EXPECT_EQ(fx->EffectCount(), 0u);
+      delete fx;
+    }
+    EXPECT_EQ(Trace(), row.trace);
+  }
 }
 
 }  // namespace
