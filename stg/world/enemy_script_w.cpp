@@ -539,7 +539,10 @@ int CSTGEnemyScript::ExecuteCommand(const std::string& name, const std::vector<s
       info.speed = v.F(3);
       info.angle = v.F(4);
       info.argument = v.D(5);
-      AddWScriptEnemy(new CSTGEnemyScript(info));
+      auto* child = new CSTGEnemyScript(info);
+      // Its text is its creator's, and so is the file its boxes name.
+      child->SetScriptName(GetScriptName());
+      AddWScriptEnemy(child);
     } else if (ShotScriptMayStart()) {
       if (m_shotSource == nullptr) {
         m_shotSource = std::make_shared<WScriptShotSource>(GetText(), GetScriptName());

@@ -541,6 +541,21 @@ script_shot bad { @Initialize { Nothing(1); } @MainLoop { } }
   EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "ScriptError「" + path + "」");
 }
 
+// A child enemy made from a block shares its creator's text, and its boxes name that file too.
+TEST_F(WScriptEnemy, AChildEnemysErrorBoxNamesItsCreatorsFile) {
+  const std::string path = Write("script/boss.txt", R"(
+script_enemy_main {
+  @Initialize { SetLife(10); CreateEnemyFromScript(child, 0, 0, 0, 90, 0); }
+  @MainLoop { }
+}
+script_enemy child { @Initialize { Nothing(1); } @MainLoop { } }
+)");
+  ASSERT_NE(Boss(path), nullptr);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "ScriptError「" + path + "」");
+}
+
 }  // namespace
 }  // namespace world_test
 
