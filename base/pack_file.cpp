@@ -6,6 +6,7 @@
 
 #include "base/file_name.h"
 #include "base/text_util.h"
+#include "platform/byte_order.h"
 #include "platform/zlib_stream.h"
 
 namespace {
@@ -19,11 +20,6 @@ struct TableEntry {
   uint32_t offset = 0;
   uint32_t storedSize = 0;
 };
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Reads the table front to back through one buffer, so a lookup costs a few reads rather than
 // four per entry.
@@ -49,7 +45,7 @@ class SequentialReader {
   bool TakeLe32(uint32_t& value) {
     uint8_t b[4];
     if (!Take(b, 4)) return false;
-    value = ReadLe32(b);
+    value = plat::ReadLe32(b);
     return true;
   }
 
@@ -86,7 +82,7 @@ bool WalkTable(CFile& file, const std::function<bool(const TableEntry&)>& visit)
 // Inflates a compressed entry. False when the stream is damaged, ends before its end mark, or
 // yields more than the stated size.
 bool Inflate(const uint8_t* data, size_t stored, std::vector<uint8_t>& out) {
-  uint32_t stated = ReadLe32(data + sizeof kCompressMarker);
+  uint32_t stated = plat::ReadLe32(data + sizeof kCompressMarker);
   if (stated > CPackFile::kMaxInflatedSize) return false;
   // Grown as the stream yields, so a forged stated size costs no memory.
   out.clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/file.h"
+#include "platform/byte_order.h"
 #include "platform/fs.h"
 
 namespace {
@@ -12,15 +13,6 @@ constexpr size_t kDataHeaderSize = 9;
 constexpr char kConfigHeader[] = "CONFIG_FILEv000";  // stored with its NUL
 constexpr size_t kConfigHeaderSize = 16;
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;     // offsets and sizes are 32-bit
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void AppendLe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   CFile file;
@@ -93,15 +85,15 @@ bool RecordFile::Load(const std::string& path) {
 bool RecordFile::Parse(const uint8_t* data, size_t size) {
   records_.clear();
   if (size < kDataHeaderSize + 4 || std::memcmp(data, kDataHeader, kDataHeaderSize) != 0) return false;
-  uint32_t count = ReadLe32(data + kDataHeaderSize);
+  uint32_t count = plat::ReadLe32(data + kDataHeaderSize);
   uint64_t pos = kDataHeaderSize + 4;
   for (uint32_t i = 0; i < count; ++i) {
     if (pos + 4 > size) return false;
-    uint32_t length = ReadLe32(data + pos);
+    uint32_t length = plat::ReadLe32(data + pos);
     if (pos + 4 + length + 8 > size) return false;
     const uint8_t* name = data + pos + 4;
-    uint32_t offset = ReadLe32(name + length);
-    uint32_t block = ReadLe32(name + length + 4);
+    uint32_t offset = plat::ReadLe32(name + length);
+    uint32_t block = plat::ReadLe32(name + length + 4);
     if (static_cast<uint64_t>(offset) + block > size) return false;
     RecordFileEntry entry;
     entry.name.assign(reinterpret_cast<const char*>(name), length);
@@ -125,12 +117,12 @@ std::vector<uint8_t> RecordFile::Serialize() {
   if (total > kMaxFileSize) return out;
   out.reserve(static_cast<size_t>(total));
   out.insert(out.end(), header_.begin(), header_.end());
-  AppendLe32(out, static_cast<uint32_t>(records_.size()));
+  plat::AppendLe32(out, static_cast<uint32_t>(records_.size()));
   for (const RecordFileEntry& e : records_) {
-    AppendLe32(out, static_cast<uint32_t>(e.name.size()));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.name.size()));
     out.insert(out.end(), e.name.begin(), e.name.end());
-    AppendLe32(out, e.offset);
-    AppendLe32(out, static_cast<uint32_t>(e.data.size()));
+    plat::AppendLe32(out, e.offset);
+    plat::AppendLe32(out, static_cast<uint32_t>(e.data.size()));
   }
   for (const RecordFileEntry& e : records_) out.insert(out.end(), e.data.begin(), e.data.end());
   return out;
@@ -155,15 +147,15 @@ int ConfigRecordFile::Parse(const uint8_t* data, size_t size) {
   records_.clear();
   // The 16 header bytes compared as a NUL-terminated string: the text, then its NUL.
   if (size < kConfigHeaderSize + 4 || std::memcmp(data, kConfigHeader, kConfigHeaderSize) != 0) return 0;
-  uint32_t count = ReadLe32(data + kConfigHeaderSize);
+  uint32_t count = plat::ReadLe32(data + kConfigHeaderSize);
   uint64_t pos = kConfigHeaderSize + 4;
   for (uint32_t i = 0; i < count; ++i) {
     if (pos + 4 > size) return 0;
-    uint32_t length = ReadLe32(data + pos);
+    uint32_t length = plat::ReadLe32(data + pos);
     if (length == 0 || length > kMaxNameLength || pos + 4 + length + 8 > size) return 0;
     const uint8_t* name = data + pos + 4;
-    uint32_t offset = ReadLe32(name + length);
-    uint32_t block = ReadLe32(name + length + 4);
+    uint32_t offset = plat::ReadLe32(name + length);
+    uint32_t block = plat::ReadLe32(name + length + 4);
     if (static_cast<uint64_t>(offset) + block > size) return 0;
     RecordFileEntry entry;
     entry.name.assign(reinterpret_cast<const char*>(name),

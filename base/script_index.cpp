@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/fs.h"
 
 namespace {
@@ -9,12 +10,8 @@ namespace {
 constexpr char kTag[] = "SCRIPT_INDEX_v005";
 constexpr size_t kTagSize = sizeof kTag - 1;  // stored without its NUL
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void PutString(std::vector<uint8_t>& out, const std::string& s) {
-  PutU32(out, static_cast<uint32_t>(s.size()));
+  plat::AppendLe32(out, static_cast<uint32_t>(s.size()));
   out.insert(out.end(), s.begin(), s.end());
 }
 
@@ -68,13 +65,13 @@ bool ReadEntry(Reader& r, ScriptIndexEntry& e) {
 
 std::vector<uint8_t> EncodeScriptIndex(const ScriptIndexList& entries) {
   std::vector<uint8_t> out(kTag, kTag + kTagSize);
-  PutU32(out, static_cast<uint32_t>(entries.size()));
+  plat::AppendLe32(out, static_cast<uint32_t>(entries.size()));
   for (const ScriptIndexEntry& e : entries) {
-    PutU32(out, static_cast<uint32_t>(e.lastWriteTime));
-    PutU32(out, static_cast<uint32_t>(e.lastWriteTime >> 32));
-    PutU32(out, static_cast<uint32_t>(e.type));
-    PutU32(out, static_cast<uint32_t>(e.version));
-    PutU32(out, static_cast<uint32_t>(e.archive));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.lastWriteTime));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.lastWriteTime >> 32));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.type));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.version));
+    plat::AppendLe32(out, static_cast<uint32_t>(e.archive));
     for (const std::string* s :
          {&e.path, &e.entryName, &e.title, &e.text, &e.image, &e.bgm, &e.playLevel, &e.player}) {
       PutString(out, *s);

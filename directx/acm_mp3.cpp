@@ -4,9 +4,9 @@
 
 #include "base/error_log.h"
 #include "directx/sound_texts.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "platform/mp3_header.h"
-#include "platform/riff.h"
 
 namespace {
 
@@ -59,13 +59,13 @@ int CAcmMp3Wave::Open(const uint8_t* data, uint32_t size) {
   // The fields are read at fixed offsets: a file too short to hold them is refused.
   if (size < kMinHeaderBytes) return kOpenFailed;
   Mp3SourceFormat f;
-  f.formatTag = riff::ReadU16(data + 20);
-  f.channels = riff::ReadU16(data + 22);
-  f.samplesPerSec = riff::ReadU32(data + 24);
-  f.avgBytesPerSec = riff::ReadU32(data + 28);
-  f.blockAlign = riff::ReadU16(data + 32);
-  f.bitsPerSample = riff::ReadU16(data + 34);
-  f.extraSize = riff::ReadU16(data + 36);
+  f.formatTag = plat::ReadLe16(data + 20);
+  f.channels = plat::ReadLe16(data + 22);
+  f.samplesPerSec = plat::ReadLe32(data + 24);
+  f.avgBytesPerSec = plat::ReadLe32(data + 28);
+  f.blockAlign = plat::ReadLe16(data + 32);
+  f.bitsPerSample = plat::ReadLe16(data + 34);
+  f.extraSize = plat::ReadLe16(data + 36);
   f.id = kMpegLayer3IdMpeg;
   f.flags = kMpegLayer3FlagPaddingOff;
   f.framesPerBlock = 1;

@@ -5,28 +5,21 @@
 
 #include "base/file.h"
 #include "directx/music_mp3_ogg.h"
-#include "platform/riff.h"
+#include "platform/byte_order.h"
 
 namespace {
 
-void Le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Le16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 }  // namespace
 
 void FillWaveFormat18(const snd::PcmFormat& f, uint8_t out[18]) {
-  Le16(out, 1);  // PCM
-  Le16(out + 2, f.channels);
-  Le32(out + 4, f.samples_per_sec);
-  Le32(out + 8, f.avg_bytes_per_sec);
-  Le16(out + 12, f.block_align);
-  Le16(out + 14, f.bits_per_sample);
-  Le16(out + 16, 0);
+  plat::WriteLe16(out, 1);  // PCM
+  plat::WriteLe16(out + 2, f.channels);
+  plat::WriteLe32(out + 4, f.samples_per_sec);
+  plat::WriteLe32(out + 8, f.avg_bytes_per_sec);
+  plat::WriteLe16(out + 12, f.block_align);
+  plat::WriteLe16(out + 14, f.bits_per_sample);
+  plat::WriteLe16(out + 16, 0);
 }
 
 SIStreamBase::SIStreamBase() = default;
@@ -67,17 +60,17 @@ int32_t SIStreamBase::Read(void* buffer, uint32_t count, uint32_t* bytesRead) {
       answerLen = 4;
       break;
     case 1:
-      Le32(answer, h.riffSize);
+      plat::WriteLe32(answer, h.riffSize);
       answerLen = 4;
       break;
     case 3:
       std::memcpy(answer, "RIFF", 4);
-      Le32(answer + 4, h.riffSize);
+      plat::WriteLe32(answer + 4, h.riffSize);
       answerLen = 8;
       break;
     case 5:
       std::memcpy(answer, "fmt ", 4);
-      Le32(answer + 4, sizeof h.format);
+      plat::WriteLe32(answer + 4, sizeof h.format);
       answerLen = 8;
       break;
     case 6:
@@ -88,7 +81,7 @@ int32_t SIStreamBase::Read(void* buffer, uint32_t count, uint32_t* bytesRead) {
       break;
     case 7:
       std::memcpy(answer, "data", 4);
-      Le32(answer + 4, h.dataSize);
+      plat::WriteLe32(answer + 4, h.dataSize);
       answerLen = 8;
       break;
     case 8:
@@ -164,18 +157,18 @@ std::optional<StreamWaveSegment> LoadStreamWaveSegment(SIStreamBase& s) {
   // of nothing before the data itself.
   if (!read(4) || !tag(0, "RIFF") || !read(4) || !read(4) || !tag(0, "WAVE")) return std::nullopt;
   if (!read(8) || !tag(0, "RIFF") || !read(4) || !tag(0, "WAVE")) return std::nullopt;
-  if (!read(8) || !tag(0, "fmt ") || riff::ReadU32(b + 4) < 16) return std::nullopt;
+  if (!read(8) || !tag(0, "fmt ") || plat::ReadLe32(b + 4) < 16) return std::nullopt;
   if (!read(18)) return std::nullopt;
   StreamWaveSegment seg;
-  seg.format.format_tag = riff::ReadU16(b);
-  seg.format.channels = riff::ReadU16(b + 2);
-  seg.format.samples_per_sec = riff::ReadU32(b + 4);
-  seg.format.avg_bytes_per_sec = riff::ReadU32(b + 8);
-  seg.format.block_align = riff::ReadU16(b + 12);
-  seg.format.bits_per_sample = riff::ReadU16(b + 14);
+  seg.format.format_tag = plat::ReadLe16(b);
+  seg.format.channels = plat::ReadLe16(b + 2);
+  seg.format.samples_per_sec = plat::ReadLe32(b + 4);
+  seg.format.avg_bytes_per_sec = plat::ReadLe32(b + 8);
+  seg.format.block_align = plat::ReadLe16(b + 12);
+  seg.format.bits_per_sample = plat::ReadLe16(b + 14);
   if (seg.format.format_tag != 1) return std::nullopt;
   if (!read(8) || !tag(0, "data")) return std::nullopt;
-  seg.dataSize = riff::ReadU32(b + 4);
+  seg.dataSize = plat::ReadLe32(b + 4);
   uint32_t none = 0;
   if (s.Read(b, 0, &none) != kStreamOk || seg.dataSize == 0) return std::nullopt;
   return seg;

@@ -2,20 +2,16 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 int32_t ReadInt32(const uint8_t* p) {
-  uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(plat::ReadLe32(p));
 }
 
 uint8_t* WriteInt32(uint8_t* p, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
+  plat::WriteLe32(p, static_cast<uint32_t>(value));
   return p + 4;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/img_decode.h"
 
 namespace img {
@@ -16,11 +17,6 @@ constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 constexpr uint32_t kOpaque = 0xFF000000u;
-
-uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // One colour channel of a masked pixel, widened or narrowed to 8 bits.
 struct Channel {
@@ -80,7 +76,7 @@ class Reader {
 
 bool Reader::Decode(bool (*within_limits)(int64_t, int64_t), std::string* why) {
   if (size_ < 18) return Fail(why, "image data cut short");
-  const uint32_t header = Le32(data_ + 14);
+  const uint32_t header = plat::ReadLe32(data_ + 14);
   const bool core = header == 12;
   if (!core && header < 40) return Fail(why, "unreadable image data: unknown BMP header");
   if (size_ < 14 + uint64_t{header}) return Fail(why, "image data cut short");
@@ -89,18 +85,18 @@ bool Reader::Decode(bool (*within_limits)(int64_t, int64_t), std::string* why) {
   Masks masks;
   size_t palette_at = 14 + header;
   if (core) {
-    width_ = Le16(data_ + 18);
-    height_ = Le16(data_ + 20);
-    bits_ = static_cast<int>(Le16(data_ + 24));
+    width_ = plat::ReadLe16(data_ + 18);
+    height_ = plat::ReadLe16(data_ + 20);
+    bits_ = static_cast<int>(plat::ReadLe16(data_ + 24));
   } else {
-    width_ = static_cast<int32_t>(Le32(data_ + 18));
-    const int32_t h = static_cast<int32_t>(Le32(data_ + 22));
+    width_ = static_cast<int32_t>(plat::ReadLe32(data_ + 18));
+    const int32_t h = static_cast<int32_t>(plat::ReadLe32(data_ + 22));
     if (h == INT32_MIN) return Fail(why, "image size out of range");
     top_down_ = h < 0;
     height_ = h < 0 ? -int64_t{h} : h;
-    bits_ = static_cast<int>(Le16(data_ + 28));
-    compression = Le32(data_ + 30);
-    colours_used = Le32(data_ + 46);
+    bits_ = static_cast<int>(plat::ReadLe16(data_ + 28));
+    compression = plat::ReadLe32(data_ + 30);
+    colours_used = plat::ReadLe32(data_ + 46);
     if (compression == kBitFields || compression == kAlphaBitFields) {
       // The masks sit in the larger headers, or follow the 40-byte one.
       const size_t at = 14 + 40;
@@ -109,10 +105,10 @@ bool Reader::Decode(bool (*within_limits)(int64_t, int64_t), std::string* why) {
         if (size_ < at + 4 * count) return Fail(why, "image data cut short");
         palette_at += 4 * count;
       }
-      masks.r = Le32(data_ + at);
-      masks.g = Le32(data_ + at + 4);
-      masks.b = Le32(data_ + at + 8);
-      if (count == 4 || header >= 56) masks.a = Le32(data_ + at + 12);
+      masks.r = plat::ReadLe32(data_ + at);
+      masks.g = plat::ReadLe32(data_ + at + 4);
+      masks.b = plat::ReadLe32(data_ + at + 8);
+      if (count == 4 || header >= 56) masks.a = plat::ReadLe32(data_ + at + 12);
     }
   }
   if (!within_limits(width_, height_)) return Fail(why, "image size out of range");
@@ -124,7 +120,7 @@ bool Reader::Decode(bool (*within_limits)(int64_t, int64_t), std::string* why) {
   if (!coded_ok) return Fail(why, "unreadable image data: unsupported BMP coding");
 
   // Where the rows start: where the file header says, unless that lies inside the headers.
-  uint64_t offset = Le32(data_ + 10);
+  uint64_t offset = plat::ReadLe32(data_ + 10);
   if (paletted) {
     const uint32_t entry = core ? 3 : 4;
     uint64_t count = uint64_t{1} << bits_;
@@ -209,7 +205,7 @@ void Reader::Masked(size_t offset, const Masks& masks) {
     for (int64_t y = 0; y < height_; ++y) {
       const uint8_t* src = data_ + offset + static_cast<size_t>(y) * stride;
       uint32_t* dst = Row(y);
-      for (int64_t x = 0; x < width_; ++x) dst[x] = table[Le16(src + 2 * x)];
+      for (int64_t x = 0; x < width_; ++x) dst[x] = table[plat::ReadLe16(src + 2 * x)];
     }
     return;
   }
@@ -220,12 +216,12 @@ void Reader::Masked(size_t offset, const Masks& masks) {
     uint32_t* dst = Row(y);
     if (plain) {
       // Stored as the pixels are kept: blue, green, red, alpha bytes.
-      for (int64_t x = 0; x < width_; ++x) dst[x] = Le32(src + 4 * x);
+      for (int64_t x = 0; x < width_; ++x) dst[x] = plat::ReadLe32(src + 4 * x);
       if (masks.a == 0) {
         for (int64_t x = 0; x < width_; ++x) dst[x] |= kOpaque;
       }
     } else {
-      for (int64_t x = 0; x < width_; ++x) dst[x] = argb(Le32(src + 4 * x));
+      for (int64_t x = 0; x < width_; ++x) dst[x] = argb(plat::ReadLe32(src + 4 * x));
     }
     for (int64_t x = 0; x < width_; ++x) alpha_seen |= dst[x];
   }

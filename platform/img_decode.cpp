@@ -5,18 +5,11 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/img_bmp.h"
 
 namespace img {
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-int Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 bool JpegSize(const uint8_t* data, size_t size, int* width, int* height) {
   size_t i = 2;
@@ -31,13 +24,13 @@ bool JpegSize(const uint8_t* data, size_t size, int* width, int* height) {
       i += 2;
       continue;
     }
-    size_t length = static_cast<size_t>(Be16(data + i + 2));
+    size_t length = static_cast<size_t>(plat::ReadBe16(data + i + 2));
     bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
                marker != 0xCC;
     if (sof) {
       if (i + 9 > size) return false;
-      *height = Be16(data + i + 5);
-      *width = Be16(data + i + 7);
+      *height = plat::ReadBe16(data + i + 5);
+      *width = plat::ReadBe16(data + i + 7);
       return true;
     }
     if (length < 2) return false;
@@ -51,20 +44,20 @@ bool JpegSize(const uint8_t* data, size_t size, int* width, int* height) {
 bool ReadSize(const uint8_t* data, size_t size, int* width, int* height) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 24 && std::memcmp(data, kPng, 8) == 0) {
-    uint32_t w = Be32(data + 16), h = Be32(data + 20);
+    uint32_t w = plat::ReadBe32(data + 16), h = plat::ReadBe32(data + 20);
     *width = w > 0x7FFFFFFF ? -1 : static_cast<int>(w);
     *height = h > 0x7FFFFFFF ? -1 : static_cast<int>(h);
     return true;
   }
-  if (size >= 22 && data[0] == 'B' && data[1] == 'M' && Le32(data + 14) == 12) {
+  if (size >= 22 && data[0] == 'B' && data[1] == 'M' && plat::ReadLe32(data + 14) == 12) {
     // The old 12-byte header: unsigned 16-bit sides.
     *width = data[18] | (data[19] << 8);
     *height = data[20] | (data[21] << 8);
     return true;
   }
   if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
-    int32_t w = static_cast<int32_t>(Le32(data + 18));
-    int32_t h = static_cast<int32_t>(Le32(data + 22));
+    int32_t w = static_cast<int32_t>(plat::ReadLe32(data + 18));
+    int32_t h = static_cast<int32_t>(plat::ReadLe32(data + 22));
     *width = w;
     // A negative height stores the rows top first.
     *height = h == INT32_MIN ? -1 : (h < 0 ? -h : h);

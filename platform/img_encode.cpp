@@ -2,12 +2,10 @@
 
 #include <cstddef>
 
+#include "platform/byte_order.h"
+
 namespace img {
 namespace {
-
-void Put(std::vector<uint8_t>* out, size_t at, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) (*out)[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
 
 // File header and information header.
 constexpr size_t kHeaderBytes = 14 + 40;
@@ -24,16 +22,16 @@ std::vector<uint8_t> EncodeBmp(int width, int height, const std::vector<uint32_t
   std::vector<uint8_t> out(kHeaderBytes + image, 0);
   out[0] = 'B';
   out[1] = 'M';
-  Put(&out, 2, static_cast<uint32_t>(out.size()), 4);
-  Put(&out, 10, kHeaderBytes, 4);
-  Put(&out, 14, 40, 4);
-  Put(&out, 18, static_cast<uint32_t>(width), 4);
-  Put(&out, 22, static_cast<uint32_t>(height), 4);
-  Put(&out, 26, 1, 2);
-  Put(&out, 28, 24, 2);
-  Put(&out, 34, static_cast<uint32_t>(image), 4);
-  Put(&out, 38, 2835, 4);  // 72 dots per inch
-  Put(&out, 42, 2835, 4);
+  plat::WriteLe32(out.data() + 2, static_cast<uint32_t>(out.size()));
+  plat::WriteLe32(out.data() + 10, kHeaderBytes);
+  plat::WriteLe32(out.data() + 14, 40);
+  plat::WriteLe32(out.data() + 18, static_cast<uint32_t>(width));
+  plat::WriteLe32(out.data() + 22, static_cast<uint32_t>(height));
+  plat::WriteLe16(out.data() + 26, 1);
+  plat::WriteLe16(out.data() + 28, 24);
+  plat::WriteLe32(out.data() + 34, static_cast<uint32_t>(image));
+  plat::WriteLe32(out.data() + 38, 2835);  // 72 dots per inch
+  plat::WriteLe32(out.data() + 42, 2835);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = &out[kHeaderBytes + stride * static_cast<size_t>(height - 1 - y)];
     for (int x = 0; x < width; ++x) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/m3d.h"
 
 namespace m3d {
@@ -44,8 +45,6 @@ bool ReadHeader(const uint8_t* data, size_t size, Kind* kind, int* float_bits,
   return true;
 }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // The MSZIP body of a compressed file: a 32-bit total size, then blocks of a 16-bit inflated
 // size, a 16-bit stored size, "CK" and a raw deflate stream that may refer to the block before.
 // Read as the importer has always read it (the inflated sizes are not trusted).
@@ -66,7 +65,7 @@ bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out, std::s
   std::vector<uint8_t> block(kCompressedBlockBytes);
   size_t pos = kHeaderBytes + kSkipped;
   while (pos < size && size - pos > 3) {
-    size_t stored = Le16(data + pos);
+    size_t stored = plat::ReadLe16(data + pos);
     if (data[pos + 2] != 'C' || data[pos + 3] != 'K') {
       *error = "compressed block without its signature";
       ok = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_order.h"
 namespace riff {
 
 namespace {
@@ -14,13 +15,13 @@ WaveFormat ParseFormat(const uint8_t* p, size_t n) {
   uint8_t raw[kWaveFormatBytes] = {};
   std::memcpy(raw, p, std::min(n, kWaveFormatBytes));
   WaveFormat f;
-  f.format_tag = ReadU16(raw);
-  f.channels = ReadU16(raw + 2);
-  f.samples_per_sec = ReadU32(raw + 4);
-  f.avg_bytes_per_sec = ReadU32(raw + 8);
-  f.block_align = ReadU16(raw + 12);
-  f.bits_per_sample = ReadU16(raw + 14);
-  f.extra_size = ReadU16(raw + 16);
+  f.format_tag = plat::ReadLe16(raw);
+  f.channels = plat::ReadLe16(raw + 2);
+  f.samples_per_sec = plat::ReadLe32(raw + 4);
+  f.avg_bytes_per_sec = plat::ReadLe32(raw + 8);
+  f.block_align = plat::ReadLe16(raw + 12);
+  f.bits_per_sample = plat::ReadLe16(raw + 14);
+  f.extra_size = plat::ReadLe16(raw + 16);
   return f;
 }
 
@@ -28,8 +29,8 @@ WaveFormat ParseFormat(const uint8_t* p, size_t n) {
 std::optional<Chunk> ChunkAt(Bytes bytes, size_t at) {
   if (at > bytes.size() || bytes.size() - at < kChunkHeaderBytes) return std::nullopt;
   Chunk c;
-  c.id = ReadU32(bytes.data() + at);
-  c.declared_size = ReadU32(bytes.data() + at + 4);
+  c.id = plat::ReadLe32(bytes.data() + at);
+  c.declared_size = plat::ReadLe32(bytes.data() + at + 4);
   size_t start = at + kChunkHeaderBytes;
   size_t avail = bytes.size() - start;
   c.data = bytes.subspan(start, std::min<size_t>(c.declared_size, avail));
@@ -40,17 +41,10 @@ std::optional<Chunk> ChunkAt(Bytes bytes, size_t at) {
 
 }  // namespace
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::optional<Chunk> FindForm(Bytes bytes, uint32_t form) {
   size_t at = 0;
   while (auto c = ChunkAt(bytes, at)) {
-    if (c->id == FourCC("RIFF") && c->data.size() >= 4 && ReadU32(c->data.data()) == form) {
+    if (c->id == FourCC("RIFF") && c->data.size() >= 4 && plat::ReadLe32(c->data.data()) == form) {
       c->data = c->data.subspan(4);
       return c;
     }
@@ -87,15 +81,15 @@ std::optional<WaveMemory> ReadWaveMemory(Bytes bytes) {
 std::optional<WaveStreamHeader> ReadWaveStreamHeader(Reader& reader) {
   uint8_t head[12];
   if (reader.Read(head, sizeof head) != sizeof head) return std::nullopt;
-  if (ReadU32(head) != FourCC("RIFF") || ReadU32(head + 8) != FourCC("WAVE")) return std::nullopt;
+  if (plat::ReadLe32(head) != FourCC("RIFF") || plat::ReadLe32(head + 8) != FourCC("WAVE")) return std::nullopt;
   uint64_t pos = sizeof head;
   std::optional<WaveFormat> format;
   for (;;) {
     uint8_t ch[kChunkHeaderBytes];
     if (reader.Read(ch, sizeof ch) != sizeof ch) return std::nullopt;
     pos += sizeof ch;
-    uint32_t id = ReadU32(ch);
-    uint32_t size = ReadU32(ch + 4);
+    uint32_t id = plat::ReadLe32(ch);
+    uint32_t size = plat::ReadLe32(ch + 4);
     if (id == FourCC("data")) {
       if (!format) return std::nullopt;
       WaveStreamHeader h;

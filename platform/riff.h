@@ -18,9 +18,6 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
 
-uint16_t ReadU16(const uint8_t* p);
-uint32_t ReadU32(const uint8_t* p);
-
 // A chunk found in a buffer: its id, the size its header declares, and its data clamped to the
 // bytes that are really there (a truncated file gives a shorter span, never a read past it).
 struct Chunk {

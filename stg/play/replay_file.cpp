@@ -11,6 +11,7 @@
 #include "base/real_to_int.h"
 #include "base/text_util.h"
 #include "directx/replay_input_block.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -31,34 +32,19 @@ static_assert(kStagesOffset + kReplayStages * kStageSize == kReplayHeaderSize);
 // A listed file larger than this is not a replay anyone made; it is not read.
 constexpr int64_t kMaxListedFileSize = 256 * 1024 * 1024;
 
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-void PutInt(uint8_t* p, int32_t v) { Put32(p, static_cast<uint32_t>(v)); }
+void PutInt(uint8_t* p, int32_t v) { plat::WriteLe32(p, static_cast<uint32_t>(v)); }
 void PutFloat(uint8_t* p, float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
-  Put32(p, bits);
+  plat::WriteLe32(p, bits);
 }
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t GetInt(const uint8_t* p) { return static_cast<int32_t>(Get32(p)); }
+int32_t GetInt(const uint8_t* p) { return static_cast<int32_t>(plat::ReadLe32(p)); }
 float GetFloat(const uint8_t* p) {
-  const uint32_t bits = Get32(p);
+  const uint32_t bits = plat::ReadLe32(p);
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // A text field: up to its first NUL, never past the field.
 std::string FieldText(const uint8_t* p, size_t field) {
@@ -136,7 +122,7 @@ std::array<uint8_t, kReplayHeaderSize> EncodeReplayHeader(const ReplayHeader& h)
   std::memcpy(out.data(), h.identity.data(), std::min(h.identity.size(), kReplayIdentityField - 1));
   const uint16_t time[8] = {h.time.year, h.time.month,  h.time.dayOfWeek, h.time.day,
                             h.time.hour, h.time.minute, h.time.second,    h.time.milliseconds};
-  for (int i = 0; i < 8; ++i) Put16(out.data() + kTimeOffset + 2 * i, time[i]);
+  for (int i = 0; i < 8; ++i) plat::WriteLe16(out.data() + kTimeOffset + 2 * i, time[i]);
   std::memcpy(out.data() + kNameOffset, h.playerName.data(),
               std::min(h.playerName.size(), kReplayNameField));
   PutInt(out.data() + kKindOffset, h.playerKind);
@@ -160,7 +146,7 @@ std::array<uint8_t, kReplayHeaderSize> EncodeReplayHeader(const ReplayHeader& h)
     PutInt(p + 0x30, s.fpsSampleCount);
     PutFloat(p + 0x34, s.averageFps);
     PutInt(p + 0x38, s.frameCount);
-    Put32(p + 0x3c, s.randomSeed);
+    plat::WriteLe32(p + 0x3c, s.randomSeed);
   }
   return out;
 }
@@ -170,7 +156,7 @@ bool DecodeReplayHeader(const uint8_t* data, size_t size, ReplayHeader& h) {
   h.identity = FieldText(data, kReplayIdentityField);
   uint16_t* time[8] = {&h.time.year, &h.time.month,  &h.time.dayOfWeek, &h.time.day,
                        &h.time.hour, &h.time.minute, &h.time.second,    &h.time.milliseconds};
-  for (int i = 0; i < 8; ++i) *time[i] = Get16(data + kTimeOffset + 2 * i);
+  for (int i = 0; i < 8; ++i) *time[i] = plat::ReadLe16(data + kTimeOffset + 2 * i);
   h.playerName = FieldText(data + kNameOffset, kReplayNameField);
   h.playerKind = GetInt(data + kKindOffset);
   h.score = GetInt(data + kScoreOffset);
@@ -192,7 +178,7 @@ bool DecodeReplayHeader(const uint8_t* data, size_t size, ReplayHeader& h) {
     s.fpsSampleCount = GetInt(p + 0x30);
     s.averageFps = GetFloat(p + 0x34);
     s.frameCount = GetInt(p + 0x38);
-    s.randomSeed = Get32(p + 0x3c);
+    s.randomSeed = plat::ReadLe32(p + 0x3c);
   }
   return true;
 }

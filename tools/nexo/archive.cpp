@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "tools/nexo/logger.h"
 #include "tools/nexo/text.h"
@@ -16,8 +17,8 @@ constexpr int32_t kTableStart = 20;
 constexpr int64_t kLimit = INT32_MAX;  // every size and offset of the format is an int32
 
 void PutInt(ByteBuffer& b, int32_t v) {
-  uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  uint8_t bytes[4];
+  plat::WriteLe32(bytes, static_cast<uint32_t>(v));
   b.Write(bytes, 4);
 }
 

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "tools/nexo/file.h"
 
 namespace nexo {
 namespace {
 
 void WriteInt(Writer& w, int32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  plat::WriteLe32(b, static_cast<uint32_t>(v));
   w.Write(b, 4);
 }
 
 bool ReadInt(Reader& r, int32_t& v) {
   uint8_t b[4];
   if (r.Read(b, 4) != 4) return false;
-  v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  v = static_cast<int32_t>(plat::ReadLe32(b));
   return true;
 }
 
