@@ -3,6 +3,7 @@
 // the order of its events, its errors, its objects and its built-ins.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/gfx_recording_device.h"
 #include "player_fixture.h"
+#include "stg/host/common_data.h"
 #include "stg/host/script_kw_base.h"
 #include "stg/player/player_script_kw.h"
 #include "stg/player/shot_bullets.h"
@@ -105,6 +107,19 @@ class SpellCard : public player_test::PlayerPlay {
     return v != nullptr ? v->as_real() : -12345.0;
   }
   void PlaySampleCard(bool draw);
+  // "end" in the save file of the fixture's script, as a card's Finalize last saved it; 0 when
+  // none was saved, -1 for a file that does not read.
+  int SavedEnds() {
+    const std::string bytes = app.Read("script/s_save.dat");
+    if (bytes.empty()) return 0;
+    kw::script_type_manager types;
+    CommonDataArea area("");
+    if (!area.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &types, true)) {
+      return -1;
+    }
+    const kw::value* v = area.FindValue("end");
+    return v == nullptr ? 0 : static_cast<int>(v->as_real());
+  }
 
   std::unique_ptr<CDirectGraphics> graphics;
   std::unique_ptr<CTextureList> textures;
@@ -374,23 +389,51 @@ TEST_F(SpellCard, GetArgumentOfAnArgumentWithoutAValueIsVoid) {
   EXPECT_EQ(spell->GetArgument().get_type(), nullptr);
 }
 
-// Whatever ends the play while a card runs (here the scene's end), the card goes with the
-// effects: Finalize runs while the player still exists, and nothing is used after it went.
+// Whatever ends the play while a card runs (the scene's end, the play's clear of its tasks, or
+// a clear of the effects alone), the card goes with the effects: Finalize runs once, while the
+// player still exists, what it makes meanwhile goes too, and nothing is used after it went. The
+// count its Finalize keeps is read back from the save file it writes, which outlives the play.
 TEST_F(SpellCard, ThePlayEndingWhileACardRunsTakesItCleanly) {
   const char* spells =
       "script_spell Long {\n"
       "  let ring = Obj_Create(OBJ_EFFECT);\n"
       "  @Initialize { CutIn(0, \"Long\", \"\"); }\n"
-      "  @Finalize { SetPlayerX(GetPlayerX + 1); Obj_Create(OBJ_EFFECT); SetCommonData(\"end\", 1); }\n"
+      "  @Finalize {\n"
+      "    SetPlayerX(GetPlayerX + 1); Obj_Create(OBJ_EFFECT);\n"
+      "    SetCommonData(\"end\", GetCommonDataDefault(\"end\", 0) + 1); SaveCommonData;\n"
+      "  }\n"
       "}\n";
-  ASSERT_NE(StartPlayer("UseSpellCard(\"Long\", 0);", spells), nullptr);
-  ASSERT_NE(Bomb(), nullptr);
-  Frames(10);
-  g_pSystem->EndScene(1);
-  EXPECT_TRUE(g_pSTGTaskEffect == nullptr ||
-              g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) == nullptr);
-  EXPECT_EQ(FindPlayer(), nullptr);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  const struct {
+    const char* name;
+    void (*end)();
+    bool playerStays;
+  } ends[] = {
+      {"scene end", [] { g_pSystem->EndScene(1); }, false},
+      {"task clear", [] { g_pTaskManager->ClearTasks(0); }, false},
+      {"effects clear", [] { g_pSTGTaskEffect->DeleteAllEffects(); }, true},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.name);
+    if (&e != ends) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_NE(StartPlayer("UseSpellCard(\"Long\", 0);", spells), nullptr);
+    ASSERT_NE(Bomb(), nullptr);
+    Frames(10);
+    std::remove(app.OsPathOf("script/s_save.dat").c_str());
+    ASSERT_EQ(SavedEnds(), 0);
+    e.end();
+    EXPECT_EQ(SavedEnds(), 1);
+    EXPECT_TRUE(g_pSTGTaskEffect == nullptr ||
+                g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) == nullptr);
+    EXPECT_EQ(FindPlayer() != nullptr, e.playerStays);
+    if (e.playerStays) {
+      Frames(3);
+      EXPECT_EQ(SavedEnds(), 1);
+    }
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  }
 }
 
 // A bomb while a card runs starts nothing: the player waits for the card to go.
