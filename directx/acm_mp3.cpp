@@ -4,9 +4,9 @@
 
 #include "base/error_log.h"
 #include "directx/sound_texts.h"
-#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "platform/mp3_header.h"
+#include "platform/riff.h"
 
 namespace {
 
@@ -59,13 +59,14 @@ int CAcmMp3Wave::Open(const uint8_t* data, uint32_t size) {
   // The fields are read at fixed offsets: a file too short to hold them is refused.
   if (size < kMinHeaderBytes) return kOpenFailed;
   Mp3SourceFormat f;
-  f.formatTag = plat::ReadLe16(data + 20);
-  f.channels = plat::ReadLe16(data + 22);
-  f.samplesPerSec = plat::ReadLe32(data + 24);
-  f.avgBytesPerSec = plat::ReadLe32(data + 28);
-  f.blockAlign = plat::ReadLe16(data + 32);
-  f.bitsPerSample = plat::ReadLe16(data + 34);
-  f.extraSize = plat::ReadLe16(data + 36);
+  const riff::WaveFormat w = riff::ReadWaveFormat(data + 20, size - 20);
+  f.formatTag = w.format_tag;
+  f.channels = w.channels;
+  f.samplesPerSec = w.samples_per_sec;
+  f.avgBytesPerSec = w.avg_bytes_per_sec;
+  f.blockAlign = w.block_align;
+  f.bitsPerSample = w.bits_per_sample;
+  f.extraSize = w.extra_size;
   f.id = kMpegLayer3IdMpeg;
   f.flags = kMpegLayer3FlagPaddingOff;
   f.framesPerBlock = 1;

@@ -6,6 +6,7 @@
 #include "base/file.h"
 #include "directx/music_mp3_ogg.h"
 #include "platform/byte_order.h"
+#include "platform/riff.h"
 
 namespace {
 
@@ -160,12 +161,13 @@ std::optional<StreamWaveSegment> LoadStreamWaveSegment(SIStreamBase& s) {
   if (!read(8) || !tag(0, "fmt ") || plat::ReadLe32(b + 4) < 16) return std::nullopt;
   if (!read(18)) return std::nullopt;
   StreamWaveSegment seg;
-  seg.format.format_tag = plat::ReadLe16(b);
-  seg.format.channels = plat::ReadLe16(b + 2);
-  seg.format.samples_per_sec = plat::ReadLe32(b + 4);
-  seg.format.avg_bytes_per_sec = plat::ReadLe32(b + 8);
-  seg.format.block_align = plat::ReadLe16(b + 12);
-  seg.format.bits_per_sample = plat::ReadLe16(b + 14);
+  const riff::WaveFormat w = riff::ReadWaveFormat(b, 18);
+  seg.format.format_tag = w.format_tag;
+  seg.format.channels = w.channels;
+  seg.format.samples_per_sec = w.samples_per_sec;
+  seg.format.avg_bytes_per_sec = w.avg_bytes_per_sec;
+  seg.format.block_align = w.block_align;
+  seg.format.bits_per_sample = w.bits_per_sample;
   if (seg.format.format_tag != 1) return std::nullopt;
   if (!read(8) || !tag(0, "data")) return std::nullopt;
   seg.dataSize = plat::ReadLe32(b + 4);

@@ -11,20 +11,6 @@ namespace {
 constexpr size_t kChunkHeaderBytes = 8;
 constexpr size_t kWaveFormatBytes = 18;
 
-WaveFormat ParseFormat(const uint8_t* p, size_t n) {
-  uint8_t raw[kWaveFormatBytes] = {};
-  std::memcpy(raw, p, std::min(n, kWaveFormatBytes));
-  WaveFormat f;
-  f.format_tag = plat::ReadLe16(raw);
-  f.channels = plat::ReadLe16(raw + 2);
-  f.samples_per_sec = plat::ReadLe32(raw + 4);
-  f.avg_bytes_per_sec = plat::ReadLe32(raw + 8);
-  f.block_align = plat::ReadLe16(raw + 12);
-  f.bits_per_sample = plat::ReadLe16(raw + 14);
-  f.extra_size = plat::ReadLe16(raw + 16);
-  return f;
-}
-
 // The chunk whose header starts at `at`, or nothing when its header does not fit.
 std::optional<Chunk> ChunkAt(Bytes bytes, size_t at) {
   if (at > bytes.size() || bytes.size() - at < kChunkHeaderBytes) return std::nullopt;
@@ -40,6 +26,20 @@ std::optional<Chunk> ChunkAt(Bytes bytes, size_t at) {
 }
 
 }  // namespace
+
+WaveFormat ReadWaveFormat(const uint8_t* p, size_t n) {
+  uint8_t raw[kWaveFormatBytes] = {};
+  std::memcpy(raw, p, std::min(n, kWaveFormatBytes));
+  WaveFormat f;
+  f.format_tag = plat::ReadLe16(raw);
+  f.channels = plat::ReadLe16(raw + 2);
+  f.samples_per_sec = plat::ReadLe32(raw + 4);
+  f.avg_bytes_per_sec = plat::ReadLe32(raw + 8);
+  f.block_align = plat::ReadLe16(raw + 12);
+  f.bits_per_sample = plat::ReadLe16(raw + 14);
+  f.extra_size = plat::ReadLe16(raw + 16);
+  return f;
+}
 
 std::optional<Chunk> FindForm(Bytes bytes, uint32_t form) {
   size_t at = 0;
@@ -73,7 +73,7 @@ std::optional<WaveMemory> ReadWaveMemory(Bytes bytes) {
   if (!data) return std::nullopt;
   WaveMemory w;
   // A 16-byte chunk has no extra-size field: only the chunk's own bytes are read.
-  w.format = ParseFormat(fmt->data.data(), fmt->data.size());
+  w.format = ReadWaveFormat(fmt->data.data(), fmt->data.size());
   w.data = data->data;
   return w;
 }
@@ -104,7 +104,7 @@ std::optional<WaveStreamHeader> ReadWaveStreamHeader(Reader& reader) {
       uint8_t raw[kWaveFormatBytes] = {};
       size_t want = std::min<size_t>(size, kWaveFormatBytes);
       if (reader.Read(raw, want) != want) return std::nullopt;
-      format = ParseFormat(raw, want);
+      format = ReadWaveFormat(raw, want);
       skip -= want;
       pos += want;
     }

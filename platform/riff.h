@@ -44,6 +44,8 @@ struct WaveFormat {
   uint16_t bits_per_sample = 0;
   uint16_t extra_size = 0;
 };
+// The wave format header at p, of which n bytes are there (fields past them read as 0).
+WaveFormat ReadWaveFormat(const uint8_t* p, size_t n);
 // Shortest "fmt " chunk accepted: the 16 bytes every wave format has.
 constexpr uint32_t kMinFormatBytes = 16;
 

@@ -161,14 +161,11 @@ TEST(ImgDecode, BmpCodingsDecodeToTheirPixels) {
        1, 1, {0x10403020u}},
   };
   for (const Case& c : cases) {
-    img::Image image;
-    std::string error;
-    ASSERT_TRUE(img::Decode(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &image,
-                            &error))
-        << c.name << ": " << error;
-    EXPECT_EQ(image.width, c.w) << c.name;
-    EXPECT_EQ(image.height, c.h) << c.name;
-    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+    SCOPED_TRACE(c.name);
+    const img::Image image = DecodeOk(c.file);
+    EXPECT_EQ(image.width, c.w);
+    EXPECT_EQ(image.height, c.h);
+    EXPECT_EQ(image.pixels, c.pixels);
   }
   // The old 12-byte header: 16-bit sides, palette entries of three bytes.
   std::string core = "BM" + imgtest::Le(26 + 6 + 4, 4) + imgtest::Le(0, 4) + imgtest::Le(32, 4) +
@@ -246,12 +243,8 @@ TEST(ImgDecode, PngLayoutsDecodeToTheirPixels) {
       {"rgba", imgtest::Png(2, 1, {0x80FF0000u, 0x00000000u}), {0x80FF0000u, 0x00000000u}},
   };
   for (const Case& c : cases) {
-    img::Image image;
-    std::string error;
-    ASSERT_TRUE(img::Decode(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), &image,
-                            &error))
-        << c.name << ": " << error;
-    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeOk(c.file).pixels, c.pixels);
   }
 }
 
