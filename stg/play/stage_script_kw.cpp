@@ -79,7 +79,9 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(p
   }
 }
 
-CSTGStageScriptKW::~CSTGStageScriptKW() {
+CSTGStageScriptKW::~CSTGStageScriptKW() { Leave(); }
+
+void CSTGStageScriptKW::LeavePlay() {
   if (m_ended == 0 && ApplicationRunning()) CallEvent("Finalize");
   if (m_mainCompiled && g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   if (g_pSTGSystem != nullptr) {
@@ -91,6 +93,9 @@ CSTGStageScriptKW::~CSTGStageScriptKW() {
       g_pTaskManager->DeleteTask(TASK_STAGE_TOP);
     }
   }
+  // The bullets still waiting for their release go with the script, as an enemy's do.
+  m_pendingShots = PendingShotList();
+  DeleteOwnedEffects();
 }
 
 const std::string& CSTGStageScriptKW::GetMainBlock() const {

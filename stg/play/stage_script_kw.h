@@ -42,6 +42,9 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   // the ones never fired are deleted with the stage script.
   PendingShotList m_pendingShots;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // Steps of the constructor; each false after its error.
   bool ReadFile(const std::string& file_name);

@@ -215,7 +215,9 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
   SetTaskValue(TASK_PLAYER, kPlayerHoldsFire);
 }
 
-CSTGEventScriptKW::~CSTGEventScriptKW() {
+CSTGEventScriptKW::~CSTGEventScriptKW() { Leave(); }
+
+void CSTGEventScriptKW::LeavePlay() {
   // A file that could not be read leaves no machine: nothing to finalise.
   if (m_machine != nullptr && m_ended == 0 && !m_machine->get_repeat_call()) CallEvent("Finalize");
   m_page.reset();
@@ -226,6 +228,7 @@ CSTGEventScriptKW::~CSTGEventScriptKW() {
   m_rightName.reset();
   SetTaskValue(TASK_PLAYER, 0);
   ClearRunningEventKind(this);
+  DeleteOwnedEffects();
 }
 
 void CSTGEventScriptKW::Work() {

@@ -113,6 +113,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   std::unique_ptr<EventNamePlate> m_rightName;
   int32_t m_stageClearRequested = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // This event and the stage's tasks stop and the stage-clear screen starts (::StartStageClear).
   // When the task manager makes no stage-clear screen the play ends there, which deletes this
