@@ -30,7 +30,7 @@ constexpr const char* kPlayCountInfoName = "プレイ回数";
 constexpr const char* kPlayCountInfoFormat = "%d";
 }  // namespace texts
 
-// The system textures, loaded at start and deleted at the end (in the destructor's order).
+// The system textures, loaded at start and deleted at the end (in the leaving step's order).
 const char* const kMenuTexture = "img\\Menu01.png";
 const char* const kSystemTexture = "img\\System.png";
 const char* const kFontTexture = "img\\Font.png";
@@ -90,7 +90,9 @@ CSystem::CSystem() {
   m_playerList = BuildPlayerList(plat::AppDirectory());
 }
 
-CSystem::~CSystem() {
+CSystem::~CSystem() { Leave(); }
+
+void CSystem::LeavePlay() {
   // Kept: the digit textures "B0" to "B9" stay in the texture manager.
   if (g_pTextureList != nullptr) {
     for (const char* name : {kMenuTexture, kSystemTexture, kFontTexture, kSystemTextTexture}) {

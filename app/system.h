@@ -69,6 +69,8 @@ class CSystem : public CSystemTask {
   static constexpr int kSlowSources = 2;
 
  protected:
+  void LeavePlay() override;
+
   // The common preparation of both capture kinds; false when a capture target cannot be made.
   bool PrepareSnapShot(int32_t redraw_count);
 

@@ -6,11 +6,10 @@
 // by index in slot order and reads the end again at every step, so objects appended during a walk
 // are reached in that same walk. From inside any walk an object may add objects, empty any slot
 // (its own too), start another walk of the same list, or destroy the list's owner:
-//  - Destroy empties the slot and then destroys the object at once; its destructor never finds
-//    itself in the list. For objects whose end does its work at that moment.
 //  - Remove empties the slot and keeps the object until its owner frees the removed objects
 //    (FreeRemoved): at once outside walks, else when the outermost walk has ended. The owner
-//    picks the moment (at once, or at the end of its frame's work).
+//    picks the moment (at once, or at the end of its frame's work), so an object is never freed
+//    while a walk may still be inside it.
 //  - Compact drops the emptied slots, keeping the order, and only while no walk runs.
 //  - When the list is destroyed under a walk (an object's Work deleted the owner), every walk
 //    under way stops before its next step and returns false, and the objects still alive (the
@@ -38,7 +37,10 @@ class OwningWalkList {
   // Destroys what is left in slot order; under a walk, hands it to the outermost walk instead.
   ~OwningWalkList() {
     if (m_walk == nullptr) {
-      DestroyAll();
+      // Each slot empties before its object goes, so that a destructor never finds itself.
+      for (size_t i = 0; i < m_slots.size(); ++i) {
+        std::unique_ptr<T> gone = std::move(m_slots[i]);
+      }
       m_removed.clear();
       return;
     }
@@ -98,17 +100,6 @@ class OwningWalkList {
     return npos;
   }
 
-  // Empties the slot, then destroys its object (nothing when the slot is empty).
-  void Destroy(size_t slot) {
-    std::unique_ptr<T> gone = std::move(m_slots[slot]);
-    gone.reset();
-  }
-  // Destroy for every occupied slot in slot order, slots filled meanwhile included.
-  void DestroyAll() {
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-      if (m_slots[i] != nullptr) Destroy(i);
-    }
-  }
   // Empties the slot; the object is freed once no walk runs (nothing when the slot is empty).
   void Remove(size_t slot) {
     if (m_slots[slot] != nullptr) m_removed.push_back(std::move(m_slots[slot]));

@@ -96,5 +96,5 @@ class CSystemTask : public CTaskWorkSpace {
   virtual bool HasQueuedSnapShots() const = 0;
 };
 
-// The system task while it exists (set by its constructor, cleared by its destructor).
+// The system task while it exists (set by its constructor, cleared by its leaving step).
 extern CSystemTask* g_pSystem;

@@ -13,7 +13,7 @@ CTaskManager::~CTaskManager() {
 }
 
 void CTaskManager::DeleteAllTasks() {
-  // A task's destructor may delete or add tasks; the loop reaches what it appends.
+  // A task's leaving step may delete or add tasks; the loop reaches what it appends.
   for (size_t i = 0; i < m_tasks.size(); ++i) {
     if (m_tasks[i] != nullptr) DeleteEntry(i);
   }
@@ -21,8 +21,16 @@ void CTaskManager::DeleteAllTasks() {
 }
 
 void CTaskManager::DeleteEntry(size_t slot) {
+  CTaskWorkSpace* task = m_tasks[slot];
+  if (task == nullptr) return;
+  // The entry empties first, so what the leaving step does never finds the leaving task; the
+  // task itself stays until no walk of the list runs (it may be the one working now). A leaving
+  // step may delete other tasks: the tasks are freed once the first of them has finished.
+  m_tasks.Remove(slot);
   ++g_taskListVersion;
-  m_tasks.Destroy(slot);
+  ++m_leaving;
+  task->Leave();
+  if (--m_leaving == 0) m_tasks.FreeRemoved();
 }
 
 void CTaskManager::UnlinkNullEntries() { m_tasks.Compact(); }

@@ -1,7 +1,9 @@
 // The task manager: the ordered task list and its passes. Deleting a task empties its list entry
-// and deletes it at once; walks skip empty entries and the Work pass unlinks them at its end, so
-// tasks may add and delete tasks, themselves included, from inside any pass and from their
-// destructors, and may delete the manager itself from inside its passes.
+// and runs the task's leaving step at once; its memory is freed at once outside the passes, else
+// once the outermost pass has ended. Walks skip empty entries and the Work pass unlinks them at
+// its end, so tasks may add and delete tasks, themselves included (and go on reading their own
+// members), from inside any pass and from their leaving steps, and may delete the manager
+// itself from inside its passes.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ class CTaskManager : public CTaskWorkSpace {
   virtual void WorkTasks();
 
   // The manager owns the task from here on. A task under an id already present is deleted at
-  // once and 0 is returned; else 1.
+  // once (it was never listed: its destructor runs its leaving step) and 0 is returned; else 1.
   int AddTask(CTaskWorkSpace* task, int32_t id, int32_t work_priority, int32_t draw_priority);
   // The first task with the id in list order, or null.
   CTaskWorkSpace* GetTask(int32_t id) const;
@@ -53,15 +55,20 @@ class CTaskManager : public CTaskWorkSpace {
   bool Walk(Fn fn) {
     return m_tasks.Walk(fn);
   }
-  // Empties the entry and then deletes the task, so that its destructor never finds itself.
+  // Empties the entry, runs the task's leaving step and frees the task once no walk runs (and
+  // no other leaving step is under way). Every deletion goes through here.
   void DeleteEntry(size_t slot);
   // Drops the empty entries (not while a walk runs).
   void UnlinkNullEntries();
   // Deletes every task in list order (the destructor's work; a derived manager calls it from
-  // its own destructor so that the tasks' destructors still see the whole manager).
+  // its own destructor so that the tasks' leaving steps still see the whole manager).
   void DeleteAllTasks();
 
   OwningWalkList<CTaskWorkSpace> m_tasks;
+
+ private:
+  // Leaving steps under way (one may delete further tasks).
+  int m_leaving = 0;
 };
 
 // The game's task manager as the layers below the application see it: the plain operations

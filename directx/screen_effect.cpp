@@ -106,14 +106,14 @@ CScreenEffect_MotionBlurA::CScreenEffect_MotionBlurA(
       m_right(right),
       m_bottom(bottom),
       m_pTextureList(texture_list) {
-  // Kept: whatever runs as 0x10000 ends here, a fade-out included; a blur's destructor takes
+  // Kept: whatever runs as 0x10000 ends here, a fade-out included; a blur's leaving step takes
   // its textures with it, so the new ones are made afresh.
   if (m_pTaskManager->GetTask(TASK_SCREEN_EFFECT) != nullptr) {
     m_pTaskManager->DeleteTask(TASK_SCREEN_EFFECT);
     m_pTaskManager->DeleteTask(TASK_SCREEN_EFFECT_2);
   }
   m_pBlurB = new CScreenEffect_MotionBlurB(this, blend_mode_b);
-  // A refused second task is deleted by the manager, and its destructor unlinks it.
+  // A refused second task is deleted by the manager, and its leaving step unlinks it.
   m_pTaskManager->AddTask(m_pBlurB, TASK_SCREEN_EFFECT_2, kBlurBWorkPriority, draw_priority_b);
   if (m_pTextureList == nullptr) return;
   int32_t side = TargetSide(right - left, bottom - top);
@@ -125,7 +125,9 @@ CScreenEffect_MotionBlurA::CScreenEffect_MotionBlurA(
   }
 }
 
-CScreenEffect_MotionBlurA::~CScreenEffect_MotionBlurA() {
+CScreenEffect_MotionBlurA::~CScreenEffect_MotionBlurA() { Leave(); }
+
+void CScreenEffect_MotionBlurA::LeavePlay() {
   EndSecondTask();
   if (m_pTextureList != nullptr) {
     m_pTextureList->DeleteTexture(kTargetA);
@@ -175,7 +177,9 @@ CScreenEffect_MotionBlurB::CScreenEffect_MotionBlurB(CScreenEffect_MotionBlurA* 
                                                      int32_t blend_mode)
     : m_pBlurA(blur_a), m_blendMode(blend_mode) {}
 
-CScreenEffect_MotionBlurB::~CScreenEffect_MotionBlurB() {
+CScreenEffect_MotionBlurB::~CScreenEffect_MotionBlurB() { Leave(); }
+
+void CScreenEffect_MotionBlurB::LeavePlay() {
   if (m_pBlurA != nullptr) m_pBlurA->m_pBlurB = nullptr;
 }
 

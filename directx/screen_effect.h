@@ -60,7 +60,6 @@ class CScreenEffect_MotionBlurA : public CScreenEffectBase {
                             CTextureList* texture_list, int32_t lifetime, int32_t left,
                             int32_t top, int32_t right, int32_t bottom, float alpha,
                             int32_t draw_priority_b, int32_t blend_mode_b);
-  // Deletes the second task and both render targets.
   ~CScreenEffect_MotionBlurA() override;
   // Lives its lifetime and one frame more, then deletes both tasks.
   void Work() override;
@@ -73,6 +72,11 @@ class CScreenEffect_MotionBlurA : public CScreenEffectBase {
   int32_t GetAlternation() const { return m_alternation; }
   float GetBlurAlpha() const { return m_alpha; }
   const std::string& GetSavedTarget() const { return m_savedTarget; }
+
+ protected:
+  // Deletes the second task and both render targets: before a blur made in the same walk takes
+  // the targets of the same names.
+  void LeavePlay() override;
 
  private:
   friend class CScreenEffect_MotionBlurB;
@@ -101,6 +105,9 @@ class CScreenEffect_MotionBlurB : public CScreenEffectBase {
   ~CScreenEffect_MotionBlurB() override;
   void Work() override;
   void Render() override;
+
+ protected:
+  void LeavePlay() override;
 
  private:
   friend class CScreenEffect_MotionBlurA;

@@ -210,7 +210,9 @@ bool CSelectPlayer::ParsePlayerHeader(const std::string& text, PlayerInfoRecord 
   return true;
 }
 
-CSelectPlayer::~CSelectPlayer() {
+CSelectPlayer::~CSelectPlayer() { Leave(); }
+
+void CSelectPlayer::LeavePlay() {
   if (g_pTextureList != nullptr) {
     for (const std::string& name : m_ownImages) g_pTextureList->DeleteTexture(name);
   }
@@ -219,6 +221,7 @@ CSelectPlayer::~CSelectPlayer() {
     saved.row = m_cursorRow;
     saved.page = m_page;
   }
+  CMenuBase::LeavePlay();
 }
 
 const PlayerInfoRecord* CSelectPlayer::CursorRecord() const {

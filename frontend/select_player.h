@@ -47,6 +47,9 @@ class CSelectPlayer : public CMenuBase {
   int32_t m_previewAlpha = 0;
   int32_t m_lastIndex = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   void AddToken(const std::string& token);
   void LoadPreview(int32_t index);

@@ -115,10 +115,14 @@ void CSelectScriptB::AddOwnTexture(const char* name, CTextureData* texture) {
   }
 }
 
-CSelectScriptB::~CSelectScriptB() {
-  if (g_pTextureList == nullptr) return;
-  for (const std::string& name : m_ownTextures) g_pTextureList->DeleteTexture(name);
-  if (m_ownsPreview) g_pTextureList->DeleteTexture(m_previewName);
+CSelectScriptB::~CSelectScriptB() { Leave(); }
+
+void CSelectScriptB::LeavePlay() {
+  if (g_pTextureList != nullptr) {
+    for (const std::string& name : m_ownTextures) g_pTextureList->DeleteTexture(name);
+    if (m_ownsPreview) g_pTextureList->DeleteTexture(m_previewName);
+  }
+  CMenuBase::LeavePlay();
 }
 
 void CSelectScriptB::LoadReplayList() {

@@ -43,6 +43,9 @@ class CSelectScriptB : public CMenuBase {
   // Set to 1 by the player select once a player is chosen.
   int32_t m_startFlag = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // Undoes a start that could not be made: the list gets the keys back, this screen shows.
   void UndoStart();

@@ -295,12 +295,16 @@ CSelectScriptA_All::CSelectScriptA_All(int32_t list_type) {
   }
 }
 
-CSelectScriptA_All::~CSelectScriptA_All() {
-  if (g_pSystem == nullptr) return;
-  if (SavedSelection::Cursor* saved = g_pSystem->GetSavedSelection().ListCursor(m_listType)) {
+CSelectScriptA_All::~CSelectScriptA_All() { Leave(); }
+
+void CSelectScriptA_All::LeavePlay() {
+  SavedSelection::Cursor* saved =
+      g_pSystem != nullptr ? g_pSystem->GetSavedSelection().ListCursor(m_listType) : nullptr;
+  if (saved != nullptr) {
     saved->row = m_cursorRow;
     saved->page = m_page;
   }
+  CSelectScriptA_Base::LeavePlay();
 }
 
 void CSelectScriptA_All::Render() { RenderList(nullptr); }
@@ -338,8 +342,11 @@ CSelectScriptA_Dir::CSelectScriptA_Dir(const std::string& folder) : m_folder(fol
   AddEntryItems();
 }
 
-CSelectScriptA_Dir::~CSelectScriptA_Dir() {
+CSelectScriptA_Dir::~CSelectScriptA_Dir() { Leave(); }
+
+void CSelectScriptA_Dir::LeavePlay() {
   if (g_pSystem != nullptr) g_pSystem->GetSavedSelection().folder = m_folder;
+  CSelectScriptA_Base::LeavePlay();
 }
 
 void CSelectScriptA_Dir::Render() { RenderList(&m_folder); }

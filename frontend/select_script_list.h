@@ -67,6 +67,9 @@ class CSelectScriptA_All : public CSelectScriptA_Base {
   ~CSelectScriptA_All() override;
   void Work() override;
   void Render() override;
+
+ protected:
+  void LeavePlay() override;
 };
 
 class CSelectScriptA_Dir : public CSelectScriptA_Base {
@@ -79,6 +82,9 @@ class CSelectScriptA_Dir : public CSelectScriptA_Base {
   void Render() override;
 
   std::string m_folder;
+
+ protected:
+  void LeavePlay() override;
 };
 
 // The saved folder of the folder view ("script" without a system task).

@@ -50,7 +50,12 @@ CSTGContinue::CSTGContinue() {
   m_steps.Hide({TASK_PLAYER});
 }
 
-CSTGContinue::~CSTGContinue() { m_picture.Release(); }
+CSTGContinue::~CSTGContinue() { Leave(); }
+
+void CSTGContinue::LeavePlay() {
+  m_picture.Release();
+  CMenuBase::LeavePlay();
+}
 
 void CSTGContinue::Work() {
   ResetPacing();

@@ -21,6 +21,9 @@ class CSTGContinue : public CMenuBase {
   int32_t m_frames = 0;
   float m_dim = 1.0f;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   void Continue();
   void EndPlay();

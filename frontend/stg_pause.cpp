@@ -60,7 +60,9 @@ CSTGPause::CSTGPause() {
   RedrawFrameSoon();
 }
 
-CSTGPause::~CSTGPause() {
+CSTGPause::~CSTGPause() { Leave(); }
+
+void CSTGPause::LeavePlay() {
   if (g_pSTGSystem != nullptr && g_pDirectInput != nullptr) {
     if (m_pausedRecording) g_pDirectInput->ResumeRecording();
     if (m_pausedPlayback) g_pDirectInput->ResumePlayback();
@@ -69,6 +71,7 @@ CSTGPause::~CSTGPause() {
   m_steps.RestartAll();
   m_steps.ShowAll();
   RedrawFrameSoon();
+  CMenuBase::LeavePlay();
 }
 
 void CSTGPause::Work() {

@@ -23,6 +23,9 @@ class CSTGPause : public CMenuBase {
   // 1.0, down by 0.05 a frame to 0.4: the grey of the frozen picture.
   float m_dim = 1.0f;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   FrozenPicture m_picture;
   TaskEnableSteps m_steps;

@@ -64,7 +64,9 @@ CSTGStageClear::CSTGStageClear() {
   }
 }
 
-CSTGStageClear::~CSTGStageClear() { m_picture.Release(); }
+CSTGStageClear::~CSTGStageClear() { Leave(); }
+
+void CSTGStageClear::LeavePlay() { m_picture.Release(); }
 
 void CSTGStageClear::Work() {
   ResetPacing();

@@ -29,6 +29,9 @@ class CSTGStageClear : public CTaskWorkSpace {
   int32_t m_replayingAtStart = 0;
   uint8_t m_clearEffect = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   FrozenPicture m_picture;
 };

@@ -75,9 +75,12 @@ CTitle::CTitle() {
   if (g_pSystem != nullptr) m_cursorRow = g_pSystem->GetSavedSelection().titleRow;
 }
 
-CTitle::~CTitle() {
+CTitle::~CTitle() { Leave(); }
+
+void CTitle::LeavePlay() {
   if (m_ownsImage && g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kTitleImage);
   if (g_pSystem != nullptr) g_pSystem->GetSavedSelection().titleRow = m_cursorRow;
+  CMenuBase::LeavePlay();
 }
 
 void CTitle::Work() {

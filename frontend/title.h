@@ -26,6 +26,9 @@ class CTitle : public CMenuBase {
   int32_t m_choiceState = 0;
   int32_t m_chosenRow = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // Whether this title loaded the background image (and so deletes it).
   bool m_ownsImage = false;

@@ -68,7 +68,9 @@ CMenuBase::CMenuBase() : m_serial(g_next_serial++) {
   if (g_pFrameRateAuto != nullptr) g_pFrameRateAuto->ResetSkip();
 }
 
-CMenuBase::~CMenuBase() { DeleteItemTextures(); }
+CMenuBase::~CMenuBase() { Leave(); }
+
+void CMenuBase::LeavePlay() { DeleteItemTextures(); }
 
 void CMenuBase::Reset() {
   m_page = 0;

@@ -49,7 +49,6 @@ class CMenuBase : public CTaskWorkSpace {
   // The field values below; the automatic frame pacing starts afresh, so no lateness of the
   // scene before carries into the menu.
   CMenuBase();
-  // Deletes every item's texture from the texture list.
   ~CMenuBase() override;
   CMenuBase(const CMenuBase&) = delete;
   CMenuBase& operator=(const CMenuBase&) = delete;
@@ -113,6 +112,10 @@ class CMenuBase : public CTaskWorkSpace {
   std::vector<int32_t> m_fireFlags = std::vector<int32_t>(kArrowKeys, 0);
   // In insertion order, which is the drawing order.
   std::vector<MenuItem> m_items;
+
+ protected:
+  // Deletes every item's texture from the texture list.
+  void LeavePlay() override;
 
  private:
   void DrawSliding(const MenuItem& item);

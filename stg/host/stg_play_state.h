@@ -217,7 +217,7 @@ class CSTGPlayState : public CTaskWorkSpace {
   friend void EndAskedPlay();
 };
 
-// The stage-play object while a play runs (set by its constructor, cleared by its destructor),
+// The stage-play object while a play runs (set by its constructor, cleared by its leaving step),
 // else null.
 extern CSTGPlayState* g_pSTGSystem;
 inline bool STGSystemExists() { return g_pSTGSystem != nullptr; }

@@ -44,7 +44,8 @@ const BlockScanRules kBlockRules = {.mainWord = texts::kMainBlockWord,
 
 }  // namespace
 
-CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(path) {
+CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
+    : m_resourcePath(path), m_play(g_pSTGSystem) {
   m_scriptPath = path;
   if (g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->m_nearPlane = 10.0;
@@ -79,8 +80,10 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path) : m_resourcePath(p
   }
 }
 
-CSTGStageScriptKW::~CSTGStageScriptKW() {
-  if (m_ended == 0 && ApplicationRunning()) CallEvent("Finalize");
+CSTGStageScriptKW::~CSTGStageScriptKW() { Leave(); }
+
+void CSTGStageScriptKW::LeavePlay() {
+  if (m_ended == 0 && ApplicationRunning() && g_pSTGSystem == m_play) CallEvent("Finalize");
   if (m_mainCompiled && g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   if (g_pSTGSystem != nullptr) {
     if (g_pDirectSound != nullptr && STGSystem() != nullptr) {
@@ -91,6 +94,9 @@ CSTGStageScriptKW::~CSTGStageScriptKW() {
       g_pTaskManager->DeleteTask(TASK_STAGE_TOP);
     }
   }
+  // The bullets still waiting for their release go with the script, as an enemy's do.
+  m_pendingShots = PendingShotList();
+  DeleteOwnedEffects();
 }
 
 const std::string& CSTGStageScriptKW::GetMainBlock() const {

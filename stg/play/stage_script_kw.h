@@ -11,6 +11,8 @@
 #include "stg/host/script_kw_base.h"
 #include "stg/player/shot_pending.h"
 
+class CSTGPlayState;
+
 class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
  public:
   // `path`: the stage script's full path, or empty for the default stage file. Every failure is
@@ -42,6 +44,9 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   // the ones never fired are deleted with the stage script.
   PendingShotList m_pendingShots;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // Steps of the constructor; each false after its error.
   bool ReadFile(const std::string& file_name);
@@ -53,6 +58,9 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   void UseDebugKey();
 
   std::string m_resourcePath;
+  // The play the script was made in: its "Finalize" runs only while that play lives, since the
+  // machine runs on the play's types and data.
+  const CSTGPlayState* m_play = nullptr;
   int32_t m_backgroundEvent = 0;
   bool m_mainCompiled = false;
   kw::event_handle m_mainLoop;

@@ -88,7 +88,9 @@ CSTGSystem::CSTGSystem() {
   SetDefaultTextColours();
 }
 
-CSTGSystem::~CSTGSystem() {
+CSTGSystem::~CSTGSystem() { Leave(); }
+
+void CSTGSystem::LeavePlay() {
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   if (g_pSTGSystem == this) g_pSTGSystem = nullptr;

@@ -147,6 +147,9 @@ class CSTGSystem : public CSTGPlayState {
   int32_t m_stagePresent[kStageCount] = {};
   StageBackgroundSetting m_background;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   void Retry();
   // The score, the rate and its maximum and the graze count start over (a retry).

@@ -107,7 +107,9 @@ CSTGPlayerBase::CSTGPlayerBase() {
   SetHitPlayerLookup(&AnswerHitPlayer, nullptr);
 }
 
-CSTGPlayerBase::~CSTGPlayerBase() {
+CSTGPlayerBase::~CSTGPlayerBase() { Leave(); }
+
+void CSTGPlayerBase::LeavePlay() {
   if (g_pSystem != nullptr) g_pSystem->SetSlow(0, 0);
   // Whoever deletes the player (a stage clear, the continue, the play's end), the play never
   // reads it again.

@@ -157,6 +157,8 @@ class CSTGPlayerBase : public CSTGCharBase {
   SourceRect m_lifeImageRect;
 
  protected:
+  void LeavePlay() override;
+
   // Work's body circle at the player (x, y, radius 0: the built-in player is a point, the
   // bullets' radii decide), while it can be hit.
   virtual void RegisterBodyCircle() { AddBodyCircle(m_x, m_y, 0.0f); }

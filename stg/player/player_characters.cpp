@@ -109,8 +109,11 @@ CSTGBuiltInPlayer::CSTGBuiltInPlayer(int32_t kind)
   ResetOptions();
 }
 
-CSTGBuiltInPlayer::~CSTGBuiltInPlayer() {
+CSTGBuiltInPlayer::~CSTGBuiltInPlayer() { Leave(); }
+
+void CSTGBuiltInPlayer::LeavePlay() {
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(m_texture.GetName());
+  CSTGPlayerBase::LeavePlay();
 }
 
 void CSTGBuiltInPlayer::ResetOptions() {

@@ -48,6 +48,8 @@ class CSTGBuiltInPlayer : public CSTGPlayerBase {
   PlayerOption m_options[2];
 
  protected:
+  void LeavePlay() override;
+
   explicit CSTGBuiltInPlayer(int32_t kind);
 
   // The volleys of the shot counter's frame; `slow` is the slow key pressed or held.

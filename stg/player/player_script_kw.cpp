@@ -88,11 +88,18 @@ CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGS
 }
 
 CSTGPlayerScriptKW::~CSTGPlayerScriptKW() {
-  const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress == 1;
-  if (m_ended == 0 && !retry && g_pSTGSystem == m_play) CallEvent("Finalize");
-  // The machine goes before the engine it runs (the cache may hold the engine on).
+  Leave();
+  // The machine goes before the engine it runs (the cache may hold the engine on). Freed only
+  // here: the player may leave while its own script runs.
   m_machine.reset();
   CSTGScriptKWBase::m_text.reset();
+}
+
+void CSTGPlayerScriptKW::LeavePlay() {
+  const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress == 1;
+  if (m_ended == 0 && !retry && g_pSTGSystem == m_play) CallEvent("Finalize");
+  DeleteOwnedEffects();
+  CSTGPlayerBase::LeavePlay();
 }
 
 bool CSTGPlayerScriptKW::ReadFile(const std::string& path) {

@@ -54,6 +54,8 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   uint8_t m_autoEffect = 1;
 
  protected:
+  void LeavePlay() override;
+
   void RegisterBodyCircle() override {}
 
  private:

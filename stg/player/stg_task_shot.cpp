@@ -77,7 +77,9 @@ CSTGTaskShot::CSTGTaskShot()
   }
 }
 
-CSTGTaskShot::~CSTGTaskShot() {
+CSTGTaskShot::~CSTGTaskShot() { Leave(); }
+
+void CSTGTaskShot::LeavePlay() {
   DeleteAllShots();
   // From here on a shot's Finalize registers nothing.
   m_deletingAll = true;

@@ -38,8 +38,6 @@ class CSTGTaskShot : public CTaskWorkSpace {
 
   // Loads "img\Shot.png" for the built-in graphics and becomes g_pSTGTaskShot.
   CSTGTaskShot();
-  // Deletes every shot, the built-in texture and the batches. Safe from inside its own walk
-  // (a script ending the play from a shot's Work): the walk then returns at once.
   ~CSTGTaskShot() override;
   CSTGTaskShot(const CSTGTaskShot&) = delete;
   CSTGTaskShot& operator=(const CSTGTaskShot&) = delete;
@@ -56,7 +54,7 @@ class CSTGTaskShot : public CTaskWorkSpace {
   // Every shot's Render (they queue sprites), then the six batches: additive, then alpha.
   void Render() override;
 
-  // False while the manager deletes every shot (and from its destructor on): a shot script is
+  // False while the manager deletes every shot (and from its leaving step on): a shot script is
   // then not made at all. Its "Initialize" and "Finalize" never run, so a "Finalize" that makes
   // the next shot cannot start another deletion inside the one under way.
   bool TakesShotScripts() const { return !m_deletingAll; }
@@ -125,6 +123,11 @@ class CSTGTaskShot : public CTaskWorkSpace {
   // Read by every creator; written by the script built-ins.
   int32_t m_directionType = SHOT_DIRECTION_ABSOLUTE;
   float m_colorR = 1.0f, m_colorG = 1.0f, m_colorB = 1.0f;
+
+ protected:
+  // Deletes every shot and the built-in texture. Safe from inside its own walk (a script ending
+  // the play from a shot's Work): the walk then returns at once.
+  void LeavePlay() override;
 
  private:
   friend class CSTGShotBase;

@@ -91,7 +91,9 @@ void FadeBackground(int32_t task_id, int32_t dir) {
 
 CSTGBackGroundBase::CSTGBackGroundBase() { m_ownsFrame = Load(kFrameTexture); }
 
-CSTGBackGroundBase::~CSTGBackGroundBase() { Forget(m_ownsFrame, kFrameTexture); }
+CSTGBackGroundBase::~CSTGBackGroundBase() { Leave(); }
+
+void CSTGBackGroundBase::LeavePlay() { Forget(m_ownsFrame, kFrameTexture); }
 
 void CSTGBackGroundBase::Suspend() {
   if (g_pTaskManager == nullptr) return;
@@ -215,7 +217,12 @@ CSTGBackGround_Default::CSTGBackGround_Default() {
   }
 }
 
-CSTGBackGround_Default::~CSTGBackGround_Default() { Forget(m_ownsPool, kPoolTexture); }
+CSTGBackGround_Default::~CSTGBackGround_Default() { Leave(); }
+
+void CSTGBackGround_Default::LeavePlay() {
+  Forget(m_ownsPool, kPoolTexture);
+  CSTGBackGroundBase::LeavePlay();
+}
 
 void CSTGBackGround_Default::Work() {
   const bool ran = StageFrame(0.3f, -1.0f / 60.0f, &m_fade, &m_fadeStep, [](CSTGBackGroundBase* b) {
@@ -256,6 +263,13 @@ CSTGBackGround_IceMountain::CSTGBackGround_IceMountain() {
   SetEyeAsDefault();
 }
 
+CSTGBackGround_IceMountain::~CSTGBackGround_IceMountain() { Leave(); }
+
+void CSTGBackGround_IceMountain::LeavePlay() {
+  m_mesh.reset();
+  CSTGBackGroundBase::LeavePlay();
+}
+
 void CSTGBackGround_IceMountain::Work() {
   StageFrame(0.1f, -1.0f / 60.0f, &m_fade, &m_fadeStep, [](CSTGBackGroundBase* b) {
     for (float& z : static_cast<CSTGBackGround_IceMountain*>(b)->m_offsets) {
@@ -287,7 +301,12 @@ CSTGBackGround_User::CSTGBackGround_User(const std::string& path, float speed_x,
   }
 }
 
-CSTGBackGround_User::~CSTGBackGround_User() { Forget(m_ownsImage, m_name); }
+CSTGBackGround_User::~CSTGBackGround_User() { Leave(); }
+
+void CSTGBackGround_User::LeavePlay() {
+  Forget(m_ownsImage, m_name);
+  CSTGBackGroundBase::LeavePlay();
+}
 
 void CSTGBackGround_User::SetFade(int32_t dir) { m_ownFadeStep = dir == 1 ? -0.1f : 0.1f; }
 
@@ -383,7 +402,12 @@ void GiveBackStageBackground(CTaskWorkSpace* taken) {
   g_pTaskManager->SetDrawEnable(TASK_STAGE_BACKGROUND, 1);
 }
 
-CSTGBackGround_SpellCard::~CSTGBackGround_SpellCard() { GiveBackStageBackground(m_taken); }
+CSTGBackGround_SpellCard::~CSTGBackGround_SpellCard() { Leave(); }
+
+void CSTGBackGround_SpellCard::LeavePlay() {
+  GiveBackStageBackground(m_taken);
+  CSTGBackGround_Script::LeavePlay();
+}
 
 CSTGScriptKWBase* CSTGBackGround_SpellCard::Host() const {
   if (g_pSTGTaskEnemy == nullptr) return nullptr;
@@ -407,10 +431,13 @@ CSTGBackGround_SpellCardDefault::CSTGBackGround_SpellCardDefault() {
   m_speedY = NewSpeed(0.25, 0.5);
 }
 
-CSTGBackGround_SpellCardDefault::~CSTGBackGround_SpellCardDefault() {
+CSTGBackGround_SpellCardDefault::~CSTGBackGround_SpellCardDefault() { Leave(); }
+
+void CSTGBackGround_SpellCardDefault::LeavePlay() {
   GiveBackStageBackground(m_taken);
   Forget(m_ownsLayer1, kLayer1);
   Forget(m_ownsLayer2, kLayer2);
+  CSTGBackGroundBase::LeavePlay();
 }
 
 float CSTGBackGround_SpellCardDefault::NewSpeed(double low, double high) {

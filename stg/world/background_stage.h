@@ -41,6 +41,8 @@ class CSTGBackGroundBase : public CTaskWorkSpace {
   uint8_t m_frameFlag = 1;
 
  protected:
+  void LeavePlay() override;
+
   // The common rule of the stage backgrounds: false when the frame stands still (a time stop
   // while not held by the cut-in). `scroll` runs when the background may move.
   bool StageFrame(float fade_floor, float spell_fade_step, float* fade, float* fade_step,
@@ -80,6 +82,9 @@ class CSTGBackGround_Default : public CSTGBackGroundBase {
   CSheetBack m_water;
   float m_waterOpacity = 1.0f;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   bool m_ownsPool = false;
 };
@@ -89,11 +94,15 @@ class CSTGBackGround_IceMountain : public CSTGBackGroundBase {
   static constexpr const char* kMesh = "mesh\\BackGround_IceMountain.x";
 
   CSTGBackGround_IceMountain();
+  ~CSTGBackGround_IceMountain() override;
   void Work() override;
   void Render() override;
 
   float m_offsets[3] = {-1000.0f, 0.0f, 1000.0f};
   std::unique_ptr<CMesh3D> m_mesh;
+
+ protected:
+  void LeavePlay() override;
 };
 
 // An image of the script's, scrolled with wrap; its opacity is fade 2.
@@ -109,6 +118,9 @@ class CSTGBackGround_User : public CSTGBackGroundBase {
   float m_imageWidth = 0.0f, m_imageHeight = 0.0f;
   float m_speedX, m_speedY;
   float m_ownFadeStep = 0.0f;
+
+ protected:
+  void LeavePlay() override;
 
  private:
   bool m_ownsImage = false;
@@ -137,6 +149,8 @@ class CSTGBackGround_SpellCard : public CSTGBackGround_Script {
   void Work() override;
 
  protected:
+  void LeavePlay() override;
+
   CSTGScriptKWBase* Host() const override;
 
  private:
@@ -157,6 +171,9 @@ class CSTGBackGround_SpellCardDefault : public CSTGBackGroundBase {
   float m_layer1X = 0.0f, m_layer1Y = 0.0f, m_layer2X = 0.0f, m_layer2Y = 0.0f;
   float m_speedX = 0.0f, m_speedY = 0.0f;
   std::unique_ptr<MersenneTwister> m_random;
+
+ protected:
+  void LeavePlay() override;
 
  private:
   float NewSpeed(double low, double high);

@@ -16,7 +16,7 @@
 class CSTGShotBase;
 
 class CSTGTaskHit;
-// The resolver while it exists (set by its constructor, cleared by its destructor), else null.
+// The resolver while it exists (set by its constructor, cleared by its leaving step), else null.
 inline CSTGTaskHit* g_pSTGTaskHit = nullptr;
 
 class CSTGTaskHit : public CTaskWorkSpace {
@@ -29,9 +29,7 @@ class CSTGTaskHit : public CTaskWorkSpace {
   static constexpr double kNoEnemyAngle = 65792.0;
 
   CSTGTaskHit() { g_pSTGTaskHit = this; }
-  ~CSTGTaskHit() override {
-    if (g_pSTGTaskHit == this) g_pSTGTaskHit = nullptr;
-  }
+  ~CSTGTaskHit() override { Leave(); }
 
   // The frame's pass over the records, in the order: bodies against attacks, erasing bomb
   // areas against enemy bullets, bomb areas against enemy bodies.
@@ -83,6 +81,10 @@ class CSTGTaskHit : public CTaskWorkSpace {
   uint64_t GetRecordGeneration() const { return m_recordGeneration; }
 
  protected:
+  void LeavePlay() override {
+    if (g_pSTGTaskHit == this) g_pSTGTaskHit = nullptr;
+  }
+
   // The implementation adds 1 every time it drops its records.
   uint64_t m_recordGeneration = 1;
 

@@ -173,7 +173,8 @@ void CSTGEventScriptKW::Select::Draw() {
 // ---- The event ----
 
 CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<const std::string> text,
-                                     std::shared_ptr<const std::string> block, int32_t line_offset) {
+                                     std::shared_ptr<const std::string> block, int32_t line_offset)
+    : m_play(g_pSTGSystem) {
   m_scriptPath = path;
   m_lineOffset = line_offset;
   SetRunningEventKind(kEventKindKW);
@@ -215,9 +216,14 @@ CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<co
   SetTaskValue(TASK_PLAYER, kPlayerHoldsFire);
 }
 
-CSTGEventScriptKW::~CSTGEventScriptKW() {
+CSTGEventScriptKW::~CSTGEventScriptKW() { Leave(); }
+
+void CSTGEventScriptKW::LeavePlay() {
   // A file that could not be read leaves no machine: nothing to finalise.
-  if (m_machine != nullptr && m_ended == 0 && !m_machine->get_repeat_call()) CallEvent("Finalize");
+  if (m_machine != nullptr && m_ended == 0 && !m_machine->get_repeat_call() &&
+      g_pSTGSystem == m_play) {
+    CallEvent("Finalize");
+  }
   m_page.reset();
   m_menu.reset();
   m_left.reset();
@@ -226,6 +232,7 @@ CSTGEventScriptKW::~CSTGEventScriptKW() {
   m_rightName.reset();
   SetTaskValue(TASK_PLAYER, 0);
   ClearRunningEventKind(this);
+  DeleteOwnedEffects();
 }
 
 void CSTGEventScriptKW::Work() {

@@ -19,6 +19,7 @@
 
 class CTextureData;
 class CSTGEventScriptKW;
+class CSTGPlayState;
 
 // A name plate above the text window: a named picture, or a small and a big text over a backing
 // strip. It fades in by 4 a frame and, once told to go, out by 4 a frame and is gone on the
@@ -113,6 +114,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   std::unique_ptr<EventNamePlate> m_rightName;
   int32_t m_stageClearRequested = 0;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // This event and the stage's tasks stop and the stage-clear screen starts (::StartStageClear).
   // When the task manager makes no stage-clear screen the play ends there, which deletes this
@@ -120,6 +124,9 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   void StartStageClear();
 
   kw::event_handle m_mainLoop;
+  // The play the event was made in: its "Finalize" runs only while that play lives, since the
+  // machine runs on the play's types and data.
+  const CSTGPlayState* m_play = nullptr;
 };
 
 // Adds a KW event for a named block of the play's compiled-script cache, as CreateEventFromScript

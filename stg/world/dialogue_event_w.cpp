@@ -43,7 +43,7 @@ CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& tex
                                  size_t end)
     : m_blockStart(start) {
   SetRunningEventKind(kEventKindWScript);
-  // Balanced by the destructor whether or not the task manager takes the event.
+  // Balanced by the leaving step whether or not the task manager takes the event.
   if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
   RegisterCommand("SetChar", 2);
   RegisterCommand("DeleteChar", 1);
@@ -62,7 +62,9 @@ CSTGEventScript::CSTGEventScript(const std::string& name, const std::string& tex
   SetTaskValue(TASK_PLAYER, kPlayerHoldsFire);
 }
 
-CSTGEventScript::~CSTGEventScript() {
+CSTGEventScript::~CSTGEventScript() { Leave(); }
+
+void CSTGEventScript::LeavePlay() {
   if (g_pTaskManager != nullptr) g_pTaskManager->SetWorkEnable(TASK_STAGE_SCRIPT, 1);
   if (m_loaded != 0) RunFinalize(m_blockStart);
   SetTaskValue(TASK_PLAYER, 0);

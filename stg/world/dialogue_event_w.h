@@ -47,6 +47,9 @@ class CSTGEventScript : public CWScriptBase, public CTaskWorkSpace {
   std::unique_ptr<EventPortrait> m_left;
   std::unique_ptr<EventPortrait> m_right;
 
+ protected:
+  void LeavePlay() override;
+
  private:
   // The text of a named event file below the application folder, from the disk or an archive;
   // 0 when it is nowhere, damaged, or does not prepare.

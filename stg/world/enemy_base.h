@@ -32,16 +32,8 @@ class CSTGEnemyBase : public CSTGCharBase {
   CSTGEnemyBase();
   ~CSTGEnemyBase() override = default;
 
-  // The enemy's leaving step, run once: by the enemy manager the moment the enemy leaves its
-  // slot, or by the destructor of an enemy that never had one. What an enemy does when it goes
-  // (its "Finalize", its children, the boss's decorations) belongs in LeavePlay; the memory is
-  // the manager's to free, after the walk that saw the enemy leave.
-  void Leave() {
-    if (m_left) return;
-    m_left = true;
-    LeavePlay();
-  }
-  bool HasLeft() const { return m_left; }
+  // The enemy manager runs the leaving step the moment the enemy leaves its slot; an enemy's
+  // LeavePlay holds its "Finalize", its children and the boss's decorations.
 
   // Unless invincible: life -= damage x the shot damage rate, floored at 0. The hit counts
   // either way.
@@ -137,12 +129,6 @@ class CSTGEnemyBase : public CSTGCharBase {
   int32_t m_coordinateType = kCoordinateAbsolute;
   float m_originX = 0.0f;
   float m_originY = 0.0f;
-
- protected:
-  virtual void LeavePlay() {}
-
- private:
-  bool m_left = false;
 };
 
 // Radians to degrees in the enemy movement. Kept: 180 / 3.14, not 180 / pi; scripts and

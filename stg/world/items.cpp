@@ -215,7 +215,9 @@ CSTGItemManager::CSTGItemManager() {
   m_digitList->SetTextureName(kDigitTexture);
 }
 
-CSTGItemManager::~CSTGItemManager() {
+CSTGItemManager::~CSTGItemManager() { Leave(); }
+
+void CSTGItemManager::LeavePlay() {
   DeleteAllItems();
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kItemTexture);
   if (g_pSTGItemManager == this) g_pSTGItemManager = nullptr;

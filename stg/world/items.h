@@ -111,7 +111,6 @@ class CSTGItemManager : public CTaskWorkSpace {
 
   // Loads the item picture and becomes g_pSTGItemManager.
   CSTGItemManager();
-  // Destroys every item and the picture.
   ~CSTGItemManager() override;
   CSTGItemManager(const CSTGItemManager&) = delete;
   CSTGItemManager& operator=(const CSTGItemManager&) = delete;
@@ -137,6 +136,10 @@ class CSTGItemManager : public CTaskWorkSpace {
   CSpriteList& ItemList() { return *m_itemList; }
   CSpriteList& DigitList() { return *m_digitList; }
 
+ protected:
+  // Destroys every item and the picture.
+  void LeavePlay() override;
+
  private:
   // The emptied entries unlinked.
   void Compact();
@@ -148,5 +151,5 @@ class CSTGItemManager : public CTaskWorkSpace {
   std::unique_ptr<CSpriteList> m_digitList;
 };
 
-// The item manager while it exists (set by its constructor, cleared by its destructor).
+// The item manager while it exists (set by its constructor, cleared by its leaving step).
 extern CSTGItemManager* g_pSTGItemManager;

@@ -16,20 +16,9 @@ class CSTGEffectBase : public CSTGObjectBase {
   // Takes the effect out of the manager's id table.
   ~CSTGEffectBase() override;
 
-  // The effect's leaving step, run once: by the effect manager the moment the effect leaves its
-  // list, or by the destructor of an effect that never had one. What an effect does when it
-  // goes that others can see (holds, counters, "Finalize", the textures it loaded, effects it
-  // takes along) belongs in LeavePlay, and every class that overrides LeavePlay calls Leave from
-  // its destructor; the memory is the manager's to free, after the walk that saw it leave.
-  void Leave() {
-    if (m_left) return;
-    m_left = true;
-    LeavePlay();
-  }
-  bool HasLeft() const { return m_left; }
-  // For an effect that is freed without ever having been part of the play's work: no leaving
-  // step will run.
-  void MarkLeft() { m_left = true; }
+  // The effect manager runs the leaving step the moment the effect leaves its list; an
+  // effect's LeavePlay holds its holds, counters, "Finalize", the textures it loaded and the
+  // effects it takes along.
 
   // True for an effect that draws only through the manager's layer batch (effect_draw's
   // Sprite and DrawParticles); every other effect draws by itself, so the quads waiting in the
@@ -44,10 +33,4 @@ class CSTGEffectBase : public CSTGObjectBase {
   // never works or never draws. Draw layer 8 draws over the frame around the play field.
   int32_t m_workLayer = 3;
   int32_t m_drawLayer = 3;
-
- protected:
-  virtual void LeavePlay() {}
-
- private:
-  bool m_left = false;
 };

@@ -16,7 +16,9 @@ CSTGTaskEffect::CSTGTaskEffect() : m_idTable(kIdTableSize, nullptr) {
   if (g_pTextureList != nullptr) g_pTextureList->LoadTexture(kEffectTexture, kColorKey, gfx::kFmtA8R8G8B8);
 }
 
-CSTGTaskEffect::~CSTGTaskEffect() {
+CSTGTaskEffect::~CSTGTaskEffect() { Leave(); }
+
+void CSTGTaskEffect::LeavePlay() {
   if (g_pTextureList != nullptr) g_pTextureList->DeleteTexture(kEffectTexture);
   m_closing = true;
   DeleteAllEffects();

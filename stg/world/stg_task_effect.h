@@ -41,7 +41,6 @@ class CSTGTaskEffect : public CTaskWorkSpace {
 
   // Loads "img\Effect.png" for the built-in effects.
   CSTGTaskEffect();
-  // Deletes every effect and the texture.
   ~CSTGTaskEffect() override;
   CSTGTaskEffect(const CSTGTaskEffect&) = delete;
   CSTGTaskEffect& operator=(const CSTGTaskEffect&) = delete;
@@ -82,6 +81,10 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // The draw layer the enemies' charge effects take (SetEffectLayer; no range check).
   int32_t m_chargeEffectLayer = 3;
 
+ protected:
+  // Deletes every effect and the texture.
+  void LeavePlay() override;
+
  private:
   // The next id after `id` in the order fresh ids come: after 0x13FFFF it is 0xA0002. Kept:
   // 0xA0001 comes only once.
@@ -98,7 +101,7 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   int32_t m_nextId = kFirstId;
   // Leaving steps under way.
   int m_leaving = 0;
-  // Set by the destructor: no effect is added any more.
+  // Set by the leaving step: no effect is added any more.
   bool m_closing = false;
   // Set while an effect made during DeleteAllEffects leaves: what it makes is refused.
   bool m_refusing = false;

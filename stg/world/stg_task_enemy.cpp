@@ -11,7 +11,9 @@ CSTGTaskEnemy* g_pSTGTaskEnemy = nullptr;
 
 CSTGTaskEnemy::CSTGTaskEnemy() : m_slots(kSlotCount) { g_pSTGTaskEnemy = this; }
 
-CSTGTaskEnemy::~CSTGTaskEnemy() {
+CSTGTaskEnemy::~CSTGTaskEnemy() { Leave(); }
+
+void CSTGTaskEnemy::LeavePlay() {
   m_closing = true;
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   // The leaving enemies' last events may make enemies; those are refused, so one pass empties

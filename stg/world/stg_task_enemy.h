@@ -5,7 +5,8 @@
 //
 // Enemies leave while the manager walks its slots (they die in their own Work, a boss takes its
 // children with it, a failing drawing clears the field): a leaving enemy's slot is emptied
-// before its destructor runs, which runs at once, and the walks look at each slot afresh. A
+// before its leaving step runs, which runs at once (the enemy is freed after the walk), and the
+// walks look at each slot afresh. A
 // script error that ends the play only asks for the end, which comes after the walk: the walk
 // stops at the enemy that asked.
 #pragma once
@@ -29,7 +30,6 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   static constexpr int32_t kLastObjectId = 255;
 
   CSTGTaskEnemy();
-  // Deletes every shot first (while the shot manager exists), then every enemy.
   ~CSTGTaskEnemy() override;
   CSTGTaskEnemy(const CSTGTaskEnemy&) = delete;
   CSTGTaskEnemy& operator=(const CSTGTaskEnemy&) = delete;
@@ -82,6 +82,10 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   // The id at the index, the index clamped into the snapshot; -1 for an empty snapshot.
   int32_t GetEnumId(int32_t index) const;
 
+ protected:
+  // Deletes every shot first (while the shot manager exists), then every enemy.
+  void LeavePlay() override;
+
  private:
   int FirstEmptySlot() const;
   // The next child id no live enemy holds, and the counter moved past it.
@@ -96,7 +100,7 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   std::vector<int32_t> m_enum;
   // kSlotCount slots.
   OwningWalkList<CSTGEnemyBase> m_slots;
-  // Set by the destructor: enemies added by the leaving enemies' last events are refused.
+  // Set by the leaving step: enemies added by the leaving enemies' last events are refused.
   bool m_closing = false;
   // Leaving steps under way.
   int m_leaving = 0;

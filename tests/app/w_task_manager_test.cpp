@@ -99,10 +99,13 @@ TEST_F(WTaskManagerTest, ClearTasksEmptiesTheListsThenTheWorldTasksThenAllButThe
     m.AddTask(new fakes::Task("pause"), TASK_PAUSE, 7, 7);
     Log().clear();
     m.ClearTasks(mode);
+    // Each manager's leaving step runs on the whole manager, before it is freed: the enemy
+    // manager empties the shot manager before its enemies go, and the effect and shot managers
+    // empty their own lists.
     Lines expected = {"delete-effects", "delete-shots", "delete-enemies", "player.dtor",
                       "script.dtor", "stagebg.dtor", "spellbg.dtor",
-                      // the enemy manager empties the shot manager before its enemies go
-                      "enemies.dtor", "delete-shots", "effects.dtor", "hit.dtor", "item.dtor", "shots.dtor"};
+                      "delete-shots", "enemies.dtor", "delete-effects", "effects.dtor", "hit.dtor",
+                      "item.dtor", "delete-shots", "shots.dtor"};
     if (mode != 1) {
       expected.push_back("list.dtor");
       expected.push_back("detail.dtor");
@@ -208,7 +211,9 @@ TEST_F(WTaskManagerTest, TheDestructorEmptiesTheObjectListsFirstThenDeletesInLis
   Log().clear();
   delete tm;
   tm = nullptr;
-  EXPECT_EQ(Log(), (Lines{"delete-effects", "a.dtor", "effects.dtor", "system.dtor", "b.dtor"}));
+  // The effect manager's leaving step empties its list once more as it goes.
+  EXPECT_EQ(Log(), (Lines{"delete-effects", "a.dtor", "delete-effects", "effects.dtor",
+                          "system.dtor", "b.dtor"}));
   EXPECT_EQ(g_pSystem, nullptr);
 }
 

@@ -48,7 +48,8 @@ TEST_F(OwningWalkListTest, SlotsAreHandedOutInOrderAndRenumberedByCompact) {
   EXPECT_EQ(Add("a"), 0u);
   EXPECT_EQ(Add("b"), 1u);
   EXPECT_EQ(Add("c"), 2u);
-  list_->Destroy(0);
+  list_->Remove(0);
+  list_->FreeRemoved();
   EXPECT_EQ(list_->size(), 3u);
   EXPECT_EQ(list_->Count(), 2u);
   EXPECT_EQ((*list_)[0], nullptr);
@@ -70,16 +71,17 @@ TEST_F(OwningWalkListTest, SlotsAreHandedOutInOrderAndRenumberedByCompact) {
 }
 
 // Inside a walk: an append is reached in the same walk, a placement only when it lies ahead;
-// Destroy frees at once (the slot already empty); what Remove keeps is freed when asked, and
-// when asked inside a walk, once the walk has ended.
+// what Remove keeps (the walking object itself too, with its slot already empty) is freed when
+// asked, and when asked inside a walk, once the walk has ended.
 TEST_F(OwningWalkListTest, ChangesInsideAWalk) {
   List* list = list_.get();
   Add("a", [list](Item* self) {
     self->on_free = [list] { g_log.push_back((*list)[0] == nullptr ? "a.slot-empty" : "?"); };
-    list->Destroy(0);
+    list->Remove(0);
+    g_log.push_back(self->name + ".still-whole");
   });
   Add("b");
-  Add("c", [list](Item*) { list->Destroy(1); });
+  Add("c", [list](Item*) { list->Remove(1); });
   Add("d", [this, list](Item*) {
     list->Remove(3);  // itself: still whole while its step runs
     Add("e", [list](Item*) {
@@ -88,8 +90,8 @@ TEST_F(OwningWalkListTest, ChangesInsideAWalk) {
     });
   });
   EXPECT_TRUE(Walk());
-  EXPECT_EQ(g_log, (std::vector<std::string>{"a", "a.free", "a.slot-empty", "b", "c", "b.free",
-                                             "d", "e", "d.free", "c.free"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a", "a.still-whole", "b", "c", "d", "e", "a.free",
+                                             "a.slot-empty", "b.free", "d.free", "c.free"}));
   g_log.clear();
   list->Compact();
   EXPECT_EQ(list->size(), 1u);
@@ -173,13 +175,16 @@ TEST_F(OwningWalkListTest, DestroyedUnderItsOwnWalks) {
                                              "never.free", "outer returned"}));
 }
 
-// Outside walks the list's end destroys what it still holds in slot order.
+// Outside walks the list's end destroys what it still holds in slot order, each slot emptied
+// before its object goes.
 TEST_F(OwningWalkListTest, DestroyedOutsideWalksFreesInSlotOrder) {
   Add("a");
   Add("b");
+  List* list = list_.get();
+  (*list)[1]->on_free = [list] { g_log.push_back((*list)[1] == nullptr ? "b.slot-empty" : "?"); };
   list_->Remove(0);
   list_.reset();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"b.free", "a.free"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b.free", "b.slot-empty", "a.free"}));
 }
 
 }  // namespace

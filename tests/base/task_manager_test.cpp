@@ -1,9 +1,11 @@
 #include "base/task_manager.h"
 
+#include "base/task_id.h"
 #include "base/task_lookup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,13 +14,14 @@ namespace {
 
 std::vector<std::string> g_log;
 
-// A task that logs its passes and runs an optional action inside each of them.
+// A task that logs its passes, its leaving step and its destructor, and runs an optional action
+// inside each pass and its leaving step.
 class Probe : public CTaskWorkSpace {
  public:
   explicit Probe(std::string name) : name_(std::move(name)) {}
   ~Probe() override {
+    Leave();
     g_log.push_back(name_ + ".dtor");
-    if (on_dtor) on_dtor();
   }
   void Work() override {
     g_log.push_back(name_ + ".work");
@@ -33,7 +36,15 @@ class Probe : public CTaskWorkSpace {
     if (on_after) on_after();
   }
 
-  std::function<void()> on_work, on_render, on_after, on_dtor;
+  const std::string& name() const { return name_; }
+
+  std::function<void()> on_work, on_render, on_after, on_leave;
+
+ protected:
+  void LeavePlay() override {
+    g_log.push_back(name_ + ".leave");
+    if (on_leave) on_leave();
+  }
 
  private:
   std::string name_;
@@ -58,7 +69,7 @@ TEST_F(TaskManagerTest, AddWritesIdPrioritiesAndCountersAndADuplicateDeletesTheN
   EXPECT_EQ(first->m_workEnable, 1);
   EXPECT_EQ(first->m_drawEnable, 1);
   EXPECT_EQ(tm.AddTask(new Probe("second"), 4, 3, 3), 0);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"second.dtor"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"second.leave", "second.dtor"}));
   EXPECT_EQ(tm.GetTask(4), first);
   EXPECT_EQ(tm.GetTask(5), nullptr);
 }
@@ -130,7 +141,7 @@ TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
          m.AddTask(a, 1, 0, 0);
          m.AddTask(new Probe("b"), 2, 0, 0);
        },
-       {"a.work", "a.dtor", "b.work"}, 1},
+       {"a.work", "a.leave", "b.work", "a.dtor"}, 1},
       {"adds a task of a later priority: worked in the same pass",
        [](CTaskManager& m) {
          auto* a = new Probe("a");
@@ -156,12 +167,12 @@ TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
          m.AddTask(a, 1, 0, 0);
          m.AddTask(new Probe("b"), 2, 0, 0);
        },
-       {"a.work", "b.dtor"}, 1},
-      {"a destructor deletes another task and adds one",
+       {"a.work", "b.leave", "b.dtor"}, 1},
+      {"a leaving step deletes another task and adds one",
        [](CTaskManager& m) {
          auto* a = new Probe("a");
          auto* b = new Probe("b");
-         b->on_dtor = [&m] {
+         b->on_leave = [&m] {
            m.DeleteTask(3);
            m.AddTask(new Probe("heir"), 4, 0, 0);
          };
@@ -170,7 +181,7 @@ TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
          m.AddTask(b, 2, 0, 0);
          m.AddTask(new Probe("c"), 3, 0, 0);
        },
-       {"a.work", "b.dtor", "c.dtor", "heir.work"}, 2},
+       {"a.work", "b.leave", "c.leave", "heir.work", "b.dtor", "c.dtor"}, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -183,13 +194,17 @@ TEST_F(TaskManagerTest, TasksChangeTheListDuringWalks) {
       EXPECT_EQ(m.TaskCount(), row.tasks_after);
       g_log.clear();
       m.Work();  // null entries are gone: nothing deleted runs again
-      for (const std::string& line : g_log) EXPECT_EQ(line.find(".dtor"), std::string::npos);
+      for (const std::string& line : g_log) {
+        EXPECT_EQ(line.find(".leave"), std::string::npos);
+        EXPECT_EQ(line.find(".dtor"), std::string::npos);
+      }
     }
   }
 }
 
-// A task may delete the manager from inside any of its passes: the tasks go at once in list
-// order (the running one too) and the pass stops without touching the manager again.
+// A task may delete the manager from inside any of its passes: the tasks leave at once in list
+// order (the running one too, and one that a leaving step adds), the pass stops without touching
+// the manager again, and each task is freed once, after the pass has returned.
 TEST_F(TaskManagerTest, TheManagerDeletedFromInsideEachOfItsPasses) {
   struct Row {
     const char* pass;
@@ -212,11 +227,14 @@ TEST_F(TaskManagerTest, TheManagerDeletedFromInsideEachOfItsPasses) {
     auto* killer = new Probe("killer");
     row.arm(killer, m);
     m->AddTask(killer, 2, 0, 0);
-    m->AddTask(new Probe("b"), 3, 0, 0);
+    auto* b = new Probe("b");
+    b->on_leave = [m] { m->AddTask(new Probe("heir"), 4, 0, 0); };
+    m->AddTask(b, 3, 0, 0);
     (m->*row.run)();
     const std::string p = std::string(".") + row.pass;
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a" + p, "killer" + p, "a.dtor", "killer.dtor",
-                                               "b.dtor"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a" + p, "killer" + p, "a.leave", "killer.leave",
+                                               "b.leave", "heir.leave", "a.dtor", "killer.dtor",
+                                               "b.dtor", "heir.dtor"}));
   }
 }
 
@@ -229,16 +247,33 @@ TEST_F(TaskManagerTest, ATaskAddedDuringTheRenderWalkIsDrawnInTheSameFrame) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"a.render", "b.render"}));
 }
 
-TEST_F(TaskManagerTest, TheDestructorDeletesInListOrderAndADyingTaskNeverFindsItself) {
+// Outside the passes a deleted task is freed at once, right after its leaving step.
+TEST_F(TaskManagerTest, TheDestructorDeletesInListOrderAndALeavingTaskNeverFindsItself) {
   auto* m = new CTaskManager;
   for (int id = 1; id <= 3; ++id) {
     auto* p = new Probe("t" + std::to_string(id));
-    p->on_dtor = [m, id] { g_log.push_back(m->GetTask(id) == nullptr ? "gone" : "found"); };
+    p->on_leave = [m, id] { g_log.push_back(m->GetTask(id) == nullptr ? "gone" : "found"); };
     m->AddTask(p, id, 0, 0);
   }
   delete m;
-  EXPECT_EQ(g_log,
-            (std::vector<std::string>{"t1.dtor", "gone", "t2.dtor", "gone", "t3.dtor", "gone"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"t1.leave", "gone", "t1.dtor", "t2.leave", "gone",
+                                             "t2.dtor", "t3.leave", "gone", "t3.dtor"}));
+}
+
+// A task that deletes itself in its Work goes on reading its own members: it has left (once, and
+// no lookup finds it) but is freed only after the walk. ASan watches the reads.
+TEST_F(TaskManagerTest, ATaskThatDeletesItselfInItsWorkMayStillReadItsMembers) {
+  Probe* self = Add("self", 1, 0, 0);
+  std::vector<std::string> seen;
+  self->on_work = [&, self] {
+    tm.DeleteTask(1);
+    seen.push_back(self->name() + (self->HasLeft() ? " left" : " here"));
+    seen.push_back(tm.GetTask(1) == nullptr ? "unlisted" : "listed");
+    seen.push_back(std::to_string(tm.TaskCount()));
+  };
+  tm.Work();
+  EXPECT_EQ(seen, (std::vector<std::string>{"self left", "unlisted", "0"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"self.work", "self.leave", "self.dtor"}));
 }
 
 // A game manager with no scenes and no factory, as g_pTaskManager.
@@ -249,9 +284,80 @@ class GameTasks : public CGameTaskManager {
     DeleteAllTasks();
     if (g_pTaskManager == this) g_pTaskManager = nullptr;
   }
-  void ClearTasks(int) override {}
+  void ClearTasks(int mode) override { DeleteSceneTasks(mode); }
   int AddTaskByType(int32_t, int32_t) override { return 0; }
 };
+
+// A leaving step that deletes another task (whose own step deletes the first back) and adds a
+// task, at each end a task meets: deleted by a task's Work, swept by the scene clear outside and
+// inside a walk, and deleted with the manager. Every step runs once, every task is freed once,
+// and the added task is reached: worked in the same walk, or swept with the rest.
+TEST_F(TaskManagerTest, LeavingStepsThatDeleteAndAddTasksRunOnceAtEveryEnd) {
+  struct Row {
+    const char* end;
+    std::function<void(GameTasks*&)> run;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"deleted by a task's Work",
+       [](GameTasks*& m) {
+         m->Work();
+         delete m;
+       },
+       {"killer.work", "leaver.leave", "other.leave", "heir.work", "leaver.dtor", "other.dtor",
+        "killer.leave", "killer.dtor", "heir.leave", "heir.dtor"}},
+      {"the scene clear outside the passes",
+       [](GameTasks*& m) {
+         m->ClearTasks(0);
+         g_log.push_back("cleared " + std::to_string(m->TaskCount()));
+         delete m;
+       },
+       {"leaver.leave", "other.leave", "leaver.dtor", "other.dtor", "heir.leave", "heir.dtor",
+        "cleared 1", "killer.leave", "killer.dtor"}},
+      {"the scene clear inside the Work walk",
+       [](GameTasks*& m) {
+         GameTasks* tasks = m;
+         dynamic_cast<Probe*>(m->GetTask(TASK_SYSTEM))->on_work = [tasks] {
+           tasks->ClearTasks(0);
+         };
+         m->Work();
+         g_log.push_back("cleared " + std::to_string(m->TaskCount()));
+         delete m;
+       },
+       {"killer.work", "leaver.leave", "other.leave", "heir.leave", "leaver.dtor", "other.dtor",
+        "heir.dtor", "cleared 1", "killer.leave", "killer.dtor"}},
+      {"the manager's destructor",
+       [](GameTasks*& m) { delete m; },
+       {"killer.leave", "killer.dtor", "leaver.leave", "other.leave", "leaver.dtor",
+        "other.dtor", "heir.leave", "heir.dtor"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.end);
+    g_log.clear();
+    auto* m = new GameTasks;
+    auto* killer = new Probe("killer");
+    killer->on_work = [m] { m->DeleteTask(2); };
+    m->AddTask(killer, TASK_SYSTEM, 0, 0);
+    auto* leaver = new Probe("leaver");
+    leaver->on_leave = [m] {
+      m->DeleteTask(3);
+      m->AddTask(new Probe("heir"), 4, 0, 0);
+    };
+    m->AddTask(leaver, 2, 0, 0);
+    auto* other = new Probe("other");
+    other->on_leave = [m] { m->DeleteTask(2); };
+    m->AddTask(other, 3, 0, 0);
+    row.run(m);
+    EXPECT_EQ(g_log, row.expected);
+    for (const char* name : {"killer", "leaver", "other", "heir"}) {
+      for (const char* what : {".leave", ".dtor"}) {
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), std::string(name) + what), 1)
+            << name << what;
+      }
+    }
+    EXPECT_EQ(g_pTaskManager, nullptr);
+  }
+}
 
 // A task of the same size as a probe that is no probe: a lookup must never take one for the
 // other, even when it comes back at the address of a deleted probe.
@@ -261,7 +367,7 @@ class NotAProbe : public CTaskWorkSpace {
 };
 
 // The kept answer is always what GetTask and a dynamic_cast give at that moment: across adds,
-// deletes and replacements, inside a walk, in the dying task's destructor and across managers.
+// deletes and replacements, inside a walk, in the leaving task's step and across managers.
 TEST_F(TaskManagerTest, TheTypedLookupAlwaysAnswersAsTheListStands) {
   constexpr int32_t kId = 7;
   auto expect_fresh = [](const char* step) {
@@ -293,7 +399,7 @@ TEST_F(TaskManagerTest, TheTypedLookupAlwaysAnswersAsTheListStands) {
   auto* swapper = new Probe("swapper");
   tasks->AddTask(swapper, 1, 0, 0);
   std::vector<Probe*> seen;
-  dynamic_cast<Probe*>(tasks->GetTask(kId))->on_dtor = [&] {
+  dynamic_cast<Probe*>(tasks->GetTask(kId))->on_leave = [&] {
     seen.push_back(FindTaskAs<Probe, kId>());
   };
   swapper->on_work = [&] {
@@ -306,7 +412,7 @@ TEST_F(TaskManagerTest, TheTypedLookupAlwaysAnswersAsTheListStands) {
   tasks->Work();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_NE(seen[0], nullptr);
-  EXPECT_EQ(seen[1], nullptr);  // in the destructor
+  EXPECT_EQ(seen[1], nullptr);  // in the leaving step
   EXPECT_EQ(seen[2], nullptr);
   EXPECT_EQ(seen[3], tasks->GetTask(kId));
   swapper->on_work = nullptr;

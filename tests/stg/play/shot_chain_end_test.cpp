@@ -1,7 +1,8 @@
 // Shot scripts whose "Finalize" makes the next shot script, in both languages and through one
 // or two scripts, at every way a play clears its shots: the stage's end, the boss's timer, the
-// retry key, the quit and the play's own destruction. The play survives every clear, and every
-// shot that started ("Initialize") finishes ("Finalize") exactly once.
+// retry key, the quit, a scene clear from inside a task's Work and the play's own destruction.
+// The play survives every clear, and every shot that started ("Initialize") finishes
+// ("Finalize") exactly once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,9 @@ namespace {
 
 using playtest::Log;
 
+// An id no game task takes.
+constexpr int32_t kClearingTaskId = 0x7FFF0000;
+
 // The older language's sounds, counted by name: its shots show their events through PlaySE.
 class CountingServices : public WScriptServices {
  public:
@@ -39,7 +43,7 @@ class CountingServices : public WScriptServices {
 
 enum class Language { kKw, kOlder };
 enum class Chain { kSelf, kTwoScripts };
-enum class Ending { kStageEnd, kTimerEnd, kRetryKey, kQuit, kPlayDestroyed };
+enum class Ending { kStageEnd, kTimerEnd, kRetryKey, kQuit, kClearInWalk, kPlayDestroyed };
 
 const char* Name(Ending e) {
   switch (e) {
@@ -47,6 +51,7 @@ const char* Name(Ending e) {
     case Ending::kTimerEnd: return "timer end";
     case Ending::kRetryKey: return "retry key";
     case Ending::kQuit: return "quit";
+    case Ending::kClearInWalk: return "clear in a walk";
     case Ending::kPlayDestroyed: return "play destroyed";
   }
   return "";
@@ -87,6 +92,27 @@ std::string OlderScript(Chain chain, Ending ending) {
          "script_shot t { @Initialize { PlaySE(init.wav); } @MainLoop { }\n"
          " @Finalize { PlaySE(fin.wav); CreateShotFromScript(s, 100, 100, 0, 0, 0, 0); } }\n";
 }
+
+// A task whose Work clears the scene, itself included, and then reads its own members, as a
+// screen ending the play from its own Work does; what it saw and how often it left are kept
+// outside it, since it is freed after the walk.
+class ClearingTask : public CTaskWorkSpace {
+ public:
+  ClearingTask(int* leaves, std::string* seen) : m_leaves(leaves), m_seen(seen) {}
+  ~ClearingTask() override { Leave(); }
+  void Work() override {
+    g_pTaskManager->ClearTasks(1);
+    *m_seen = m_name + (HasLeft() ? " left" : " still listed");
+  }
+
+ protected:
+  void LeavePlay() override { ++*m_leaves; }
+
+ private:
+  int* m_leaves;
+  std::string* m_seen;
+  std::string m_name = "clearer";
+};
 
 class ShotChainEnd : public playtest::PlayFixture {
  protected:
@@ -137,7 +163,7 @@ TEST_F(ShotChainEnd, EveryShotThatStartedFinishesOnceWhateverEndsThePlay) {
   for (Language language : {Language::kKw, Language::kOlder}) {
     for (Chain chain : {Chain::kSelf, Chain::kTwoScripts}) {
       for (Ending ending : {Ending::kStageEnd, Ending::kTimerEnd, Ending::kRetryKey, Ending::kQuit,
-                            Ending::kPlayDestroyed}) {
+                            Ending::kClearInWalk, Ending::kPlayDestroyed}) {
         const bool kw = language == Language::kKw;
         SCOPED_TRACE(std::string(kw ? "KW " : "older ") +
                      (chain == Chain::kSelf ? "self " : "two scripts ") + Name(ending));
@@ -178,6 +204,18 @@ TEST_F(ShotChainEnd, EveryShotThatStartedFinishesOnceWhateverEndsThePlay) {
           case Ending::kQuit:
             g_pSystem->EndScene(1);
             break;
+          case Ending::kClearInWalk: {
+            // In the first priority of the walk: the play and its managers leave while the walk
+            // is under way, most of them before their own Work has come.
+            int leaves = 0;
+            std::string seen;
+            ASSERT_EQ(tasks->AddTask(new ClearingTask(&leaves, &seen), kClearingTaskId, 0, 0), 1);
+            Frame();
+            EXPECT_EQ(seen, "clearer left");
+            EXPECT_EQ(leaves, 1);
+            EXPECT_EQ(tasks->GetTask(kClearingTaskId), nullptr);
+            break;
+          }
           case Ending::kPlayDestroyed:
             tasks->DeleteTask(TASK_STG_SYSTEM);
             tasks->ClearTasks(1);

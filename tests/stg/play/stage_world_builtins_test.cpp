@@ -392,4 +392,20 @@ TEST_F(StageBuiltins, CreateEventFromScriptStartsTheBlockOnceAndRefusesUnknownNa
   EXPECT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
 }
 
+// The scene cleared while an event the stage started still runs: the play leaves before the
+// event does (it comes first in the list), so the event, whose machine runs on the play's types,
+// goes without its "Finalize"; the clear ends with nothing of the play left.
+TEST_F(StageBuiltins, AnEventStillRunningGoesWithTheSceneClearAfterItsPlay) {
+  Stage("CreateEventFromScript(\"talk\");",
+        "script_event talk {\n @Initialize { }\n @MainLoop { Wait(1000); }\n"
+        " @Finalize { SetCommonData(\"fin\", 1); }\n}\n");
+  tasks->Work();
+  ASSERT_NE(tasks->GetTask(TASK_EVENT), nullptr);
+  tasks->ClearTasks(0);
+  EXPECT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
+  EXPECT_EQ(g_pSTGSystem, nullptr);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  play = nullptr;
+}
+
 }  // namespace
