@@ -48,6 +48,10 @@ void ShowIncludeError(const std::string& text) {
 
 }  // namespace
 
+CSTGScriptKWBase::CSTGScriptKWBase() : m_play(g_pSTGSystem) {}
+
+bool CSTGScriptKWBase::PlayStillLives() const { return g_pSTGSystem == m_play; }
+
 CSTGScriptKWBase::~CSTGScriptKWBase() {
   DeleteOwnedEffects();
   // The machine runs the engine's code: it goes first.

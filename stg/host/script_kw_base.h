@@ -17,6 +17,7 @@
 #include "script/kw_engine.h"
 #include "script/kw_machine.h"
 
+class CSTGPlayState;
 class CTextureData;
 
 // --- what a script error ends ---
@@ -127,7 +128,8 @@ static_assert([] {
 
 class CSTGScriptKWBase {
  public:
-  CSTGScriptKWBase() = default;
+  // Made in the play that is current (g_pSTGSystem), if any.
+  CSTGScriptKWBase();
   // Deletes the effect objects the script still owns (in creation order) while the effect
   // manager exists. The machine goes before the engine, the texts last.
   virtual ~CSTGScriptKWBase();
@@ -214,6 +216,11 @@ class CSTGScriptKWBase {
   // step did first).
   void DeleteOwnedEffects();
 
+  // Whether the play the host was made in is still the current one. The script runs on that
+  // play's value types and data: a host outliving it (a task list emptied in its own order)
+  // runs no more of its script, "Finalize" included.
+  bool PlayStillLives() const;
+
   // The host's whole file text after its "#include_script" expansion (line counts are taken in
   // it) and the compiled block after its "#include_function" expansion (error excerpts are taken
   // from it). Shared: a child host or a cached block keeps them alive.
@@ -253,6 +260,7 @@ class CSTGScriptKWBase {
 
   std::string m_textureName;  // empty: none
   std::vector<int32_t> m_ownedEffects;
+  const CSTGPlayState* m_play;  // null: made outside a play
 };
 
 // The error box's text and caption for a message at line `line` of `source` (1-based), as the

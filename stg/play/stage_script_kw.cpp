@@ -45,7 +45,7 @@ const BlockScanRules kBlockRules = {.mainWord = texts::kMainBlockWord,
 }  // namespace
 
 CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
-    : m_resourcePath(path), m_play(g_pSTGSystem) {
+    : m_resourcePath(path) {
   m_scriptPath = path;
   if (g_pDirectGraphics != nullptr) {
     g_pDirectGraphics->m_nearPlane = 10.0;
@@ -83,7 +83,7 @@ CSTGStageScriptKW::CSTGStageScriptKW(const std::string& path)
 CSTGStageScriptKW::~CSTGStageScriptKW() { Leave(); }
 
 void CSTGStageScriptKW::LeavePlay() {
-  if (m_ended == 0 && ApplicationRunning() && g_pSTGSystem == m_play) CallEvent("Finalize");
+  if (m_ended == 0 && ApplicationRunning() && PlayStillLives()) CallEvent("Finalize");
   if (m_mainCompiled && g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
   if (g_pSTGSystem != nullptr) {
     if (g_pDirectSound != nullptr && STGSystem() != nullptr) {

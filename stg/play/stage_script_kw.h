@@ -58,9 +58,6 @@ class CSTGStageScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   void UseDebugKey();
 
   std::string m_resourcePath;
-  // The play the script was made in: its "Finalize" runs only while that play lives, since the
-  // machine runs on the play's types and data.
-  const CSTGPlayState* m_play = nullptr;
   int32_t m_backgroundEvent = 0;
   bool m_mainCompiled = false;
   kw::event_handle m_mainLoop;

@@ -49,7 +49,7 @@ const BlockScanRules kBlockRules = {.mainWord = CSTGPlayerScriptKW::kMainBlockWo
 
 }  // namespace
 
-CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) : m_play(g_pSTGSystem) {
+CSTGPlayerScriptKW::CSTGPlayerScriptKW(const std::string& path) {
   m_scriptPath = path;
   m_bombs = 3.0f;
   m_initialBombs = 3;
@@ -97,7 +97,7 @@ CSTGPlayerScriptKW::~CSTGPlayerScriptKW() {
 
 void CSTGPlayerScriptKW::LeavePlay() {
   const bool retry = g_pSTGSystem != nullptr && g_pSTGSystem->m_retryInProgress == 1;
-  if (m_ended == 0 && !retry && g_pSTGSystem == m_play) CallEvent("Finalize");
+  if (m_ended == 0 && !retry && PlayStillLives()) CallEvent("Finalize");
   DeleteOwnedEffects();
   CSTGPlayerBase::LeavePlay();
 }

@@ -69,7 +69,4 @@ class CSTGPlayerScriptKW : public CSTGPlayerBase, public CSTGScriptKWBase {
   kw::event_handle m_mainLoop;
   kw::event_handle m_missed;
   kw::event_handle m_drawLoop;
-  // The play whose value types the script was compiled against (null: none). A player
-  // outliving it (a task list emptied in its own order) runs no more of its script.
-  const CSTGPlayState* m_play = nullptr;
 };

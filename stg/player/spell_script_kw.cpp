@@ -34,7 +34,7 @@ CSTGSpellScriptKW::CSTGSpellScriptKW(const std::string& path, std::shared_ptr<co
                                      std::shared_ptr<const std::string> source,
                                      std::shared_ptr<kw::script_engine> engine, int32_t line_offset,
                                      const kw::value& argument)
-    : m_argument(argument), m_play(g_pSTGSystem) {
+    : m_argument(argument) {
   // The game-object fields of every effect: alpha 255, both collisions and the auto delete on,
   // no motion, object kind OBJ_EFFECT, layers 3 (the bases' own values, restated where they
   // are the spell card's).
@@ -72,7 +72,7 @@ CSTGSpellScriptKW::~CSTGSpellScriptKW() {
 
 void CSTGSpellScriptKW::LeavePlay() {
   FadeBackgrounds(0);
-  if (m_ended == 0 && g_pSTGSystem == m_play) CallEvent("Finalize");
+  if (m_ended == 0 && PlayStillLives()) CallEvent("Finalize");
   DeleteOwnedEffects();
   CSTGBombBase::LeavePlay();
 }
@@ -86,7 +86,7 @@ void CSTGSpellScriptKW::Work() {
     if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteEffect(m_taskId);
     return;
   }
-  if (g_pSTGSystem != m_play) return;
+  if (!PlayStillLives()) return;
   // Kept: no spell card starts below 0, but a delay before its script would count up here.
   if (m_frameCounter < 0) {
     ++m_frameCounter;

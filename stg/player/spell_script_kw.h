@@ -50,9 +50,6 @@ class CSTGSpellScriptKW : public CSTGBombBase, public CSTGScriptKWBase {
  private:
   kw::value m_argument;
   kw::event_handle m_mainLoop;
-  // The play whose value types the script runs with (null: none). A spell card outliving it
-  // (a task list emptied in its own order) runs no more of its script.
-  const CSTGPlayState* m_play = nullptr;
 
  protected:
   // Leaving: the backgrounds undim and "Finalize" runs unless the script failed; then its effect

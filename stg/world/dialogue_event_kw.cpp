@@ -173,8 +173,7 @@ void CSTGEventScriptKW::Select::Draw() {
 // ---- The event ----
 
 CSTGEventScriptKW::CSTGEventScriptKW(const std::string& path, std::shared_ptr<const std::string> text,
-                                     std::shared_ptr<const std::string> block, int32_t line_offset)
-    : m_play(g_pSTGSystem) {
+                                     std::shared_ptr<const std::string> block, int32_t line_offset) {
   m_scriptPath = path;
   m_lineOffset = line_offset;
   SetRunningEventKind(kEventKindKW);
@@ -221,7 +220,7 @@ CSTGEventScriptKW::~CSTGEventScriptKW() { Leave(); }
 void CSTGEventScriptKW::LeavePlay() {
   // A file that could not be read leaves no machine: nothing to finalise.
   if (m_machine != nullptr && m_ended == 0 && !m_machine->get_repeat_call() &&
-      g_pSTGSystem == m_play) {
+      PlayStillLives()) {
     CallEvent("Finalize");
   }
   m_page.reset();

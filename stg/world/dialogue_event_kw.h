@@ -124,9 +124,6 @@ class CSTGEventScriptKW : public CTaskWorkSpace, public CSTGScriptKWBase {
   void StartStageClear();
 
   kw::event_handle m_mainLoop;
-  // The play the event was made in: its "Finalize" runs only while that play lives, since the
-  // machine runs on the play's types and data.
-  const CSTGPlayState* m_play = nullptr;
 };
 
 // Adds a KW event for a named block of the play's compiled-script cache, as CreateEventFromScript

@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/pack_writer.h"
 #include "play_fixture.h"
+#include "stg/support/source_files.h"
 #include "stg/player/player_script_kw.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -225,11 +224,8 @@ TEST_F(PlayStart, ClearingTheCacheKeepsTheSpellsOfAPlayerReadFromAnArchive) {
 // of that file, whether the default stage file lies loose beside the engine (kept under the
 // script path "") or comes from the engine's archive.
 TEST_F(PlayStart, AChildLooksUpItsCreatorsFileInItsInitializeWithAnyDefaultStageFile) {
-  std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
-                      std::ios::binary);
-  std::stringstream stage_text;
-  stage_text << stage.rdbuf();
-  ASSERT_FALSE(stage_text.str().empty());
+  const std::string stage_text = stg_test::ReadSourceFile("assets/data/stage/stage0.txt");
+  ASSERT_FALSE(stage_text.empty());
   app.Write("script/a.txt",
             "#Quillvane[Single]\n"
             "script_enemy_main { @Initialize { SetLife(100); "
@@ -244,9 +240,9 @@ TEST_F(PlayStart, AChildLooksUpItsCreatorsFileInItsInitializeWithAnyDefaultStage
     plat::ClearRecordedDialogs();
     std::filesystem::remove(app.OsPathOf("stage/stage0.txt"));
     if (loose) {
-      app.Write("stage/stage0.txt", stage_text.str());
+      app.Write("stage/stage0.txt", stage_text);
     } else {
-      app.Write("qv_lar.dat", packtest::Build({{"stage0.txt", stage_text.str()}}));
+      app.Write("qv_lar.dat", packtest::Build({{"stage0.txt", stage_text}}));
     }
     CSTGSystem* play = StartPlay(Entry(0, "script\\a.txt"), PlayerInfoRecord{});
     ASSERT_NE(play, nullptr);
@@ -265,12 +261,9 @@ TEST_F(PlayStart, AChildLooksUpItsCreatorsFileInItsInitializeWithAnyDefaultStage
 // play back to the lists, with no stage clear; a boss that leaves without an error (it
 // vanished, or its body ended) clears the stage, even before the stage's first look at it.
 TEST_F(PlayStart, EveryPlayThroughTheDefaultStageEndsWhateverFrameItsBossGoesIn) {
-  std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
-                      std::ios::binary);
-  std::stringstream stage_text;
-  stage_text << stage.rdbuf();
-  ASSERT_FALSE(stage_text.str().empty());
-  app.Write("stage/stage0.txt", stage_text.str());
+  const std::string stage_text = stg_test::ReadSourceFile("assets/data/stage/stage0.txt");
+  ASSERT_FALSE(stage_text.empty());
+  app.Write("stage/stage0.txt", stage_text);
   enum End { kBackToListWithBox, kStageClear };
   const std::string kw_fail = "let fa = [1]; let fb = fa[3];";
   const std::string kw_boss = "#Quillvane[Single]\nscript_enemy_main { let f = 0;\n";

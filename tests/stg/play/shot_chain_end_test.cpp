@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "play_fixture.h"
+#include "stg/support/source_files.h"
 #include "platform/dik_codes.h"
 #include "script/wscript_services.h"
 #include "stg/host/common_data.h"
@@ -119,12 +118,9 @@ class ShotChainEnd : public playtest::PlayFixture {
   void SetUp() override {
     PlayFixture::SetUp();
     tasks->make_screens = false;  // a clear ends the stage and, with one stage, the play
-    std::ifstream stage(std::string(QV_TEST_SOURCE_DIR) + "/assets/data/stage/stage0.txt",
-                        std::ios::binary);
-    std::stringstream stage_text;
-    stage_text << stage.rdbuf();
-    ASSERT_FALSE(stage_text.str().empty());
-    app.Write("stage/stage0.txt", stage_text.str());
+    const std::string stage_text = stg_test::ReadSourceFile("assets/data/stage/stage0.txt");
+    ASSERT_FALSE(stage_text.empty());
+    app.Write("stage/stage0.txt", stage_text);
     SetWScriptServices(&services);
   }
   void TearDown() override {
@@ -144,16 +140,7 @@ class ShotChainEnd : public playtest::PlayFixture {
   }
   // The KW shots' counts as their last SaveCommonData left them.
   int SavedCount(const char* key) {
-    const std::string bytes = app.Read("script/chain_save.dat");
-    if (bytes.empty()) return 0;
-    kw::script_type_manager types;
-    CommonDataArea area("");
-    if (!area.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &types,
-                            true)) {
-      return -1;
-    }
-    const kw::value* v = area.FindValue(key);
-    return v == nullptr ? 0 : static_cast<int>(v->as_real());
+    return stg_test::SavedNumber(app.Read("script/chain_save.dat"), key);
   }
 
   CountingServices services;

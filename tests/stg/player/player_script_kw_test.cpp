@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "base/pack_writer.h"
 #include "player_fixture.h"
 #include "stg/host/builtin_table.h"
 #include "stg/player/shot_player_bullets.h"
 #include "stg/player/shot_bullets.h"
+#include "stg/support/source_files.h"
 
 namespace {
 
@@ -23,15 +21,8 @@ using player_test::kShot;
 using player_test::kSlow;
 using stg_fakes::HitCall;
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string SampleFile(const std::string& name) {
-  return ReadSource("assets/game/player/sample/" + name);
+  return stg_test::ReadSourceFile("assets/game/player/sample/" + name);
 }
 
 class PlayerScript : public player_test::PlayerPlay {

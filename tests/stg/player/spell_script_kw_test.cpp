@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "base/task_id.h"
 #include "directx/direct_graphics.h"
@@ -14,12 +12,12 @@
 #include "platform/cp932.h"
 #include "platform/gfx_recording_device.h"
 #include "player_fixture.h"
-#include "stg/host/common_data.h"
 #include "stg/host/script_kw_base.h"
 #include "stg/player/player_script_kw.h"
 #include "stg/player/shot_bullets.h"
 #include "stg/player/shot_math.h"
 #include "stg/player/spell_script_kw.h"
+#include "stg/support/source_files.h"
 #include "stg/world/background_stage.h"
 #include "stg/world/cutin_effects.h"
 #include "stg/world/enemy_script_kw.h"
@@ -29,13 +27,6 @@
 namespace {
 
 using player_test::kBomb;
-
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class SpellCard : public player_test::PlayerPlay {
  protected:
@@ -109,17 +100,7 @@ class SpellCard : public player_test::PlayerPlay {
   void PlaySampleCard(bool draw);
   // "end" in the save file of the fixture's script, as a card's Finalize last saved it; 0 when
   // none was saved, -1 for a file that does not read.
-  int SavedEnds() {
-    const std::string bytes = app.Read("script/s_save.dat");
-    if (bytes.empty()) return 0;
-    kw::script_type_manager types;
-    CommonDataArea area("");
-    if (!area.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &types, true)) {
-      return -1;
-    }
-    const kw::value* v = area.FindValue("end");
-    return v == nullptr ? 0 : static_cast<int>(v->as_real());
-  }
+  int SavedEnds() { return stg_test::SavedNumber(app.Read("script/s_save.dat"), "end"); }
 
   std::unique_ptr<CDirectGraphics> graphics;
   std::unique_ptr<CTextureList> textures;
@@ -143,9 +124,9 @@ const char* const kLoggingSpell =
 // `draw` every frame is drawn on the recording device and the card's drawing is checked too.
 void SpellCard::PlaySampleCard(bool draw) {
   for (const char* f : {"sample.txt", "sample_shot.txt", "sample.png", "sample_cutin.png"}) {
-    app.Write(std::string("player/sample/") + f, ReadSource(std::string("assets/game/player/sample/") + f));
+    app.Write(std::string("player/sample/") + f, stg_test::ReadSourceFile(std::string("assets/game/player/sample/") + f));
   }
-  app.Write("script/frost/blizzard.txt", ReadSource("assets/game/script/frost/steps/blizzard.txt"));
+  app.Write("script/frost/blizzard.txt", stg_test::ReadSourceFile("assets/game/script/frost/steps/blizzard.txt"));
   engine_resolver = true;
   if (draw) UseGraphics();
   PlayerInfoRecord r;

@@ -3,9 +3,7 @@
 // expressions, the ways it ends, and where a named event file is read from.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "base/archive_list.h"
@@ -14,6 +12,7 @@
 #include "script/wscript_services.h"
 #include "stg/world/dialogue_event_w.h"
 #include "stg/world/dialogue_fixture.h"
+#include "stg/support/source_files.h"
 
 namespace dialogue_test {
 namespace {
@@ -200,11 +199,7 @@ TEST_F(DialogueWScriptTest, ANamedEventReadsItsFileFromTheDiskOrTheArchives) {
 }
 
 TEST_F(DialogueWScriptTest, TheBundledScenePlaysToItsEndWhileTheStageScriptWaits) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/frost/frost_event_w.txt",
-                   std::ios::binary);
-  std::stringstream source;
-  source << in.rdbuf();
-  const std::string text = source.str();
+  const std::string text = stg_test::ReadSourceFile("assets/game/script/frost/frost_event_w.txt");
   // The block between the braces after its name, as the W-script enemy's Event finds it: in the
   // text without its comments, where the interpreter's ranges lie.
   CScriptBase probe;

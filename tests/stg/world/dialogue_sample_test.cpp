@@ -3,8 +3,6 @@
 // stage ends by the event's stage clear (second answer) or by the farewell scene (first answer).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/script_entry.h"
@@ -13,17 +11,15 @@
 #include "stg/play/play_fixture.h"
 #include "stg/play/play_start.h"
 #include "stg/world/dialogue_event_kw.h"
+#include "stg/support/source_files.h"
 
 namespace {
 
 using playtest::Log;
 
+// A bundled script, by its path in the game's script folder.
 std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/" + relative,
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return stg_test::ReadSourceFile("assets/game/script/" + relative);
 }
 
 class DialogueSample : public playtest::PlayFixture {

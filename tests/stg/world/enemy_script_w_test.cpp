@@ -559,11 +559,10 @@ script_enemy child { @Initialize { Nothing(1); } @MainLoop { } }
 }  // namespace
 }  // namespace world_test
 
-#include <fstream>
-#include <sstream>
 #include <typeinfo>
 
 #include "stg/player/shot_bullets.h"
+#include "stg/support/source_files.h"
 
 namespace world_test {
 namespace {
@@ -571,13 +570,9 @@ namespace {
 class BundledWScriptBoss : public WScriptEnemy {
  protected:
   CSTGEnemyScript* Start() {
-    std::ifstream in(std::string(QV_TEST_SOURCE_DIR) +
-                         "/assets/game/script/wscript_boss/frost_echo.txt",
-                     std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty());
-    app.Write("script/frost_echo.txt", text.str());
+    const std::string text = stg_test::ReadSourceFile("assets/game/script/wscript_boss/frost_echo.txt");
+    EXPECT_FALSE(text.empty());
+    app.Write("script/frost_echo.txt", text);
     return Boss(app.In("script\\frost_echo.txt"));
   }
 };

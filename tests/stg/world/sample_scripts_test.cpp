@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/script_entry.h"
 #include "stg/play/play_start.h"
+#include "stg/support/source_files.h"
 #include "stg/world/world_fixture.h"
 
 namespace {
 
+// A bundled script, by its path in the game's script folder.
 std::string ReadSource(const std::string& relative) {
-  std::ifstream in(std::string(QV_TEST_SOURCE_DIR) + "/assets/game/script/" + relative,
-                   std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return stg_test::ReadSourceFile("assets/game/script/" + relative);
 }
 
 class SampleScripts : public world_test::EnemyScriptFixture {
