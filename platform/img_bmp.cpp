@@ -98,17 +98,18 @@ bool Reader::Decode(bool (*within_limits)(int64_t, int64_t), std::string* why) {
     compression = plat::ReadLe32(data_ + 30);
     colours_used = plat::ReadLe32(data_ + 46);
     if (compression == kBitFields || compression == kAlphaBitFields) {
-      // The masks sit in the larger headers, or follow the 40-byte one.
+      // The masks sit in the larger headers, or follow the 40-byte one: from byte 54 of the
+      // file on either way, and inside the file whatever the header's size (one of an odd
+      // size below 56 bytes holds only some of them, or none).
       const size_t at = 14 + 40;
       const size_t count = compression == kAlphaBitFields ? 4 : 3;
-      if (header == 40) {
-        if (size_ < at + 4 * count) return Fail(why, "image data cut short");
-        palette_at += 4 * count;
-      }
+      const bool alpha = count == 4 || header >= 56;
+      if (size_ < at + 4 * (alpha ? 4 : 3)) return Fail(why, "image data cut short");
+      if (header == 40) palette_at += 4 * count;
       masks.r = plat::ReadLe32(data_ + at);
       masks.g = plat::ReadLe32(data_ + at + 4);
       masks.b = plat::ReadLe32(data_ + at + 8);
-      if (count == 4 || header >= 56) masks.a = plat::ReadLe32(data_ + at + 12);
+      if (alpha) masks.a = plat::ReadLe32(data_ + at + 12);
     }
   }
   if (!within_limits(width_, height_)) return Fail(why, "image size out of range");

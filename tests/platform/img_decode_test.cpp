@@ -209,6 +209,48 @@ TEST(ImgDecode, ABmpThatCannotBackItsSizeIsRefused) {
   EXPECT_EQ(runs.pixels.size(), 510u);
 }
 
+// Every part of a BMP file the header points at (masks, palette, rows) must lie inside the
+// file, whatever the header's size: the files are held in buffers of exactly their size, so a
+// read past the end is a read outside the buffer.
+TEST(ImgDecode, ABmpWhosePartsLiePastItsEndIsCutShort) {
+  using imgtest::Le;
+  const std::string pixel = Bytes({0x40, 0x30, 0x20, 0x10});
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      // The masks would take bytes 54 to 65 (or 69 with an alpha mask).
+      {"42-byte header, masks, nothing more", BmpFile(1, 1, 32, 3, "", "", 42)},
+      {"42-byte header, masks, a row", BmpFile(1, 1, 32, 3, "", pixel, 42)},
+      {"44-byte header, masks, a row", BmpFile(1, 1, 32, 3, "", pixel, 44)},
+      {"50-byte header, alpha masks, a row", BmpFile(1, 1, 32, 6, "", pixel, 50)},
+      {"55-byte header, 16 bits, masks but no row", BmpFile(1, 1, 16, 3, "", "", 55)},
+      {"40-byte header, masks cut short", BmpFile(1, 1, 32, 3, "", pixel)},
+      {"40-byte header, alpha mask cut short", BmpFile(1, 1, 32, 6, Le(0xFF, 4), pixel + pixel)},
+      {"44-byte header, palette past the end", BmpFile(1, 1, 8, 0, "", "", 44)},
+      {"44-byte header, rows past the end", BmpFile(2, 2, 24, 0, "", std::string(15, '\0'), 44)},
+      {"108-byte header, rows past the end", BmpFile(1, 2, 32, 3, "", pixel, 108)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file(c.file.begin(), c.file.end());
+    img::Image image;
+    std::string error;
+    EXPECT_FALSE(img::Decode(file.data(), file.size(), &image, &error));
+    EXPECT_EQ(error, "image data cut short");
+  }
+  // Masks that run on from a 44-byte header into the bytes after it are a picture.
+  std::string spilling =
+      BmpFile(1, 1, 32, 3, Le(0xFF00, 4) + Le(0xFF0000, 4), pixel, 44).replace(54, 4, Le(0xFF, 4));
+  ASSERT_EQ(spilling.size(), 70u);
+  const std::vector<uint8_t> file(spilling.begin(), spilling.end());
+  img::Image image;
+  std::string error;
+  ASSERT_TRUE(img::Decode(file.data(), file.size(), &image, &error)) << error;
+  EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF403020u}));
+}
+
 // A PNG of colour type `type` (8 bits a sample) from its raw rows, filter bytes included,
 // with optional PLTE and tRNS chunks.
 std::string PngOfType(int w, int h, int type, const std::string& rows, const std::string& plte = "",
