@@ -162,6 +162,16 @@ void SetGradient(int bottom_r, int bottom_g, int bottom_b) {
   if (g_pTextTexture != nullptr) g_pTextTexture->SetColors(1, bottom_r, bottom_g, bottom_b, 255, 255, 255);
 }
 
+// Draws a whole text texture with its text, not its wider power-of-two bitmap, centred at x:
+// the bitmap is placed so that its first text column lies half the text's width left of x,
+// texel for pixel.
+void DrawTextCentred(CTextureData* text, int32_t x, float y) {
+  const int32_t left = x - text->GetContentWidth() / 2;
+  text->DrawSprite(0, 0, text->GetWidth(), text->GetHeight(),
+                   static_cast<float>(left + text->GetWidth() / 2), y, 1.0f, 1.0f, 1.0f, 0.0f,
+                   0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
 }  // namespace
 
 CSTGGetSpellBonus::CSTGGetSpellBonus(int32_t bonus) {
@@ -194,15 +204,13 @@ void CSTGGetSpellBonus::Render() {
   Blend(kAlpha);
   Filter(kPoint);
   const PlayFieldRect& f = kPlayField;
-  const float centre = static_cast<float>((2 * f.left + f.width) / 2);
+  const int32_t centre = (2 * f.left + f.width) / 2;
   CTextureData* title = Texture(m_titleTexture);
   if (title == nullptr) return;
-  title->DrawSprite(0, 0, title->GetWidth(), title->GetHeight(), centre, 120.0f, 1.0f, 1.0f, 1.0f,
-                    0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  DrawTextCentred(title, centre, 120.0f);
   CTextureData* score = Texture(m_scoreTexture);
   if (score == nullptr) return;
-  score->DrawSprite(0, 0, score->GetWidth(), score->GetHeight(), centre + 32.0f, 160.0f, 1.0f,
-                    1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  DrawTextCentred(score, centre + 32, 160.0f);
 }
 
 // --- charge effects ---

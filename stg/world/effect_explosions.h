@@ -76,7 +76,8 @@ class CSTGHitEffect : public CSTGGrazes {
   CSTGHitEffect(float x, float y);
 };
 
-// "Spell Card Bonus！" and the bonus paid, for 121 frames.
+// "Spell Card Bonus！" and the bonus paid, for 121 frames: the title's text centred on the play
+// field, the score's 32 pixels right of that centre and 40 lower.
 class CSTGGetSpellBonus : public CSTGEffectBase {
  public:
   static constexpr const char* kTitleTexture = "GetSpellBonus";

@@ -217,12 +217,14 @@ TEST_F(BossEffects, SpellBonusShowsBothTextsAndTakesThemAway) {
   device->draws.clear();
   Draw();
   ASSERT_EQ(device->draws.size(), 2u);
-  // Title centred at the play field's centre (224, 120), the score 32 right and 40 lower.
-  auto centre = [](const gfx::RecordingDevice::DrawRecord& d) {
-    return std::pair<float, float>((d.screen[0].x + d.screen[3].x) / 2, (d.screen[0].y + d.screen[3].y) / 2);
+  // The title's text (not its wider bitmap) centred at the play field's centre (224, 120),
+  // the score's 32 right and 40 lower.
+  auto centre = [this](const gfx::RecordingDevice::DrawRecord& d, const char* name) {
+    const float text_width = static_cast<float>(list->LookupTexture(name)->GetContentWidth());
+    return std::pair<float, float>(d.screen[0].x + text_width / 2, (d.screen[0].y + d.screen[3].y) / 2);
   };
-  const auto title = centre(device->draws[0]);
-  const auto score = centre(device->draws[1]);
+  const auto title = centre(device->draws[0], "GetSpellBonus");
+  const auto score = centre(device->draws[1], "GetSpellBonus_Score");
   EXPECT_NEAR(title.first, 224.0f, 1.0f);
   EXPECT_NEAR(title.second, 120.0f, 1.0f);
   EXPECT_NEAR(score.first - title.first, 32.0f, 1.0f);
