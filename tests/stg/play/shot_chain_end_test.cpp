@@ -1,8 +1,12 @@
-// Shot scripts whose "Finalize" makes the next shot script, in both languages and through one
-// or two scripts, at every way a play clears its shots: the stage's end, the boss's timer, the
-// retry key, the quit, a scene clear from inside a task's Work and the play's own destruction.
-// The play survives every clear, and every shot that started ("Initialize") finishes
-// ("Finalize") exactly once.
+// How chains of shot scripts end, in both languages, through the real play.
+//
+// Shot scripts whose "Finalize" makes the next shot script, through one or two scripts, at
+// every way a play clears its shots: the stage's end, the boss's timer, the retry key, the quit,
+// a scene clear from inside a task's Work and the play's own destruction. The play survives
+// every clear, and every shot that started ("Initialize") finishes ("Finalize") exactly once.
+//
+// A shot script whose "Initialize" makes its own kind stops at the nesting bound; the shots
+// made before it fly, draw and end as their script says.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +19,9 @@
 #include "script/wscript_services.h"
 #include "stg/host/common_data.h"
 #include "stg/play/play_start.h"
+#include "stg/player/shot_base.h"
 #include "stg/player/stg_task_shot.h"
+#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -217,6 +223,108 @@ TEST_F(ShotChainEnd, EveryShotThatStartedFinishesOnceWhateverEndsThePlay) {
         EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
       }
     }
+  }
+}
+
+// The boss makes one shot script whose "Initialize" makes the next of its kind before it takes
+// its graphic; each draws every frame and ends once past the bottom of the field.
+std::string KwEchoScript() {
+  auto count = [](const char* key) {
+    return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
+           "\", 0) + 1);";
+  };
+  return "#Quillvane[Single]\n"
+         "script_enemy_main { @Initialize { SetLife(100);"
+         " CreateShotFromScript(\"Echo\", 100, 100, 2, 90, 0, 0); }\n"
+         " @MainLoop { SetCollisionA(GetX, GetY, 24); } }\n"
+         "script_shot Echo {\n"
+         " @Initialize { " + count("init") +
+         " CreateShotFromScript(\"Echo\", GetX, GetY, 2, 90, 0, 0); SetDefault(RED01); }\n"
+         " @MainLoop { if (GetY > GetClipMaxY + 16) { End; } }\n"
+         " @DrawLoop { " + count("draw") + " DrawGraphicDefault; }\n"
+         " @Finalize { " + count("fin") + " } }\n";
+}
+
+std::string OlderEchoScript() {
+  return "#Quillvane\n"
+         "script_enemy_main { @Initialize { SetLife(100);"
+         " CreateShotFromScript(Echo, 100, 100, 2, 90, 0, 0); }\n"
+         " @MainLoop { SetCollisionA(GetX, GetY, 24); } }\n"
+         "script_shot Echo {\n"
+         " @Initialize { PlaySE(init.wav); CreateShotFromScript(Echo, GetX, GetY, 2, 90, 0, 0);"
+         " SetDefault(RED01); }\n"
+         " @MainLoop { if (GetY > GetClipMaxY + 16) { End; } }\n"
+         " @DrawLoop { PlaySE(draw.wav); DrawGraphicDefault(); }\n"
+         " @Finalize { PlaySE(fin.wav); } }\n";
+}
+
+// Sixteen are made, one inside the other's "Initialize"; the sixteenth cannot make its own and
+// shows the one box. It leaves in its first frame without "Finalize"; the other fifteen move two
+// pixels a frame, draw in every frame and end past the field, each with its "Finalize", and the
+// shot manager is empty again. The boss and the play go on.
+TEST_F(ShotChainEnd, ShotsMadeBeforeTheNestingBoundFlyDrawAndEndAsScripted) {
+  constexpr size_t kMade = 16;
+  constexpr size_t kFlying = kMade - 1;
+  for (Language language : {Language::kKw, Language::kOlder}) {
+    const bool kw = language == Language::kKw;
+    SCOPED_TRACE(kw ? "KW" : "older");
+    services.played.clear();
+    plat::ClearRecordedDialogs();
+    app.Write("script/echo.txt", kw ? KwEchoScript() : OlderEchoScript());
+    ScriptEntry entry;
+    entry.type = ScriptEntry::kSingle;
+    entry.scriptVersion = kw ? 2 : 1;
+    entry.path = "script\\echo.txt";
+    entry.title = "Echo";
+    ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
+    CSTGPlayState* play = g_pSTGSystem;
+    auto count = [&](const char* key) {
+      if (!kw) return services.Count(std::string(key) + ".wav");
+      const kw::value* v = play->m_commonData.GetDefaultArea().FindValue(key);
+      return v == nullptr ? 0 : static_cast<int>(v->as_real());
+    };
+    auto live = [] {
+      std::vector<const CSTGShotBase*> shots;
+      for (size_t i = 0; i < g_pSTGTaskShot->GetShotListSize(); ++i) {
+        if (const CSTGShotBase* s = g_pSTGTaskShot->GetShotAt(i)) shots.push_back(s);
+      }
+      return shots;
+    };
+
+    for (int i = 0; i < 10 && g_pSTGTaskShot->CountShots() == 0; ++i) Frame();
+    ASSERT_EQ(g_pSTGTaskShot->CountShots(), kMade);
+    EXPECT_EQ(count("init"), static_cast<int>(kMade));
+    const std::vector<plat::DialogRecord> boxes = Dialogs();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(cp932::FromUtf8("弾スクリプト(Echo)の入れ子が深すぎます。")),
+              std::string::npos);
+
+    // In flight: every frame each of the fifteen is two pixels further and has drawn once.
+    float y = live().front()->m_y;
+    int draws = count("draw");
+    int frames = 0;
+    while (g_pSTGTaskShot->CountShots() != 0 && frames < 1000) {
+      Frame();
+      ++frames;
+      ASSERT_NE(g_pSTGSystem, nullptr);
+      const std::vector<const CSTGShotBase*> shots = live();
+      if (shots.empty()) break;
+      ASSERT_EQ(shots.size(), kFlying) << "frame " << frames;
+      y += 2.0f;
+      for (const CSTGShotBase* s : shots) {
+        ASSERT_EQ(s->m_y, y) << "frame " << frames;
+        EXPECT_EQ(s->m_speed, 2.0f);
+      }
+      EXPECT_EQ(count("draw") - draws, static_cast<int>(kFlying)) << "frame " << frames;
+      draws = count("draw");
+    }
+    EXPECT_EQ(g_pSTGTaskShot->CountShots(), 0u);
+    EXPECT_GT(y, 464.0f + 16.0f);  // the field's bottom and the script's margin
+    EXPECT_EQ(count("fin"), static_cast<int>(kFlying));
+    EXPECT_NE(g_pSTGTaskEnemy->GetBoss(), nullptr);
+    EXPECT_EQ(Dialogs().size(), 1u);
+    g_pSystem->EndScene(1);
+    ASSERT_EQ(g_pSTGSystem, nullptr);
   }
 }
 
