@@ -307,6 +307,7 @@ TEST_F(ReplayTool, RefusesAPlayerArgumentThatNamesNoOnePlayer) {
       {"player\\two.dat-a.txt;b.txt;",
        "names 2 players; name one: player\\two.dat-a.txt; player\\two.dat-b.txt;"},
       {"player\\two.dat-c.txt;", "no player script at "},
+      {"player\\two.dat-a.txt;c.txt;", "no player script at "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.player);

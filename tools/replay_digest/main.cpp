@@ -167,13 +167,12 @@ bool ChoosePlayer(const ScriptEntry& entry, const std::string& argument, PlayerI
         missing = true;
         Error("no player script at " + plat::OsPath(path));
       });
+  if (missing) return false;
   if (records.size() == 1) {
     *out = records.front();
     return true;
   }
-  if (records.empty()) {
-    return missing ? false : Error(Shown(token) + " is no player script (no player header)");
-  }
+  if (records.empty()) return Error(Shown(token) + " is no player script (no player header)");
   std::string names;
   for (const PlayerInfoRecord& r : records) {
     names += " " + (IsBuiltInPlayerKind(r.playerKind)
