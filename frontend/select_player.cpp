@@ -160,12 +160,11 @@ CSelectPlayer::CSelectPlayer(int32_t list_type, const ScriptEntry& entry)
   m_lastIndex = CursorIndex();
 }
 
-void CSelectPlayer::AddToken(const std::string& token) {
-  const std::vector<PlayerInfoRecord> built_in = BuiltInPlayers(token);
-  if (!built_in.empty()) {
-    m_records.insert(m_records.end(), built_in.begin(), built_in.end());
-    return;
-  }
+std::vector<PlayerInfoRecord> ReadPlayerToken(
+    const ScriptEntry& entry, const std::string& token,
+    const std::function<void(const std::string& path)>& not_found) {
+  std::vector<PlayerInfoRecord> records = BuiltInPlayers(token);
+  if (!records.empty()) return records;
   const std::string app = plat::AppDirectory();
   const size_t dash = token.find('-');
   if (dash != std::string::npos) {
@@ -180,28 +179,34 @@ void CSelectPlayer::AddToken(const std::string& token) {
       record.archivePath = archive_path;
       record.playerKind = kScriptPlayerKind;
       if (!open || archive.LoadEntry(record.scriptPath) == 0) {
-        NotFound(app + archive_path + "-" + record.scriptPath);
+        not_found(app + archive_path + "-" + record.scriptPath);
         continue;
       }
-      ParsePlayerHeader(std::string(reinterpret_cast<const char*>(archive.GetEntryData()),
-                                    archive.GetEntrySize()),
-                        record);
+      const std::string text(reinterpret_cast<const char*>(archive.GetEntryData()),
+                             archive.GetEntrySize());
+      if (ReadPlayerHeader(text, entry.path, record)) records.push_back(std::move(record));
     }
-    return;
+    return records;
   }
   PlayerInfoRecord record;
   record.scriptPath = token;
   record.playerKind = kScriptPlayerKind;
-  const std::string full_path = app + ResolveRelativePath(m_entry.path, token);
-  ArchiveHold archive(m_entry.inArchive == 1 ? m_entry.path : std::string());
+  const std::string full_path = app + ResolveRelativePath(entry.path, token);
+  ArchiveHold archive(entry.inArchive == 1 ? entry.path : std::string());
   FileLoader loader;
   if (loader.Load(full_path) == 0) {
-    NotFound(full_path);
-    return;
+    not_found(full_path);
+    return records;
   }
-  ParsePlayerHeader(std::string(reinterpret_cast<const char*>(loader.GetReadPointer()),
-                                loader.GetSize()),
-                    record);
+  const std::string text(reinterpret_cast<const char*>(loader.GetReadPointer()), loader.GetSize());
+  if (ReadPlayerHeader(text, entry.path, record)) records.push_back(std::move(record));
+  return records;
+}
+
+void CSelectPlayer::AddToken(const std::string& token) {
+  for (PlayerInfoRecord& record : ReadPlayerToken(m_entry, token, NotFound)) {
+    m_records.push_back(std::move(record));
+  }
 }
 
 bool CSelectPlayer::ParsePlayerHeader(const std::string& text, PlayerInfoRecord record) {

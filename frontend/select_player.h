@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,3 +67,12 @@ std::string PlayerListOf(const ScriptEntry& entry, int32_t default_mode,
 
 // The built-in player records of a token ("SORAN" or "TELVIA"), in shot-type order.
 std::vector<PlayerInfoRecord> BuiltInPlayers(const std::string& token);
+
+// The records one token of a player list adds, read as the player select reads it: a built-in
+// token's records, the player scripts an archive token names, or a player script file resolved
+// against the chosen script's path. `not_found` gets the full path of each player script that
+// cannot be read (the token goes on with its next entry); a text without the player marker adds
+// nothing.
+std::vector<PlayerInfoRecord> ReadPlayerToken(
+    const ScriptEntry& entry, const std::string& token,
+    const std::function<void(const std::string& path)>& not_found);

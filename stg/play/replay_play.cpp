@@ -35,6 +35,15 @@ bool Refuse(std::string* reason, const std::string& text) {
 }  // namespace
 
 bool CSTGSystem::SaveReplay(const std::string& path, const std::string& player_name) {
+  const std::string full = plat::AppDirectory() + path;
+  // The replay folder is made on the first save.
+  std::string folder = GetFileDirectory(full);
+  if (!folder.empty()) folder.pop_back();
+  if (!folder.empty() && !plat::IsDirectory(folder)) plat::MakeDirectory(folder);
+  return SaveReplayTo(full, player_name);
+}
+
+bool CSTGSystem::SaveReplayTo(const std::string& full_path, const std::string& player_name) {
   ReplaySaveData data;
   data.identity = m_replayIdentity;
   data.playerName = player_name.substr(0, std::min(player_name.size(), kReplayNameField));
@@ -46,13 +55,7 @@ bool CSTGSystem::SaveReplay(const std::string& path, const std::string& player_n
   data.stages = m_stageRecords;
   data.commonData = &m_commonData;
   data.time = ReplayLocalTime();
-  RecordFile file = BuildReplayFile(data);
-  const std::string full = plat::AppDirectory() + path;
-  // The replay folder is made on the first save.
-  std::string folder = GetFileDirectory(full);
-  if (!folder.empty()) folder.pop_back();
-  if (!folder.empty() && !plat::IsDirectory(folder)) plat::MakeDirectory(folder);
-  return file.Save(full);
+  return BuildReplayFile(data).Save(full_path);
 }
 
 bool CSTGSystem::LoadReplay(const std::string& path, std::string* reason) {

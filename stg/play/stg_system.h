@@ -89,6 +89,8 @@ class CSTGSystem : public CSTGPlayState {
   // Writes the play's replay to the application folder + `path` (whole or not at all); false
   // when it could not be written (an earlier file there stays as it was). replay_play.cpp.
   bool SaveReplay(const std::string& path, const std::string& player_name);
+  // The same, to a full path, whose folder must exist.
+  bool SaveReplayTo(const std::string& full_path, const std::string& player_name);
   // Reads a replay (a full path) into the stage records and the player, after checking all of
   // it; false, with the play unchanged and nothing registered, when the file is refused
   // (`reason` says why, for the log).

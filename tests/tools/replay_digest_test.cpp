@@ -5,6 +5,8 @@
 // It was recorded with every frame drawn and plays back with nothing drawn (the tool's own
 // way), so it also shows that no game state hangs on what reaches the screen.
 // (A deliberate change of the game's behaviour records a new one: golden/make_golden.sh.)
+// The tool records with a player script named as a "#Player" header names it, takes absolute
+// replay paths, and saves replays that the engine's replay list shows with the player's name.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/pack_writer.h"
@@ -65,7 +69,11 @@ class GoldenReplay : public ::testing::Test {
       setenv("QVLAR_APP_DIR", (root + "/").c_str(), 1);
       setenv("QVLAR_DIALOGS", "log", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      unsetenv("QVLAR_KEYS");
+      if (keys.empty()) {
+        unsetenv("QVLAR_KEYS");
+      } else {
+        setenv("QVLAR_KEYS", keys.c_str(), 1);
+      }
       if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
       if (freopen((root + "/tool.err").c_str(), "w", stderr) == nullptr) _exit(126);
       std::vector<char*> argv = {const_cast<char*>(kTool.c_str())};
@@ -117,6 +125,8 @@ class GoldenReplay : public ::testing::Test {
 
   std::string root;
   pid_t pid = -1;
+  // The key script of the runs (none when empty).
+  std::string keys;
 };
 
 TEST_F(GoldenReplay, PlaysBackWithTheRecordedDigestAndEnd) {
@@ -162,6 +172,150 @@ TEST_F(GoldenReplay, RefusesTheReplayOfAnotherScriptSayingSo) {
   EXPECT_NE(Err().find("[dialog] ReplayError: このリプレイファイルは別のスクリプトのものです"),
             std::string::npos)
       << Err();
+}
+
+// The recordings of the tool itself: the golden keys (the shot held, weaving, a bomb) on the
+// bundled plural boss.
+class ReplayTool : public GoldenReplay {
+ protected:
+  static constexpr const char* kScript = "script\\frost\\frost_plural.txt";
+  static constexpr size_t kFrames = 240;
+
+  void SetUp() override {
+    GoldenReplay::SetUp();
+    keys = kGolden + "/frost_plural_keys.txt";
+  }
+
+  // Records the script with the player into the replay and plays it back: both runs succeed
+  // and give the same lines, which it returns.
+  std::vector<std::string> RecordAndPlayBack(const std::string& player, const std::string& replay) {
+    const std::string recorded = root + "/recorded.txt";
+    const std::string played = root + "/played.txt";
+    EXPECT_EQ(Run({"record", kScript, replay, std::to_string(kFrames), player}, recorded), 0)
+        << Err();
+    EXPECT_EQ(Run({"play", kScript, replay, std::to_string(kFrames)}, played), 0) << Err();
+    const std::vector<std::string> want = Lines(recorded);
+    EXPECT_GT(want.size(), kFrames);
+    EXPECT_EQ(Lines(played), want);
+    EXPECT_EQ(Err().find("[dialog]"), std::string::npos) << Err();
+    return want;
+  }
+
+  // The script's replays as the engine's replay list reads them: (row, file) per line.
+  std::vector<std::pair<std::string, std::string>> Listed() {
+    const std::string out = root + "/list.txt";
+    EXPECT_EQ(Run({"list", kScript}, out), 0) << Err();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const std::string& line : Lines(out)) {
+      const size_t tab = line.find('\t');
+      rows.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return rows;
+  }
+
+  // The words of a replay row: label, player name, score, replay name, fps, date, time.
+  static std::vector<std::string> Words(const std::string& row) {
+    std::istringstream in(row);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+  }
+};
+
+// The player may be a built-in kind or a player script in each form the player select reads:
+// a file of the application folder, one beside the script, an entry of an archive. Its replay
+// plays back frame for frame with that player, and the engine's replay list shows the player's
+// replay name (cut to its 8 bytes), not "NULL".
+TEST_F(ReplayTool, RecordsWithThePlayerItNamesAndTheReplayCarriesItsName) {
+  fs::copy(root + "/player/sample", root + "/script/frost/wing");
+  std::vector<packtest::Entry> packed;
+  for (const char* file : {"sample.txt", "sample_shot.txt", "sample.png"}) {
+    packed.push_back({file, Slurp(root + "/player/sample/" + file)});
+  }
+  std::ofstream(root + "/player/wings.dat", std::ios::binary) << packtest::Build(packed);
+  struct Case {
+    const char* player;
+    const char* replayName;
+  };
+  const Case cases[] = {
+      {"10", "TelviaA"},
+      {"player\\sample\\sample.txt", "SampleWi"},
+      {".\\wing\\sample.txt", "SampleWi"},
+      {"player\\wings.dat-sample.txt;", "SampleWi"},
+  };
+  std::vector<std::string> built_in;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].player);
+    const std::string name = "frost_plural_replay0" + std::to_string(i) + ".dat";
+    const std::string slot = "replay\\" + name;
+    const std::vector<std::string> lines = RecordAndPlayBack(cases[i].player, slot);
+    if (i == 0) {
+      built_in = lines;
+    } else {
+      // The script player flies otherwise than the built-in one under the same keys.
+      EXPECT_NE(lines, built_in);
+    }
+    const auto rows = Listed();
+    ASSERT_EQ(rows.size(), i + 1);
+    const std::vector<std::string> words = Words(rows[i].first);
+    ASSERT_GE(words.size(), 4u) << rows[i].first;
+    EXPECT_EQ(words[0], "No.0" + std::to_string(i));
+    EXPECT_EQ(words[1], "DIGEST");
+    EXPECT_EQ(words[3], cases[i].replayName) << rows[i].first;
+    EXPECT_EQ(fs::path(rows[i].second), fs::path(root) / "replay" / name)
+        << rows[i].second;
+  }
+}
+
+// A replay path may be absolute, for recording and for playing; one outside the application
+// folder is not in its replay list. An absolute path whose folder is missing is refused before
+// the play, and nothing is made there.
+TEST_F(ReplayTool, TakesAbsoluteReplayPaths) {
+  char templ[] = "/tmp/qv_replay_elsewhere_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string elsewhere = templ;
+  const std::string replay = elsewhere + "/plural.dat";
+  RecordAndPlayBack("player\\sample\\sample.txt", replay);
+  EXPECT_TRUE(fs::is_regular_file(replay));
+  EXPECT_TRUE(Listed().empty());
+
+  const std::string missing = elsewhere + "/none/plural.dat";
+  EXPECT_EQ(Run({"record", kScript, missing, "60"}, root + "/o.txt"), 1);
+  EXPECT_NE(Err().find("no folder for the replay: " + missing), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(elsewhere + "/none"));
+  // Played from a file that is not there: the engine's refusal.
+  EXPECT_EQ(Run({"play", kScript, missing, "60"}, root + "/o.txt"), 1);
+  EXPECT_NE(Err().find("ReplayError"), std::string::npos) << Err();
+  fs::remove_all(elsewhere);
+}
+
+// A player argument that names no one player is refused in words before any play, and no
+// replay is saved.
+TEST_F(ReplayTool, RefusesAPlayerArgumentThatNamesNoOnePlayer) {
+  std::ofstream(root + "/player/two.dat", std::ios::binary) << packtest::Build(
+      {{"a.txt", Slurp(root + "/player/sample/sample.txt")},
+       {"b.txt", Slurp(root + "/player/sample/sample.txt")}});
+  struct Case {
+    const char* player;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"5", "5 is no built-in player kind (0, 1, 10 or 11)"},
+      {"player\\none.txt", "no player script at "},
+      {kScript, "is no player script (no player header)"},
+      {"SORAN", "SORAN names 2 players; name one: 0 1"},
+      {"player\\two.dat-a.txt;b.txt;",
+       "names 2 players; name one: player\\two.dat-a.txt; player\\two.dat-b.txt;"},
+      {"player\\two.dat-c.txt;", "no player script at "},
+      {"player\\two.dat-a.txt;c.txt;", "no player script at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player);
+    EXPECT_EQ(Run({"record", kScript, "replay\\refused.dat", "60", c.player}, root + "/o.txt"), 1);
+    EXPECT_NE(Err().find(c.said), std::string::npos) << Err();
+    EXPECT_TRUE(Lines(root + "/o.txt").empty());
+    EXPECT_FALSE(fs::exists(root + "/replay/refused.dat"));
+  }
 }
 
 }  // namespace
