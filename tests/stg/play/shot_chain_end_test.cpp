@@ -144,6 +144,18 @@ class ShotChainEnd : public playtest::PlayFixture {
       Frame();
     }
   }
+  // Writes `text` as script/<name>.txt and starts it as a single script of its language.
+  CSTGSystem* StartScript(const std::string& name, const std::string& text, bool kw) {
+    services.played.clear();
+    plat::ClearRecordedDialogs();
+    app.Write("script/" + name + ".txt", text);
+    ScriptEntry entry;
+    entry.type = ScriptEntry::kSingle;
+    entry.scriptVersion = kw ? 2 : 1;
+    entry.path = "script\\" + name + ".txt";
+    entry.title = name;
+    return StartPlay(entry, PlayerInfoRecord{});
+  }
   // The KW shots' counts as their last SaveCommonData left them.
   int SavedCount(const char* key) {
     return stg_test::SavedNumber(app.Read("script/chain_save.dat"), key);
@@ -160,16 +172,9 @@ TEST_F(ShotChainEnd, EveryShotThatStartedFinishesOnceWhateverEndsThePlay) {
         const bool kw = language == Language::kKw;
         SCOPED_TRACE(std::string(kw ? "KW " : "older ") +
                      (chain == Chain::kSelf ? "self " : "two scripts ") + Name(ending));
-        services.played.clear();
-        plat::ClearRecordedDialogs();
         std::filesystem::remove(app.OsPathOf("script/chain_save.dat"));
-        app.Write("script/chain.txt", kw ? KwScript(chain, ending) : OlderScript(chain, ending));
-        ScriptEntry entry;
-        entry.type = ScriptEntry::kSingle;
-        entry.scriptVersion = kw ? 2 : 1;
-        entry.path = "script\\chain.txt";
-        entry.title = "Chain";
-        ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
+        ASSERT_NE(StartScript("chain", kw ? KwScript(chain, ending) : OlderScript(chain, ending), kw),
+                  nullptr);
         for (int i = 0; i < 12; ++i) Frame();
         ASSERT_NE(g_pSTGSystem, nullptr);
         ASSERT_NE(g_pSTGTaskShot, nullptr);
@@ -268,15 +273,7 @@ TEST_F(ShotChainEnd, ShotsMadeBeforeTheNestingBoundFlyDrawAndEndAsScripted) {
   for (Language language : {Language::kKw, Language::kOlder}) {
     const bool kw = language == Language::kKw;
     SCOPED_TRACE(kw ? "KW" : "older");
-    services.played.clear();
-    plat::ClearRecordedDialogs();
-    app.Write("script/echo.txt", kw ? KwEchoScript() : OlderEchoScript());
-    ScriptEntry entry;
-    entry.type = ScriptEntry::kSingle;
-    entry.scriptVersion = kw ? 2 : 1;
-    entry.path = "script\\echo.txt";
-    entry.title = "Echo";
-    ASSERT_NE(StartPlay(entry, PlayerInfoRecord{}), nullptr);
+    ASSERT_NE(StartScript("echo", kw ? KwEchoScript() : OlderEchoScript(), kw), nullptr);
     CSTGPlayState* play = g_pSTGSystem;
     auto count = [&](const char* key) {
       if (!kw) return services.Count(std::string(key) + ".wav");
