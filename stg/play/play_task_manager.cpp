@@ -5,17 +5,20 @@
 
 namespace {
 
-// The game-world tasks ClearTasks removes by id first, in this order.
-constexpr int32_t kClearFirst[] = {TASK_PLAYER, TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
-                                   TASK_SPELL_BACKGROUND, TASK_ENEMY, TASK_EFFECT, TASK_HIT,
-                                   TASK_ITEM, TASK_SHOT};
+// The game-world tasks a play's end removes by id, in this order, before the rest of the list.
+// The stage-play object stands early in the list: taken first, these leave while it still
+// lives, so each script among them runs its "Finalize" on the play's types and data. The event
+// goes before the tasks that may have made it.
+constexpr int32_t kClearFirst[] = {TASK_EVENT, TASK_PLAYER, TASK_STAGE_SCRIPT,
+                                   TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_ENEMY,
+                                   TASK_EFFECT, TASK_HIT, TASK_ITEM, TASK_SHOT};
 
 }  // namespace
 
 CPlayTaskManager::CPlayTaskManager() { g_pTaskManager = this; }
 
 CPlayTaskManager::~CPlayTaskManager() {
-  EmptyObjectLists();
+  EndPlayWorld();
   // Here rather than in the plain manager's destructor, so that the tasks' destructors still
   // find a whole game task manager.
   DeleteAllTasks();
@@ -26,6 +29,11 @@ void CPlayTaskManager::EmptyObjectLists() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+}
+
+void CPlayTaskManager::EndPlayWorld() {
+  EmptyObjectLists();
+  for (int32_t id : kClearFirst) DeleteTask(id);
 }
 
 void CPlayTaskManager::WorkTasks() {
@@ -69,8 +77,7 @@ void CPlayTaskManager::Render() {
 }
 
 void CPlayTaskManager::ClearTasks(int mode) {
-  EmptyObjectLists();
-  for (int32_t id : kClearFirst) DeleteTask(id);
+  EndPlayWorld();
   DeleteSceneTasks(mode);
 }
 

@@ -65,15 +65,15 @@ class CPlayTaskManager : public CGameTaskManager {
  public:
   // Becomes the game task manager (g_pTaskManager) until it is deleted.
   CPlayTaskManager();
-  // Empties the effect, shot and enemy lists first, then deletes every task in list order.
+  // Ends the play's world as a scene clear does (EndPlayWorld), then deletes every task in list
+  // order.
   ~CPlayTaskManager() override;
 
   // Both passes end a play that asked for its end (a script error) as soon as the task, or
   // the effect layer, that asked has returned.
   void WorkTasks() override;
   void Render() override;
-  // The object lists first, then the game-world tasks by id, then every task but the system
-  // task (mode 1 also keeps the script lists).
+  // EndPlayWorld, then every task but the system task (mode 1 also keeps the script lists).
   void ClearTasks(int mode) override;
   // The game-world managers of kWorldTaskRows; 0 for any other id or one already present.
   int AddTaskByType(int32_t id, int32_t unused) override;
@@ -88,4 +88,8 @@ class CPlayTaskManager : public CGameTaskManager {
   // and undo its predecessor's work in its destructor.
   int AddTaskOfRow(const TaskFactoryRow& row);
   static void EmptyObjectLists();
+  // The object lists first, then the play's scripted tasks and game-world managers by id (the
+  // event, the player, the stage script, ... the shots): everything whose script runs a
+  // "Finalize" leaves before the stage-play object, which stands earlier in the list.
+  void EndPlayWorld();
 };

@@ -97,12 +97,14 @@ TEST_F(WTaskManagerTest, ClearTasksEmptiesTheListsThenTheWorldTasksThenAllButThe
     m.AddTask(new fakes::Task("script"), TASK_STAGE_SCRIPT, 4, 8);
     m.AddTask(new fakes::Task("player"), TASK_PLAYER, 1, 3);
     m.AddTask(new fakes::Task("pause"), TASK_PAUSE, 7, 7);
+    m.AddTask(new fakes::Task("event"), TASK_EVENT, 0, 6);
     Log().clear();
     m.ClearTasks(mode);
     // Each manager's leaving step runs on the whole manager, before it is freed: the enemy
     // manager empties the shot manager before its enemies go, and the effect and shot managers
-    // empty their own lists.
-    Lines expected = {"delete-effects", "delete-shots", "delete-enemies", "player.dtor",
+    // empty their own lists. The event, last in the list, goes first of the world tasks, long
+    // before the play.
+    Lines expected = {"delete-effects", "delete-shots", "delete-enemies", "event.dtor", "player.dtor",
                       "script.dtor", "stagebg.dtor", "spellbg.dtor",
                       "delete-shots", "enemies.dtor", "delete-effects", "effects.dtor", "hit.dtor",
                       "item.dtor", "delete-shots", "shots.dtor"};
@@ -203,17 +205,22 @@ TEST_F(WTaskManagerTest, UnknownIdsShowTheFactorysBox) {
   EXPECT_EQ(tm->TaskCount(), 0u);
 }
 
-TEST_F(WTaskManagerTest, TheDestructorEmptiesTheObjectListsFirstThenDeletesInListOrder) {
+TEST_F(WTaskManagerTest, TheDestructorEndsThePlaysWorldFirstThenDeletesInListOrder) {
   Add("a", 1, 0, 0);
+  Add("stg", TASK_STG_SYSTEM, 0, 7);
   tm->AddTask(new fakes::Effects, TASK_EFFECT, 3, 3);
   tm->AddTask(new fakes::System, TASK_SYSTEM, 3, 7);
+  Add("player", TASK_PLAYER, 1, 3);
+  Add("event", TASK_EVENT, 0, 6);
   Add("b", 2, 0, 0);
   Log().clear();
   delete tm;
   tm = nullptr;
-  // The effect manager's leaving step empties its list once more as it goes.
-  EXPECT_EQ(Log(), (Lines{"delete-effects", "a.dtor", "delete-effects", "effects.dtor",
-                          "system.dtor", "b.dtor"}));
+  // As at a scene clear: the object lists, then the play's world tasks by id, all before the
+  // play; then the rest in list order. The effect manager's leaving step empties its list once
+  // more as it goes.
+  EXPECT_EQ(Log(), (Lines{"delete-effects", "event.dtor", "player.dtor", "delete-effects",
+                          "effects.dtor", "a.dtor", "stg.dtor", "system.dtor", "b.dtor"}));
   EXPECT_EQ(g_pSystem, nullptr);
 }
 

@@ -392,10 +392,10 @@ TEST_F(StageBuiltins, CreateEventFromScriptStartsTheBlockOnceAndRefusesUnknownNa
   EXPECT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
 }
 
-// The scene cleared while an event the stage started still runs: the play leaves before the
-// event does (it comes first in the list), so the event, whose machine runs on the play's types,
-// goes without its "Finalize"; the clear ends with nothing of the play left.
-TEST_F(StageBuiltins, AnEventStillRunningGoesWithTheSceneClearAfterItsPlay) {
+// The scene cleared while an event the stage started waits in its Wait: the event leaves
+// before its play does (though the play comes first in the list) and, suspended, goes without
+// its "Finalize"; the clear ends with nothing of the play left.
+TEST_F(StageBuiltins, AWaitingEventGoesWithTheSceneClearBeforeItsPlay) {
   Stage("CreateEventFromScript(\"talk\");",
         "script_event talk {\n @Initialize { }\n @MainLoop { Wait(1000); }\n"
         " @Finalize { SetCommonData(\"fin\", 1); }\n}\n");
