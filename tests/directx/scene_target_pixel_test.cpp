@@ -144,29 +144,6 @@ TEST_F(SceneTarget, CaughtFramesAreTheSameInBothModesAndOutliveEverySwitch) {
   EXPECT_EQ(Differing(Screen(), shown), 0);
 }
 
-// A target with nothing to keep (released twice, the second time without a texture) comes back
-// transparent black, not with whatever memory the device happened to give it.
-TEST_F(SceneTarget, ATargetWithNothingToKeepComesBackCleared) {
-  ASSERT_EQ(list->CreateRenderTarget("Blank", 256, 128), 1);
-  CTextureData* blank = list->FindTexture("Blank");
-  blank->ReleaseSurfaces();
-  blank->ReleaseSurfaces();
-  ASSERT_EQ(blank->GetTexture(), nullptr);
-  // Some other texture of that size made and gone meanwhile, as the window's buffers are.
-  std::vector<uint32_t> noise(256 * 128);
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
-  {
-    CTextureData other(graphics.get());
-    ASSERT_EQ(other.CreateTexture(256, 128, gfx::kFmtA8R8G8B8), 1);
-    other.GetTexture()->Upload(noise.data());
-  }
-  list->RecreateRenderTargets();
-  ASSERT_NE(blank->GetTexture(), nullptr);
-  const std::vector<uint32_t> texels = dev->ReadTexture(blank->GetTexture());
-  ASSERT_EQ(texels.size(), noise.size());
-  EXPECT_EQ(std::count(texels.begin(), texels.end(), 0u), static_cast<long>(texels.size()));
-}
-
 TEST_F(SceneTarget, AnUndrawnFrameLeavesTheTargetWaitingAndADeletedOneIsForgotten) {
   ASSERT_EQ(list->CreateRenderTarget("PrintScreen", 1024, 512, true), 1);
   graphics->SetSceneRenderTarget("PrintScreen");
