@@ -349,6 +349,11 @@ int CDirectGraphics::ToggleScreenMode() {
     m_device->Reset(m_presentWindowed);
     m_window->SetFullScreen(false);
     ApplyMaximizedSize();  // the window may have come back on another display
+    // Back at its framed size: the window manager restores the size the window had before
+    // full screen only when nothing asked for another meanwhile, and a change of the size
+    // limits asks for the size the window has at that moment (the screen's, until the window
+    // manager has answered the switch).
+    m_window->SetClientSize(m_width, m_height);
     m_window->Show();
     m_window->Center();
     Log(texts::kToWindow);

@@ -115,7 +115,7 @@ int CTextureData::CreateRenderTargetSurfaces(int width, int height, gfx::Format 
   m_height = m_contentHeight = height;
   m_format = format;
   m_withDepth = with_depth;
-  ReleaseSurfaces();
+  DropSurfaces();
   gfx::Device* device = Device();
   if (device == nullptr) return 0;
   std::unique_ptr<gfx::Surface> depth;
@@ -131,16 +131,33 @@ int CTextureData::CreateRenderTargetSurfaces(int width, int height, gfx::Format 
   return 1;
 }
 
-void CTextureData::ReleaseSurfaces() {
+void CTextureData::DropSurfaces() {
   m_surface = nullptr;
   m_depthSurface.reset();
   m_texture.reset();
 }
 
+void CTextureData::ReleaseSurfaces() {
+  m_keptTexels.clear();
+  gfx::Device* device = Device();
+  if (m_kind == kKindRenderTarget && m_texture != nullptr && device != nullptr &&
+      gfx::BytesPerTexel(m_texture->GetFormat()) == 4) {
+    m_keptTexels = device->ReadTexture(m_texture.get());
+  }
+  DropSurfaces();
+}
+
 void CTextureData::RecreateSurfaces() {
+  std::vector<uint32_t> kept = std::move(m_keptTexels);
+  m_keptTexels = {};
   // Made again as they were made (format and depth), so that "BACK2" and the script targets
   // keep their alpha across a reset or a screen-mode switch.
-  CreateRenderTargetSurfaces(m_width, m_height, m_format, m_withDepth);
+  if (CreateRenderTargetSurfaces(m_width, m_height, m_format, m_withDepth) == 0) return;
+  if (gfx::BytesPerTexel(m_texture->GetFormat()) != 4) return;
+  const size_t texels =
+      static_cast<size_t>(m_texture->Width()) * static_cast<size_t>(m_texture->Height());
+  if (kept.size() != texels) kept.assign(texels, 0u);
+  m_texture->Upload(kept.data());
 }
 
 std::string GetFileNamePart(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "directx/sprite_quad.h"
 #include "platform/gfx_device.h"
@@ -39,7 +40,11 @@ class CTextureData {
   // A render target of kind 2 with or without a depth surface. 1, or 0 when the device
   // refuses either (nothing is kept then).
   int CreateRenderTargetSurfaces(int width, int height, gfx::Format format, bool with_depth);
-  // Device objects of a render target only; size, format and depth choice stay for Recreate.
+  // Around a device reset or a screen-mode switch: a render target's device objects go and
+  // are made again with the same size, format and depth choice. The picture it holds stays
+  // with it: read back before its surfaces go and put back once they are made again, so a
+  // frozen picture or a script's target shows the same after the switch (a target the device
+  // could not read comes back transparent black, never with whatever memory the device gave).
   void ReleaseSurfaces();
   void RecreateSurfaces();
 
@@ -93,6 +98,8 @@ class CTextureData {
   void FillWorldQuad(int32_t left, int32_t top, int32_t right, int32_t bottom,
                      const SourceRect& src, uint32_t diffuse, uint32_t specular);
   int DrawScreenQuad();
+  // The device objects of a render target released, nothing kept.
+  void DropSurfaces();
 
   int32_t m_kind = 0;
   // The quads of the immediate draws, kept with the texture.
@@ -105,6 +112,9 @@ class CTextureData {
   gfx::Surface* m_surface = nullptr;  // level 0 of a render target (owned by the texture)
   std::unique_ptr<gfx::Surface> m_depthSurface;
   bool m_withDepth = false;
+  // A render target's texels (0xAARRGGBB, rows top first) between ReleaseSurfaces and
+  // RecreateSurfaces.
+  std::vector<uint32_t> m_keptTexels;
   int32_t m_width = 0, m_height = 0;
   int32_t m_contentWidth = 0, m_contentHeight = 0;
   uint32_t m_colorKey = 0;

@@ -111,6 +111,10 @@ void GameWindow::Center() {
   SDL_SetWindowPosition(Sdl(window_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+void GameWindow::SetClientSize(int width, int height) {
+  if (width > 0 && height > 0) SDL_SetWindowSize(Sdl(window_), width, height);
+}
+
 void GameWindow::Show() {
   if (!destroyed_) SDL_ShowWindow(Sdl(window_));
 }

@@ -51,6 +51,8 @@ class GameWindow final : public DialogOwner {
   void SetFullScreen(bool on);
   bool IsFullScreen() const;
   void Center();
+  // A client area of width x height pixels (outside full screen).
+  void SetClientSize(int width, int height);
   void Show();
   void Hide();
   // Makes the window the active one and gives it the keyboard focus, when the window system

@@ -100,6 +100,50 @@ TEST_F(SceneTarget, ACaughtFrameIsWhatTheScreenShowsAndDrawsWholeThroughItsAlpha
   EXPECT_EQ(Differing(Screen(), shown), 0);
 }
 
+// Pictures caught in either screen mode are the same, and each keeps what it caught through
+// every switch between the modes and a restored device; drawn the pause's way afterwards it
+// still shows the frame it caught.
+TEST_F(SceneTarget, CaughtFramesAreTheSameInBothModesAndOutliveEverySwitch) {
+  DrawFrame();
+  graphics->EndScene();
+  const std::vector<uint32_t> shown = Screen();
+  ASSERT_EQ(list->CreateRenderTarget("STGPause", 1024, 512, true), 1);
+  graphics->SetSceneRenderTarget("STGPause");
+  DrawFrame();
+  graphics->EndScene();
+  const std::vector<uint32_t> caught = Picture("STGPause");
+  ASSERT_EQ(Differing(caught, shown), 0);
+
+  ASSERT_EQ(graphics->ToggleScreenMode(), 1);
+  ASSERT_TRUE(graphics->GetWindow()->IsFullScreen());
+  EXPECT_EQ(Differing(Picture("STGPause"), caught), 0) << "lost on the switch to full screen";
+  ASSERT_EQ(list->CreateRenderTarget("PrintScreen", 1024, 512, true), 1);
+  graphics->SetSceneRenderTarget("PrintScreen");
+  DrawFrame();
+  graphics->EndScene();
+  EXPECT_EQ(Differing(Picture("PrintScreen"), caught), 0) << "caught otherwise in full screen";
+
+  // Window, full screen, window, a lost device restored, full screen, window.
+  for (int step = 0; step < 6; ++step) {
+    if (step == 3) {
+      graphics->RestoreDevice();
+    } else {
+      ASSERT_EQ(graphics->ToggleScreenMode(), 1);
+    }
+    ASSERT_EQ(graphics->m_screenMode, step == 0 || step == 2 || step == 3 || step == 5 ? 0 : 1);
+    EXPECT_EQ(Differing(Picture("STGPause"), caught), 0) << "step " << step;
+    EXPECT_EQ(Differing(Picture("PrintScreen"), caught), 0) << "step " << step;
+  }
+
+  graphics->SetViewport(32, 16, 384, 448);
+  graphics->BeginScene();
+  graphics->SetBlendMode(1);
+  list->FindTexture("STGPause")->DrawSprite(0, 0, kW, kH, kW / 2.0f, kH / 2.0f, 0.5f, 1.0f, 1.0f,
+                                            0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 0x00FFFFFFu);
+  graphics->EndScene();
+  EXPECT_EQ(Differing(Screen(), shown), 0);
+}
+
 TEST_F(SceneTarget, AnUndrawnFrameLeavesTheTargetWaitingAndADeletedOneIsForgotten) {
   ASSERT_EQ(list->CreateRenderTarget("PrintScreen", 1024, 512, true), 1);
   graphics->SetSceneRenderTarget("PrintScreen");

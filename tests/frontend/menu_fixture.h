@@ -1,5 +1,5 @@
 // The services a menu screen reaches, for tests that drive screens frame by frame: the graphics
-// object on the recording device, the texture list, the text service on block fonts (so text
+// object on the recording device (or the real one), the texture list, the text service on block fonts (so text
 // sizes are known exactly: ASCII is half the height wide), and the input object on fake devices
 // with the engine's virtual keys.
 #pragma once
@@ -37,9 +37,17 @@ class MenuFixture : public GraphicsFixture {
   static constexpr uint8_t kSkip = inp::dik::kLControl;
   static constexpr uint8_t kEscape = inp::dik::kEscape;  // also the pause key
 
+  // The real GL device in place of the recording one (draws are then read back as pixels).
+  virtual bool RealDevice() const { return false; }
+
   void SetUp() override {
     GraphicsFixture::SetUp();
-    ASSERT_EQ(StartRecording(), 1);
+    if (RealDevice()) {
+      StartGl();
+      if (HasFatalFailure()) return;
+    } else {
+      ASSERT_EQ(StartRecording(), 1);
+    }
     MakeList();
     g_pDirectGraphics = graphics.get();
     g_pTextureList = list.get();

@@ -9,21 +9,11 @@
 #include "frontend/stg_continue.h"
 #include "frontend/stg_pause.h"
 #include "frontend/stg_stage_clear.h"
-#include "screen_fixture.h"
-#include "stg/play/stage_script_kw.h"
-#include "stg/play/stg_system.h"
+#include "play_screens_fixture.h"
 #include "stg/player/player_base.h"
 #include "stg/player/player_characters.h"
 
 namespace {
-
-// The tasks of a play the screens stop, hide and remove.
-constexpr int32_t kPlayTasks[] = {TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_STAGE_TOP,
-                                  TASK_STAGE_BOTTOM,     TASK_PLAYER,           TASK_ENEMY,
-                                  TASK_SHOT,             TASK_HIT,              TASK_EFFECT,
-                                  TASK_EVENT,            TASK_ITEM,             TASK_SCREEN_EFFECT};
-
-class PlayTask : public CTaskWorkSpace {};
 
 // A player that notes the enable counters it had when the continue screen reset it.
 class ResetPlayer : public CSTGPlayerBase {
@@ -37,15 +27,8 @@ class ResetPlayer : public CSTGPlayerBase {
   std::pair<int32_t, int32_t> counters_at_reset;
 };
 
-class PlayScreensTest : public ScreenFixture {
+class PlayScreensTest : public PlayScreensFixture {
  protected:
-  void SetUp() override {
-    ScreenFixture::SetUp();
-    play = new CSTGSystem;
-    tasks->AddTask(play, TASK_STG_SYSTEM, 0, 7);
-    for (int32_t id : kPlayTasks) tasks->AddTask(new PlayTask, id, 3, 3);
-    tasks->makers[TASK_REPLAY_SAVE] = {3, 3, [] { return new PlayTask; }};
-  }
   using Counters = std::map<int32_t, std::pair<int32_t, int32_t>>;
   // Work and draw counters of the play and its tasks (and of the stage script when there is
   // one).
@@ -63,17 +46,6 @@ class PlayScreensTest : public ScreenFixture {
   CSTGPause* Pause() { return Task<CSTGPause>(TASK_PAUSE); }
   CSTGContinue* Continue() { return Task<CSTGContinue>(TASK_CONTINUE); }
   CSTGStageClear* Clear() { return Task<CSTGStageClear>(TASK_STAGE_CLEAR); }
-  CSTGStageScriptKW* AddStageScript(uint8_t clear_effect) {
-    auto* stage = new CSTGStageScriptKW("script\\none.txt");
-    stage->m_clearFrameEffect = clear_effect;
-    tasks->AddTask(stage, TASK_STAGE_SCRIPT, 4, 8);
-    // As a clearing stage script leaves itself: stopped (this one, without a file, would end
-    // the play at its next Work).
-    tasks->SetWorkEnable(TASK_STAGE_SCRIPT, 0);
-    plat::ClearRecordedDialogs();
-    return stage;
-  }
-
   // A player in place of the plain player task, known to the play as its player.
   ResetPlayer* AddPlayer() {
     tasks->DeleteTask(TASK_PLAYER);
@@ -82,8 +54,6 @@ class PlayScreensTest : public ScreenFixture {
     play->m_playerTask = player;
     return player;
   }
-
-  CSTGSystem* play = nullptr;  // owned by the task manager
 };
 
 TEST_F(PlayScreensTest, ThePauseStopsThePlayHidesItFromItsFourthFrameAndGivesEverythingBack) {
