@@ -167,11 +167,11 @@ double CScriptBase::EvaluatePrimary(Cursor& c) {
   if (!token.empty() && token[0] >= '0' && token[0] <= '9') return ParseNumber(token);
   if (token.size() == kMarkerSize && IsMarkerAt(c.text, start)) {
     const int32_t variable = MarkerVariable(c.text, start);
-    if (variable >= 0) return variables_[variable].value;
+    if (variable >= 0) return values_[variable];
   }
   if (c.pure) {
-    auto it = variableIndex_.find(token);
-    if (it != variableIndex_.end()) return variables_[it->second].value;
+    auto it = variables_->index.find(token);
+    if (it != variables_->index.end()) return values_[it->second];
   }
   const RegisteredCall* function = FindFunction(token);
   if (function == nullptr) return ValueError(FillText(WScriptText::kUndefinedValue, {token}), c.pure);
