@@ -267,7 +267,10 @@ void CSTGShotScript::Render() {
     return;
   }
   if (g_pTextureList == nullptr) return;
-  CTextureData* t = g_pTextureList->LookupTexture(kDefaultTexture);
+  // Made once: the name is longer than a string holds without the heap, and every shot without
+  // "@DrawLoop" looks it up every frame.
+  static const std::string default_texture = kDefaultTexture;
+  CTextureData* t = g_pTextureList->LookupTexture(default_texture);
   if (t == nullptr) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   const SourceRect& r = m_graphicRect;

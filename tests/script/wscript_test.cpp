@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -76,6 +77,21 @@ TEST(WScriptExpression, ValuesOfTheFirstEvaluator) {
     std::snprintf(expected, sizeof expected, "I:%.10g", c.value);
     EXPECT_EQ(out.log, expected);
     EXPECT_TRUE(out.dialogs.empty()) << FirstBox(out);
+  }
+}
+
+// A number is the nearest double to its digits, as the C library reads them, out to its
+// infinity and its smallest values.
+TEST(WScriptExpression, NumbersAreTheNearestDoubles) {
+  const std::string numbers[] = {"0.1", "3.3", "9007199254740993", "123456789012345678901234567890.5",
+                                 "1" + std::string(400, '0'), "0." + std::string(320, '0') + "25",
+                                 "0." + std::string(400, '0') + "1"};
+  for (const std::string& n : numbers) {
+    SCOPED_TRACE(n.substr(0, 40));
+    CScriptBase base;
+    const double value = base.Evaluate(n);
+    const double expected = std::strtod(n.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
   }
 }
 
