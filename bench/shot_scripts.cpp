@@ -3,10 +3,15 @@
 // 200 KW lasers with full trails; a burst of 500 older-language shot scripts made from one
 // 50 KB enemy text in one frame, shared and unshared, and a frame of 500 of them; an older
 // enemy's volley of 1,000 named pending bullets with five changes each.
-// Goal: 5,000 KW shot scripts within 4 ms of engine CPU per frame.
+// Goal: 5,000 KW shot scripts within 4 ms of engine CPU per frame; an older shot script made in
+// 5 us, holding at most 4 KB of heap of its own, and 500 of them within 0.5 ms a frame.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/task_manager.h"
@@ -23,6 +28,26 @@
 #include "stg/world/enemy_script_w.h"
 #include "stg/world/collision_resolver.h"
 #include "stg/world/stg_task_enemy.h"
+
+namespace {
+
+// Heap bytes in use through operator new, as the allocator counts them (its rounding included).
+std::atomic<int64_t> g_heapBytes{0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size != 0 ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  g_heapBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_heapBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -185,19 +210,26 @@ void BM_WShotScriptBurst(benchmark::State& state) {
   ScanWScriptBlocks(scan, text, "script_shot", &blocks, "");
   const WScriptBlockRange r = blocks.at("s");
   const bool shared = state.range(0) != 0;
+  int64_t heap = 0;
   for (auto _ : state) {
     auto source = std::make_shared<WScriptShotSource>(text);
+    int64_t first = 0;
     for (int i = 0; i < 500; ++i) {
       CSTGShotScript* shot =
           shared ? new CSTGShotScript(source, r.start, r.end, 100, 100, 1, 0, 0, 0)
                  : new CSTGShotScript(text, r.start, r.end, 100, 100, 1, 0, 0, 0);
       scene.shots->RegisterShot(shot, kOwnerEnemy, kWScriptShotOwner);
+      if (i == 0) first = g_heapBytes.load(std::memory_order_relaxed);
     }
+    heap = g_heapBytes.load(std::memory_order_relaxed) - first;
     state.PauseTiming();
+    state.counters["shots"] = static_cast<double>(scene.shots->CountShots());
     scene.shots->DeleteAllShots();
     scene.shots->Work();
     state.ResumeTiming();
   }
+  // What each shot after the first holds of its own (the first also holds the source's load).
+  state.counters["heap bytes/shot"] = static_cast<double>(heap) / 499.0;
 }
 BENCHMARK(BM_WShotScriptBurst)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -218,17 +250,21 @@ void BM_WShotScriptFrame(benchmark::State& state) {
   const WScriptBlockRange r = blocks.at("s");
   auto source = std::make_shared<WScriptShotSource>(text);
   const int n = static_cast<int>(state.range(0));
+  int64_t first = 0;
   for (int i = 0; i < n; ++i) {
     const float x = static_cast<float>(40 + (i * 7) % 360);
     const float y = static_cast<float>(30 + (i * 13) % 420);
     scene.shots->RegisterShot(new CSTGShotScript(source, r.start, r.end, x, y, 0, 0, 0, 0),
                               kOwnerEnemy, kWScriptShotOwner);
+    if (i == 0) first = g_heapBytes.load(std::memory_order_relaxed);
   }
+  const int64_t heap = g_heapBytes.load(std::memory_order_relaxed) - first;
   for (auto _ : state) {
     scene.shots->Work();
     scene.shots->Render();
   }
   state.counters["shots"] = static_cast<double>(scene.shots->CountShots());
+  state.counters["heap bytes/shot"] = static_cast<double>(heap) / static_cast<double>(n - 1);
 }
 BENCHMARK(BM_WShotScriptFrame)->Arg(500)->Unit(benchmark::kMillisecond);
 

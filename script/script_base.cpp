@@ -29,11 +29,57 @@ std::string Excerpt(const std::string& text, size_t position) {
 
 }  // namespace
 
-CScriptBase::CScriptBase() : body_(std::make_shared<TextBody>()) {
-  DeclareVariable("nil", 0.0);
-  DeclareVariable("TRUE", 1.0);
-  DeclareVariable("FALSE", 0.0);
-  RegisterMathFunctions();
+struct CScriptBase::Registry {
+  std::shared_ptr<const CallTable> calls;
+  std::shared_ptr<const VariableTable> variables;
+  std::vector<double> values;
+};
+
+CScriptBase::CScriptBase(NoTables)
+    : calls_(std::make_shared<CallTable>()),
+      variables_(std::make_shared<VariableTable>()),
+      body_(EmptyBody()) {}
+
+CScriptBase::CScriptBase() : body_(EmptyBody()) { AdoptRegistry(BaseRegistry()); }
+
+const CScriptBase::Registry& CScriptBase::BaseRegistry() {
+  static const std::shared_ptr<const Registry> base = [] {
+    CScriptBase script{NoTables{}};
+    script.DeclareVariable("nil", 0.0);
+    script.DeclareVariable("TRUE", 1.0);
+    script.DeclareVariable("FALSE", 0.0);
+    script.RegisterMathFunctions();
+    return script.ShareRegistry();
+  }();
+  return *base;
+}
+
+const std::shared_ptr<CScriptBase::TextBody>& CScriptBase::EmptyBody() {
+  static const std::shared_ptr<TextBody> empty = std::make_shared<TextBody>();
+  return empty;
+}
+
+std::shared_ptr<const CScriptBase::Registry> CScriptBase::ShareRegistry() const {
+  return std::make_shared<const Registry>(Registry{calls_, variables_, values_});
+}
+
+void CScriptBase::AdoptRegistry(const Registry& registry) {
+  calls_ = registry.calls;
+  variables_ = registry.variables;
+  values_ = registry.values;
+}
+
+// A table that another script (or a registry) holds too is copied before it is written; the
+// values are never shared, so they need no such care. Every table is made as a non-const
+// object, so the one holder may write it through its const pointer.
+CScriptBase::CallTable& CScriptBase::OwnCalls() {
+  if (calls_.use_count() != 1) calls_ = std::make_shared<CallTable>(*calls_);
+  return const_cast<CallTable&>(*calls_);
+}
+
+CScriptBase::VariableTable& CScriptBase::OwnVariables() {
+  if (variables_.use_count() != 1) variables_ = std::make_shared<VariableTable>(*variables_);
+  return const_cast<VariableTable&>(*variables_);
 }
 
 CScriptBase::~CScriptBase() = default;
@@ -57,37 +103,41 @@ void CScriptBase::Reset() {
 }
 
 void CScriptBase::DeclareVariable(const std::string& name, double value) {
-  if (variableIndex_.count(name) != 0) return;
-  if (static_cast<int32_t>(variables_.size()) >= kMaxVariables) return;
-  variableIndex_.emplace(name, static_cast<int32_t>(variables_.size()));
-  variables_.push_back({name, value});
+  if (variables_->index.count(name) != 0) return;
+  if (static_cast<int32_t>(values_.size()) >= kMaxVariables) return;
+  VariableTable& variables = OwnVariables();
+  variables.index.emplace(name, static_cast<int32_t>(values_.size()));
+  variables.names.push_back(name);
+  values_.push_back(value);
 }
 
 bool CScriptBase::GetVariable(const std::string& name, double* value) const {
-  auto it = variableIndex_.find(name);
-  if (it == variableIndex_.end()) return false;
-  if (value != nullptr) *value = variables_[it->second].value;
+  auto it = variables_->index.find(name);
+  if (it == variables_->index.end()) return false;
+  if (value != nullptr) *value = values_[it->second];
   return true;
 }
 
 void CScriptBase::RegisterFunction(const std::string& name, int count) {
-  functionIndex_.emplace(name, functions_.size());  // keeps an earlier entry of the name
-  functions_.push_back({name, count});
+  CallTable& calls = OwnCalls();
+  calls.functionIndex.emplace(name, calls.functions.size());  // keeps an earlier entry of the name
+  calls.functions.push_back({name, count});
 }
 
 void CScriptBase::AppendCommand(const std::string& name, int count) {
-  commandIndex_.emplace(name, commands_.size());
-  commands_.push_back({name, count});
+  CallTable& calls = OwnCalls();
+  calls.commandIndex.emplace(name, calls.commands.size());
+  calls.commands.push_back({name, count});
 }
 
 const CScriptBase::RegisteredCall* CScriptBase::FindCommand(const std::string& name) const {
-  auto it = commandIndex_.find(name);
-  return it == commandIndex_.end() ? nullptr : &commands_[it->second];
+  auto it = calls_->commandIndex.find(name);
+  return it == calls_->commandIndex.end() ? nullptr : &calls_->commands[it->second];
 }
 
 const CScriptBase::RegisteredCall* CScriptBase::FindFunction(const std::string& name) const {
-  auto it = functionIndex_.find(name);
-  return it == functionIndex_.end() ? nullptr : &functions_[it->second];
+  auto it = calls_->functionIndex.find(name);
+  return it == calls_->functionIndex.end() ? nullptr : &calls_->functions[it->second];
 }
 
 std::string CScriptBase::MakeMarker(int32_t reference) const {
@@ -117,7 +167,7 @@ int32_t CScriptBase::MarkerVariable(std::string_view text, size_t position) cons
                 (static_cast<unsigned char>(text[position + i]) - kMarkerByteBase);
   }
   // A marker-shaped text in a script's own bytes may name no variable at all.
-  return reference < static_cast<int32_t>(variables_.size()) ? reference : -1;
+  return reference < static_cast<int32_t>(values_.size()) ? reference : -1;
 }
 
 void CScriptBase::ShowError(const std::string& message, size_t position, TextKind kind) {

@@ -43,10 +43,6 @@ class CScriptBase {
     size_t bodyStart = 0;             // just after the parameter list's ")"
     size_t bodyEnd = 0;               // just after the closing brace of its block
   };
-  struct VariableRecord {
-    std::string name;
-    double value = 0.0;
-  };
   enum StatementCode {
     kStatementReal = 256,
     kStatementIf = 257,
@@ -91,6 +87,16 @@ class CScriptBase {
   // Adds a variable unless one of that name exists (the first declaration and value stay).
   void DeclareVariable(const std::string& name, double value);
   void RegisterFunction(const std::string& name, int count);
+
+  // What a script has registered and declared so far: its commands and functions and its
+  // variables with their values. Scripts of one kind make it once and each new one adopts it
+  // instead of registering everything again: the tables are shared, and a script owns only the
+  // values of its variables. A script that registers or declares more afterwards does so on a
+  // copy of its own, so what it adopted never changes for the others.
+  struct Registry;
+  std::shared_ptr<const Registry> ShareRegistry() const;
+  // The script's commands, functions and variables become the registry's (its values too).
+  void AdoptRegistry(const Registry& registry);
 
   // 1 when the text was prepared; 0 after a failure (from the bracket check on the error flag
   // is set too). LoadFromFile reads the file from disk and makes the path the script name;
@@ -187,8 +193,8 @@ class CScriptBase {
   int GetLineCounter() const { return lineCounter_; }
   const std::vector<SubRecord>& GetSubs() const { return body_->subs; }
   const std::map<std::string, FunctionRecord>& GetUserFunctions() const { return body_->userFunctions; }
-  const std::vector<RegisteredCall>& GetCommands() const { return commands_; }
-  const std::vector<RegisteredCall>& GetFunctions() const { return functions_; }
+  const std::vector<RegisteredCall>& GetCommands() const { return calls_->commands; }
+  const std::vector<RegisteredCall>& GetFunctions() const { return calls_->functions; }
   // A variable's value by name; false when there is none.
   bool GetVariable(const std::string& name, double* value) const;
   // The limit of one run (kDefaultStepLimit); tests and fuzzing lower it.
@@ -267,12 +273,29 @@ class CScriptBase {
   size_t mainEnd_ = 0;
   int lineCounter_ = 0;
   std::vector<StatementRecord> statements_;
-  std::vector<RegisteredCall> commands_;
-  std::vector<RegisteredCall> functions_;
-  std::unordered_map<std::string, size_t> commandIndex_;   // first entry of each name
-  std::unordered_map<std::string, size_t> functionIndex_;  // first entry of each name
-  std::vector<VariableRecord> variables_;  // a marker's reference is the index here
-  std::unordered_map<std::string, int32_t> variableIndex_;
+  // The names of the commands and functions and of the variables, each table written in place
+  // only while this script is its one holder (OwnCalls, OwnVariables copy a shared one first).
+  struct CallTable {
+    std::vector<RegisteredCall> commands;
+    std::vector<RegisteredCall> functions;
+    std::unordered_map<std::string, size_t> commandIndex;   // first entry of each name
+    std::unordered_map<std::string, size_t> functionIndex;  // first entry of each name
+  };
+  struct VariableTable {
+    std::vector<std::string> names;  // a marker's reference is the index here
+    std::unordered_map<std::string, int32_t> index;
+  };
+  CallTable& OwnCalls();
+  VariableTable& OwnVariables();
+  // The registry every script starts from: nil, TRUE, FALSE and the math functions.
+  static const Registry& BaseRegistry();
+  // A script with empty tables, which builds that registry.
+  struct NoTables {};
+  explicit CScriptBase(NoTables);
+
+  std::shared_ptr<const CallTable> calls_;
+  std::shared_ptr<const VariableTable> variables_;
+  std::vector<double> values_;  // one for each name of variables_
   // The text, the prepared text, the subs and the functions: written only while a load builds a
   // fresh one, so a body that other scripts share never changes.
   struct TextBody {
@@ -281,7 +304,12 @@ class CScriptBase {
     std::vector<SubRecord> subs;
     std::unordered_map<std::string, std::vector<size_t>> subIndex;
     std::map<std::string, FunctionRecord> userFunctions;
+    // The variables the loading script had before it declared those of the text: a script that
+    // has the same ones takes the load without comparing their names.
+    std::shared_ptr<const VariableTable> variablesBefore;
   };
+  // A script that has loaded nothing holds one empty body shared by all.
+  static const std::shared_ptr<TextBody>& EmptyBody();
   std::shared_ptr<TextBody> body_;
   bool loaded_ = false;  // the last load succeeded
   int depth_ = 0;

@@ -1,8 +1,10 @@
 // The interpreter's two expression evaluators and their conditions. Both walk a copied
 // expression text and never read past its end.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 #include "base/real_to_int.h"
 #include "base/text_util.h"
@@ -49,8 +51,12 @@ double ParseNumber(const std::string& token) {
     ++n;
     while (n < token.size() && token[n] >= '0' && token[n] <= '9') ++n;
   }
+  // Correctly rounded, as strtod is, without a copy or a locale; a value out of range is left
+  // to strtod, which gives its infinity or denormal (the "C" locale: the engine never sets one).
+  double value = 0.0;
+  if (std::from_chars(token.data(), token.data() + n, value).ec == std::errc()) return value;
   const std::string digits = token.substr(0, n);
-  return std::strtod(digits.c_str(), nullptr);  // the "C" locale: the engine never sets one
+  return std::strtod(digits.c_str(), nullptr);
 }
 
 bool IsBlankText(const std::string& text) {
@@ -167,11 +173,11 @@ double CScriptBase::EvaluatePrimary(Cursor& c) {
   if (!token.empty() && token[0] >= '0' && token[0] <= '9') return ParseNumber(token);
   if (token.size() == kMarkerSize && IsMarkerAt(c.text, start)) {
     const int32_t variable = MarkerVariable(c.text, start);
-    if (variable >= 0) return variables_[variable].value;
+    if (variable >= 0) return values_[variable];
   }
   if (c.pure) {
-    auto it = variableIndex_.find(token);
-    if (it != variableIndex_.end()) return variables_[it->second].value;
+    auto it = variables_->index.find(token);
+    if (it != variables_->index.end()) return values_[it->second];
   }
   const RegisteredCall* function = FindFunction(token);
   if (function == nullptr) return ValueError(FillText(WScriptText::kUndefinedValue, {token}), c.pure);

@@ -1,6 +1,7 @@
 // The statement interpreter: runs statements straight from the prepared text.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/real_to_int.h"
 #include "base/text_util.h"
@@ -9,6 +10,10 @@
 #include "script/script_base.h"
 #include "script/script_base_internal.h"
 #include "script/script_base_texts.h"
+
+// Names are compared as string views ("..."sv): every statement and call passes a chain of
+// such comparisons, and a view of another length differs without a look at its bytes.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -67,15 +72,15 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
     int result = kGoOn;
     const int32_t variable =
         token.size() == kMarkerSize ? MarkerVariable(body_->prepared, start) : -1;
-    if (token == "Wait") {
+    if (token == "Wait"sv) {
       double frames = 0.0;
       if (!EvaluateToSemicolon(pos, end, &frames)) return 0;
       waitCounter_ = RealToInt(frames);
       resumePosition_ = pos;
       return 1;
-    } else if (token == "End") {
+    } else if (token == "End"sv) {
       return 0;
-    } else if (token == "real") {
+    } else if (token == "real"sv) {
       size_t markerStart = 0;
       std::string name;
       const size_t m = ReadToken(body_->prepared, pos, end, &name, &markerStart);
@@ -89,16 +94,16 @@ int CScriptBase::ExecuteStatements(size_t begin, size_t end) {
           pos = p + 1;
           double value = 0.0;
           if (!EvaluateToSemicolon(pos, end, &value)) return 0;
-          variables_[declared].value = value;
+          values_[declared] = value;
         }
       }
-    } else if (token == "if") {
+    } else if (token == "if"sv) {
       result = RunIf(pos, end);
-    } else if (token == "loop") {
+    } else if (token == "loop"sv) {
       result = RunLoop(pos, end, false);
-    } else if (token == "while") {
+    } else if (token == "while"sv) {
       result = RunLoop(pos, end, true);
-    } else if (token == "break") {
+    } else if (token == "break"sv) {
       return 2;
     } else if (variable >= 0) {
       result = RunAssignment(variable, pos, end);
@@ -155,9 +160,9 @@ int CScriptBase::RunIf(size_t& position, size_t end) {
     // right after it ("}else") is not seen.
     const size_t look = p < end ? p + UnitLength(body_->prepared, p) : p;
     const size_t r = ReadToken(body_->prepared, look, end, &word, nullptr);
-    if (r == kNoPosition || word != "else") break;
+    if (r == kNoPosition || word != "else"sv) break;
     const size_t s = ReadToken(body_->prepared, r, end, &word, nullptr);
-    if (s != kNoPosition && word == "if") {
+    if (s != kNoPosition && word == "if"sv) {
       after = ExtractBlock(body_->prepared, s, '(', ')', &condition, end);
       if (after == kNoPosition) return StatementError(cp932::Lit(WScriptText::kIf), statementPosition_);
       truth = EvaluateParenthesized(condition, false) != 0.0;
@@ -217,7 +222,7 @@ int CScriptBase::RunAssignment(int32_t variable, size_t& position, size_t end) {
   const char op = body_->prepared[p];
   const char next = p + 1 < end ? body_->prepared[p + 1] : '\0';
   if ((op == '+' && next == '+') || (op == '-' && next == '-')) {
-    variables_[variable].value += op == '+' ? 1.0 : -1.0;
+    values_[variable] += op == '+' ? 1.0 : -1.0;
     position = p + 2;
     return kGoOn;
   }
@@ -227,7 +232,7 @@ int CScriptBase::RunAssignment(int32_t variable, size_t& position, size_t end) {
   position = p + (compound ? 2 : 1);
   double value = 0.0;
   if (!EvaluateToSemicolon(position, end, &value)) return 0;
-  double& v = variables_[variable].value;
+  double& v = values_[variable];
   if (!compound) {
     v = value;
   } else {
@@ -297,7 +302,7 @@ int CScriptBase::RunUserFunction(const FunctionRecord& function, size_t& positio
   const size_t n = std::min(arguments.size(), parameters.size());
   for (size_t i = 0; i < n; ++i) {
     const double value = Evaluate(arguments[i]);
-    variables_[parameters[i]].value = value;
+    values_[parameters[i]] = value;
   }
   ExecuteStatements(bodyStart, bodyEnd);  // its result is not looked at
   return kGoOn;
@@ -305,7 +310,8 @@ int CScriptBase::RunUserFunction(const FunctionRecord& function, size_t& positio
 
 int CScriptBase::RunNamed(const std::string& name, size_t& position, size_t end) {
   bool known = false;
-  auto subs = body_->subIndex.find(name);
+  // Most texts have no subs: the name is not hashed for nothing.
+  auto subs = body_->subIndex.empty() ? body_->subIndex.end() : body_->subIndex.find(name);
   if (subs != body_->subIndex.end()) {
     known = true;
     const std::vector<size_t> indices = subs->second;

@@ -48,6 +48,9 @@ int CScriptBase::Prepare(const char* text, size_t length) {
     if (mainEnd_ == 0 || mainEnd_ > body_->text.size()) mainEnd_ = body_->text.size();
     mainStart_ = std::min(mainStart_, mainEnd_);
   }
+  // A table that came from a registry stays the body's, the declarations below go to a copy;
+  // one this script alone holds is written in place and there is nothing to keep.
+  if (variables_.use_count() > 1) body_->variablesBefore = variables_;
   if (!DeclareVariables()) {
     errorFlag_ = 1;
     return 0;
@@ -67,7 +70,8 @@ struct CScriptBase::LoadedText {
   int64_t sizeChange = 0;
   size_t mainStart = 0;
   size_t mainEnd = 0;
-  std::vector<VariableRecord> variables;
+  std::shared_ptr<const VariableTable> variables;
+  std::vector<double> values;
 };
 
 std::shared_ptr<const CScriptBase::LoadedText> CScriptBase::ShareLoadedText() const {
@@ -79,20 +83,26 @@ std::shared_ptr<const CScriptBase::LoadedText> CScriptBase::ShareLoadedText() co
   loaded->mainStart = mainStart_;
   loaded->mainEnd = mainEnd_;
   loaded->variables = variables_;
+  loaded->values = values_;
   return loaded;
 }
 
 int CScriptBase::LoadShared(const std::shared_ptr<const LoadedText>& loaded) {
+  if (loaded == nullptr) return 0;
   // The markers of the prepared text name variables by their place: the ones declared before
-  // the load must be the same, in the same order.
-  if (loaded == nullptr || variables_.size() > loaded->variables.size()) return 0;
-  for (size_t i = 0; i < variables_.size(); ++i) {
-    if (variables_[i].name != loaded->variables[i].name) return 0;
-  }
-  for (size_t i = variables_.size(); i < loaded->variables.size(); ++i) {
-    variableIndex_.emplace(loaded->variables[i].name, static_cast<int32_t>(i));
+  // the load must be the same, in the same order. A script holding the very table the loading
+  // script had (both adopted one registry), or the loaded one, has them.
+  const bool same = variables_ == loaded->body->variablesBefore || variables_ == loaded->variables;
+  if (!same) {
+    const std::vector<std::string>& mine = variables_->names;
+    const std::vector<std::string>& theirs = loaded->variables->names;
+    if (mine.size() > theirs.size()) return 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+      if (mine[i] != theirs[i]) return 0;
+    }
   }
   variables_ = loaded->variables;
+  values_ = loaded->values;
   body_ = loaded->body;
   textSize_ = loaded->textSize;
   sizeChange_ = loaded->sizeChange;
@@ -221,8 +231,8 @@ void CScriptBase::SubstituteVariables() {
       p = start + unit;
       continue;
     }
-    auto it = variableIndex_.find(token);
-    if (it != variableIndex_.end() && !IsMarkerAt(body_->text, start)) {
+    auto it = variables_->index.find(token);
+    if (it != variables_->index.end() && !IsMarkerAt(body_->text, start)) {
       body_->prepared += MakeMarker(it->second);
       sizeChange_ += static_cast<int64_t>(kMarkerSize) - static_cast<int64_t>(token.size());
     } else {

@@ -1,5 +1,6 @@
 // The interpreter's math functions, shared by both evaluators.
 #include <cmath>
+#include <string_view>
 
 #include "base/real_to_int.h"
 #include "script/script_base.h"
@@ -15,7 +16,7 @@ constexpr double kRadiansToDegrees = 57.29577791868204;
 enum class MathOp { kCos, kSin, kTan, kAcos, kAsin, kAtan, kAtan2, kLog, kLog10, kRand, kInt };
 
 struct MathEntry {
-  const char* name;
+  std::string_view name;
   int count;
   MathOp op;
 };
@@ -30,7 +31,7 @@ constexpr MathEntry kMathFunctions[] = {
 }  // namespace
 
 void CScriptBase::RegisterMathFunctions() {
-  for (const MathEntry& e : kMathFunctions) RegisterFunction(e.name, e.count);
+  for (const MathEntry& e : kMathFunctions) RegisterFunction(std::string(e.name), e.count);
 }
 
 double CScriptBase::CallMathFunction(const std::string& name,

@@ -1,9 +1,14 @@
 #include "script/wscript_base.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/real_to_int.h"
 #include "script/wscript_services.h"
+
+// Names are compared as string views ("..."sv): every statement and call passes a chain of
+// such comparisons, and a view of another length differs without a look at its bytes.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -13,7 +18,7 @@ enum class CommonAction { kLoadSound, kPlayMusic, kDeleteSound, kPlaySe, kLoadTe
 
 // The common commands in registration order, each with one argument (a file name).
 struct CommonCommand {
-  const char* name;
+  std::string_view name;
   CommonAction action;
 };
 constexpr CommonCommand kCommonCommands[] = {
@@ -48,8 +53,14 @@ double CWScriptBase::CallFunction(const std::string& name,
 void CWScriptBase::Reset() {
   CScriptBase::Reset();
   archiveName_ = kDefaultArchiveName;
-  for (const CommonCommand& c : kCommonCommands) RegisterCommand(c.name, 1);
+  for (const CommonCommand& c : kCommonCommands) RegisterCommand(std::string(c.name), 1);
   for (const char* f : kCommonFunctions) RegisterFunction(f, 0);
+}
+
+void CWScriptBase::StartFromKind(const Registry& kind) {
+  AdoptRegistry(kind);
+  CScriptBase::Reset();
+  archiveName_ = kDefaultArchiveName;
 }
 
 void CWScriptBase::RegisterCommand(const std::string& name, int count) { AppendCommand(name, count); }
@@ -98,8 +109,8 @@ double CWScriptBase::CallCommonFunction(const std::string& name,
   // Kept: only a value of exactly 0 lets the names below be looked at.
   if (value != 0.0) return value;
   WScriptEnemyQuery* enemies = GetWScriptEnemyQuery();
-  if (name == "GetEnemyNum") return enemies != nullptr ? enemies->GetEnemyNum() : 0.0;
-  if (name == "GetEnemyBossLife") return enemies != nullptr ? enemies->GetEnemyBossLife() : 0.0;
+  if (name == "GetEnemyNum"sv) return enemies != nullptr ? enemies->GetEnemyNum() : 0.0;
+  if (name == "GetEnemyBossLife"sv) return enemies != nullptr ? enemies->GetEnemyBossLife() : 0.0;
   return 0.0;
 }
 

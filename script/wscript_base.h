@@ -27,6 +27,11 @@ class CWScriptBase : public CScriptBase {
 
   void RegisterCommand(const std::string& name, int count);
 
+  // A new script of a kind whose registry was shared right after the first Reset of a script
+  // that made the kind's registrations: it stands as that one did then (commands, functions,
+  // variables and values, and the state of the reset), and nothing is registered again.
+  void StartFromKind(const Registry& kind);
+
   // The commands every kind shares; the argument text without blanks is the file name. 1 always
   // (a host's ExecuteCommand hands the names it does not know here).
   int ExecuteCommonCommand(const std::string& name, const std::vector<std::string>& arguments);

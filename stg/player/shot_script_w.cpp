@@ -1,6 +1,8 @@
 #include "stg/host/script_texts.h"
 #include "stg/player/shot_script_w.h"
 
+#include <string_view>
+
 #include "base/real_to_int.h"
 #include "base/text_util.h"
 #include "base/task_id.h"
@@ -17,6 +19,10 @@
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
+
+// Names are compared as string views ("..."sv): every statement and call passes a chain of
+// such comparisons, and a view of another length differs without a look at its bytes.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -50,6 +56,22 @@ constexpr const char* kValueNames[] = {
     "GetPlayerY",  "GetAngleToPlayer", "GetPlayerType", "OnBomb",   "GetCenterX",
     "GetClipMinX", "GetClipMaxX", "GetClipMinY", "GetClipMaxY",
 };
+
+// What every shot script has alike: the commands, the constants and the value names (the
+// common commands of the reset included), registered once for the process in the order a shot
+// script always registered them.
+const CScriptBase::Registry& ShotKind() {
+  static const std::shared_ptr<const CScriptBase::Registry> kind = [] {
+    CWScriptBase script;
+    for (const Command& c : kCommands) script.RegisterCommand(c.name, c.count);
+    RegisterWScriptShotCommands(script);
+    DeclareWScriptShotConstants(script);
+    for (const char* v : kValueNames) script.RegisterFunction(v, 0);
+    script.Reset();
+    return script.ShareRegistry();
+  }();
+  return *kind;
+}
 
 }  // namespace
 
@@ -112,11 +134,7 @@ CSTGShotScript::CSTGShotScript(std::shared_ptr<WScriptShotSource> source, size_t
   m_size = 0.5f;
   m_life = kShotLifeBullet;
   m_graphicRect = {0, 0, 0, 0};
-  for (const Command& c : kCommands) RegisterCommand(c.name, c.count);
-  RegisterWScriptShotCommands(*this);
-  DeclareWScriptShotConstants(*this);
-  for (const char* v : kValueNames) RegisterFunction(v, 0);
-  Reset();
+  StartFromKind(ShotKind());
   if (!m_source->scriptName.empty()) {
     SetScriptName(m_source->scriptName);
   } else if (g_pSTGSystem != nullptr) {
@@ -249,7 +267,10 @@ void CSTGShotScript::Render() {
     return;
   }
   if (g_pTextureList == nullptr) return;
-  CTextureData* t = g_pTextureList->LookupTexture(kDefaultTexture);
+  // Made once: the name is longer than a string holds without the heap, and every shot without
+  // "@DrawLoop" looks it up every frame.
+  static const std::string default_texture = kDefaultTexture;
+  CTextureData* t = g_pTextureList->LookupTexture(default_texture);
   if (t == nullptr) return;
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(1);
   const SourceRect& r = m_graphicRect;
@@ -269,68 +290,68 @@ int CSTGShotScript::ExecuteCommand(const std::string& name, const std::vector<st
   host.laserOwner = 0;
   host.fireOwner = kWScriptShotOwner;
   if (ExecuteWScriptShotCommand(*this, host, name, a)) return 1;
-  if (name == "DrawGraphicDefault") {
+  if (name == "DrawGraphicDefault"sv) {
     if (m_graphic.Texture() == nullptr) DrawScriptBullet();
     return 1;
   }
   // The rectangle is the shot's own: its hit circles, DrawGraphicDefault and the default look
   // read it as DrawGraphic does, and SetDefault sets it.
-  if (name == "SetGraphicRect") {
+  if (name == "SetGraphicRect"sv) {
     const WScriptArguments v = values();
     m_graphicRect = {v.I(0), v.I(1), v.I(2), v.I(3)};
     return 1;
   }
-  if (name == "DrawGraphic") {
+  if (name == "DrawGraphic"sv) {
     m_graphic.rect[0] = m_graphicRect.left;
     m_graphic.rect[1] = m_graphicRect.top;
     m_graphic.rect[2] = m_graphicRect.right;
     m_graphic.rect[3] = m_graphicRect.bottom;
   }
   if (ExecuteWScriptGraphicCommand(*this, m_graphic, name, a)) return 1;
-  if (name == "SetDefault") {
+  if (name == "SetDefault"sv) {
     SetGraphicFromType(MapShotGraphicConstant(a[0]));
-  } else if (name == "SetX") {
+  } else if (name == "SetX"sv) {
     const WScriptArguments v = values();
     m_x = v.F(0);
     m_motion.Stop(*this);
-  } else if (name == "SetY") {
+  } else if (name == "SetY"sv) {
     const WScriptArguments v = values();
     m_y = v.F(0);
     m_motion.Stop(*this);
-  } else if (name == "SetSpeed") {
+  } else if (name == "SetSpeed"sv) {
     const WScriptArguments v = values();
     m_speed = v.F(0);
-  } else if (name == "SetAngle") {
+  } else if (name == "SetAngle"sv) {
     const WScriptArguments v = values();
     m_angle = v.F(0);
-  } else if (name == "SetCollisionB") {
+  } else if (name == "SetCollisionB"sv) {
     const WScriptArguments v = values();
     AddAttackCircle(v.F(0), v.F(1), v.F(2), CSTGTaskHit::kSideEnemy, 0);
-  } else if (name == "SetCollisionBDefault") {
+  } else if (name == "SetCollisionBDefault"sv) {
     RegisterHitCircles(m_x, m_y, m_graphicRect, m_angle, m_ownerKind, GetObjectId());
-  } else if (name == "SetBombResist") {
+  } else if (name == "SetBombResist"sv) {
     m_life = 16777216;
-  } else if (name == "SetMovePosition01") {
+  } else if (name == "SetMovePosition01"sv) {
     const WScriptArguments v = values();
     m_motion.MoveTo01(*this, v.F(0), v.F(1), v.F(2));
-  } else if (name == "SetMovePosition02") {
+  } else if (name == "SetMovePosition02"sv) {
     const WScriptArguments v = values();
     m_motion.MoveTo02(*this, v.F(0), v.F(1), v.F(2));
-  } else if (name == "SetMovePosition03") {
+  } else if (name == "SetMovePosition03"sv) {
     const WScriptArguments v = values();
     m_motion.MoveTo03(*this, v.F(0), v.F(1), v.F(2), v.F(3));
-  } else if (name == "SetMovePositionHermite") {
+  } else if (name == "SetMovePositionHermite"sv) {
     const WScriptArguments v = values();
     m_motion.MoveHermite(*this, v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
-  } else if (name == "SetMovePositionRandom01") {
+  } else if (name == "SetMovePositionRandom01"sv) {
     const WScriptArguments v = values();
     m_motion.MoveRandom01(*this, v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
-  } else if (name == "SetPlayerX" || name == "SetPlayerY") {
+  } else if (name == "SetPlayerX"sv || name == "SetPlayerY"sv) {
     // Read only when there is a player to place.
     if (CSTGObjectBase* p = FindPlayerObject()) {
-      (name == "SetPlayerX" ? p->m_x : p->m_y) = values().F(0);
+      (name == "SetPlayerX"sv ? p->m_x : p->m_y) = values().F(0);
     }
-  } else if (name == "CreateShotFromScript") {
+  } else if (name == "CreateShotFromScript"sv) {
     auto it = m_source->blocks.find(WScriptName(a[0]));
     if (it == m_source->blocks.end()) {
       SetErrorFlag(1);
@@ -361,16 +382,16 @@ double CSTGShotScript::CallFunction(const std::string& name, const std::vector<s
   if (math != 0.0) return math;
   double world = 0.0;
   if (AnswerWScriptWorldQuery(*this, name, &world)) return world;
-  if (name == "GetX") return m_x;
-  if (name == "GetY") return m_y;
-  if (name == "GetSpeed") return m_speed;
-  if (name == "GetAngle") return m_angle;
-  if (name == "GetArgument") return m_argument;
-  if (name == "OnDelay") return m_delay >= 1 ? 1 : 0;
-  if (name == "GetPlayerX" || name == "GetPlayerY") {
+  if (name == "GetX"sv) return m_x;
+  if (name == "GetY"sv) return m_y;
+  if (name == "GetSpeed"sv) return m_speed;
+  if (name == "GetAngle"sv) return m_angle;
+  if (name == "GetArgument"sv) return m_argument;
+  if (name == "OnDelay"sv) return m_delay >= 1 ? 1 : 0;
+  if (name == "GetPlayerX"sv || name == "GetPlayerY"sv) {
     const CSTGObjectBase* p = FindPlayerObject();
-    if (p == nullptr) return name == "GetPlayerX" ? 0 : 300;
-    return name == "GetPlayerX" ? p->m_x : p->m_y;
+    if (p == nullptr) return name == "GetPlayerX"sv ? 0 : 300;
+    return name == "GetPlayerX"sv ? p->m_x : p->m_y;
   }
   return 0;
 }

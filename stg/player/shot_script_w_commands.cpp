@@ -1,5 +1,7 @@
 #include "stg/player/shot_script_w_commands.h"
 
+#include <string_view>
+
 #include "base/real_to_int.h"
 #include "directx/direct_graphics.h"
 #include "directx/texture_data.h"
@@ -13,6 +15,10 @@
 #include "stg/world/enemy_base.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
+
+// Names are compared as string views ("..."sv): every statement and call passes a chain of
+// such comparisons, and a view of another length differs without a look at its bytes.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -34,21 +40,21 @@ constexpr Command kShotCommands[] = {
 }  // namespace
 
 bool AnswerWScriptWorldQuery(const CSTGObjectBase& self, const std::string& name, double* value) {
-  if (name == "GetEnemyX" || name == "GetEnemyY" || name == "GetEnemyLife") {
+  if (name == "GetEnemyX"sv || name == "GetEnemyY"sv || name == "GetEnemyLife"sv) {
     const CSTGEnemyBase* boss = g_pSTGTaskEnemy != nullptr ? g_pSTGTaskEnemy->GetBoss() : nullptr;
     if (boss == nullptr) {
       *value = 0;
     } else {
-      *value = name == "GetEnemyX" ? boss->m_x : name == "GetEnemyY" ? boss->m_y : boss->m_life;
+      *value = name == "GetEnemyX"sv ? boss->m_x : name == "GetEnemyY"sv ? boss->m_y : boss->m_life;
     }
     return true;
   }
   const CSTGPlayState* play = g_pSTGSystem;
-  if (name == "GetAngleToPlayer") {
+  if (name == "GetAngleToPlayer"sv) {
     *value = self.ComputeAngleToPlayer();
-  } else if (name == "GetPlayerType") {
+  } else if (name == "GetPlayerType"sv) {
     *value = play != nullptr ? play->GetPlayerKind() : 0;
-  } else if (name == "OnBomb") {
+  } else if (name == "OnBomb"sv) {
     *value = g_pSTGTaskEffect != nullptr &&
                      g_pSTGTaskEffect->FindEffect(EFFECT_ID_PLAYER_BOMB) != nullptr
                  ? 1
@@ -58,15 +64,15 @@ bool AnswerWScriptWorldQuery(const CSTGObjectBase& self, const std::string& name
     const double top = kPlayField.top;
     const double width = kPlayField.width;
     const double height = kPlayField.height;
-    if (name == "GetCenterX") {
+    if (name == "GetCenterX"sv) {
       *value = (2 * static_cast<int32_t>(left) + static_cast<int32_t>(width)) / 2;
-    } else if (name == "GetClipMinX") {
+    } else if (name == "GetClipMinX"sv) {
       *value = left;
-    } else if (name == "GetClipMaxX") {
+    } else if (name == "GetClipMaxX"sv) {
       *value = left + width;
-    } else if (name == "GetClipMinY") {
+    } else if (name == "GetClipMinY"sv) {
       *value = top;
-    } else if (name == "GetClipMaxY") {
+    } else if (name == "GetClipMaxY"sv) {
       *value = top + height;
     } else {
       return false;
@@ -111,52 +117,52 @@ bool ExecuteWScriptShotCommand(CWScriptBase& script, const WScriptShotHost& host
     }
   };
   NamedPendingShotList* list = host.pending;
-  if (name == "CreateShot01") {
+  if (name == "CreateShot01"sv) {
     const WScriptArguments v = values();
     fire(new CSTGShot301(v.F(0), v.F(1), v.F(2), v.F(3), v.G(4), v.I(5), kShotLifeBullet));
-  } else if (name == "CreateShot02") {
+  } else if (name == "CreateShot02"sv) {
     const WScriptArguments v = values();
     fire(new CSTGShot311(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.F(5), v.G(6), v.I(7),
                          kShotLifeBullet));
-  } else if (name == "CreateLaser01") {
+  } else if (name == "CreateLaser01"sv) {
     const WScriptArguments v = values();
     fire(new CSTGLaser211(v.F(0), v.F(1), v.F(2), v.F(3), v.F(4), v.I(5), v.G(6), v.I(7)));
-  } else if (name == "CreateShotA" || name == "CreateShotB") {
+  } else if (name == "CreateShotA"sv || name == "CreateShotB"sv) {
     const WScriptArguments v = values({0});
-    if (name == "CreateShotA") {
+    if (name == "CreateShotA"sv) {
       list->CreateShotA(WScriptName(a[0]), v.F(1), v.F(2), v.I(3));
     } else {
       list->CreateShotB(WScriptName(a[0]), v.F(1), v.F(2), v.I(3));
     }
-  } else if (name == "CreateLaserA") {
+  } else if (name == "CreateLaserA"sv) {
     const WScriptArguments v = values({0});
     list->CreateLaserA(WScriptName(a[0]), v.F(1), v.F(2), v.F(3), v.F(4), v.G(5), v.I(6));
-  } else if (name == "CreateLaserB") {
+  } else if (name == "CreateLaserB"sv) {
     const WScriptArguments v = values({0});
     list->CreateLaserB(WScriptName(a[0]), host.laserOwner, host.x, host.y, v.F(1), v.F(2), v.G(3),
                        v.I(4));
-  } else if (name == "SetShotDataA") {
+  } else if (name == "SetShotDataA"sv) {
     const WScriptArguments v = values({0});
     list->SetShotDataA(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.G(7));
-  } else if (name == "SetShotDataB") {
+  } else if (name == "SetShotDataB"sv) {
     const WScriptArguments v = values({0});
     list->SetShotDataB(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.F(7),
                        v.G(8));
-  } else if (name == "SetLaserDataA") {
+  } else if (name == "SetLaserDataA"sv) {
     const WScriptArguments v = values({0});
     list->SetLaserDataA(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6));
-  } else if (name == "SetLaserDataB") {
+  } else if (name == "SetLaserDataB"sv) {
     const WScriptArguments v = values({0});
     list->SetLaserDataB(WScriptName(a[0]), v.I(1), v.F(2), v.F(3), v.F(4), v.F(5), v.F(6), v.F(7),
                         v.F(8));
-  } else if (name == "FireShot") {
+  } else if (name == "FireShot"sv) {
     list->FireShot(WScriptName(a[0]), host.fireOwner);
-  } else if (name == "AddShot") {
+  } else if (name == "AddShot"sv) {
     const WScriptArguments v = values({1, 2});
     list->AddShot(v.I(0), WScriptName(a[1]), WScriptName(a[2]), v.F(3));
-  } else if (name == "SetShotDirectionType") {
+  } else if (name == "SetShotDirectionType"sv) {
     if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->m_directionType = values().I(0);
-  } else if (name == "SetShotKillTime") {
+  } else if (name == "SetShotKillTime"sv) {
     const WScriptArguments v = values({0});
     list->SetShotKillTime(WScriptName(a[0]), v.I(1));
   } else {
@@ -183,42 +189,42 @@ void WScriptGraphicState::Draw(float x, float y) const {
 
 bool ExecuteWScriptGraphicCommand(CWScriptBase& script, WScriptGraphicState& state,
                                   const std::string& name, const std::vector<std::string>& a) {
-  if (name == "DrawGraphic") {
+  if (name == "DrawGraphic"sv) {
     const WScriptArguments v(script, a);
     state.Draw(v.F(0), v.F(1));
-  } else if (name == "SetTexture") {
+  } else if (name == "SetTexture"sv) {
     // The name as given; none when no texture of that name is loaded.
     state.texture.clear();
     if (g_pTextureList != nullptr && g_pTextureList->FindTexture(a[0]) != nullptr) {
       state.texture = a[0];
     }
-  } else if (name == "SetGraphicRect") {
+  } else if (name == "SetGraphicRect"sv) {
     const WScriptArguments v(script, a);
     for (int i = 0; i < 4; ++i) state.rect[i] = v.I(static_cast<size_t>(i));
-  } else if (name == "SetGraphicExpansion") {
+  } else if (name == "SetGraphicExpansion"sv) {
     const WScriptArguments v(script, a);
     state.scaleX = v.F(0);
     state.scaleY = v.F(1);
-  } else if (name == "SetGraphicAngle") {
+  } else if (name == "SetGraphicAngle"sv) {
     const WScriptArguments v(script, a);
     state.angleX = v.F(0);
     state.angleY = v.F(1);
     state.angleZ = v.F(2);
-  } else if (name == "SetAlpha") {
+  } else if (name == "SetAlpha"sv) {
     const WScriptArguments v(script, a);
     state.alpha = v.I(0);
-  } else if (name == "SetColor") {
+  } else if (name == "SetColor"sv) {
     const WScriptArguments v(script, a);
     state.red = v.I(0);
     state.green = v.I(1);
     state.blue = v.I(2);
-  } else if (name == "SetRenderState") {
+  } else if (name == "SetRenderState"sv) {
     const std::string mode = WScriptName(a[0]);
     int m = 0;
-    if (mode == "ALPHA") m = 1;
-    if (mode == "ADD") m = 2;
-    if (mode == "MULTIPLY") m = 3;
-    if (mode == "SUBTRACT") m = 4;
+    if (mode == "ALPHA"sv) m = 1;
+    if (mode == "ADD"sv) m = 2;
+    if (mode == "MULTIPLY"sv) m = 3;
+    if (mode == "SUBTRACT"sv) m = 4;
     if (m != 0 && g_pDirectGraphics != nullptr) g_pDirectGraphics->SetBlendMode(m);
   } else {
     return false;

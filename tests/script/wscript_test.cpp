@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -76,6 +77,21 @@ TEST(WScriptExpression, ValuesOfTheFirstEvaluator) {
     std::snprintf(expected, sizeof expected, "I:%.10g", c.value);
     EXPECT_EQ(out.log, expected);
     EXPECT_TRUE(out.dialogs.empty()) << FirstBox(out);
+  }
+}
+
+// A number is the nearest double to its digits, as the C library reads them, out to its
+// infinity and its smallest values.
+TEST(WScriptExpression, NumbersAreTheNearestDoubles) {
+  const std::string numbers[] = {"0.1", "3.3", "9007199254740993", "123456789012345678901234567890.5",
+                                 "1" + std::string(400, '0'), "0." + std::string(320, '0') + "25",
+                                 "0." + std::string(400, '0') + "1"};
+  for (const std::string& n : numbers) {
+    SCOPED_TRACE(n.substr(0, 40));
+    CScriptBase base;
+    const double value = base.Evaluate(n);
+    const double expected = std::strtod(n.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
   }
 }
 
@@ -518,6 +534,63 @@ TEST(WScriptPrepare, ALoadedTextIsSharedWithScriptsOfTheSameDeclarations) {
   plat::ClearRecordedDialogs();
   EXPECT_EQ(broken.LoadFromMemory(bad.data(), bad.size()), 0);
   EXPECT_EQ(broken.ShareLoadedText(), nullptr);
+  plat::ClearRecordedDialogs();
+}
+
+// Scripts that adopt one registry start with its commands, functions and variables and run as
+// if each had registered them: what one of them registers or declares or assigns later is its
+// own, the first registration of a name still wins, and a text loaded by one is taken by the
+// others without a second load (but not by one that declared more before).
+TEST(WScriptPrepare, ScriptsOfOneRegistryKeepWhatEachAddsToItself) {
+  wscript_test::Host kind;
+  kind.DeclareVariable("c", 7.0);
+  kind.RegisterCommand("Record", 2);  // a second entry of a name: lookups keep the first
+  kind.Reset();
+  const auto registry = kind.ShareRegistry();
+  const auto commands = kind.GetCommands();
+  wscript_test::Host a;
+  wscript_test::Host b;
+  a.StartFromKind(*registry);
+  b.StartFromKind(*registry);
+  a.RegisterCommand("Only", 0);
+  EXPECT_EQ(a.GetCommands().size(), commands.size() + 1);
+  ASSERT_EQ(b.GetCommands().size(), commands.size());
+  ASSERT_EQ(kind.GetCommands().size(), commands.size());
+  for (size_t i = 0; i < commands.size(); ++i) {
+    EXPECT_EQ(b.GetCommands()[i].name, commands[i].name);
+    EXPECT_EQ(b.GetCommands()[i].count, commands[i].count);
+  }
+  EXPECT_EQ(b.GetArchiveName(), "qv_lar.dat");
+
+  const std::string text = cp932::FromUtf8(
+      "real n; @Initialize { c = c + 1; n = c; Record(n); Only(); } @MainLoop { }");
+  plat::ClearRecordedDialogs();
+  ASSERT_EQ(a.LoadFromMemory(text.data(), text.size()), 1);
+  const auto loaded = a.ShareLoadedText();
+  a.DeclareVariable("mine", 2.0);
+  a.RunInitialize(0);
+  EXPECT_EQ(a.log, "I:8");
+  EXPECT_TRUE(plat::RecordedDialogs().empty());
+  // b takes a's load as it stood, but not a's command nor its later variable.
+  ASSERT_EQ(b.LoadShared(loaded), 1);
+  EXPECT_EQ(&b.GetPreparedText(), &a.GetPreparedText());
+  EXPECT_FALSE(b.GetVariable("mine", nullptr));
+  EXPECT_TRUE(a.GetVariable("mine", nullptr));
+  b.RunInitialize(0);
+  EXPECT_EQ(b.log, "I:8");  // from the declared 7 again; Record takes its first registration's one
+  const std::vector<plat::DialogRecord> boxes = plat::RecordedDialogs();
+  ASSERT_EQ(boxes.size(), 1u);  // "Only" is no command of b
+  EXPECT_NE(cp932::ToUtf8(boxes[0].text).find("Only"), std::string::npos);
+  double c = 0;
+  ASSERT_TRUE(kind.GetVariable("c", &c));
+  EXPECT_EQ(c, 7.0);
+  ASSERT_TRUE(a.GetVariable("c", &c));
+  EXPECT_EQ(c, 8.0);
+  // One that declared a variable of its own before the load has other markers: refused.
+  wscript_test::Host late;
+  late.StartFromKind(*registry);
+  late.DeclareVariable("extra", 0.0);
+  EXPECT_EQ(late.LoadShared(loaded), 0);
   plat::ClearRecordedDialogs();
 }
 

@@ -153,6 +153,79 @@ script_shot d { @MainLoop { } }
   EXPECT_EQ(shots->CountShots(), 0u);
 }
 
+// Every shot script has the same commands, functions and constants, registered once for all,
+// while each owns its values: a constant one assigns to changes for it alone, and every shot of
+// a block starts from the constants' declared values and its block's variables at 0.
+TEST_F(WShot, ShotsShareTheirNamesAndOwnTheirValues) {
+  const std::string text = cp932::FromUtf8(R"(
+script_shot s { real t; @Initialize { t = t + GetArgument; RED01 = RED01 + GetArgument; }
+  @MainLoop { t++; WHITE32 = 0; } })");
+  CWScriptBase scan;
+  WScriptBlockMap blocks;
+  ScanWScriptBlocks(scan, text, "script_shot", &blocks, "");
+  const WScriptBlockRange& r = blocks.at("s");
+  auto source = std::make_shared<WScriptShotSource>(text);
+  auto* first = new CSTGShotScript(source, r.start, r.end, 0, 0, 0, 0, 0, 10);
+  shots->RegisterShot(first, kOwnerEnemy, kWScriptShotOwner);
+  Frame();
+  auto* second = new CSTGShotScript(source, r.start, r.end, 0, 0, 0, 0, 0, 20);
+  shots->RegisterShot(second, kOwnerEnemy, kWScriptShotOwner);
+  CSTGShotScript* other = Make("script_shot s { real u; @MainLoop { } }");
+  EXPECT_EQ(Var(first, "t"), 11.0);
+  EXPECT_EQ(Var(first, "RED01"), 266.0);
+  EXPECT_EQ(Var(first, "WHITE32"), 0.0);
+  EXPECT_EQ(Var(second, "t"), 20.0);
+  EXPECT_EQ(Var(second, "RED01"), 276.0);
+  EXPECT_EQ(Var(second, "WHITE32"), 339.0);
+  EXPECT_EQ(Var(other, "RED01"), 256.0);
+  EXPECT_EQ(Var(other, "u"), 0.0);
+  EXPECT_TRUE(Boxes().empty());
+
+  // The registrations in their order: the commands of the shot table, those of the shots it
+  // fires, the common ones of the reset; the math functions, the value names, the common ones.
+  struct Entry {
+    size_t index;
+    const char* name;
+    int count;
+  };
+  const Entry commands[] = {{0, "@DrawLoop", 0},     {16, "CreateShotFromScript", 7},
+                            {25, "SetRenderState", 1}, {26, "CreateShot01", 6},
+                            {40, "SetShotKillTime", 2}, {41, "LoadMusic", 1},
+                            {48, "DeleteGraphic", 1}};
+  const Entry functions[] = {{0, "cos", 1},           {9, "rand", 2},
+                             {11, "GetX", 0},         {29, "GetClipMaxY", 0},
+                             {30, "GetEnemyNum", 0},  {31, "GetEnemyBossLife", 0}};
+  for (const CSTGShotScript* shot : {first, second, other}) {
+    ASSERT_EQ(shot->GetCommands().size(), 49u);
+    ASSERT_EQ(shot->GetFunctions().size(), 32u);
+    for (const Entry& e : commands) {
+      EXPECT_EQ(shot->GetCommands()[e.index].name, e.name);
+      EXPECT_EQ(shot->GetCommands()[e.index].count, e.count) << e.name;
+    }
+    for (const Entry& e : functions) {
+      EXPECT_EQ(shot->GetFunctions()[e.index].name, e.name);
+      EXPECT_EQ(shot->GetFunctions()[e.index].count, e.count) << e.name;
+    }
+  }
+  // The block's first variable comes after nil, TRUE, FALSE and the 89 constants: its marker
+  // in the prepared text carries 92.
+  const std::string& prepared = second->GetPreparedText();
+  const size_t marker = prepared.find("$V", r.start);
+  ASSERT_NE(marker, std::string::npos);
+  int32_t reference = 0;
+  for (size_t i = 2; i < CScriptBase::kMarkerSize; ++i) {
+    reference = reference * 64 + (static_cast<unsigned char>(prepared[marker + i]) - 0xA0);
+  }
+  EXPECT_EQ(reference, 92);
+
+  // A shot that registers again (its reset adds the common commands once more) does so for
+  // itself.
+  first->Reset();
+  EXPECT_EQ(first->GetCommands().size(), 57u);
+  EXPECT_EQ(second->GetCommands().size(), 49u);
+  EXPECT_EQ(other->GetCommands().size(), 49u);
+}
+
 // The value names that read the play: the boss, the bomb and the play field.
 TEST_F(WShot, ValueNamesReadTheBossTheBombAndTheField) {
   CSTGShotScript* s = Make(R"(
