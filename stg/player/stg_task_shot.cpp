@@ -136,16 +136,15 @@ int32_t CSTGTaskShot::RegisterShot(CSTGShotBase* shot, int32_t owner_kind, int32
     delete shot;
     return kShotNoId;
   }
+  if (m_idsInUse >= kLastId - kFirstId + 1) {
+    delete shot;
+    return kShotNoId;
+  }
   // A live shot keeps its id: the counter passes over it, so two live shots never share one.
   int32_t id = m_nextId;
-  for (int32_t tried = 0; m_idTable[static_cast<size_t>(id)] != nullptr; ++tried) {
-    if (tried >= kLastId - kFirstId + 1) {
-      delete shot;
-      return kShotNoId;
-    }
-    id = NextIdAfter(id);
-  }
+  while (m_idTable[static_cast<size_t>(id)] != nullptr) id = NextIdAfter(id);
   m_nextId = NextIdAfter(id);
+  ++m_idsInUse;
   shot->m_taskId = id;
   shot->m_ownerKind = owner_kind;
   shot->m_ownerId = owner_id;
@@ -162,7 +161,10 @@ CSTGShotBase* CSTGTaskShot::GetShot(int32_t id) const {
 void CSTGTaskShot::ForgetId(const CSTGShotBase* shot) {
   int32_t id = shot->m_taskId;
   if (id < kFirstId || id > kLastId) return;
-  if (m_idTable[static_cast<size_t>(id)] == shot) m_idTable[static_cast<size_t>(id)] = nullptr;
+  if (m_idTable[static_cast<size_t>(id)] == shot) {
+    m_idTable[static_cast<size_t>(id)] = nullptr;
+    --m_idsInUse;
+  }
 }
 
 void CSTGTaskShot::DeleteShot(CSTGShotBase* shot) {

@@ -139,6 +139,8 @@ class CSTGTaskShot : public CTaskWorkSpace {
   void ForEachEnemyShot(Fn fn);
 
   std::vector<CSTGShotBase*> m_idTable;
+  // Slots of m_idTable that hold a shot: a full table refuses a shot without searching it.
+  int32_t m_idsInUse = 0;
   int32_t m_nextId = kFirstId;
   ShotDataTable m_userShotData;
   ShotDataTable m_playerShotData;

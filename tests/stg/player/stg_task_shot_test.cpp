@@ -91,6 +91,25 @@ TEST_F(ShotManagerTest, IdsWrapTo257AndPassOverLiveShots) {
   EXPECT_EQ(shots->GetShot(257), keeper);
 }
 
+// Every id held: the next shot is refused and deleted at once, and an id given back is the
+// one the next shot takes.
+TEST_F(ShotManagerTest, AFullIdTableRefusesTheNextShotUntilAnIdIsFree) {
+  const int32_t ids = CSTGTaskShot::kLastId - CSTGTaskShot::kFirstId + 1;
+  for (int32_t i = 0; i < ids; ++i) Fire(new CSTGObjShot);
+  ASSERT_EQ(shots->GetShot(CSTGTaskShot::kLastId) != nullptr, true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(shots->RegisterShot(new Probe("refused"), kOwnerEnemy, 7), kShotNoId);
+  }
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"refused.dtor", "refused.dtor", "refused.dtor"}));
+  EXPECT_EQ(shots->CountShots(), static_cast<size_t>(ids));
+  const int32_t freed = 4242;
+  ASSERT_TRUE(shots->DeleteShotById(freed));
+  Probe* next = Add("next");
+  EXPECT_EQ(next->GetObjectId(), freed);
+  EXPECT_EQ(shots->RegisterShot(new Probe("refused"), kOwnerEnemy, 7), kShotNoId);
+  shots->DeleteAllShots();
+}
+
 TEST_F(ShotManagerTest, TheWalkReachesShotsRegisteredDuringIt) {
   Probe* parent = Add("parent");
   Add("other");
