@@ -8,7 +8,14 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAK
 # and the tests' programs come and go all the time.
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
-.PHONY: all deps configure build run stowbox test bench clean
+# `make test-asan`: the whole tree and every test under AddressSanitizer and UBSan, in a build
+# folder of its own. Its programs carry their sanitizer settings and leak suppressions
+# (tools/sanitize); the ThreadSanitizer programs, the fuzz targets and their instrumented copies
+# of the libraries, and the benchmarks are left out of it.
+ASAN_BUILD ?= build-asan
+ASAN_FLAGS := $(CMAKE_FLAGS) -DQVLAR_SANITIZE=ON -DQVLAR_TSAN=OFF -DQVLAR_FUZZ=OFF -DQVLAR_BENCH=OFF
+
+.PHONY: all deps configure build run stowbox test test-asan bench clean
 
 all: build
 
@@ -33,8 +40,13 @@ stowbox: deps configure
 test: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
 
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $(XRUN) $$b; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -215,7 +215,11 @@ TEST_F(PlayScreensTest, WithNoContinueLeftThePlayEndsOnTheFifthFrameIntoTheRepla
     Idle(1);
     EXPECT_EQ(Continue(), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_PLAYER), nullptr);
-    EXPECT_EQ(play->m_playerTask, nullptr);  // the play that stays holds no gone player
+    // The question is asked over the stopped play; without it the scene ends, and the play
+    // with it. The play that stays holds no gone player.
+    CSTGSystem* const stays = Task<CSTGSystem>(TASK_STG_SYSTEM);
+    ASSERT_EQ(stays != nullptr, c.question_exists);
+    if (stays != nullptr) EXPECT_EQ(stays->m_playerTask, nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_ENEMY), nullptr);
     EXPECT_EQ(tasks->GetTask(TASK_REPLAY_SAVE) != nullptr, c.question_exists);
     EXPECT_EQ(system->scene_ends, c.question_exists ? std::vector<int>{} : std::vector<int>{1});

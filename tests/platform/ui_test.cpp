@@ -30,10 +30,12 @@ std::vector<Seen>* g_seen = nullptr;
 intptr_t g_dialog_answer = 0;
 std::vector<std::string> g_dropped;  // the paths of the last drop (the message's are temporary)
 int g_tab_index = -1;                // likewise the page of the last tab notification
+const void* g_create_param = nullptr;  // and the parameter of the last creation message
 
 intptr_t Recording(ui::Widget* w, unsigned m, uintptr_t wp, intptr_t lp) {
   if (g_seen != nullptr) g_seen->push_back({m, wp, lp});
   if (m == ui::kWmDropFiles) g_dropped = reinterpret_cast<const ui::DroppedFiles*>(wp)->paths;
+  if (m == ui::kWmCreate) g_create_param = reinterpret_cast<const ui::CreateStruct*>(lp)->param;
   if (m == ui::kWmNotify) {
     const auto* n = reinterpret_cast<const ui::Notification*>(lp);
     EXPECT_EQ(n->code, ui::kTabChanged);
@@ -141,11 +143,12 @@ TEST_F(Headless, AWindowGetsItsCreationMessagesAndTheCloseBoxDestroysItOnce) {
   p.procedure = Recording;
   p.param = &param;
   p.build = [&](ui::Window&) { at_build = Messages(); };
+  g_create_param = nullptr;
   auto w = ui::Window::Create(p);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].message, ui::kWmNcCreate);
   EXPECT_EQ(seen[1].message, ui::kWmCreate);
-  EXPECT_EQ(reinterpret_cast<const ui::CreateStruct*>(seen[1].lparam)->param, &param);
+  EXPECT_EQ(g_create_param, &param);
   EXPECT_EQ(at_build.size(), 2u);  // controls come after the creation messages
   EXPECT_EQ(w->Title(), cp932::Lit("題"));
   EXPECT_FALSE(w->IsVisible());

@@ -139,12 +139,28 @@ TEST_F(StageDraw, ScriptDrawnBackgroundsFadeTheirEventsPictures) {
   EXPECT_EQ(Dialogs().size(), 0u);
 }
 
+// The frame flag is read on the first pass, while the background lives: the error of the second
+// ends the play, and the scene's clear takes the background with it.
 TEST_F(StageDraw, TheScriptFolderAndTheFrameFlag) {
   auto* background = new CSTGBackGround_StageBottom;
   tasks->AddTask(background, TASK_STAGE_BACKGROUND, 2, 2);
   ASSERT_EQ(background->m_frameFlag, 1);
-  Stage(R"(SetRenderFrame(0); RaiseError(GetCurrentScriptDirectory(), "dir");)");
+  app.Write("script/st/stage.txt", R"(script_stage_main {
+  let pass = 0;
+  @MainLoop {
+    pass++;
+    if (pass == 1) { SetRenderFrame(0); }
+    if (pass == 2) { RaiseError(GetCurrentScriptDirectory(), "dir"); }
+  }
+}
+)");
+  tasks->AddTask(new CSTGStageScriptKW(app.In("script\\st\\stage.txt")), TASK_STAGE_SCRIPT, 4, 8);
+  tasks->Work();
+  ASSERT_EQ(tasks->GetTask(TASK_STAGE_BACKGROUND), background);
   EXPECT_EQ(background->m_frameFlag, 0);
+  EXPECT_EQ(Dialogs().size(), 0u);
+  tasks->Work();
+  EXPECT_EQ(tasks->GetTask(TASK_STAGE_BACKGROUND), nullptr);  // the play is over
   ASSERT_EQ(Dialogs().size(), 1u);
   EXPECT_EQ(Dialogs()[0].text, "script\\st\\");
 }

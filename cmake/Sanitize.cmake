@@ -1,0 +1,22 @@
+# The sanitized build (QVLAR_SANITIZE): every program of the tree, the engine and the tools as
+# well as the test programs, carries the sanitizers' settings and the leak suppressions in its
+# own binary (tools/sanitize), so that a program a test starts, a test listed at build time and
+# one run by hand check the same way as under CTest, with no environment to set.
+function(qv_sanitize_programs)
+  add_library(qv_sanitize_defaults OBJECT ${PROJECT_SOURCE_DIR}/tools/sanitize/sanitize_defaults.c)
+  target_compile_definitions(qv_sanitize_defaults PRIVATE
+    QV_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tools/sanitize/lsan.supp")
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_libraries(${t} PRIVATE qv_sanitize_defaults)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
