@@ -20,7 +20,7 @@ CTextureList* const kNoList = nullptr;
 CSpriteList::CSpriteList(CDirectGraphics* graphics)
     : m_pGraphics(graphics),
       m_listSlot(graphics != nullptr ? &graphics->m_pTextureList : &kNoList),
-      m_vertices(new gfx::ScreenVertex[kInitialVertices]),
+      m_vertices(kInitialVertices),
       m_capacity(kInitialVertices) {}
 
 CSpriteList::~CSpriteList() = default;
@@ -93,11 +93,8 @@ void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const S
 void CSpriteList::Grow() {
   // Grows instead of writing past the end: a frame of more sprites than ever expected still
   // draws them all, in order.
-  size_t capacity = m_capacity * 2;
-  std::unique_ptr<gfx::ScreenVertex[]> grown(new gfx::ScreenVertex[capacity]);
-  std::memcpy(grown.get(), m_vertices.get(), m_writePosition * sizeof(gfx::ScreenVertex));
-  m_vertices = std::move(grown);
-  m_capacity = capacity;
+  m_capacity *= 2;
+  m_vertices.Resize(m_capacity);
 }
 
 void CSpriteList::AppendSprite(const SpriteRecord& record) {
@@ -113,7 +110,7 @@ const SpriteRecord& CSpriteList::GetLastRecord() const {
     m_last = SpriteRecord{};
     return m_last;
   }
-  const gfx::ScreenVertex* in = m_vertices.get() + m_lastPosition;
+  const gfx::ScreenVertex* in = m_vertices.data() + m_lastPosition;
   for (size_t k = 0; k < kCorners; ++k) {
     m_last.corner[k] = {in[k].x, in[k].y, in[k].z, in[k].rhw};
     m_last.u[k] = in[k].u;
@@ -251,7 +248,7 @@ void CSpriteList::Draw(int32_t, int32_t, int32_t) {
   if (device != nullptr) {
     device->SetTexture(0, texture->GetTexture());
     if (m_spriteCount > 0) {
-      device->DrawQuadsUP(m_spriteCount, m_vertices.get());
+      device->DrawQuadsUP(m_spriteCount, m_vertices.data());
     }
   }
   m_spriteCount = 0;

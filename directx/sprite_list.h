@@ -12,6 +12,7 @@
 #include "directx/texture_data.h"
 #include "directx/texture_list.h"
 #include "platform/gfx_types.h"
+#include "platform/page_memory.h"
 
 class CDirectGraphics;
 
@@ -27,7 +28,9 @@ struct SpriteRecord {
 class CSpriteList {
  public:
   // Room for this many vertices at first (43,861 sprites of four corners); the batch grows
-  // beyond it.
+  // beyond it. The room is on pages of its own: the batches of a play would otherwise take
+  // and leave megabytes of the heap every play, and only what the sprites drawn touched of it
+  // takes memory.
   static constexpr size_t kInitialVertices = 4 * 43861;
 
   explicit CSpriteList(CDirectGraphics* graphics);
@@ -115,7 +118,7 @@ class CSpriteList {
     m_lastPosition = m_writePosition;
     m_writePosition += kCorners;
     ++m_spriteCount;
-    return m_vertices.get() + m_lastPosition;
+    return m_vertices.data() + m_lastPosition;
   }
   void Grow();
   void AppendSprite(const SpriteRecord& record);
@@ -173,8 +176,8 @@ class CSpriteList {
   static constexpr int kTexCoordBits = 4;
   TexCoordEntry m_texCoords[size_t{1} << kTexCoordBits];
   int32_t m_uvWidth = -1, m_uvHeight = -1;
-  // Four vertices a sprite, corners 0 1 2 3.
-  std::unique_ptr<gfx::ScreenVertex[]> m_vertices;
+  // Four vertices a sprite, corners 0 1 2 3; m_capacity of them.
+  plat::PageArray<gfx::ScreenVertex> m_vertices;
   size_t m_capacity = 0;
   size_t m_writePosition = 0;  // in vertices
   int32_t m_spriteCount = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_gl_thread.h"
+#include "platform/gfx_spares.h"
 
 namespace gfx {
 namespace {
@@ -24,6 +25,10 @@ bool IsSoftwareRenderer(const std::string& renderer) {
 // Vertex kinds as the shader knows them.
 enum VertexKind : int { kScreenKind = 0, kWorldKind = 1, kMeshKind = 2 };
 constexpr int kKinds = 3;
+// The spare textures and depth buffers the device keeps (see platform/gfx_spares.h): room for a
+// play's pictures, targets and texts.
+constexpr size_t kSpareBytes = size_t{32} << 20;
+constexpr size_t kSpareObjects = 512;
 
 // The programs: every vertex kind with the fog stage and without it, and the screen kind once
 // more with one colour a triangle (for quads whose four corners share it). The software
@@ -386,6 +391,7 @@ class GlDevice final : public Device {
 
   void CopyToWindow() override;
   void SwapWindow() override {
+    ++swaps_;
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_.NativeHandle()));
   }
   void SetRasterizerDiscard(bool on) override { discard_ = on; }
@@ -414,6 +420,16 @@ class GlDevice final : public Device {
     }
   }
   void TextureUnitChanged() { bound_texture_ = 0; }
+  // A texture's or depth buffer's GL object given back by its owner: kept as a spare, or
+  // deleted when the spares are full. While drawless no frame goes to the window that would
+  // free a spare for use, so none is kept.
+  void GiveBack(GLuint name, const SpareKey& key) {
+    if (drawless_) {
+      DeleteSpare(name, key);
+      return;
+    }
+    spares_.Give(name, key, swaps_, &DeleteSpare);
+  }
   void Forget(GlTexture* t) {
     if (texture_ == t) texture_ = nullptr;
     if (bound_texture_ == t->Name()) bound_texture_ = 0;
@@ -487,6 +503,9 @@ class GlDevice final : public Device {
   GLuint quad_ibo_ = 0;
   size_t quad_indices_ = 0;
   GLuint samplers_[2][2] = {};  // [min linear][mag linear]
+  SpareShelf spares_{kSpareBytes, kSpareObjects};
+  uint64_t swaps_ = 0;  // frames gone to the window
+  static void DeleteSpare(GLuint name, const SpareKey& key);
 
   // What GL holds now; a draw sends only what changed.
   bool gl_states_dirty_ = true, gl_viewport_dirty_ = true, targets_dirty_ = true;
@@ -518,7 +537,7 @@ class GlDevice final : public Device {
 
 GlSurface::~GlSurface() {
   device_->Forget(this);
-  if (depth_ && name_ != 0) glDeleteRenderbuffers(1, &name_);
+  if (depth_ && name_ != 0) device_->GiveBack(name_, {SpareKey::kDepth, width_, height_, format_});
 }
 
 GlTexture::GlTexture(GlDevice* device, GLuint name, int w, int h, Format f, bool render_target)
@@ -527,9 +546,11 @@ GlTexture::GlTexture(GlDevice* device, GLuint name, int w, int h, Format f, bool
 }
 
 GlTexture::~GlTexture() {
+  const SpareKey key{surface_ != nullptr ? SpareKey::kTarget : SpareKey::kTexture, width_,
+                     height_, format_};
   surface_.reset();
   device_->Forget(this);
-  glDeleteTextures(1, &name_);
+  device_->GiveBack(name_, key);
 }
 
 void GlTexture::Upload(const void* texels) {
@@ -546,6 +567,7 @@ GlDevice::~GlDevice() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   back_color_.reset();
   back_depth_.reset();
+  spares_.Clear(&DeleteSpare);
   if (back_texture_ != 0) glDeleteTextures(1, &back_texture_);
   if (draw_fbo_ != 0) glDeleteFramebuffers(1, &draw_fbo_);
   if (read_fbo_ != 0) glDeleteFramebuffers(1, &read_fbo_);
@@ -768,6 +790,13 @@ std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, Format f
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   if (width <= 0 || height <= 0 || width > max || height > max) return nullptr;
   if (render_target && format != kFmtA8R8G8B8 && format != kFmtX8R8G8B8) format = kFmtA8R8G8B8;
+  // Its texels are those of the texture it stood in for until its owner uploads or clears
+  // (every owner does at once).
+  const SpareKey key{render_target ? SpareKey::kTarget : SpareKey::kTexture, width, height,
+                     format};
+  if (GLuint spare = spares_.Take(key, swaps_)) {
+    return std::make_unique<GlTexture>(this, spare, width, height, format, render_target);
+  }
   GlFormat gf = GlFormatOf(format);
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -790,12 +819,23 @@ std::unique_ptr<Surface> GlDevice::CreateDepthStencilSurface(int width, int heig
   GLint max = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max);
   if (width <= 0 || height <= 0 || width > max || height > max) return nullptr;
+  if (GLuint spare = spares_.Take({SpareKey::kDepth, width, height, kFmtD16}, swaps_)) {
+    return std::make_unique<GlSurface>(this, true, spare, width, height, kFmtD16);
+  }
   GLuint rb = 0;
   glGenRenderbuffers(1, &rb);
   glBindRenderbuffer(GL_RENDERBUFFER, rb);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   return std::make_unique<GlSurface>(this, true, rb, width, height, kFmtD16);
+}
+
+void GlDevice::DeleteSpare(GLuint name, const SpareKey& key) {
+  if (key.kind == SpareKey::kDepth) {
+    glDeleteRenderbuffers(1, &name);
+  } else {
+    glDeleteTextures(1, &name);
+  }
 }
 
 void GlDevice::SetRenderTarget(Surface* color, Surface* depth) {

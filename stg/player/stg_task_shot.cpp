@@ -62,7 +62,7 @@ double SquaredDistance(const CSTGShotBase* s, double x, double y) {
 }  // namespace
 
 CSTGTaskShot::CSTGTaskShot()
-    : m_idTable(kIdTableSize, nullptr),
+    : m_idTable(kIdTableSize),
       m_userShotData(kShotDataEntries),
       m_playerShotData(kShotDataEntries) {
   g_pSTGTaskShot = this;

@@ -13,6 +13,7 @@
 
 #include "base/owning_walk_list.h"
 #include "base/task.h"
+#include "platform/page_memory.h"
 #include "stg/player/shot_batch.h"
 #include "stg/player/shot_data.h"
 #include "stg/player/shot_math.h"
@@ -138,7 +139,8 @@ class CSTGTaskShot : public CTaskWorkSpace {
   template <typename Fn>
   void ForEachEnemyShot(Fn fn);
 
-  std::vector<CSTGShotBase*> m_idTable;
+  // On pages of its own (see platform/page_memory.h): zero, and untouched where no id was given.
+  plat::PageArray<CSTGShotBase*> m_idTable;
   // Slots of m_idTable that hold a shot: a full table refuses a shot without searching it.
   int32_t m_idsInUse = 0;
   int32_t m_nextId = kFirstId;

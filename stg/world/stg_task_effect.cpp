@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kColorKey = 0xFF000000;
 }
 
-CSTGTaskEffect::CSTGTaskEffect() : m_idTable(kIdTableSize, nullptr) {
+CSTGTaskEffect::CSTGTaskEffect() : m_idTable(kIdTableSize) {
   g_pSTGTaskEffect = this;
   if (g_pTextureList != nullptr) g_pTextureList->LoadTexture(kEffectTexture, kColorKey, gfx::kFmtA8R8G8B8);
 }

@@ -11,6 +11,7 @@
 
 #include "base/owning_walk_list.h"
 #include "base/task.h"
+#include "platform/page_memory.h"
 #include "stg/world/effect_batch.h"
 
 class CSTGEffectBase;
@@ -92,7 +93,8 @@ class CSTGTaskEffect : public CTaskWorkSpace {
   // Empties the entry, runs the effect's leaving step, frees it when no walk runs.
   void Retire(size_t slot);
 
-  std::vector<CSTGEffectBase*> m_idTable;
+  // On pages of its own (see platform/page_memory.h): zero, and untouched where no id was given.
+  plat::PageArray<CSTGEffectBase*> m_idTable;
   CSTGEffectBatch m_batch;
   // Insertion order. A deleted effect empties its entry (a walk in progress never meets it) and
   // stays allocated until the walks end (its own Work may be what deleted it); the entry stays

@@ -146,6 +146,35 @@ TEST_F(Pixels, ClearingTheBackBufferTakesTheViewportATargetClearsWhole) {
   EXPECT_EQ(graphics->GetRenderTargetName(), "DEFAULT");
 }
 
+// The device keeps a texture or target that goes for the next one of its size and format, from
+// the next frame on: what comes shows none of what went.
+TEST_F(Pixels, TexturesAndTargetsMadeWhereOthersOfTheirSizeWentShowOnlyTheirOwnPixels) {
+  for (bool opaque : {false, true}) {
+    SCOPED_TRACE(opaque ? "opaque targets" : "targets with alpha");
+    ASSERT_EQ(list->CreateRenderTarget("old", 256, 128, opaque), 1);
+    graphics->SetRenderTarget("old");
+    dev->Clear(gfx::kClearTarget, 0xFF00FF00u, 1.0f);
+    graphics->SetRenderTarget("DEFAULT");
+    Solid("red", 64, 32, 0xFFFF0000u);
+    ASSERT_EQ(list->DeleteTexture("old"), 1);
+    ASSERT_EQ(list->DeleteTexture("red"), 1);
+    dev->Present();
+
+    ASSERT_EQ(list->CreateRenderTarget("new", 256, 128, opaque), 1);
+    const auto target = dev->ReadPixels(list->FindTexture("new")->GetSurface(), {0, 0, 256, 128});
+    ASSERT_EQ(target.size(), 256u * 128u);
+    for (size_t i = 0; i < target.size(); ++i) {
+      ASSERT_EQ(target[i] & 0x00FFFFFFu, 0u) << i;
+      ASSERT_EQ(target[i] >> 24, opaque ? 0xFFu : 0u) << i;
+    }
+    CTextureData* blue = Solid("blue", 64, 32, 0xFF0000FFu);
+    EXPECT_EQ(dev->ReadTexture(blue->GetTexture()), std::vector<uint32_t>(64 * 32, 0xFF0000FFu));
+    ASSERT_EQ(list->DeleteTexture("new"), 1);
+    ASSERT_EQ(list->DeleteTexture("blue"), 1);
+    dev->Present();
+  }
+}
+
 TEST_F(Pixels, OpaqueBlackOfAColourKeyedImageIsTransparent) {
   dir_.Write("img/key.png", imgtest::Png(2, 1, {0xFF000000u, 0xFFFFFFFFu}));
   ASSERT_EQ(list->LoadTexture("img\\key.png", 0xFF000000, gfx::kFmtA8R8G8B8), 1);
