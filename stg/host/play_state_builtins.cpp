@@ -232,7 +232,10 @@ value* ForbidBomb(value* r, kw::script_machine*, int, value* a) {
 }
 value* ShootDownPlayer(value* r, kw::script_machine*, int, value*) {
   CSTGPlayerBase* p = FindPlayer();
-  if (p != nullptr && !Dying(p)) p->Hit();
+  // A player whose last life is gone waits for the continue screen: a hit then would start its
+  // miss again, take a life it does not have and put the continue screen off for as long as a
+  // script goes on shooting it down.
+  if (p != nullptr && !Dying(p) && p->GetState() != PLAYER_NO_LIVES) p->Hit();
   return Void(r);
 }
 value* SuperNaturalBorder(value* r, kw::script_machine*, int, value* a) {

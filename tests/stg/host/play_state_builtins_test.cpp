@@ -192,11 +192,17 @@ TEST_F(PlayStateBuiltins, TheBorderCountsDownBreaksOnAHitAndEndsSixtyOneFramesLa
 }
 
 TEST_F(PlayStateBuiltins, ShootDownPlayerLeavesADyingPlayerAlone) {
-  player->SetState(PLAYER_RESPAWN);
-  player->m_stateCountdown = 17;
-  Call(Kind::kStage, "ShootDownPlayer");
-  EXPECT_EQ(player->GetState(), PLAYER_RESPAWN);
-  EXPECT_EQ(player->m_stateCountdown, 17);
+  // Dying, or out of lives and waiting for the continue screen.
+  for (PlayerState dying : {PLAYER_RESPAWN, PLAYER_BORDER, PLAYER_NO_LIVES}) {
+    SCOPED_TRACE(dying);
+    player->SetState(dying);
+    player->m_stateCountdown = 17;
+    player->m_lives = dying == PLAYER_NO_LIVES ? 0 : 2;
+    Call(Kind::kStage, "ShootDownPlayer");
+    EXPECT_EQ(player->GetState(), dying);
+    EXPECT_EQ(player->m_stateCountdown, 17);
+    EXPECT_EQ(player->m_lives, dying == PLAYER_NO_LIVES ? 0 : 2);
+  }
   player->SetState(PLAYER_NORMAL);
   Call(Kind::kStage, "ShootDownPlayer");
   EXPECT_NE(player->GetState(), PLAYER_NORMAL);
