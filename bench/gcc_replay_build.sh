@@ -15,8 +15,11 @@ fail() {
   exit 1
 }
 if [ ! -f "$build/build.ninja" ]; then
+  # ccache speeds a second run up where it is installed; the build needs it nowhere.
+  launcher=
+  if command -v ccache > /dev/null 2>&1; then launcher=-DCMAKE_CXX_COMPILER_LAUNCHER=ccache; fi
   CC=gcc CXX=g++ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DQVLAR_FUZZ=OFF || fail "cmake could not configure it"
+    $launcher -DQVLAR_FUZZ=OFF || fail "cmake could not configure it"
 fi
 # The tool and the game folder it plays in (the sample scripts and qv_lar.dat).
 cmake --build "$build" -j "$jobs" --target qv_replay_digest qv_game_files qv_lar_dat ||
