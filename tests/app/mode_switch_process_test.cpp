@@ -210,14 +210,7 @@ void ExpectSameAs(const Shot& shot, const Shot& reference) {
 TEST_F(ModeSwitchProcessTest, APauseTakenInEitherModeShowsThePlayItFrozeAfterEverySwitch) {
   WindowManager manager(display->Name(), runtime);
   ASSERT_TRUE(manager.WaitManaging()) << "the window manager did not start";
-  // A boss that stays and draws nothing: the field is the water, the player and the boss's bar.
-  Write("script/boss.txt",
-        "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Boss]\n"
-        "script_enemy_main {\n"
-        "  @Initialize { SetLife(100000); }\n"
-        "  @MainLoop { }\n"
-        "  @DrawLoop { }\n"
-        "}\n");
+  Write("script/boss.txt", kStillBossScript);
   // Frames (keyboard readings, 60 a second). Set 0: the play, just before the first pause
   // (taken in full screen); set 1: that pause settled. Then a set every 90 frames while the
   // switches are made, until Z resumes (sets 2 to 21). Set 22: the play again, just before the

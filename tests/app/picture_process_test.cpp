@@ -24,14 +24,7 @@ double MeanBrightness(const Picture& p) {
 }
 
 TEST_F(PictureProcessTest, ThePausedFieldAndTheSnapshotsShowTheWaterTheFrameAndThePanel) {
-  // A boss that stays and draws nothing: the field is the water, the player and the boss's bar.
-  Write("script/boss.txt",
-        "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Boss]\n"
-        "script_enemy_main {\n"
-        "  @Initialize { SetLife(100000); }\n"
-        "  @MainLoop { }\n"
-        "  @DrawLoop { }\n"
-        "}\n");
+  Write("script/boss.txt", kStillBossScript);
   // A snapshot (HOME) in play, the pause (Esc), and a snapshot once the frozen field has
   // dimmed.
   Write("keys.txt", "200 200 0xC7\n230 231 0x01\n280 280 0xC7\n");

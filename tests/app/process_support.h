@@ -34,6 +34,15 @@ inline const std::string kEngine = std::string(QV_TEST_GAME_DIR) + "/qv_lar";
 inline constexpr char kStageStarted[] = "ステージ0を開始します。";
 inline constexpr char kStageCleared[] = "ステージ0を終了します(結果1)。";
 
+// A boss that stays and draws nothing: the field shows the water, the player and the boss's bar.
+inline constexpr char kStillBossScript[] =
+    "#Quillvane[Single]\n#ScriptVersion[2]\n#Title[Boss]\n"
+    "script_enemy_main {\n"
+    "  @Initialize { SetLife(100000); }\n"
+    "  @MainLoop { }\n"
+    "  @DrawLoop { }\n"
+    "}\n";
+
 // The DirectInput codes the key scripts use.
 inline constexpr int kKeyZ = 0x2C;     // shot and decide
 inline constexpr int kKeyHome = 0xC7;  // snapshot

@@ -100,11 +100,6 @@ class PlayEndFinalize : public playtest::PlayFixture {
     SetWScriptServices(nullptr);
     PlayFixture::TearDown();
   }
-  void Frame() {
-    tasks->Work();
-    if (g_pSTGSystem != nullptr) tasks->Render();
-    tasks->AfterFrame();
-  }
   // What the KW scripts' last save left, the event's count read from the older language's
   // sounds when that event ran.
   Counts Saved(bool kw_event) const {

@@ -165,6 +165,13 @@ class PlayFixture : public ::testing::Test {
     tasks->AddTask(play, TASK_STG_SYSTEM, 0, 7);
     return play;
   }
+  // One frame of the play: both passes (drawing only while a play lives) and the after-frame
+  // walks.
+  void Frame() {
+    tasks->Work();
+    if (g_pSTGSystem != nullptr) tasks->Render();
+    tasks->AfterFrame();
+  }
   // One input update with the keyboard code held or not.
   void Key(uint8_t code, bool down) {
     keys->SetKey(code, down);

@@ -39,12 +39,6 @@ class ScriptErrorRules : public playtest::PlayFixture {
     app.Write("script/stage.txt", text);
     tasks->AddTask(new CSTGStageScriptKW(app.In("script\\stage.txt")), TASK_STAGE_SCRIPT, 4, 8);
   }
-  // The play's frames: both passes and the after-frame walks.
-  void Frame() {
-    tasks->Work();
-    if (g_pSTGSystem != nullptr) tasks->Render();
-    tasks->AfterFrame();
-  }
   CSTGSystem* play = nullptr;
 };
 

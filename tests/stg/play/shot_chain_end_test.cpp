@@ -133,11 +133,6 @@ class ShotChainEnd : public playtest::PlayFixture {
     SetWScriptServices(nullptr);
     PlayFixture::TearDown();
   }
-  void Frame() {
-    tasks->Work();
-    if (g_pSTGSystem != nullptr) tasks->Render();
-    tasks->AfterFrame();
-  }
   // Frames until the play is gone, at most `limit`.
   void RunOut(int limit) {
     for (int i = 0; i < limit && g_pSTGSystem != nullptr; ++i) {
