@@ -20,8 +20,7 @@ CTextureList* const kNoList = nullptr;
 CSpriteList::CSpriteList(CDirectGraphics* graphics)
     : m_pGraphics(graphics),
       m_listSlot(graphics != nullptr ? &graphics->m_pTextureList : &kNoList),
-      m_vertices(kInitialVertices),
-      m_capacity(kInitialVertices) {}
+      m_vertices(kInitialVertices) {}
 
 CSpriteList::~CSpriteList() = default;
 
@@ -93,8 +92,7 @@ void CSpriteList::Fill(SpriteRecord* record, const dxm::Vec4 corners[4], const S
 void CSpriteList::Grow() {
   // Grows instead of writing past the end: a frame of more sprites than ever expected still
   // draws them all, in order.
-  m_capacity *= 2;
-  m_vertices.Resize(m_capacity);
+  m_vertices.Resize(m_vertices.size() * 2);
 }
 
 void CSpriteList::AppendSprite(const SpriteRecord& record) {

@@ -71,7 +71,7 @@ class CSpriteList {
     if (list != m_cachedList || list == nullptr || texture == nullptr ||
         list->GetGeneration() != m_cachedGeneration || texture->GetWidth() != m_uvWidth ||
         texture->GetHeight() != m_uvHeight || !SameRect(src, e.src) ||
-        m_writePosition + kCorners > m_capacity) [[unlikely]] {
+        m_writePosition + kCorners > m_vertices.size()) [[unlikely]] {
       return AddTurnedSpriteSlow(src, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular);
     }
     WriteTurnedQuad(e, x, y, z, scale_x, scale_y, cr, sr, diffuse, specular, NextSprite());
@@ -114,7 +114,7 @@ class CSpriteList {
   CTextureData* LookUpTexture();
   // Room for one more sprite; its four vertices.
   gfx::ScreenVertex* NextSprite() {
-    if (m_writePosition + kCorners > m_capacity) Grow();
+    if (m_writePosition + kCorners > m_vertices.size()) Grow();
     m_lastPosition = m_writePosition;
     m_writePosition += kCorners;
     ++m_spriteCount;
@@ -176,9 +176,8 @@ class CSpriteList {
   static constexpr int kTexCoordBits = 4;
   TexCoordEntry m_texCoords[size_t{1} << kTexCoordBits];
   int32_t m_uvWidth = -1, m_uvHeight = -1;
-  // Four vertices a sprite, corners 0 1 2 3; m_capacity of them.
+  // Four vertices a sprite, corners 0 1 2 3.
   plat::PageArray<gfx::ScreenVertex> m_vertices;
-  size_t m_capacity = 0;
   size_t m_writePosition = 0;  // in vertices
   int32_t m_spriteCount = 0;
   // Where the last appended quad's vertices begin; they stay there after a Draw until the next
