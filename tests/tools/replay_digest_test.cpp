@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/pack_writer.h"
+#include "tools_support.h"
 
 namespace {
 
@@ -56,42 +57,14 @@ class GoldenReplay : public ::testing::Test {
     fs::create_directories(root + "/replay");
   }
   void TearDown() override {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
     if (!root.empty()) fs::remove_all(root);
   }
   // Runs the tool; its exit status, or -1 when it did not end in time (the machine may be busy).
   int Run(const std::vector<std::string>& args, const std::string& out) {
-    pid = fork();
-    if (pid == 0) {
-      setenv("QVLAR_APP_DIR", (root + "/").c_str(), 1);
-      setenv("QVLAR_DIALOGS", "log", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      if (keys.empty()) {
-        unsetenv("QVLAR_KEYS");
-      } else {
-        setenv("QVLAR_KEYS", keys.c_str(), 1);
-      }
-      if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
-      if (freopen((root + "/tool.err").c_str(), "w", stderr) == nullptr) _exit(126);
-      std::vector<char*> argv = {const_cast<char*>(kTool.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(kTool.c_str(), argv.data());
-      _exit(127);
-    }
-    const auto end = std::chrono::steady_clock::now() + 300s;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return -1;
+    return RunProgram(kTool, args,
+                      {{"QVLAR_APP_DIR", root + "/"}, {"QVLAR_DIALOGS", "log"},
+                       {"SDL_AUDIODRIVER", "dummy"}, {"QVLAR_KEYS", keys}},
+                      out, root + "/tool.err");
   }
   std::string Slurp(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -124,7 +97,6 @@ class GoldenReplay : public ::testing::Test {
   }
 
   std::string root;
-  pid_t pid = -1;
   // The key script of the runs (none when empty).
   std::string keys;
 };

@@ -1,12 +1,21 @@
-// Helpers of the tool's tests: a private folder removed afterwards, and reading whole files.
+// Helpers of the tools' tests: a private folder removed afterwards, reading whole files, and
+// running a built program to its end.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 inline std::string ReadWhole(const std::string& path) {
@@ -51,3 +60,40 @@ class TempDir {
  private:
   std::string root_;
 };
+
+// Runs the program with the arguments and, added to the environment, the variables (an empty
+// value removes one), its standard output and error into the files. Its exit status; -1 when
+// it was ended by a signal or did not end within the deadline (then it is killed), which a
+// busy machine makes generous.
+inline int RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::pair<std::string, std::string>>& env,
+                      const std::string& out, const std::string& err,
+                      std::chrono::seconds deadline = std::chrono::seconds(300)) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+    if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
