@@ -23,7 +23,9 @@ void CSTGTaskEnemy::LeavePlay() {
   }
   // The shot scripts those last events fired go while there is still an enemy manager, which
   // a KW shot script's "Finalize" needs.
-  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
+  if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->CountShots() != 0) {
+    g_pSTGTaskShot->DeleteAllShots();
+  }
   if (g_pSTGTaskEnemy == this) g_pSTGTaskEnemy = nullptr;
 }
 

@@ -84,7 +84,7 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
 
  protected:
   // Deletes every shot first (while the shot manager exists), then every enemy, then the shots
-  // the enemies' last events fired.
+  // that the enemies' last events fired, if any.
   void LeavePlay() override;
 
  private:
