@@ -1,5 +1,7 @@
 #include "stg/play/play_task_manager.h"
 
+#include <algorithm>
+
 #include "directx/direct_graphics.h"
 #include "stg/host/stg_play_state.h"
 
@@ -8,7 +10,8 @@ namespace {
 // The game-world tasks a play's end removes by id, in this order, before the rest of the list.
 // The stage-play object stands early in the list: taken first, these leave while it still
 // lives, so each script among them runs its "Finalize" on the play's types and data. The event
-// goes before the tasks that may have made it.
+// goes before the tasks that may have made it; one that they start as they leave is taken by
+// the next round.
 constexpr int32_t kClearFirst[] = {TASK_EVENT, TASK_PLAYER, TASK_STAGE_SCRIPT,
                                    TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_ENEMY,
                                    TASK_EFFECT, TASK_HIT, TASK_ITEM, TASK_SHOT};
@@ -33,7 +36,17 @@ void CPlayTaskManager::EmptyObjectLists() {
 
 void CPlayTaskManager::EndPlayWorld() {
   EmptyObjectLists();
-  for (int32_t id : kClearFirst) DeleteTask(id);
+  DeletePlayWorldTasks(*this, kClearFirst);
+}
+
+void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids) {
+  auto any_left = [&] {
+    return std::any_of(ids.begin(), ids.end(),
+                       [&](int32_t id) { return tasks.GetTask(id) != nullptr; });
+  };
+  for (int round = 0; round < kPlayEndRounds && any_left(); ++round) {
+    for (int32_t id : ids) tasks.DeleteTask(id);
+  }
 }
 
 void CPlayTaskManager::WorkTasks() {

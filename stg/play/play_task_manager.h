@@ -61,6 +61,18 @@ constexpr TaskFactoryRow PlayScreenRow(int32_t id, CTaskWorkSpace* (*make)()) {
 // of the id already there).
 bool AddPlayScreen(int32_t id);
 
+// How many rounds a play's end (and a retry's clean-up) takes over the play's tasks. Each round
+// takes what the leaving steps of the round before made among them: an event that a leaving
+// stage script or enemy started after the event's turn. Two rounds end all that scripts can
+// make (an event's "Finalize" makes no task); the bound only keeps a chain of makers from
+// holding the end for ever: what the last round leaves goes with the rest of the list, after
+// the stage-play object, and so without the play its "Finalize" would need.
+inline constexpr int kPlayEndRounds = 4;
+
+// Deletes the tasks of the ids in their order, and again, round after round, while the leaving
+// steps of a round made one of them anew (kPlayEndRounds rounds at most).
+void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids);
+
 class CPlayTaskManager : public CGameTaskManager {
  public:
   // Becomes the game task manager (g_pTaskManager) until it is deleted.
@@ -89,7 +101,8 @@ class CPlayTaskManager : public CGameTaskManager {
   int AddTaskOfRow(const TaskFactoryRow& row);
   static void EmptyObjectLists();
   // The object lists first, then the play's scripted tasks and game-world managers by id (the
-  // event, the player, the stage script, ... the shots): everything whose script runs a
-  // "Finalize" leaves before the stage-play object, which stands earlier in the list.
+  // event, the player, the stage script, ... the shots), in rounds (DeletePlayWorldTasks):
+  // everything whose script runs a "Finalize", those that the leaving scripts make too, leaves
+  // before the stage-play object, which stands earlier in the list.
   void EndPlayWorld();
 };

@@ -12,6 +12,7 @@
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
+#include "stg/play/play_task_manager.h"
 #include "stg/play/stage_script_kw.h"
 #include "stg/play/step_list_reader.h"
 #include "stg/play/stg_play_texts.h"
@@ -22,7 +23,8 @@ namespace texts = stg_play_texts;
 
 namespace {
 
-// The tasks of the previous attempt, deleted in this order.
+// The tasks of the previous attempt, deleted in this order (in rounds: what their leaving
+// scripts start goes with them).
 constexpr int32_t kPreviousAttempt[] = {TASK_EVENT,          TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
                                         TASK_SPELL_BACKGROUND, TASK_ENEMY,      TASK_EFFECT,
                                         TASK_HIT,            TASK_ITEM,         TASK_SHOT};
@@ -60,9 +62,7 @@ void CSTGSystem::StartStage() {
   }
 
   CGameTaskManager* tasks = g_pTaskManager;
-  if (tasks != nullptr) {
-    for (int32_t id : kPreviousAttempt) tasks->DeleteTask(id);
-  }
+  if (tasks != nullptr) DeletePlayWorldTasks(*tasks, kPreviousAttempt);
   if (g_pSystem != nullptr) {
     g_pSystem->SetSlow(0, 0);
     g_pSystem->SetSlow(1, 0);

@@ -21,6 +21,11 @@ void CSTGTaskEnemy::LeavePlay() {
   for (int i = 0; i < kSlotCount; ++i) {
     if (m_slots[i] != nullptr) Destroy(i);
   }
+  // The shot scripts those last events fired go while there is still an enemy manager, which
+  // a KW shot script's "Finalize" needs.
+  if (g_pSTGTaskShot != nullptr && g_pSTGTaskShot->CountShots() != 0) {
+    g_pSTGTaskShot->DeleteAllShots();
+  }
   if (g_pSTGTaskEnemy == this) g_pSTGTaskEnemy = nullptr;
 }
 

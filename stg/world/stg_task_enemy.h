@@ -83,7 +83,8 @@ class CSTGTaskEnemy : public CTaskWorkSpace {
   int32_t GetEnumId(int32_t index) const;
 
  protected:
-  // Deletes every shot first (while the shot manager exists), then every enemy.
+  // Deletes every shot first (while the shot manager exists), then every enemy, then the shots
+  // that the enemies' last events fired, if any.
   void LeavePlay() override;
 
  private:

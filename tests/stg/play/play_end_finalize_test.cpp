@@ -2,10 +2,12 @@
 // language, an enemy, the enemy's shot and the player script each run their "Finalize" once,
 // while their play still lives, at the return to the title (R), the return to the lists, a
 // retry and the quit; at the quit the stage script goes without it, at a retry the enemy and
-// the player script do.
+// the player script do. The scripts that those last events make (an event, an enemy, and so on
+// in turn) end with the same play, by the same rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "platform/dik_codes.h"
 #include "script/wscript_services.h"
 #include "stg/play/play_start.h"
+#include "stg/play/play_task_manager.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/support/source_files.h"
 #include "stg/world/dialogue_event_w.h"
+#include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_enemy.h"
 
 namespace {
@@ -35,12 +39,14 @@ class PlayNotingServices : public WScriptServices {
   std::vector<std::string> played;
 };
 
-// A KW "Finalize" that counts itself in the play's common data and saves it: the count reaches
-// the save file only while the play lives, and outlives it there.
-std::string Count(const char* key) {
-  return std::string("@Finalize { SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" +
-         key + "\", 0) + 1); SaveCommonData(); }";
+// Counts one more under the key in the play's common data and saves it: the count reaches the
+// save file only while the play lives, and outlives it there.
+std::string Up(const char* key) {
+  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
+         "\", 0) + 1); SaveCommonData();";
 }
+// A KW "Finalize" that counts itself.
+std::string Count(const char* key) { return std::string("@Finalize { ") + Up(key) + " }"; }
 
 // On its first frame the stage starts its event (unless the older language's stands in for it)
 // and an enemy, which fires a shot script at once.
@@ -100,14 +106,79 @@ class PlayEndFinalize : public playtest::PlayFixture {
     SetWScriptServices(nullptr);
     PlayFixture::TearDown();
   }
+  // A play of the stage text with the script player, started afresh: no save file, no sounds
+  // heard, no boxes.
+  void StartStagePlay(const std::string& stage_text) {
+    services.played.clear();
+    plat::ClearRecordedDialogs();
+    std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
+    app.Write("script/stage.txt", stage_text);
+    ScriptEntry entry;
+    entry.type = ScriptEntry::kStage;
+    entry.scriptVersion = 2;
+    entry.path = "script\\stage.txt";
+    entry.title = "Stage";
+    PlayerInfoRecord player;
+    player.scriptPath = "player\\p.txt";
+    player.playerKind = -1;
+    ASSERT_NE(StartPlay(entry, player), nullptr);
+  }
+  // Ends the play the way named; a retry is followed by the return to the lists, and
+  // `after_retry` runs between the two, while the second attempt lives. The task manager is
+  // there again afterwards.
+  void EndPlay(Ending ending, const std::function<void()>& after_retry) {
+    switch (ending) {
+      case Ending::kTitleKey:
+        tasks->ClearTasks(0);
+        break;
+      case Ending::kBackToList:
+        g_pSystem->EndScene(1);
+        break;
+      case Ending::kRetry:
+        Tap(inp::dik::kBack);
+        Frame();
+        Key(inp::dik::kBack, false);
+        ASSERT_NE(g_pSTGSystem, nullptr);
+        after_retry();
+        g_pSystem->EndScene(1);
+        break;
+      case Ending::kQuit: {
+        // As the application ends: its loop has stopped, then the task manager goes.
+        const int32_t stopped = 0;
+        SetApplicationRunningFlag(&stopped);
+        delete tasks;
+        tasks = nullptr;
+        SetApplicationRunningFlag(nullptr);
+        tasks = new playtest::TaskManager;
+        tasks->make_screens = false;
+        tasks->AddTask(new playtest::SystemTask, TASK_SYSTEM, 3, 7);
+        break;
+      }
+    }
+  }
+  // The number the KW scripts' last save left under the key.
+  int Saved(const char* key) const {
+    return stg_test::SavedNumber(app.Read("script/stage_save.dat"), key);
+  }
+  // How often the older language's sound of that name was played (with its play or not).
+  int Played(const std::string& name) const {
+    int n = 0;
+    for (const std::string& p : services.played) {
+      n += p == name || p == name + " without its play" ? 1 : 0;
+    }
+    return n;
+  }
   // What the KW scripts' last save left, the event's count read from the older language's
   // sounds when that event ran.
-  Counts Saved(bool kw_event) const {
-    const std::string file = app.Read("script/stage_save.dat");
-    auto n = [&](const char* key) { return stg_test::SavedNumber(file, key); };
-    int older = 0;
-    for (const std::string& p : services.played) older += p == "event.wav" ? 1 : 0;
-    return {n("stage"), kw_event ? n("event") : older, n("enemy"), n("shot"), n("player")};
+  Counts SavedCounts(bool kw_event) const {
+    return {Saved("stage"), kw_event ? Saved("event") : Played("event.wav"), Saved("enemy"),
+            Saved("shot"), Saved("player")};
+  }
+  // Every older-language sound was played while its play lived.
+  void ExpectEveryOlderFinalizeInItsPlay() const {
+    for (const std::string& p : services.played) {
+      EXPECT_EQ(p.find("without its play"), std::string::npos) << p;
+    }
   }
 
   PlayNotingServices services;
@@ -126,19 +197,7 @@ TEST_F(PlayEndFinalize, EveryScriptStillRunningFinalizesOnceWhileItsPlayLives) {
   for (const bool kw_event : {true, false}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(kw_event ? "KW event, " : "older event, ") + Name(row.ending));
-      services.played.clear();
-      plat::ClearRecordedDialogs();
-      std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
-      app.Write("script/stage.txt", StageText(kw_event));
-      ScriptEntry entry;
-      entry.type = ScriptEntry::kStage;
-      entry.scriptVersion = 2;
-      entry.path = "script\\stage.txt";
-      entry.title = "Stage";
-      PlayerInfoRecord player;
-      player.scriptPath = "player\\p.txt";
-      player.playerKind = -1;
-      ASSERT_NE(StartPlay(entry, player), nullptr);
+      StartStagePlay(StageText(kw_event));
       Frame();
       // No boss takes the event along: it is the last of the play's scripts to go.
       if (!kw_event) ASSERT_EQ(tasks->AddTask(OlderEvent(), TASK_EVENT, 0, 6), 1);
@@ -147,44 +206,143 @@ TEST_F(PlayEndFinalize, EveryScriptStillRunningFinalizesOnceWhileItsPlayLives) {
       ASSERT_NE(tasks->GetTask(TASK_PLAYER), nullptr);
       ASSERT_EQ(g_pSTGTaskEnemy->CountEnemies(), 1);
       ASSERT_EQ(g_pSTGTaskShot->CountShots(), 1u);
-      ASSERT_EQ(Saved(kw_event), (Counts{0, 0, 0, 0, 0}));
-      switch (row.ending) {
-        case Ending::kTitleKey:
-          tasks->ClearTasks(0);
-          break;
-        case Ending::kBackToList:
-          g_pSystem->EndScene(1);
-          break;
-        case Ending::kRetry:
-          Tap(inp::dik::kBack);
-          Frame();
-          Key(inp::dik::kBack, false);
-          ASSERT_NE(g_pSTGSystem, nullptr);
-          // Read before the play ends: the retry starts the common data anew.
-          EXPECT_EQ(Saved(kw_event), row.saved);
-          g_pSystem->EndScene(1);
-          break;
-        case Ending::kQuit: {
-          // As the application ends: its loop has stopped, then the task manager goes.
-          const int32_t stopped = 0;
-          SetApplicationRunningFlag(&stopped);
-          delete tasks;
-          tasks = nullptr;
-          SetApplicationRunningFlag(nullptr);
-          break;
-        }
-      }
+      ASSERT_EQ(SavedCounts(kw_event), (Counts{0, 0, 0, 0, 0}));
+      // Read before the play ends: the retry starts the common data anew.
+      EndPlay(row.ending, [&] { EXPECT_EQ(SavedCounts(kw_event), row.saved); });
       EXPECT_EQ(g_pSTGSystem, nullptr);
-      if (row.ending != Ending::kRetry) EXPECT_EQ(Saved(kw_event), row.saved);
-      for (const std::string& p : services.played) EXPECT_EQ(p, "event.wav");
+      if (row.ending != Ending::kRetry) EXPECT_EQ(SavedCounts(kw_event), row.saved);
+      ExpectEveryOlderFinalizeInItsPlay();
       EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
-      if (tasks == nullptr) {
-        tasks = new playtest::TaskManager;
-        tasks->make_screens = false;
-        tasks->AddTask(new playtest::SystemTask, TASK_SYSTEM, 3, 7);
-      }
     }
   }
+}
+
+// An event started while the play ends, after the event task was taken, goes with the play
+// and runs its "Finalize" in it: a KW event and an enemy that the stage script's "Finalize"
+// makes (on a retry, the cache no longer holds the stage's blocks: the enemy from its own file
+// starts the event, and goes without its own "Finalize"), and an older-language event that an
+// older-language enemy's "@Finalize" starts, that enemy made by another's "@Finalize".
+TEST_F(PlayEndFinalize, ScriptsMadeWhileThePlayEndsFinalizeWhileItLives) {
+  app.Write("script/late.txt",
+            "script_enemy_main { @Initialize { SetLife(1000); Event(\"late\"); } @MainLoop { }\n " +
+                Count("late enemy") + " }\nscript_event late { @MainLoop { }\n " +
+                Count("late event") + " }\n");
+  app.Write("script/w.txt",
+            "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { }"
+            " @Finalize { CreateEnemyFromScript(kid, 0, 0, 0, 0, 0); } }\n"
+            "script_enemy kid { @Initialize { SetLife(10); } @MainLoop { }"
+            " @Finalize { Event(talk); } }\n"
+            "script_event talk { @MainLoop { } @Finalize { PlaySE(late.wav); } }\n");
+  const std::string kw_stage =
+      "#Quillvane[Stage]\n"
+      "script_stage_main { @MainLoop { }\n"
+      " @Finalize { CreateEventFromScript(\"late\");"
+      " CreateEnemyFromFile(\"script\\late.txt\", 200, 100, 0, 0, 0); } }\n"
+      "script_event late { @MainLoop { }\n " + Count("late event") + " }\n";
+  const std::string quiet_stage = "#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }\n";
+  struct Row {
+    Ending ending;
+    int kw_event, kw_enemy, older_event;
+  } rows[] = {
+      {Ending::kTitleKey, 1, 1, 1},
+      {Ending::kBackToList, 1, 1, 1},
+      {Ending::kRetry, 1, 0, 1},
+      // The stage script's "Finalize" does not run: it makes nothing.
+      {Ending::kQuit, 0, 0, 1},
+  };
+  for (const bool kw : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(kw ? "KW, " : "older language, ") + Name(row.ending));
+      StartStagePlay(kw ? kw_stage : quiet_stage);
+      if (!kw) {
+        WScriptEnemyCreateInfo info;
+        info.scriptPath = app.In("script\\w.txt");
+        ASSERT_EQ(AddWScriptEnemy(new CSTGEnemyScript(info)), 1);
+      }
+      Frame();
+      ASSERT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
+      auto check = [&] {
+        if (kw) {
+          EXPECT_EQ(Saved("late event"), row.kw_event);
+          EXPECT_EQ(Saved("late enemy"), row.kw_enemy);
+        } else {
+          EXPECT_EQ(Played("late.wav"), row.older_event);
+        }
+        ExpectEveryOlderFinalizeInItsPlay();
+      };
+      EndPlay(row.ending, [&] {
+        check();
+        // Nothing of the first attempt's end is left in the second.
+        EXPECT_EQ(tasks->GetTask(TASK_EVENT), nullptr);
+        services.played.clear();
+        std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
+      });
+      EXPECT_EQ(g_pSTGSystem, nullptr);
+      if (row.ending != Ending::kRetry) check();
+      EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
+    }
+  }
+}
+
+// Scripts whose "Finalize" makes another of their kind: an enemy making the next enemy and
+// firing a shot script, a shot script firing the next. The play's end still ends, and each
+// one made on the way ends once, with its "Finalize"; one asked for while its manager empties
+// itself is not made at all.
+TEST_F(PlayEndFinalize, MakersInTurnEndOnceWithThePlay) {
+  const std::string stage =
+      "#Quillvane[Stage]\n"
+      "script_stage_main { let once = true;\n"
+      " @MainLoop { if (once) { once = false;"
+      " CreateEnemyFromScript(\"chain\", 200, 100, 0, 0, 0); } } }\n"
+      "script_enemy chain { @Initialize { SetLife(1000); " + Up("enemy made") + " } @MainLoop { }\n"
+      " @Finalize { " + Up("enemy ended") + " CreateEnemyFromScript(\"chain\", 200, 100, 0, 0, 0);"
+      " CreateShotFromScript(\"ball\", 200, 120, 0, 0, 0, 0); } }\n"
+      "script_shot ball { @Initialize { " + Up("shot made") + " } @MainLoop { }\n"
+      " @Finalize { " + Up("shot ended") +
+      " CreateShotFromScript(\"ball\", 200, 120, 0, 0, 0, 0); } }\n";
+  for (const Ending ending : {Ending::kTitleKey, Ending::kQuit}) {
+    SCOPED_TRACE(Name(ending));
+    StartStagePlay(stage);
+    Frame();
+    ASSERT_EQ(g_pSTGTaskEnemy->CountEnemies(), 1);
+    EndPlay(ending, [] {});
+    EXPECT_EQ(g_pSTGSystem, nullptr);
+    EXPECT_EQ(tasks->TaskCount(), 1u);
+    EXPECT_GT(Saved("enemy made"), 1);
+    EXPECT_EQ(Saved("enemy ended"), Saved("enemy made"));
+    EXPECT_GT(Saved("shot made"), 0);
+    EXPECT_EQ(Saved("shot ended"), Saved("shot made"));
+    EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
+  }
+}
+
+// A chain of tasks of the play, each starting the next as it leaves, under the other of two
+// ids that the play's end takes in turn (the event, then the stage script): each round of the
+// end takes two of them. A chain longer than the rounds still ends, every task of it leaving
+// once; those past the last round leave after the stage-play object.
+TEST_F(PlayEndFinalize, AChainOfTasksPastTheRoundsStillEndsOnce) {
+  struct Link : CTaskWorkSpace {
+    Link(int left, std::vector<bool>* seen) : left(left), seen(seen) {}
+    ~Link() override { Leave(); }
+    void LeavePlay() override {
+      seen->push_back(g_pSTGSystem != nullptr);
+      const int32_t next = m_taskId == TASK_EVENT ? TASK_STAGE_SCRIPT : TASK_EVENT;
+      if (left > 0) g_pTaskManager->AddTask(new Link(left - 1, seen), next, 0, 6);
+    }
+    int left;
+    std::vector<bool>* seen;
+  };
+  constexpr int kInPlay = 2 * kPlayEndRounds - 1;
+  constexpr int kLinks = kInPlay + 3;
+  std::vector<bool> seen;
+  AddPlay();
+  ASSERT_EQ(tasks->AddTask(new Link(kLinks - 1, &seen), TASK_STAGE_SCRIPT, 0, 6), 1);
+  tasks->ClearTasks(0);
+  EXPECT_EQ(g_pSTGSystem, nullptr);
+  EXPECT_EQ(tasks->TaskCount(), 1u);
+  std::vector<bool> want(kLinks, false);
+  for (int i = 0; i < kInPlay; ++i) want[i] = true;
+  EXPECT_EQ(seen, want);
 }
 
 }  // namespace
