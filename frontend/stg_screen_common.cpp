@@ -9,6 +9,7 @@
 #include "directx/texture_list.h"
 #include "frontend/screen_common.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/play/play_task_manager.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
@@ -99,6 +100,10 @@ void DeletePlayTasks(std::initializer_list<int32_t> ids) {
     if (id == TASK_PLAYER && g_pSTGSystem != nullptr) g_pSTGSystem->m_playerTask = nullptr;
     g_pTaskManager->DeleteTask(id);
   }
+  // What their leaving scripts started among them (an event that the stage script's Finalize
+  // starts after the event's turn) goes too, while the play lives, rather than running on
+  // under the screens that follow.
+  DeletePlayWorldTasks(*g_pTaskManager, std::span<const int32_t>(ids.begin(), ids.size()));
 }
 
 void AskToSaveReplay() {

@@ -47,8 +47,9 @@ class TaskEnableSteps {
 void RedrawFrameSoon();
 // Every effect, shot and enemy of the play destroyed, for the managers that exist.
 void DeleteAllPlayObjects();
-// The tasks of the play removed in this order. The play's pointer to its player is let go with
-// the player's task: the play stays and keeps drawing its display, which reads the player.
+// The tasks of the play removed in this order, and again those of them that the leaving
+// scripts made meanwhile. The play's pointer to its player is let go with the player's task:
+// the play stays and keeps drawing its display, which reads the player.
 void DeletePlayTasks(std::initializer_list<int32_t> ids);
 // The replay question after a play that was not a replay (back to the lists when there is no
 // question to ask).

@@ -83,27 +83,28 @@ TEST_F(PlayEndProcessTest, EachScriptOfTheStageSavesInItsFinalizeOnceWhateverEnd
     const char* what;
     std::string keys;  // the key script
     int clear_at;
-    // What the engine is waiting for before it is asked to end: the stage script's count, or
-    // (0) the stage's word that it is ready, for the quit itself.
-    int stage_count;
+    // What the engine is waiting for before it is asked to end: that count saved under that
+    // key (the stage's word that it is ready, for the quit itself).
+    const char* wait_key;
+    int wait_count;
     int stage, event, enemy, shot, late_event, late_enemy;
   } rows[] = {
-      {"R", "100 100 " + std::to_string(kKeyR) + "\n", 0, 1, 1, 1, 1, 1, 1, 1},
+      {"R", "100 100 " + std::to_string(kKeyR) + "\n", 0, "stage", 1, 1, 1, 1, 1, 1, 1},
       // The third item of the pause menu: back to the lists (the title, in a run without them).
       {"the pause menu's way back",
        "100 100 " + std::to_string(kKeyEscape) + "\n120 120 " + std::to_string(kKeyDown) +
            "\n140 140 " + std::to_string(kKeyDown) + "\n160 160 " + std::to_string(kKeyZ) + "\n",
-       0, 1, 1, 1, 1, 1, 1, 1},
+       0, "stage", 1, 1, 1, 1, 1, 1, 1},
       // The clear takes the enemies' manager before the stage script: its "Finalize" makes no
-      // enemy then.
-      {"the clear", "", 100, 1, 1, 1, 1, 1, 1, 0},
+      // enemy then. The late event goes with the clear, not only once the engine ends.
+      {"the clear", "", 100, "late event", 1, 1, 1, 1, 1, 1, 0},
       // The retry goes without the enemies' "Finalize" and the stage takes up what it saved;
       // R then ends the second attempt.
       {"a retry, then R",
-       "100 100 " + std::to_string(kKeyBack) + "\n200 200 " + std::to_string(kKeyR) + "\n", 0, 2,
-       2, 2, 1, 2, 2, 1},
+       "100 100 " + std::to_string(kKeyBack) + "\n200 200 " + std::to_string(kKeyR) + "\n", 0,
+       "stage", 2, 2, 2, 1, 2, 2, 1},
       // Once the program ends, the stage script no longer runs its "Finalize": it makes nothing.
-      {"the quit", "", 0, 0, 0, 1, 1, 1, 0, 0},
+      {"the quit", "", 0, "ready", 1, 0, 1, 1, 1, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -114,11 +115,7 @@ TEST_F(PlayEndProcessTest, EachScriptOfTheStageSavesInItsFinalizeOnceWhateverEnd
     EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\finalize.txt",
                            "QVLAR_KEYS=" + app_dir + "/keys.txt"});
     ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
-    if (row.stage_count > 0) {
-      ASSERT_TRUE(WaitSaved("stage", row.stage_count)) << run.Err();
-    } else {
-      ASSERT_TRUE(WaitSaved("ready", 1)) << run.Err();
-    }
+    ASSERT_TRUE(WaitSaved(row.wait_key, row.wait_count)) << run.Err();
     kill(run.Pid(), SIGTERM);
     ASSERT_EQ(run.WaitExit(), 0) << run.Err();
     EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
