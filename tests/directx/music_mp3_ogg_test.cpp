@@ -199,7 +199,8 @@ TEST_F(MusicMp3OggTest, Mp3PlaysLoopsAndStops) {
 // A loop start at or past the loop end makes a piece loop at its data end, as a play without a
 // loop end does: the whole sound, then the whole sound again, until it is stopped.
 TEST_F(MusicMp3OggTest, ALoopStartPastTheLoopEndLoopsTheWholeSound) {
-  for (AudioDataBase* piece : {static_cast<AudioDataBase*>(ogg_), static_cast<AudioDataBase*>(mp3_)}) {
+  AudioDataBase* const pieces[] = {ogg_, mp3_};
+  for (AudioDataBase* piece : pieces) {
     SCOPED_TRACE(piece->GetPath());
     ASSERT_EQ(piece->Play(0, 0x1000000, 2.0, 1.0), 1);
     auto out = Render(6 * kRate);
