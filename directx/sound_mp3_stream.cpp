@@ -134,6 +134,9 @@ uint32_t SoundDataMp3Stream::Decode(uint8_t* dst, uint32_t n) {
     carried_ -= static_cast<int32_t>(k);
     delivered = k;
   }
+  // A loop start at or past the loop end leaves the loop to the data end, as no loop end does:
+  // the jump back would land past the loop end again at once.
+  const bool jumps_at_loop_end = looping && playLoopEnd_ > 0.1 && playLoopStart_ < playLoopEnd_;
   bool wrapped_empty = false;
   while (delivered < n) {
     uint32_t a = 0;
@@ -168,7 +171,7 @@ uint32_t SoundDataMp3Stream::Decode(uint8_t* dst, uint32_t n) {
     elapsed_ += p / avg;
     if (playLoopStart_ < elapsed_ && loopStartPos_ < 0) {
       loopStartPos_ = static_cast<int64_t>(readPos_);
-    } else if (playLoopEnd_ < elapsed_ && playLoopEnd_ > 0.1 && looping && loopStartPos_ >= 0) {
+    } else if (jumps_at_loop_end && playLoopEnd_ < elapsed_ && loopStartPos_ >= 0) {
       elapsed_ = playLoopStart_;
       readPos_ = static_cast<size_t>(loopStartPos_);
       decoder_->Restart();

@@ -12,6 +12,20 @@
 #include <type_traits>
 #include <utility>
 
+// Under AddressSanitizer the bytes of the last page past an array's end are marked
+// unaddressable, so that a write past the end is reported as it is past the end of a heap
+// block; a build without the sanitizer does nothing of it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_PAGE_MEMORY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_PAGE_MEMORY_ASAN 1
+#endif
+#endif
+#ifndef QV_PAGE_MEMORY_ASAN
+#define QV_PAGE_MEMORY_ASAN 0
+#endif
+
 namespace plat {
 
 // `bytes` of zeros on pages of their own (a whole number of pages is mapped); throws

@@ -196,6 +196,26 @@ TEST_F(MusicMp3OggTest, Mp3PlaysLoopsAndStops) {
   EXPECT_EQ(Peak(Render(kRate / 10)), 0);
 }
 
+// A loop start at or past the loop end makes a piece loop at its data end, as a play without a
+// loop end does: the whole sound, then the whole sound again, until it is stopped.
+TEST_F(MusicMp3OggTest, ALoopStartPastTheLoopEndLoopsTheWholeSound) {
+  AudioDataBase* const pieces[] = {ogg_, mp3_};
+  for (AudioDataBase* piece : pieces) {
+    SCOPED_TRACE(piece->GetPath());
+    ASSERT_EQ(piece->Play(0, 0x1000000, 2.0, 1.0), 1);
+    auto out = Render(6 * kRate);
+    EXPECT_NEAR(Frequency(out, kRate * 16 / 10, kRate * 19 / 10), ToneOfStep(3), 15);
+    EXPECT_NEAR(Frequency(out, kRate * 27 / 10, kRate * 30 / 10), ToneOfStep(5), 15);
+    EXPECT_NEAR(Frequency(out, kRate * 37 / 10, kRate * 39 / 10), ToneOfStep(7), 15);
+    EXPECT_NEAR(Frequency(out, kRate * 42 / 10, kRate * 44 / 10), ToneOfStep(0), 15);
+    EXPECT_NEAR(Frequency(out, kRate * 52 / 10, kRate * 54 / 10), ToneOfStep(2), 15);
+    EXPECT_TRUE(piece->IsPlaying());
+    piece->Stop();
+    EXPECT_FALSE(piece->IsPlaying());
+    EXPECT_EQ(Peak(Render(kRate / 10)), 0);
+  }
+}
+
 TEST_F(MusicMp3OggTest, PrimaryWaveReplacesThePrimaryWave) {
   ogg_->Play(1, 0, 0, 0);
   mp3_->Play(1, 0, 0, 0);

@@ -360,4 +360,38 @@ TEST_F(Mp3StreamTest, LoopPointsAreMeasuredByTheTimeDecodedAndJumpAtChunkBoundar
   EXPECT_FALSE(s.IsPlaying());
 }
 
+// A loop start at or past the loop end makes the stream loop at its data end, as a play
+// without a loop end does: it refills and plays the whole sound again and again until stopped.
+TEST_F(SoundTest, StreamsWhoseLoopStartIsAtOrPastTheLoopEndLoopTheWholeSound) {
+  folder_.CopyFixture("tone4s.ogg", "o.ogg");
+  folder_.CopyFixture("tone4s.mp3", "m.mp3");
+  struct Kind {
+    const char* file;
+    std::vector<int16_t> ref;  // mono
+    size_t stride;             // output samples per source sample
+  };
+  const Kind kinds[] = {
+      {"o.ogg", DecodeOggWhole(ReadFile(folder_.Os() + "/o.ogg")), 4},  // 22050 Hz
+      {"m.mp3", DecodeMp3Whole(ReadFile(folder_.Os() + "/m.mp3"), 44100, 1), 2},
+  };
+  const std::pair<double, double> loops[] = {{2.0, 1.0}, {1.5, 1.5}, {9.0, 0.5}};
+  for (const Kind& k : kinds) {
+    const std::string name = std::string(k.file).substr(0, 1);
+    const size_t n = k.ref.size();
+    ASSERT_GT(n, 0u);
+    for (auto [start, end] : loops) {
+      SCOPED_TRACE(std::string(k.file) + " " + std::to_string(start) + " " + std::to_string(end));
+      ASSERT_EQ(ds_->LoadSound(k.file), 1);
+      SoundDataBase* s = ds_->FindSound(name);
+      ds_->PlaySound(name, -1, start, end);
+      auto out = Render(*ds_, (n + n / 2) * k.stride / 2);
+      for (size_t i = 0; i < n + n / 2; ++i) ASSERT_EQ(out[i * k.stride], k.ref[i % n]) << i;
+      EXPECT_TRUE(s->IsPlaying());
+      ds_->StopSound(name);
+      EXPECT_FALSE(s->IsPlaying());
+      EXPECT_EQ(ds_->DeleteSound(name), 1);
+    }
+  }
+}
+
 }  // namespace

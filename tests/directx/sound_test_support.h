@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -109,6 +111,17 @@ class AppFolder {
   std::string os_;
 };
 
+// Waits until the stream has finished the refills its notifications asked for. One that has
+// not finished in a minute, on the busiest machine, is stuck: its thread can be neither joined
+// nor left running under objects that the test destroys, so the test fails and its program
+// ends here.
+inline void WaitForRefills(SoundDataStreamBase* stream) {
+  if (stream->WaitForRefills(std::chrono::seconds(60))) return;
+  ADD_FAILURE() << "a refill of " << stream->GetName() << " has not ended";
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
 // Renders `frames` frames in blocks; after each block every stream of the layer finishes the
 // refills its notifications asked for.
 inline std::vector<int16_t> Render(CDirectSound& ds, size_t frames, size_t block = 2048,
@@ -119,11 +132,9 @@ inline std::vector<int16_t> Render(CDirectSound& ds, size_t frames, size_t block
     ds.GetDevice()->Render(out.data() + done * 2, static_cast<int>(n));
     done += n;
     for (const auto& s : ds.GetSounds()) {
-      if (auto* st = dynamic_cast<SoundDataStreamBase*>(s.get())) {
-        EXPECT_TRUE(st->WaitForRefills());
-      }
+      if (auto* st = dynamic_cast<SoundDataStreamBase*>(s.get())) WaitForRefills(st);
     }
-    for (SoundDataStreamBase* st : more) EXPECT_TRUE(st->WaitForRefills());
+    for (SoundDataStreamBase* st : more) WaitForRefills(st);
   }
   return out;
 }

@@ -1,11 +1,17 @@
 // Arrays on pages of their own: zero until written, their elements kept through a resize (the
-// new ones zero, also where a shrink left old values in the last page), and moved whole.
+// new ones zero, also where a shrink left old values in the last page), and moved whole; under
+// AddressSanitizer a write past the end is reported and no mark outlives the pages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <utility>
 
 #include "platform/page_memory.h"
+
+#if QV_PAGE_MEMORY_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -61,5 +67,44 @@ TEST(PageArray, MovesWholeAndAnEmptyOneHoldsNothing) {
   empty.Resize(0);
   EXPECT_EQ(empty.data(), nullptr);
 }
+
+// A store the compiler makes as written.
+void Write(void** slot) { *static_cast<void* volatile*>(slot) = slot; }
+
+// One slot past the end, inside the last page, is unaddressable at every size the array takes,
+// grown or shrunk within its last page or by whole pages; every element stays writable.
+TEST(PageArrayDeathTest, AWritePastTheEndIsReportedUnderAddressSanitizer) {
+  if (!QV_PAGE_MEMORY_ASAN) GTEST_SKIP() << "not built with AddressSanitizer";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  plat::PageArray<void*> table(1000);
+  for (size_t size : {1000, 1010, 3000, 2990, 600}) {
+    SCOPED_TRACE(size);
+    table.Resize(size);
+    for (size_t i = 0; i < size; ++i) Write(&table[i]);
+    EXPECT_DEATH(Write(table.data() + size), "AddressSanitizer: use-after-poison");
+  }
+}
+
+#if QV_PAGE_MEMORY_ASAN
+// Pages given back, by a destruction, a move or a shrink, carry no mark: the system hands their
+// addresses out again.
+TEST(PageArray, LeavesNoSanitizerMarksOnThePagesItGivesBack) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  char* was;
+  {
+    plat::PageArray<void*> gone(1000);
+    was = reinterpret_cast<char*>(gone.data());
+  }
+  EXPECT_EQ(__asan_region_is_poisoned(was, 2 * page), nullptr);
+
+  plat::PageArray<void*> table(1000);
+  was = reinterpret_cast<char*>(table.data());
+  table.Resize(size_t{1} << 20);  // moved, or grown where it was
+  char* now = reinterpret_cast<char*>(table.data());
+  EXPECT_EQ(__asan_region_is_poisoned(was, 2 * page), nullptr);
+  table.Resize(10);
+  EXPECT_EQ(__asan_region_is_poisoned(now + page, (size_t{8} << 20) - page), nullptr);
+}
+#endif
 
 }  // namespace
