@@ -145,7 +145,7 @@ std::vector<uint32_t> All(gfx::Device& d, gfx::Texture* target) {
 // texels.
 TEST(GfxGlSpares, WhatAFrameThatIsNotDrawnIsHandedOutHoldsWhatANewOneStartsWith) {
   constexpr int kW = 64, kH = 32;
-  enum Look { kDrawnInto, kDrawnFrom, kReadBack };
+  enum Look { kDrawnInto, kDrawnFrom, kReadBack, kClearedInPart };
   struct Case {
     const char* what;
     int width, height;  // of the objects made in the frame not drawn
@@ -155,6 +155,7 @@ TEST(GfxGlSpares, WhatAFrameThatIsNotDrawnIsHandedOutHoldsWhatANewOneStartsWith)
       {"spares drawn into", kW, kH, kDrawnInto},
       {"spares drawn from", kW, kH, kDrawnFrom},
       {"spares read back", kW, kH, kReadBack},
+      {"spares cleared in their left half", kW, kH, kClearedInPart},
       {"new ones drawn into", 48, 16, kDrawnInto},
       {"new ones read back", 48, 16, kReadBack},
   };
@@ -204,6 +205,12 @@ TEST(GfxGlSpares, WhatAFrameThatIsNotDrawnIsHandedOutHoldsWhatANewOneStartsWith)
       } else if (c.look == kReadBack) {
         const std::vector<uint32_t> read = All(d, target);
         EXPECT_EQ(std::count(read.begin(), read.end(), 0u), c.width * c.height);
+      } else if (c.look == kClearedInPart) {
+        // As the owner clears it, but in part: the other half is as new all the same.
+        d.SetRenderTarget(target->GetSurface(), depth);
+        d.SetViewport({0, 0, c.width / 2, c.height, 0.0f, 1.0f});
+        d.Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0u, 1.0f);
+        d.SetRenderTarget(d.BackBuffer(), d.BackDepth());
       }
       // The first look of the cases drawn into; then the depth buffer is 1.0 in every case.
       BlendOver(d, target, depth);
