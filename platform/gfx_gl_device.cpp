@@ -264,6 +264,11 @@ class GlSurface final : public Surface {
   Format GetFormat() const override { return format_; }
   bool IsDepth() const { return depth_; }
   GLuint Name() const { return name_; }
+  // A render target's colour or a depth buffer as handed out, spare or new: what it holds is
+  // not yet what it starts with (transparent black, depth 1.0). The device fills it before it
+  // is first drawn into, drawn from or read, unless a clear or an upload covers it whole first.
+  bool Unfilled() const { return unfilled_; }
+  void SetUnfilled(bool on) { unfilled_ = on; }
 
  private:
   GlDevice* device_;
@@ -271,6 +276,7 @@ class GlSurface final : public Surface {
   GLuint name_;
   int width_, height_;
   Format format_;
+  bool unfilled_ = false;
 };
 
 class GlTexture final : public Texture {
@@ -442,6 +448,8 @@ class GlDevice final : public Device {
     return world_;
   }
   bool BuildBackDepth(bool on);
+  // A surface's first fill (see GlSurface::Unfilled), when it is still to come.
+  void FillIfUnfilled(GlSurface* surface);
   bool BuildProgram(int slot, std::string* error);
   // The program slot if it is built or builds now, else the full program of the vertex kind.
   int UsableProgram(int slot, int vertex_kind);
@@ -542,7 +550,9 @@ GlSurface::~GlSurface() {
 
 GlTexture::GlTexture(GlDevice* device, GLuint name, int w, int h, Format f, bool render_target)
     : device_(device), name_(name), width_(w), height_(h), format_(f) {
-  if (render_target) surface_ = std::make_unique<GlSurface>(device, false, name, w, h, f);
+  if (!render_target) return;
+  surface_ = std::make_unique<GlSurface>(device, false, name, w, h, f);
+  surface_->SetUnfilled(true);
 }
 
 GlTexture::~GlTexture() {
@@ -559,6 +569,7 @@ void GlTexture::Upload(const void* texels) {
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, gf.format, gf.type, texels);
+  if (surface_ != nullptr) surface_->SetUnfilled(false);  // covered whole
   device_->TextureUnitChanged();  // the next draw binds again what it needs
 }
 
@@ -611,7 +622,35 @@ bool GlDevice::BuildBackDepth(bool on) {
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   back_depth_ = std::make_unique<GlSurface>(this, true, rb, kBackBufferWidth, kBackBufferHeight,
                                             kFmtD16);
+  back_depth_->SetUnfilled(true);
   return true;
+}
+
+void GlDevice::FillIfUnfilled(GlSurface* surface) {
+  if (surface == nullptr || !surface->Unfilled()) return;
+  surface->SetUnfilled(false);
+  const GLuint name = surface->Name();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                         surface->IsDepth() ? 0 : name, 0);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                            surface->IsDepth() ? name : 0);
+  glDisable(GL_SCISSOR_TEST);
+  if (surface->IsDepth()) {
+    // A depth buffer alone has no colour to draw into.
+    glDrawBuffer(GL_NONE);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    fixed_.depth_write = true;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  } else {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // The current target, its scissor and its depth writes come back at the next draw or clear.
+  targets_dirty_ = gl_viewport_dirty_ = gl_states_dirty_ = true;
 }
 
 bool GlDevice::BuildProgram(int slot, std::string* error) {
@@ -790,8 +829,8 @@ std::unique_ptr<Texture> GlDevice::CreateTexture(int width, int height, Format f
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
   if (width <= 0 || height <= 0 || width > max || height > max) return nullptr;
   if (render_target && format != kFmtA8R8G8B8 && format != kFmtX8R8G8B8) format = kFmtA8R8G8B8;
-  // Its texels are those of the texture it stood in for until its owner uploads or clears
-  // (every owner does at once).
+  // A plain texture's texels are those of the texture it stood in for until its owner uploads
+  // (every owner does at once); a render target is filled before it can be seen.
   const SpareKey key{render_target ? SpareKey::kTarget : SpareKey::kTexture, width, height,
                      format};
   if (GLuint spare = spares_.Take(key, swaps_)) {
@@ -819,15 +858,17 @@ std::unique_ptr<Surface> GlDevice::CreateDepthStencilSurface(int width, int heig
   GLint max = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max);
   if (width <= 0 || height <= 0 || width > max || height > max) return nullptr;
-  if (GLuint spare = spares_.Take({SpareKey::kDepth, width, height, kFmtD16}, swaps_)) {
-    return std::make_unique<GlSurface>(this, true, spare, width, height, kFmtD16);
+  // Filled with 1.0 before it can be seen, spare or new.
+  GLuint rb = spares_.Take({SpareKey::kDepth, width, height, kFmtD16}, swaps_);
+  if (rb == 0) {
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
-  GLuint rb = 0;
-  glGenRenderbuffers(1, &rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  return std::make_unique<GlSurface>(this, true, rb, width, height, kFmtD16);
+  auto surface = std::make_unique<GlSurface>(this, true, rb, width, height, kFmtD16);
+  surface->SetUnfilled(true);
+  return surface;
 }
 
 void GlDevice::DeleteSpare(GLuint name, const SpareKey& key) {
@@ -847,12 +888,14 @@ void GlDevice::SetRenderTarget(Surface* color, Surface* depth) {
 
 void GlDevice::ApplyTargets() {
   if (!targets_dirty_) return;
+  auto* color = static_cast<GlSurface*>(target_color_);
+  auto* depth = static_cast<GlSurface*>(target_depth_);
+  FillIfUnfilled(color);
+  FillIfUnfilled(depth);
   targets_dirty_ = false;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo_);
-  auto* color = static_cast<GlSurface*>(target_color_);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                          color != nullptr ? color->Name() : 0, 0);
-  auto* depth = static_cast<GlSurface*>(target_depth_);
   glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                             depth != nullptr ? depth->Name() : 0);
 }
@@ -860,6 +903,18 @@ void GlDevice::ApplyTargets() {
 void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t argb, float z) {
   if (drawless_) return;
   MakeCurrent();
+  // A clear over the whole of a surface not yet filled leaves nothing of that fill to see.
+  const Viewport& area = viewport_;
+  auto covered = [&](Surface* s, unsigned flag) {
+    auto* g = static_cast<GlSurface*>(s);
+    if (g == nullptr || !g->Unfilled() || (flags & flag) == 0) return;
+    if ((rect_count <= 0 || rects == nullptr) && area.x <= 0 && area.y <= 0 &&
+        area.x + area.width >= g->Width() && area.y + area.height >= g->Height()) {
+      g->SetUnfilled(false);
+    }
+  };
+  covered(target_color_, kClearTarget);
+  covered(target_depth_, kClearZBuffer);
   ApplyTargets();
   GLbitfield mask = 0;
   if ((flags & kClearTarget) != 0) {
@@ -894,6 +949,8 @@ void GlDevice::Clear(int rect_count, const Rect* rects, unsigned flags, uint32_t
 }
 
 void GlDevice::ApplyStates(int vertex_kind, bool flat) {
+  // A render target drawn from is filled before the draw's own target is attached.
+  if (texture_ != nullptr) FillIfUnfilled(static_cast<GlSurface*>(texture_->GetSurface()));
   ApplyTargets();
   // The program's uniforms below are the chosen program's own.
   const int kind =
@@ -1118,6 +1175,7 @@ std::vector<uint32_t> GlDevice::ReadPixels(Surface* surface, const Rect& rect) {
   auto* s = static_cast<GlSurface*>(surface);
   if (s == nullptr || s->IsDepth()) return {};
   MakeCurrent();
+  FillIfUnfilled(s);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->Name(), 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1128,6 +1186,7 @@ std::vector<uint32_t> GlDevice::ReadTexture(Texture* texture) {
   auto* t = static_cast<GlTexture*>(texture);
   if (t == nullptr) return {};
   MakeCurrent();
+  FillIfUnfilled(static_cast<GlSurface*>(t->GetSurface()));
   std::vector<uint32_t> out(static_cast<size_t>(t->Width()) * static_cast<size_t>(t->Height()));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, t->Name());

@@ -796,7 +796,9 @@ ThreadDevice::~ThreadDevice() {
 
 // A plain texture is made without waiting: its making is queued (held while drawless) and it
 // answers its size and format as asked, which the device keeps for a plain texture. A render
-// target is made at once, since the device may change its format.
+// target is made at once, since the device may change its format. The device itself gives a
+// target (and a depth buffer) what a new one holds before it can be seen, so a target made while
+// drawless, whose owner's clear is dropped, shows nothing of an older one.
 std::unique_ptr<Texture> ThreadDevice::CreateTexture(int width, int height, Format format,
                                                      bool render_target) {
   if (width <= 0 || height <= 0 || width > max_texture_size_ || height > max_texture_size_) {

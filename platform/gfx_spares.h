@@ -6,6 +6,14 @@
 // bytes and in objects (the oldest go first), and a spare is handed out again only once a frame
 // has gone to the window since it came back: a draw of the frame it left may still be waiting
 // for the rasterizer, and new texels for it would make the driver finish that frame first.
+//
+// What the device hands out holds what its maker starts it with, whether or not the frame is
+// drawn: a plain texture the texels its owner uploads at once; a render target transparent black
+// and a depth buffer 1.0, spare or new (a new GL object's content is undefined). The device
+// fills a target or depth buffer before it is first drawn into, drawn from or read, unless a
+// clear or an upload covers it whole first: the owners' own first clear is dropped in a frame
+// that is not drawn, and a spare target would otherwise show what its last owner drew. A run
+// that draws nothing fills nothing.
 #pragma once
 
 #include <cstddef>

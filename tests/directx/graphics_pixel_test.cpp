@@ -3,6 +3,7 @@
 // key and missing textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "directx/sprite_list.h"
@@ -147,31 +148,50 @@ TEST_F(Pixels, ClearingTheBackBufferTakesTheViewportATargetClearsWhole) {
 }
 
 // The device keeps a texture or target that goes for the next one of its size and format, from
-// the next frame on: what comes shows none of what went.
+// the next frame on: what comes shows none of what went, also when it comes in a frame that is
+// not drawn (where the list's own clear of a new target is dropped): its colour 0 and its depth
+// 1.0, so that a sprite at depth 0.5 covers it.
 TEST_F(Pixels, TexturesAndTargetsMadeWhereOthersOfTheirSizeWentShowOnlyTheirOwnPixels) {
-  for (bool opaque : {false, true}) {
-    SCOPED_TRACE(opaque ? "opaque targets" : "targets with alpha");
-    ASSERT_EQ(list->CreateRenderTarget("old", 256, 128, opaque), 1);
-    graphics->SetRenderTarget("old");
-    dev->Clear(gfx::kClearTarget, 0xFF00FF00u, 1.0f);
-    graphics->SetRenderTarget("DEFAULT");
-    Solid("red", 64, 32, 0xFFFF0000u);
-    ASSERT_EQ(list->DeleteTexture("old"), 1);
-    ASSERT_EQ(list->DeleteTexture("red"), 1);
-    dev->Present();
+  for (bool drawless : {false, true}) {
+    for (bool opaque : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (drawless ? "a frame not drawn, " : "a drawn frame, ")
+                                      << (opaque ? "opaque targets" : "targets with alpha"));
+      ASSERT_EQ(list->CreateRenderTarget("old", 256, 128, opaque), 1);
+      graphics->SetRenderTarget("old");
+      dev->Clear(gfx::kClearTarget | gfx::kClearZBuffer, 0xFF00FF00u, 0.0f);
+      graphics->SetRenderTarget("DEFAULT");
+      Solid("red", 64, 32, 0xFFFF0000u);
+      ASSERT_EQ(list->DeleteTexture("old"), 1);
+      ASSERT_EQ(list->DeleteTexture("red"), 1);
+      dev->Present();
 
-    ASSERT_EQ(list->CreateRenderTarget("new", 256, 128, opaque), 1);
-    const auto target = dev->ReadPixels(list->FindTexture("new")->GetSurface(), {0, 0, 256, 128});
-    ASSERT_EQ(target.size(), 256u * 128u);
-    for (size_t i = 0; i < target.size(); ++i) {
-      ASSERT_EQ(target[i] & 0x00FFFFFFu, 0u) << i;
-      ASSERT_EQ(target[i] >> 24, opaque ? 0xFFu : 0u) << i;
+      graphics->SetDrawless(drawless);
+      graphics->BeginScene();
+      ASSERT_EQ(list->CreateRenderTarget("new", 256, 128, opaque), 1);
+      CTextureData* blue = Solid("blue", 64, 32, 0xFF0000FFu);
+      graphics->EndScene();
+      graphics->SetDrawless(false);
+      CTextureData* target = list->FindTexture("new");
+      const auto pixels = dev->ReadPixels(target->GetSurface(), {0, 0, 256, 128});
+      ASSERT_EQ(pixels.size(), 256u * 128u);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(pixels[i] & 0x00FFFFFFu, 0u) << i;
+        ASSERT_EQ(pixels[i] >> 24, opaque ? 0xFFu : 0u) << i;
+      }
+      EXPECT_EQ(dev->ReadTexture(blue->GetTexture()), std::vector<uint32_t>(64 * 32, 0xFF0000FFu));
+
+      CTextureData* white = Solid("white", 64, 32, 0xFFFFFFFFu);
+      graphics->SetRenderTarget("new");
+      graphics->SetBlendMode(1);
+      dev->SetRenderState(gfx::kRsZEnable, 1);
+      white->DrawSprite(0, 0, 64, 32, 128.0f, 64.0f, 0.5f, 4.0f, 4.0f, 0, 0, 0, 0xFFFFFFFFu,
+                        0x00FFFFFFu);
+      const auto covered = dev->ReadPixels(target->GetSurface(), {0, 0, 256, 128});
+      EXPECT_EQ(std::count(covered.begin(), covered.end(), 0xFFFFFFFFu), 256 * 128);
+      graphics->SetRenderTarget("DEFAULT");
+      for (const char* name : {"new", "blue", "white"}) ASSERT_EQ(list->DeleteTexture(name), 1);
+      dev->Present();
     }
-    CTextureData* blue = Solid("blue", 64, 32, 0xFF0000FFu);
-    EXPECT_EQ(dev->ReadTexture(blue->GetTexture()), std::vector<uint32_t>(64 * 32, 0xFF0000FFu));
-    ASSERT_EQ(list->DeleteTexture("new"), 1);
-    ASSERT_EQ(list->DeleteTexture("blue"), 1);
-    dev->Present();
   }
 }
 
