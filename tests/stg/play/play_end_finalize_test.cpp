@@ -113,15 +113,10 @@ class PlayEndFinalize : public playtest::PlayFixture {
     plat::ClearRecordedDialogs();
     std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
     app.Write("script/stage.txt", stage_text);
-    ScriptEntry entry;
-    entry.type = ScriptEntry::kStage;
-    entry.scriptVersion = 2;
-    entry.path = "script\\stage.txt";
-    entry.title = "Stage";
     PlayerInfoRecord player;
     player.scriptPath = "player\\p.txt";
     player.playerKind = -1;
-    ASSERT_NE(StartPlay(entry, player), nullptr);
+    ASSERT_NE(StartPlay(playtest::StageEntry(), player), nullptr);
   }
   // Ends the play the way named; a retry is followed by the return to the lists, and
   // `after_retry` runs between the two, while the second attempt lives. The task manager is

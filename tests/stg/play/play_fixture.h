@@ -17,6 +17,7 @@
 #include "base/config.h"
 #include "base/error_log.h"
 #include "base/frame_rate.h"
+#include "base/script_entry.h"
 #include "base/system_task.h"
 #include "base/task_id.h"
 #include "base/task_manager.h"
@@ -50,6 +51,16 @@ class NoteTask : public CTaskWorkSpace {
   void Work() override { Log().push_back(name + ".work"); }
   std::string name;
 };
+
+// The entry of the stage script "script\\stage.txt" (titled "Stage") as the lists give it.
+inline ScriptEntry StageEntry() {
+  ScriptEntry e;
+  e.type = ScriptEntry::kStage;
+  e.scriptVersion = 2;
+  e.path = "script\\stage.txt";
+  e.title = "Stage";
+  return e;
+}
 
 struct TaskRow {
   int32_t id, work, draw;

@@ -165,14 +165,7 @@ TEST(ReplayFileFormat, NamesAndRowTexts) {
 // A play of a stage script, saved and loaded through the stage-play object.
 class ReplayLoad : public playtest::PlayFixture {
  protected:
-  static ScriptEntry Entry() {
-    ScriptEntry e;
-    e.type = ScriptEntry::kStage;
-    e.scriptVersion = 2;
-    e.path = "script\\stage.txt";
-    e.title = "Stage";
-    return e;
-  }
+  static ScriptEntry Entry() { return playtest::StageEntry(); }
   void SetUp() override {
     PlayFixture::SetUp();
     app.Write("script/stage.txt", "#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }\n");

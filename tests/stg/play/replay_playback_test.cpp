@@ -72,14 +72,7 @@ class ReplayPlayback : public playtest::PlayFixture {
     SetReplayTimeSource(nullptr);
     PlayFixture::TearDown();
   }
-  static ScriptEntry Entry() {
-    ScriptEntry e;
-    e.type = ScriptEntry::kStage;
-    e.scriptVersion = 2;
-    e.path = "script\\stage.txt";
-    e.title = "Stage";
-    return e;
-  }
+  static ScriptEntry Entry() { return playtest::StageEntry(); }
   // Runs the play until its stage clear shows; the digest of every frame. `keys` is called
   // with each frame number before the input update.
   std::vector<std::string> Run(CSTGSystem* play, const std::function<void(int)>& keys) {

@@ -12,16 +12,8 @@
 namespace {
 
 using playtest::Log;
+using playtest::StageEntry;
 using playtest::TaskRow;
-
-ScriptEntry StageEntry() {
-  ScriptEntry e;
-  e.type = ScriptEntry::kStage;
-  e.scriptVersion = 2;
-  e.path = "script\\stage.txt";
-  e.title = "Stage";
-  return e;
-}
 
 class StageRun : public playtest::PlayFixture {
  protected:
