@@ -139,13 +139,11 @@ uint32_t AudioDataMp3::ReadPcm(uint8_t* dst, uint32_t n, int64_t* newPosition) {
       *newPosition = static_cast<int64_t>(next);
     }
     readPos_ = static_cast<uint32_t>(next);
-    // Counted once per delivered byte, so the loop points fall where they were asked for. A
-    // loop start at or past the loop end leaves the loop to the data end, as no loop end does.
+    // Counted once per delivered byte, so the loop points fall where they were asked for.
     elapsed_ += p / avg;
     if (loopStart_ < elapsed_ && loopStartPos_ < 0) {
       loopStartPos_ = readPos_;
-    } else if (loopEnd_ < elapsed_ && loopEnd_ > 0.1 && loopStart_ < loopEnd_ &&
-               loopStartPos_ >= 0) {
+    } else if (loopEnd_ < elapsed_ && JumpsAtLoopEnd(loopStart_, loopEnd_) && loopStartPos_ >= 0) {
       elapsed_ = loopStart_;
       readPos_ = static_cast<uint32_t>(loopStartPos_);
       decoder_->Restart();
@@ -254,9 +252,7 @@ uint32_t AudioDataOgg::Read(uint8_t* dst, uint32_t n) {
 }
 
 uint32_t AudioDataOgg::ReadPcm(uint8_t* dst, uint32_t n, int64_t* newPosition) {
-  // A loop start at or past the loop end leaves the loop to the data end, as no loop end does
-  // (the jump back would land past the loop end again, and every read would end empty).
-  if (vorbis_->TimeTell() > loopEnd_ && loopEnd_ > 0.1 && loopStart_ < loopEnd_) {
+  if (vorbis_->TimeTell() > loopEnd_ && JumpsAtLoopEnd(loopStart_, loopEnd_)) {
     vorbis_->TimeSeek(loopStart_);
     *newPosition = 0;
     return 0;

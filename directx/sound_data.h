@@ -12,6 +12,13 @@
 // Loop points in seconds before any play sets them: far beyond any sound.
 constexpr double kSoundLoopUnset = 16777216.0;
 
+// Whether a play of the decoded sounds (MP3, Ogg) jumps back to its loop start at its loop end:
+// a loop end above 0.1 s with the loop start before it. Otherwise it loops at its data end, as
+// without a loop end (a loop start at or past the loop end would jump back past it again).
+constexpr bool JumpsAtLoopEnd(double loop_start, double loop_end) {
+  return loop_end > 0.1 && loop_start < loop_end;
+}
+
 class SoundDataBase {
  public:
   SoundDataBase();

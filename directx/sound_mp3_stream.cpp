@@ -134,9 +134,7 @@ uint32_t SoundDataMp3Stream::Decode(uint8_t* dst, uint32_t n) {
     carried_ -= static_cast<int32_t>(k);
     delivered = k;
   }
-  // A loop start at or past the loop end leaves the loop to the data end, as no loop end does:
-  // the jump back would land past the loop end again at once.
-  const bool jumps_at_loop_end = looping && playLoopEnd_ > 0.1 && playLoopStart_ < playLoopEnd_;
+  const bool jumps_at_loop_end = looping && JumpsAtLoopEnd(playLoopStart_, playLoopEnd_);
   bool wrapped_empty = false;
   while (delivered < n) {
     uint32_t a = 0;

@@ -314,9 +314,8 @@ void SoundDataOggStream::Stop() { StopStream(); }
 
 uint32_t SoundDataOggStream::FillData(uint8_t* dst, uint32_t n) {
   const bool looping = playCount_ > 1;
-  // The loop end is looked at once per refill, so up to one refill past it is heard. A loop
-  // start at or past the loop end leaves the loop to the data end, as no loop end does.
-  if (looping && playLoopEnd_ > 0.1 && playLoopStart_ < playLoopEnd_ &&
+  // The loop end is looked at once per refill, so up to one refill past it is heard.
+  if (looping && JumpsAtLoopEnd(playLoopStart_, playLoopEnd_) &&
       vorbis_.TimeTell() > playLoopEnd_) {
     vorbis_.TimeSeek(playLoopStart_);
   }
