@@ -9,6 +9,10 @@ uint64_t g_taskListVersion = 1;
 
 CTaskManager::~CTaskManager() {
   DeleteAllTasks();
+  for (ListingWatch* w = m_watch; w != nullptr; w = w->m_outer) {
+    w->m_tasks = nullptr;
+    w->m_listed.clear();
+  }
   ++g_taskListVersion;
 }
 
@@ -79,6 +83,7 @@ int CTaskManager::AddTask(CTaskWorkSpace* task, int32_t id, int32_t work_priorit
   }
   m_tasks.Add(std::unique_ptr<CTaskWorkSpace>(task));
   ++g_taskListVersion;
+  for (ListingWatch* w = m_watch; w != nullptr; w = w->m_outer) w->m_listed.push_back(task);
   return 1;
 }
 
@@ -117,6 +122,43 @@ int CTaskManager::SetTaskValue(int32_t id, int32_t value) {
 }
 
 size_t CTaskManager::TaskCount() const { return m_tasks.Count(); }
+
+CTaskManager::ListingWatch::ListingWatch(CTaskManager& tasks)
+    : m_tasks(&tasks), m_outer(tasks.m_watch) {
+  tasks.m_watch = this;
+}
+
+CTaskManager::ListingWatch::~ListingWatch() {
+  if (m_tasks != nullptr) m_tasks->m_watch = m_outer;
+}
+
+// A pointer noted stays exact: a task is noted when it is listed while the watch is open, so a
+// task found listed at a noted address is one listed while the watch was open, the first one
+// there or a later one at the same address (noted again then); a task listed before the watch
+// opened holds its address all along and is never found among them.
+bool CTaskManager::ListingWatch::DeleteListed() {
+  if (m_tasks == nullptr) return false;
+  std::vector<CTaskWorkSpace*> listed;
+  listed.swap(m_listed);
+  bool deleted = false;
+  for (CTaskWorkSpace* task : listed) {
+    // A leaving step may have deleted the manager.
+    if (m_tasks == nullptr) return deleted;
+    const size_t slot = m_tasks->m_tasks.Find(task);
+    if (slot == OwningWalkList<CTaskWorkSpace>::npos) continue;
+    m_tasks->DeleteEntry(slot);
+    deleted = true;
+  }
+  return deleted;
+}
+
+bool CTaskManager::ListingWatch::AnyListed() const {
+  if (m_tasks == nullptr) return false;
+  for (CTaskWorkSpace* task : m_listed) {
+    if (m_tasks->m_tasks.Find(task) != OwningWalkList<CTaskWorkSpace>::npos) return true;
+  }
+  return false;
+}
 
 void CGameTaskManager::DeleteSceneTasks(int mode) {
   for (size_t i = 0; i < m_tasks.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <vector>
 
 #include "base/owning_walk_list.h"
 #include "base/task.h"
@@ -41,6 +42,31 @@ class CTaskManager : public CTaskWorkSpace {
   // Number of live tasks (null entries not counted).
   size_t TaskCount() const;
 
+  // Notes every task listed while it is open, for a removal of a group of tasks that must also
+  // take what their leaving steps list meanwhile (an event that a leaving script starts): a
+  // task of an id that was listed before, and even one at the address of a task that went
+  // meanwhile, is told apart. Watches nest, each noting what is listed while it is open; they
+  // live on the stack of the removal. A manager deleted under an open watch leaves it empty.
+  class ListingWatch {
+   public:
+    explicit ListingWatch(CTaskManager& tasks);
+    ~ListingWatch();
+    ListingWatch(const ListingWatch&) = delete;
+    ListingWatch& operator=(const ListingWatch&) = delete;
+
+    // Deletes, in the order they were listed, the tasks noted so far that are still listed;
+    // what their leaving steps list is noted for the next call. True when one was deleted.
+    bool DeleteListed();
+    // A task noted is still listed.
+    bool AnyListed() const;
+
+   private:
+    CTaskManager* m_tasks;
+    ListingWatch* m_outer;
+    std::vector<CTaskWorkSpace*> m_listed;
+    friend class CTaskManager;
+  };
+
   // The walks go no higher than these priorities.
   static constexpr int kWorkPriorities = 8;
   static constexpr int kPlainDrawPriorities = 8;
@@ -69,6 +95,8 @@ class CTaskManager : public CTaskWorkSpace {
  private:
   // Leaving steps under way (one may delete further tasks).
   int m_leaving = 0;
+  // The innermost open watch.
+  ListingWatch* m_watch = nullptr;
 };
 
 // The game's task manager as the layers below the application see it: the plain operations

@@ -95,8 +95,7 @@ void CSTGContinue::EndPlay() {
   CSTGSystem* play = STGSystem();
   const bool replaying = play != nullptr && play->m_replaying == 1;
   if (play != nullptr) play->EndStage(0);
-  DeleteAllPlayObjects();
-  DeletePlayTasks({TASK_PLAYER, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_SHOT,
+  RemovePlayWorld({TASK_PLAYER, TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_SHOT,
                    TASK_ENEMY, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT});
   // The tasks that remain stay stopped until the scene ends.
   m_steps.Forget();

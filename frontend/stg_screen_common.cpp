@@ -1,5 +1,7 @@
 #include "frontend/stg_screen_common.h"
 
+#include <algorithm>
+
 #include "base/real_to_int.h"
 #include "base/system_task.h"
 #include "base/task_id.h"
@@ -10,9 +12,6 @@
 #include "frontend/screen_common.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/play/play_task_manager.h"
-#include "stg/player/stg_task_shot.h"
-#include "stg/world/stg_task_effect.h"
-#include "stg/world/stg_task_enemy.h"
 
 namespace {
 
@@ -88,22 +87,21 @@ void RedrawFrameSoon() {
   if (g_pDirectGraphics != nullptr) g_pDirectGraphics->SetFrameRedrawCount(kFrameRedrawFrames);
 }
 
-void DeleteAllPlayObjects() {
-  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
-  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
-  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
-}
-
-void DeletePlayTasks(std::initializer_list<int32_t> ids) {
-  if (g_pTaskManager == nullptr) return;
-  for (int32_t id : ids) {
-    if (id == TASK_PLAYER && g_pSTGSystem != nullptr) g_pSTGSystem->m_playerTask = nullptr;
-    g_pTaskManager->DeleteTask(id);
+void RemovePlayWorld(std::initializer_list<int32_t> ids) {
+  if (g_pTaskManager == nullptr) {
+    EmptyPlayObjectLists();
+    return;
   }
-  // What their leaving scripts started among them (an event that the stage script's Finalize
-  // starts after the event's turn) goes too, while the play lives, rather than running on
-  // under the screens that follow.
-  DeletePlayWorldTasks(*g_pTaskManager, std::span<const int32_t>(ids.begin(), ids.size()));
+  // Opened before the first leaving step: an event that a leaving enemy or the stage script
+  // starts, a screen effect that a leaving enemy starts, goes too, while the play lives, rather
+  // than running on under the screens that follow (the tasks of the ids the list keeps stay
+  // as they were stopped).
+  CTaskManager::ListingWatch watch(*g_pTaskManager);
+  EmptyPlayObjectLists();
+  if (std::find(ids.begin(), ids.end(), TASK_PLAYER) != ids.end() && g_pSTGSystem != nullptr) {
+    g_pSTGSystem->m_playerTask = nullptr;
+  }
+  DeletePlayWorldTasks(*g_pTaskManager, std::span<const int32_t>(ids.begin(), ids.size()), watch);
 }
 
 void AskToSaveReplay() {

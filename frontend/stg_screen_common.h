@@ -45,12 +45,11 @@ class TaskEnableSteps {
 
 // The frame image around the play field is drawn again in the next frames.
 void RedrawFrameSoon();
-// Every effect, shot and enemy of the play destroyed, for the managers that exist.
-void DeleteAllPlayObjects();
-// The tasks of the play removed in this order, and again those of them that the leaving
-// scripts made meanwhile. The play's pointer to its player is let go with the player's task:
-// the play stays and keeps drawing its display, which reads the player.
-void DeletePlayTasks(std::initializer_list<int32_t> ids);
+// The play's world removed: every effect, shot and enemy destroyed (for the managers that
+// exist), then the tasks of the ids in this order, and with them every task that the leaving
+// steps listed meanwhile, whatever its id. The play's pointer to its player is let go with the
+// player's task: the play stays and keeps drawing its display, which reads the player.
+void RemovePlayWorld(std::initializer_list<int32_t> ids);
 // The replay question after a play that was not a replay (back to the lists when there is no
 // question to ask).
 void AskToSaveReplay();

@@ -71,8 +71,7 @@ void CSTGStageClear::LeavePlay() { m_picture.Release(); }
 void CSTGStageClear::Work() {
   ResetPacing();
   if (m_frameCounter == kRemoveFrame && m_lastStage == 1) {
-    DeleteAllPlayObjects();
-    DeletePlayTasks({TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM,
+    RemovePlayWorld({TASK_STAGE_BACKGROUND, TASK_PLAYER, TASK_ENEMY, TASK_SHOT, TASK_ITEM,
                      TASK_EVENT, TASK_STAGE_SCRIPT, TASK_HIT, TASK_EFFECT});
   }
   if (m_frameCounter > kWaitFrames && (MenuKeyState(VK_DECIDE) == KEY_PUSH || m_clearEffect == 0)) {

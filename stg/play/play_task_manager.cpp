@@ -28,24 +28,28 @@ CPlayTaskManager::~CPlayTaskManager() {
   if (g_pTaskManager == this) g_pTaskManager = nullptr;
 }
 
-void CPlayTaskManager::EmptyObjectLists() {
+void EmptyPlayObjectLists() {
   if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
   if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
   if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
 }
 
 void CPlayTaskManager::EndPlayWorld() {
-  EmptyObjectLists();
-  DeletePlayWorldTasks(*this, kClearFirst);
+  ListingWatch watch(*this);
+  EmptyPlayObjectLists();
+  DeletePlayWorldTasks(*this, kClearFirst, watch);
 }
 
-void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids) {
+void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids,
+                          CTaskManager::ListingWatch& watch) {
   auto any_left = [&] {
-    return std::any_of(ids.begin(), ids.end(),
-                       [&](int32_t id) { return tasks.GetTask(id) != nullptr; });
+    return watch.AnyListed() || std::any_of(ids.begin(), ids.end(), [&](int32_t id) {
+             return tasks.GetTask(id) != nullptr;
+           });
   };
   for (int round = 0; round < kPlayEndRounds && any_left(); ++round) {
     for (int32_t id : ids) tasks.DeleteTask(id);
+    watch.DeleteListed();
   }
 }
 

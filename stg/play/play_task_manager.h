@@ -61,17 +61,28 @@ constexpr TaskFactoryRow PlayScreenRow(int32_t id, CTaskWorkSpace* (*make)()) {
 // of the id already there).
 bool AddPlayScreen(int32_t id);
 
-// How many rounds a play's end (and a retry's clean-up) takes over the play's tasks. Each round
-// takes what the leaving steps of the round before made among them: an event that a leaving
-// stage script or enemy started after the event's turn. Two rounds end all that scripts can
-// make (an event's "Finalize" makes no task); the bound only keeps a chain of makers from
-// holding the end for ever: what the last round leaves goes with the rest of the list, after
-// the stage-play object, and so without the play its "Finalize" would need.
+// How many rounds a removal of the play's tasks (a play's end, a retry's or a new stage's
+// clean-up, the stage clear's and the continue's removal) takes. Each round takes what the
+// leaving steps of the round before listed: an event that a leaving stage script or enemy
+// started, a screen effect that a leaving enemy started. Two rounds end all that scripts can
+// make (an event's "Finalize" and an effect's leaving make no task); the bound only keeps a
+// chain of makers from holding the removal for ever: at a play's end what the last round leaves
+// goes with the rest of the list, after the stage-play object, and so without the play its
+// "Finalize" would need.
 inline constexpr int kPlayEndRounds = 4;
 
-// Deletes the tasks of the ids in their order, and again, round after round, while the leaving
-// steps of a round made one of them anew (kPlayEndRounds rounds at most).
-void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids);
+// Every effect, shot and enemy of the play destroyed, for the managers that exist, in this
+// order.
+void EmptyPlayObjectLists();
+
+// Deletes the tasks of the ids in their order, then every task listed since the watch opened
+// that is still listed, whatever its id; and again, round after round, while a round's leaving
+// steps listed a task (kPlayEndRounds rounds at most). The caller opens the watch before the
+// first leaving step of its removal, the emptying of the object lists included: a task that was
+// not there when the removal began goes with it, also under an id that the removal keeps (the
+// continue keeps the event it stopped, not one that a leaving script starts).
+void DeletePlayWorldTasks(CTaskManager& tasks, std::span<const int32_t> ids,
+                          CTaskManager::ListingWatch& watch);
 
 class CPlayTaskManager : public CGameTaskManager {
  public:
@@ -99,7 +110,6 @@ class CPlayTaskManager : public CGameTaskManager {
   // a duplicate of a task with a global pointer would repoint that global in its constructor
   // and undo its predecessor's work in its destructor.
   int AddTaskOfRow(const TaskFactoryRow& row);
-  static void EmptyObjectLists();
   // The object lists first, then the play's scripted tasks and game-world managers by id (the
   // event, the player, the stage script, ... the shots), in rounds (DeletePlayWorldTasks):
   // everything whose script runs a "Finalize", those that the leaving scripts make too, leaves

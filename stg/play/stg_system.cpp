@@ -154,6 +154,9 @@ void CSTGSystem::AfterFrame() {
 }
 
 void CSTGSystem::Retry() {
+  // What the previous attempt's leaving scripts list from here on goes with that attempt.
+  std::optional<CTaskManager::ListingWatch> cleaning_up;
+  if (g_pTaskManager != nullptr) cleaning_up.emplace(*g_pTaskManager);
   m_retryRequested = 1;
   m_retryInProgress = 1;
   for (ReplayStageRecord& record : m_stageRecords) {
@@ -174,7 +177,7 @@ void CSTGSystem::Retry() {
   m_stageIndex = 0;
   ResetScoring();
   m_pointCount = 0;
-  StartStage();
+  StartStage(cleaning_up.has_value() ? &*cleaning_up : nullptr);
   m_missCount = 0;
   m_bombCount = 0;
   m_retryRequested = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/task_manager.h"
 #include "stg/host/stg_play_state.h"
 #include "stg/play/hud.h"
 #include "stg/play/replay_stage_record.h"
@@ -98,8 +99,10 @@ class CSTGSystem : public CSTGPlayState {
   // The player's position, when a player exists (stg_system_world.cpp).
   bool ReadPlayerPosition(float& x, float& y) const;
 
-  // Stage start and end (stg_system_stage.cpp).
-  void StartStage();
+  // Stage start and end (stg_system_stage.cpp). The start first deletes the previous attempt's
+  // tasks, and what their leaving steps list meanwhile; with `cleaning_up`, also what was
+  // listed since that watch opened (a retry's clean-up begins before the start).
+  void StartStage(CTaskManager::ListingWatch* cleaning_up = nullptr);
   int EndStage(int32_t result) override;
   void CreateStageBackground(int32_t script_draws_background);
   // The stage script's layers below and above the game objects (tasks 1005 and 1004), which

@@ -24,7 +24,7 @@ namespace texts = stg_play_texts;
 namespace {
 
 // The tasks of the previous attempt, deleted in this order (in rounds: what their leaving
-// scripts start goes with them).
+// scripts start goes with them, whatever its id).
 constexpr int32_t kPreviousAttempt[] = {TASK_EVENT,          TASK_STAGE_SCRIPT, TASK_STAGE_BACKGROUND,
                                         TASK_SPELL_BACKGROUND, TASK_ENEMY,      TASK_EFFECT,
                                         TASK_HIT,            TASK_ITEM,         TASK_SHOT};
@@ -49,7 +49,7 @@ std::optional<std::string> CSTGSystem::PlayerScriptPath() const {
   return plat::AppDirectory() + *confined;
 }
 
-void CSTGSystem::StartStage() {
+void CSTGSystem::StartStage(CTaskManager::ListingWatch* cleaning_up) {
   m_stageStartTime = TimerMs();
   m_stageFrameCount = 0;
   m_fpsSamples.clear();
@@ -62,7 +62,11 @@ void CSTGSystem::StartStage() {
   }
 
   CGameTaskManager* tasks = g_pTaskManager;
-  if (tasks != nullptr) DeletePlayWorldTasks(*tasks, kPreviousAttempt);
+  if (tasks != nullptr) {
+    std::optional<CTaskManager::ListingWatch> own;
+    if (cleaning_up == nullptr) cleaning_up = &own.emplace(*tasks);
+    DeletePlayWorldTasks(*tasks, kPreviousAttempt, *cleaning_up);
+  }
   if (g_pSystem != nullptr) {
     g_pSystem->SetSlow(0, 0);
     g_pSystem->SetSlow(1, 0);

@@ -429,3 +429,81 @@ TEST_F(TaskManagerTest, TheTypedLookupAlwaysAnswersAsTheListStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watch tells the tasks listed while it was open from those listed before: under an id the
+// list held before, in a task that took the place (and, the manager's memory reused, perhaps
+// the address) of one that went meanwhile, and round after round of leaving steps that list
+// more. What was listed before it opened is never taken, nor what is listed once it closed.
+TEST_F(TaskManagerTest, AListingWatchDeletesWhatWasListedWhileItWasOpen) {
+  Add("before", 1, 0, 0);
+  Add("replaced", 2, 0, 0);
+  Probe* maker = Add("maker", 3, 0, 0);
+  maker->on_leave = [this] {
+    auto* next = new Probe("made by maker");
+    next->on_leave = [this] { tm.AddTask(new Probe("made in turn"), 5, 0, 0); };
+    tm.AddTask(next, 4, 0, 0);
+  };
+  {
+    CTaskManager::ListingWatch outer(tm);
+    tm.DeleteTask(2);  // its memory waits for no walk: freed at once
+    Add("in place", 2, 0, 0);
+    {
+      CTaskManager::ListingWatch inner(tm);
+      EXPECT_FALSE(inner.AnyListed());
+      tm.DeleteTask(3);
+      EXPECT_TRUE(inner.AnyListed());
+      EXPECT_TRUE(inner.DeleteListed());
+      // The task it listed, left for the next round.
+      EXPECT_TRUE(inner.AnyListed());
+      EXPECT_TRUE(inner.DeleteListed());
+      EXPECT_FALSE(inner.AnyListed());
+      EXPECT_FALSE(inner.DeleteListed());
+    }
+    EXPECT_TRUE(outer.AnyListed());
+    EXPECT_TRUE(outer.DeleteListed());
+    EXPECT_FALSE(outer.AnyListed());
+  }
+  Add("after", 6, 0, 0);
+  std::vector<std::string> leaves;
+  for (const std::string& line : g_log) {
+    if (line.ends_with(".leave")) leaves.push_back(line);
+  }
+  EXPECT_EQ(leaves, (std::vector<std::string>{"replaced.leave", "maker.leave",
+                                              "made by maker.leave", "made in turn.leave",
+                                              "in place.leave"}));
+  ASSERT_NE(tm.GetTask(1), nullptr);
+  EXPECT_EQ(dynamic_cast<Probe*>(tm.GetTask(1))->name(), "before");
+  EXPECT_NE(tm.GetTask(6), nullptr);
+  EXPECT_EQ(tm.TaskCount(), 2u);
+}
+
+// A task listed while a watch is open, its memory freed and a new task listed in its place at
+// the same address, is taken once; a task listed before the watch keeps its place whatever
+// address the new one has.
+TEST_F(TaskManagerTest, AListingWatchTakesATaskBornAtTheAddressOfOneThatWent) {
+  Add("kept", 1, 0, 0);
+  CTaskManager::ListingWatch watch(tm);
+  Add("first", 2, 0, 0);
+  tm.DeleteTask(2);
+  // Freed at once outside the passes: a task of the same class may take its memory.
+  Add("second", 2, 0, 0);
+  EXPECT_TRUE(watch.DeleteListed());
+  EXPECT_EQ(tm.GetTask(2), nullptr);
+  EXPECT_NE(tm.GetTask(1), nullptr);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "second.leave"), 1);
+}
+
+// The manager deleted under an open watch (a task's leaving step may end the application's
+// manager) leaves the watch empty and harmless.
+TEST_F(TaskManagerTest, AWatchOutlivingItsManagerTakesNothing) {
+  auto* m = new CTaskManager;
+  CTaskManager::ListingWatch watch(*m);
+  m->AddTask(new Probe("listed"), 1, 0, 0);
+  delete m;
+  EXPECT_FALSE(watch.AnyListed());
+  EXPECT_FALSE(watch.DeleteListed());
+}
+
+}  // namespace

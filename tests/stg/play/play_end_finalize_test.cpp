@@ -312,8 +312,9 @@ TEST_F(PlayEndFinalize, MakersInTurnEndOnceWithThePlay) {
 }
 
 // A chain of tasks of the play, each starting the next as it leaves, under the other of two
-// ids that the play's end takes in turn (the event, then the stage script): each round of the
-// end takes two of them. A chain longer than the rounds still ends, every task of it leaving
+// ids: one the play's end names (the stage script), one it does not (a screen effect, which a
+// leaving enemy may start): each round of the end takes two of them, the one under its id and
+// the one listed meanwhile. A chain longer than the rounds still ends, every task of it leaving
 // once; those past the last round leave after the stage-play object.
 TEST_F(PlayEndFinalize, AChainOfTasksPastTheRoundsStillEndsOnce) {
   struct Link : CTaskWorkSpace {
@@ -321,13 +322,14 @@ TEST_F(PlayEndFinalize, AChainOfTasksPastTheRoundsStillEndsOnce) {
     ~Link() override { Leave(); }
     void LeavePlay() override {
       seen->push_back(g_pSTGSystem != nullptr);
-      const int32_t next = m_taskId == TASK_EVENT ? TASK_STAGE_SCRIPT : TASK_EVENT;
+      const int32_t next =
+          m_taskId == TASK_SCREEN_EFFECT ? TASK_STAGE_SCRIPT : TASK_SCREEN_EFFECT;
       if (left > 0) g_pTaskManager->AddTask(new Link(left - 1, seen), next, 0, 6);
     }
     int left;
     std::vector<bool>* seen;
   };
-  constexpr int kInPlay = 2 * kPlayEndRounds - 1;
+  constexpr int kInPlay = 2 * kPlayEndRounds;
   constexpr int kLinks = kInPlay + 3;
   std::vector<bool> seen;
   AddPlay();
