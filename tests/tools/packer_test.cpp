@@ -72,6 +72,26 @@ TEST_F(Packer, TheReadmesPackedScriptPlaysWithItsPictureFromTheArchive) {
   EXPECT_EQ(err.find("テクスチャが存在しません"), std::string::npos) << err;
 }
 
+// What is no data of the game stays out of the archive: files named with a leading dot, all
+// below a folder named so (a checkout's .git), Python files and their caches.
+TEST_F(Packer, LeavesOutDotFilesDotFoldersAndPythonFiles) {
+  const std::string archive = game + "/script/kept.dat";
+  const char* const left_out[] = {".hidden.txt", ".git/in_git.txt", ".cache/deep/in_cache.txt",
+                                  "make_data.py", "__pycache__/cached.txt"};
+  dir.Write("pack/kept.txt", "#Quillvane[Single]\nscript_enemy_main { }\n");
+  dir.Write("pack/sub/also_kept.txt", "x");
+  for (const char* file : left_out) dir.Write(std::string("pack/") + file, "x");
+  ASSERT_EQ(Pack(dir.Path("pack"), archive), 0) << dir.Read("pack.err");
+  // The entry table holds the names as they are.
+  const std::string packed = ReadWhole(archive);
+  EXPECT_NE(packed.find("kept.txt"), std::string::npos);
+  EXPECT_NE(packed.find("also_kept.txt"), std::string::npos);
+  for (const char* file : left_out) {
+    const std::string name = fs::path(file).filename().string();
+    EXPECT_EQ(packed.find(name), std::string::npos) << name;
+  }
+}
+
 // Names the engine could not tell apart or not name at all are refused with a message, and
 // the archive already there stays whole.
 TEST_F(Packer, RefusesNamesTheEngineCannotFindAndKeepsTheArchive) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/app_running.h"
+#include "play_end_scripts.h"
 #include "play_fixture.h"
 #include "platform/dik_codes.h"
 #include "script/wscript_services.h"
@@ -25,28 +26,9 @@
 
 namespace {
 
-// The older language's sounds, each noted with whether a play was there to hear it: its
-// event's "@Finalize" shows itself through PlaySE.
-class PlayNotingServices : public WScriptServices {
- public:
-  void LoadSound(const std::string&) override {}
-  void PlaySound(const std::string& name, int, double, double) override {
-    played.push_back(g_pSTGSystem != nullptr ? name : name + " without its play");
-  }
-  void DeleteSound(const std::string&) override {}
-  void LoadTexture(const std::string&, uint32_t, int) override {}
-  void DeleteTexture(const std::string&) override {}
-  std::vector<std::string> played;
-};
-
-// Counts one more under the key in the play's common data and saves it: the count reaches the
-// save file only while the play lives, and outlives it there.
-std::string Up(const char* key) {
-  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
-         "\", 0) + 1); SaveCommonData();";
-}
-// A KW "Finalize" that counts itself.
-std::string Count(const char* key) { return std::string("@Finalize { ") + Up(key) + " }"; }
+using playtest::Count;
+using playtest::PlayNotingServices;
+using playtest::Up;
 
 // On its first frame the stage starts its event (unless the older language's stands in for it)
 // and an enemy, which fires a shot script at once.
@@ -156,13 +138,7 @@ class PlayEndFinalize : public playtest::PlayFixture {
     return stg_test::SavedNumber(app.Read("script/stage_save.dat"), key);
   }
   // How often the older language's sound of that name was played (with its play or not).
-  int Played(const std::string& name) const {
-    int n = 0;
-    for (const std::string& p : services.played) {
-      n += p == name || p == name + " without its play" ? 1 : 0;
-    }
-    return n;
-  }
+  int Played(const std::string& name) const { return services.Played(name); }
   // What the KW scripts' last save left, the event's count read from the older language's
   // sounds when that event ran.
   Counts SavedCounts(bool kw_event) const {
@@ -276,6 +252,38 @@ TEST_F(PlayEndFinalize, ScriptsMadeWhileThePlayEndsFinalizeWhileItLives) {
       if (row.ending != Ending::kRetry) check();
       EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
     }
+  }
+}
+
+// A screen effect that a leaving older enemy starts at a retry goes with the first attempt,
+// though no id the retry names takes it; one the attempt started before stays, as the stage
+// start keeps it.
+TEST_F(PlayEndFinalize, AScreenEffectALeavingEnemyStartsAtARetryGoesWithTheAttempt) {
+  const struct {
+    const char* what;
+    const char* initialize;
+    const char* finalize;
+    bool stays;
+  } rows[] = {
+      {"started as the enemy leaves", "", "MotionBlur01(ALL, 120, 100);", false},
+      {"started before", "MotionBlur01(ALL, 600, 100);", "", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartStagePlay("#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }\n");
+    app.Write("script/w.txt", std::string("script_enemy_main { @Initialize { SetLife(10); ") +
+                                  row.initialize + " } @MainLoop { } @Finalize { " +
+                                  row.finalize + " } }\n");
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = app.In("script\\w.txt");
+    ASSERT_EQ(AddWScriptEnemy(new CSTGEnemyScript(info)), 1);
+    Frame();
+    EndPlay(Ending::kRetry, [&] {
+      EXPECT_EQ(tasks->GetTask(TASK_SCREEN_EFFECT) != nullptr, row.stays);
+      EXPECT_EQ(tasks->GetTask(TASK_SCREEN_EFFECT_2) != nullptr, row.stays);
+    });
+    EXPECT_EQ(tasks->TaskCount(), 1u);
+    EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
   }
 }
 

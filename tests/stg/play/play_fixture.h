@@ -86,9 +86,15 @@ class TaskManager : public stg_fakes::SceneTaskManager {
   }
   int AddTaskByType(int32_t id, int32_t unused) override {
     if (id == TASK_HIT) return AddTaskOfRow(WorldTaskRow(TASK_HIT));
+    if (make_screen) {
+      if (CTaskWorkSpace* screen = make_screen(id)) return AddTask(screen, id, 3, 3);
+    }
     return SceneTaskManager::AddTaskByType(id, unused);
   }
   CTaskWorkSpace* MakeTask(int32_t id) override {
+    if (make_screen) {
+      if (CTaskWorkSpace* screen = make_screen(id)) return screen;
+    }
     if (make_screens && (id == TASK_PAUSE || id == TASK_STAGE_CLEAR)) {
       Log().push_back("make " + std::to_string(id));
       return new NoteTask(std::to_string(id));
@@ -96,6 +102,9 @@ class TaskManager : public stg_fakes::SceneTaskManager {
     return nullptr;
   }
   bool make_screens = true;
+  // The front end's real screens of the ids it makes (null for the rest), ahead of the
+  // stand-ins: for tests of the screens over a real play.
+  std::function<CTaskWorkSpace*(int32_t)> make_screen;
 };
 
 // The system task's side the play uses: slow motion, the scene end and the saved selection;

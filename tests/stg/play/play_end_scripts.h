@@ -1,0 +1,42 @@
+// What the tests of a play's end read its scripts' leaving by: KW scripts that count themselves
+// in the play's common data and save it (the count reaches the save file only while the play
+// lives, and outlives it there), and the older language's sounds, each noted with whether a
+// play was there to hear it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "script/wscript_services.h"
+#include "stg/host/stg_play_state.h"
+
+namespace playtest {
+
+// Counts one more under the key in the play's common data and saves it.
+inline std::string Up(const char* key) {
+  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
+         "\", 0) + 1); SaveCommonData();";
+}
+// A KW "Finalize" that counts itself.
+inline std::string Count(const char* key) { return std::string("@Finalize { ") + Up(key) + " }"; }
+
+// The older language's sounds: an older script's "@Finalize" shows itself through PlaySE.
+class PlayNotingServices : public WScriptServices {
+ public:
+  void LoadSound(const std::string&) override {}
+  void PlaySound(const std::string& name, int, double, double) override {
+    played.push_back(g_pSTGSystem != nullptr ? name : name + " without its play");
+  }
+  void DeleteSound(const std::string&) override {}
+  void LoadTexture(const std::string&, uint32_t, int) override {}
+  void DeleteTexture(const std::string&) override {}
+  // How often the sound of that name was played (with its play or not).
+  int Played(const std::string& name) const {
+    int n = 0;
+    for (const std::string& p : played) n += p == name || p == name + " without its play" ? 1 : 0;
+    return n;
+  }
+  std::vector<std::string> played;
+};
+
+}  // namespace playtest
