@@ -13,9 +13,6 @@
 #include "frontend/stg_continue.h"
 #include "frontend/stg_stage_clear.h"
 #include "stg/play/play_end_scripts.h"
-#include "stg/play/play_fixture.h"
-#include "stg/play/play_start.h"
-#include "stg/support/source_files.h"
 #include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -24,29 +21,19 @@ namespace {
 using playtest::Count;
 using playtest::Up;
 
-class PlayWorldRemoval : public playtest::PlayFixture {
+class PlayWorldRemoval : public playtest::PlayEndFixture {
  protected:
   void SetUp() override {
-    PlayFixture::SetUp();
+    PlayEndFixture::SetUp();
     tasks->make_screen = [](int32_t id) -> CTaskWorkSpace* {
       if (id == TASK_STAGE_CLEAR) return new CSTGStageClear;
       if (id == TASK_REPLAY_SAVE) return new CBReplaySave;
       return nullptr;
     };
-    SetWScriptServices(&services);
   }
-  void TearDown() override {
-    SetWScriptServices(nullptr);
-    PlayFixture::TearDown();
-  }
-  // A play of the stage text with the first built-in player, started afresh: no save file, no
-  // sounds heard, no boxes. Its first frame has run.
+  // A play of the stage text with the first built-in player; its first frame has run.
   void StartStagePlay(const std::string& stage_text) {
-    services.played.clear();
-    plat::ClearRecordedDialogs();
-    std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
-    app.Write("script/stage.txt", stage_text);
-    ASSERT_NE(StartPlay(playtest::StageEntry(), PlayerInfoRecord{}), nullptr);
+    StartPlayOf(stage_text, PlayerInfoRecord{});
     Frame();
   }
   // The player's last life gone and no continue left: the continue screen ends the play on its
@@ -58,11 +45,6 @@ class PlayWorldRemoval : public playtest::PlayFixture {
     for (int i = 0; i < 5; ++i) Frame();
     ASSERT_EQ(tasks->GetTask(TASK_CONTINUE), nullptr);
   }
-  int Saved(const char* key) const {
-    return stg_test::SavedNumber(app.Read("script/stage_save.dat"), key);
-  }
-
-  playtest::PlayNotingServices services;
 };
 
 // The late event's "MainLoop" and "Finalize" count themselves, and so do the enemy's and the

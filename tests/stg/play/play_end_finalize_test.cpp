@@ -27,7 +27,6 @@
 namespace {
 
 using playtest::Count;
-using playtest::PlayNotingServices;
 using playtest::Up;
 
 // On its first frame the stage starts its event (unless the older language's stands in for it)
@@ -75,30 +74,23 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
            << c.shot << ", player " << c.player;
 }
 
-class PlayEndFinalize : public playtest::PlayFixture {
+class PlayEndFinalize : public playtest::PlayEndFixture {
  protected:
   void SetUp() override {
-    PlayFixture::SetUp();
+    PlayEndFixture::SetUp();
     tasks->make_screens = false;
     app.Write("player/p.txt", "script_player_main { @MainLoop { }\n " + Count("player") + " }\n");
-    SetWScriptServices(&services);
   }
   void TearDown() override {
     SetApplicationRunningFlag(nullptr);
-    SetWScriptServices(nullptr);
-    PlayFixture::TearDown();
+    PlayEndFixture::TearDown();
   }
-  // A play of the stage text with the script player, started afresh: no save file, no sounds
-  // heard, no boxes.
+  // A play of the stage text with the script player.
   void StartStagePlay(const std::string& stage_text) {
-    services.played.clear();
-    plat::ClearRecordedDialogs();
-    std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
-    app.Write("script/stage.txt", stage_text);
     PlayerInfoRecord player;
     player.scriptPath = "player\\p.txt";
     player.playerKind = -1;
-    ASSERT_NE(StartPlay(playtest::StageEntry(), player), nullptr);
+    StartPlayOf(stage_text, player);
   }
   // Ends the play the way named; a retry is followed by the return to the lists, and
   // `after_retry` runs between the two, while the second attempt lives. The task manager is
@@ -133,10 +125,6 @@ class PlayEndFinalize : public playtest::PlayFixture {
       }
     }
   }
-  // The number the KW scripts' last save left under the key.
-  int Saved(const char* key) const {
-    return stg_test::SavedNumber(app.Read("script/stage_save.dat"), key);
-  }
   // How often the older language's sound of that name was played (with its play or not).
   int Played(const std::string& name) const { return services.Played(name); }
   // What the KW scripts' last save left, the event's count read from the older language's
@@ -152,7 +140,6 @@ class PlayEndFinalize : public playtest::PlayFixture {
     }
   }
 
-  PlayNotingServices services;
 };
 
 TEST_F(PlayEndFinalize, EveryScriptStillRunningFinalizesOnceWhileItsPlayLives) {

@@ -4,11 +4,15 @@
 // play was there to hear it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "play_fixture.h"
 #include "script/wscript_services.h"
 #include "stg/host/stg_play_state.h"
+#include "stg/play/play_start.h"
+#include "stg/support/source_files.h"
 
 namespace playtest {
 
@@ -37,6 +41,35 @@ class PlayNotingServices : public WScriptServices {
     return n;
   }
   std::vector<std::string> played;
+};
+
+// A play whose scripts' leaving a test reads: the older language's sounds noted, the KW
+// scripts' save file read back.
+class PlayEndFixture : public PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    SetWScriptServices(&services);
+  }
+  void TearDown() override {
+    SetWScriptServices(nullptr);
+    PlayFixture::TearDown();
+  }
+  // A play of the stage text (script\stage.txt) with the player, started afresh: no save file,
+  // no sounds heard, no boxes.
+  void StartPlayOf(const std::string& stage_text, const PlayerInfoRecord& player) {
+    services.played.clear();
+    plat::ClearRecordedDialogs();
+    std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
+    app.Write("script/stage.txt", stage_text);
+    ASSERT_NE(StartPlay(StageEntry(), player), nullptr);
+  }
+  // The number the KW scripts' last save left under the key.
+  int Saved(const char* key) const {
+    return stg_test::SavedNumber(app.Read("script/stage_save.dat"), key);
+  }
+
+  PlayNotingServices services;
 };
 
 }  // namespace playtest
