@@ -132,10 +132,10 @@ CTaskManager::ListingWatch::~ListingWatch() {
   if (m_tasks != nullptr) m_tasks->m_watch = m_outer;
 }
 
-// A pointer noted stays exact: a task is noted when it is listed while the watch is open, so a
-// task found listed at a noted address is one listed while the watch was open, the first one
-// there or a later one at the same address (noted again then); a task listed before the watch
-// opened holds its address all along and is never found among them.
+// The addresses noted stay exact: tasks never move, so a task listed before the watch opened
+// never stands at the address of one listed later while both live; a task found listed at a
+// noted address is therefore one listed while the watch was open (the one noted, or a later
+// one at its freed address, which was noted in its turn).
 bool CTaskManager::ListingWatch::DeleteListed() {
   if (m_tasks == nullptr) return false;
   std::vector<CTaskWorkSpace*> listed;
