@@ -16,6 +16,8 @@
 
 namespace {
 
+using stg_test::CountUp;
+
 using namespace process_test;
 
 // The log line of the stage that the End closes, and of any stage cleared after it.
@@ -37,11 +39,6 @@ std::string Press(int frame, int key) {
   return std::to_string(frame) + " " + std::to_string(frame) + " " + std::to_string(key) + "\n";
 }
 
-// Counts one more under the key in the common data and saves it.
-std::string Up(const char* key) {
-  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
-         "\", 0) + 1); SaveCommonData();";
-}
 
 // One continue and one life. The enemy fires still bullets onto the player every frame. The
 // event "ev" is started by what the row puts in the stage's "Initialize", in its "Finalize" or
@@ -57,8 +54,8 @@ std::string StageText(const char* initialize, const char* stage_finalize,
          "script_enemy foe { @Initialize { SetLife(1000); }\n"
          " @MainLoop { CreateShot01(GetPlayerX, GetPlayerY, 0, 0, RED01, 0); }\n"
          " @Finalize { " + enemy_finalize + " } }\n"
-         "script_event ev { @MainLoop { " + Up("ev loop") + " " + loop_tail + " }\n"
-         " @Finalize { " + Up("ev finalize") + " } }\n";
+         "script_event ev { @MainLoop { " + CountUp("ev loop") + " " + loop_tail + " }\n"
+         " @Finalize { " + CountUp("ev finalize") + " } }\n";
 }
 
 class ContinueEndProcessTest : public EngineFolderTest {
@@ -108,8 +105,6 @@ TEST_F(ContinueEndProcessTest, AnEventALeavingScriptStartsGoesWithThePlayAtTheEn
           StageText(row.initialize, row.stage_finalize, row.enemy_finalize, row.loop_tail));
     Write("keys.txt", Press(kDownAt, kKeyDown) + Press(kDecideAt, kKeyZ) +
                           Press(kSnapshotAt, kKeyHome));
-    // The last row's log must not answer for this one before the engine has opened its own.
-    std::filesystem::remove(root + "/engine.err");
     EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\continue_end.txt",
                            "QVLAR_KEYS=" + app_dir + "/keys.txt"});
     ASSERT_TRUE(run.WaitFor(kStageEnded)) << run.Err();

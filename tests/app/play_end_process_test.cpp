@@ -14,19 +14,15 @@
 
 namespace {
 
+using stg_test::CountUp;
+using stg_test::CountingFinalize;
+
 using namespace process_test;
 
 constexpr int kKeyEscape = 0x01;  // pause
 constexpr int kKeyBack = 0x0E;    // retry
 constexpr int kKeyR = 0x13;       // back to the title
 
-// Counts one more under the key in the common data and saves it.
-std::string Up(const char* key) {
-  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
-         "\", 0) + 1); SaveCommonData();";
-}
-// A "Finalize" that counts itself.
-std::string Count(const char* key) { return std::string("@Finalize { ") + Up(key) + " }"; }
 
 // The stage takes up what its save file holds (what a retry saved), starts its event and an
 // enemy firing a shot script on its first frame, says it is ready on its 30th and clears on
@@ -43,13 +39,13 @@ std::string StageText(int clear_at) {
          "  if (f == " + std::to_string(clear_at) + ") { Clear; } }\n"
          " @Finalize { CreateEventFromScript(\"late\");"
          " CreateEnemyFromFile(\"script\\late_foe.txt\", 200, 100, 0, 0, 0);\n  " +
-         Up("stage") + " }\n}\n"
-         "script_event talk { @MainLoop { }\n " + Count("event") + " }\n"
-         "script_event late { @MainLoop { }\n " + Count("late event") + " }\n"
+         CountUp("stage") + " }\n}\n"
+         "script_event talk { @MainLoop { }\n " + CountingFinalize("event") + " }\n"
+         "script_event late { @MainLoop { }\n " + CountingFinalize("late event") + " }\n"
          "script_enemy foe { @Initialize { SetLife(1000);"
          " CreateShotFromScript(\"bullet\", 200, 120, 0, 0, 0, 0); } @MainLoop { }\n " +
-         Count("enemy") + " }\n"
-         "script_shot bullet { @MainLoop { }\n " + Count("shot") + " }\n";
+         CountingFinalize("enemy") + " }\n"
+         "script_shot bullet { @MainLoop { }\n " + CountingFinalize("shot") + " }\n";
 }
 
 // The enemy the stage's "Finalize" makes. A retry has emptied the compiled scripts before the
@@ -57,7 +53,7 @@ std::string StageText(int clear_at) {
 // starts the late event from its own block when none runs.
 std::string LateEnemyText() {
   return "script_enemy_main { @Initialize { SetLife(1000); Event(\"late\"); } @MainLoop { }\n " +
-         Count("late enemy") + " }\nscript_event late { @MainLoop { }\n " + Count("late event") +
+         CountingFinalize("late enemy") + " }\nscript_event late { @MainLoop { }\n " + CountingFinalize("late event") +
          " }\n";
 }
 

@@ -129,6 +129,9 @@ class EngineRun {
   EngineRun(const std::string& display, const std::string& app_dir, const std::string& runtime,
             const std::string& err_file, const std::vector<std::string>& env)
       : display_(display), err_file_(err_file) {
+    // Emptied before the engine starts: an earlier run's log on the same path must not answer
+    // a wait of this run before the engine has opened the file afresh.
+    std::ofstream(err_file, std::ios::trunc);
     pid_ = fork();
     if (pid_ == 0) {
       setenv("DISPLAY", display.c_str(), 1);

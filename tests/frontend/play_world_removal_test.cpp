@@ -18,8 +18,9 @@
 
 namespace {
 
-using playtest::Count;
-using playtest::Up;
+using stg_test::CountUp;
+using stg_test::CountingFinalize;
+
 
 class PlayWorldRemoval : public playtest::PlayEndFixture {
  protected:
@@ -50,8 +51,8 @@ class PlayWorldRemoval : public playtest::PlayEndFixture {
 // The late event's "MainLoop" and "Finalize" count themselves, and so do the enemy's and the
 // boss's "Finalize" and the event that the stage starts on its first frame.
 const std::string kEvents =
-    "script_event talk { @MainLoop { " + Up("talk loop") + " }\n " + Count("talk") + " }\n"
-    "script_event late { @MainLoop { " + Up("late loop") + " }\n " + Count("late") + " }\n";
+    "script_event talk { @MainLoop { " + CountUp("talk loop") + " }\n " + CountingFinalize("talk") + " }\n"
+    "script_event late { @MainLoop { " + CountUp("late loop") + " }\n " + CountingFinalize("late") + " }\n";
 
 std::string Stage(const std::string& first_frame, const std::string& finalize) {
   return "#Quillvane[Stage]\n"
@@ -199,7 +200,7 @@ TEST_F(PlayWorldRemoval, AScreenEffectALeavingEnemyStartsAtTheNextStagesStartGoe
                  "script_stage_main { let f = 0; @Initialize { SetClearFrameEffectEnable(false); }\n"
                  " @MainLoop { f++; if (f == 1) { " + Enemy("blurrer") + " } if (f == 3) { Clear; } } }\n"
                  "script_enemy blurrer { @Initialize { SetLife(1000); } @MainLoop { }\n"
-                 " @Finalize { " + Up("blurrer") + " MotionBlur(ALL, 120, 100); } }\n");
+                 " @Finalize { " + CountUp("blurrer") + " MotionBlur(ALL, 120, 100); } }\n");
   const int32_t present[CSTGSystem::kStageCount] = {1, 1, 0, 0, 0, 0, 0};
   STGSystem()->SetStagesPresent(present);
   for (int i = 0; i < 4 && tasks->GetTask(TASK_STAGE_CLEAR) == nullptr; ++i) Frame();

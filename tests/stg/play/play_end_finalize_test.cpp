@@ -26,8 +26,9 @@
 
 namespace {
 
-using playtest::Count;
-using playtest::Up;
+using stg_test::CountUp;
+using stg_test::CountingFinalize;
+
 
 // On its first frame the stage starts its event (unless the older language's stands in for it)
 // and an enemy, which fires a shot script at once.
@@ -36,13 +37,13 @@ std::string StageText(bool kw_event) {
                      "script_stage_main { let once = true;\n"
                      " @MainLoop { if (once) { once = false;") +
          (kw_event ? " CreateEventFromScript(\"talk\");" : "") +
-         " CreateEnemyFromScript(\"foe\", 200, 100, 0, 0, 0); } }\n " + Count("stage") +
+         " CreateEnemyFromScript(\"foe\", 200, 100, 0, 0, 0); } }\n " + CountingFinalize("stage") +
          "\n}\n"
-         "script_event talk { @MainLoop { }\n " + Count("event") + " }\n"
+         "script_event talk { @MainLoop { }\n " + CountingFinalize("event") + " }\n"
          "script_enemy foe { @Initialize { SetLife(1000);"
          " CreateShotFromScript(\"bullet\", 200, 120, 0, 0, 0, 0); } @MainLoop { }\n " +
-         Count("enemy") + " }\n"
-         "script_shot bullet { @MainLoop { }\n " + Count("shot") + " }\n";
+         CountingFinalize("enemy") + " }\n"
+         "script_shot bullet { @MainLoop { }\n " + CountingFinalize("shot") + " }\n";
 }
 
 // The older language's event, as its enemy's Event makes it: the whole text and the range of
@@ -79,7 +80,7 @@ class PlayEndFinalize : public playtest::PlayEndFixture {
   void SetUp() override {
     PlayEndFixture::SetUp();
     tasks->make_screens = false;
-    app.Write("player/p.txt", "script_player_main { @MainLoop { }\n " + Count("player") + " }\n");
+    app.Write("player/p.txt", "script_player_main { @MainLoop { }\n " + CountingFinalize("player") + " }\n");
   }
   void TearDown() override {
     SetApplicationRunningFlag(nullptr);
@@ -183,8 +184,8 @@ TEST_F(PlayEndFinalize, EveryScriptStillRunningFinalizesOnceWhileItsPlayLives) {
 TEST_F(PlayEndFinalize, ScriptsMadeWhileThePlayEndsFinalizeWhileItLives) {
   app.Write("script/late.txt",
             "script_enemy_main { @Initialize { SetLife(1000); Event(\"late\"); } @MainLoop { }\n " +
-                Count("late enemy") + " }\nscript_event late { @MainLoop { }\n " +
-                Count("late event") + " }\n");
+                CountingFinalize("late enemy") + " }\nscript_event late { @MainLoop { }\n " +
+                CountingFinalize("late event") + " }\n");
   app.Write("script/w.txt",
             "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { }"
             " @Finalize { CreateEnemyFromScript(kid, 0, 0, 0, 0, 0); } }\n"
@@ -196,7 +197,7 @@ TEST_F(PlayEndFinalize, ScriptsMadeWhileThePlayEndsFinalizeWhileItLives) {
       "script_stage_main { @MainLoop { }\n"
       " @Finalize { CreateEventFromScript(\"late\");"
       " CreateEnemyFromFile(\"script\\late.txt\", 200, 100, 0, 0, 0); } }\n"
-      "script_event late { @MainLoop { }\n " + Count("late event") + " }\n";
+      "script_event late { @MainLoop { }\n " + CountingFinalize("late event") + " }\n";
   const std::string quiet_stage = "#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }\n";
   struct Row {
     Ending ending;
@@ -284,11 +285,11 @@ TEST_F(PlayEndFinalize, MakersInTurnEndOnceWithThePlay) {
       "script_stage_main { let once = true;\n"
       " @MainLoop { if (once) { once = false;"
       " CreateEnemyFromScript(\"chain\", 200, 100, 0, 0, 0); } } }\n"
-      "script_enemy chain { @Initialize { SetLife(1000); " + Up("enemy made") + " } @MainLoop { }\n"
-      " @Finalize { " + Up("enemy ended") + " CreateEnemyFromScript(\"chain\", 200, 100, 0, 0, 0);"
+      "script_enemy chain { @Initialize { SetLife(1000); " + CountUp("enemy made") + " } @MainLoop { }\n"
+      " @Finalize { " + CountUp("enemy ended") + " CreateEnemyFromScript(\"chain\", 200, 100, 0, 0, 0);"
       " CreateShotFromScript(\"ball\", 200, 120, 0, 0, 0, 0); } }\n"
-      "script_shot ball { @Initialize { " + Up("shot made") + " } @MainLoop { }\n"
-      " @Finalize { " + Up("shot ended") +
+      "script_shot ball { @Initialize { " + CountUp("shot made") + " } @MainLoop { }\n"
+      " @Finalize { " + CountUp("shot ended") +
       " CreateShotFromScript(\"ball\", 200, 120, 0, 0, 0, 0); } }\n";
   for (const Ending ending : {Ending::kTitleKey, Ending::kQuit}) {
     SCOPED_TRACE(Name(ending));

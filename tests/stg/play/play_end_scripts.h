@@ -1,7 +1,6 @@
-// What the tests of a play's end read its scripts' leaving by: KW scripts that count themselves
-// in the play's common data and save it (the count reaches the save file only while the play
-// lives, and outlives it there), and the older language's sounds, each noted with whether a
-// play was there to hear it.
+// What the tests of a play's end read its scripts' leaving by: the save file that KW scripts
+// count themselves in (stg_test::CountUp), and the older language's sounds, each noted with
+// whether a play was there to hear it.
 #pragma once
 
 #include <filesystem>
@@ -15,14 +14,6 @@
 #include "stg/support/source_files.h"
 
 namespace playtest {
-
-// Counts one more under the key in the play's common data and saves it.
-inline std::string Up(const char* key) {
-  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
-         "\", 0) + 1); SaveCommonData();";
-}
-// A KW "Finalize" that counts itself.
-inline std::string Count(const char* key) { return std::string("@Finalize { ") + Up(key) + " }"; }
 
 // The older language's sounds: an older script's "@Finalize" shows itself through PlaySE.
 class PlayNotingServices : public WScriptServices {

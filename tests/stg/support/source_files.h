@@ -1,6 +1,6 @@
 // What the game tests take from outside a play: the files of the source tree they play (the
 // bundled scripts, the default stage file), and the numbers a play's scripts left in a save file,
-// which outlives the play that wrote it.
+// which outlives the play that wrote it (with the script lines that count them there).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,17 @@ inline int SavedNumber(const std::string& save_file, const std::string& key) {
   }
   const kw::value* v = area.FindValue(cp932::FromUtf8(key));
   return v == nullptr ? 0 : static_cast<int>(v->as_real());
+}
+
+// A KW statement that counts one more under `key` in the play's common data and saves it: the
+// count reaches the save file only while the play lives, and SavedNumber reads it back.
+inline std::string CountUp(const char* key) {
+  return std::string("SetCommonData(\"") + key + "\", GetCommonDataDefault(\"" + key +
+         "\", 0) + 1); SaveCommonData();";
+}
+// A KW "Finalize" that counts itself.
+inline std::string CountingFinalize(const char* key) {
+  return std::string("@Finalize { ") + CountUp(key) + " }";
 }
 
 }  // namespace stg_test
