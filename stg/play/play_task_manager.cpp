@@ -10,8 +10,8 @@ namespace {
 // The game-world tasks a play's end removes by id, in this order, before the rest of the list.
 // The stage-play object stands early in the list: taken first, these leave while it still
 // lives, so each script among them runs its "Finalize" on the play's types and data. The event
-// goes before the tasks that may have made it; one that they start as they leave is taken by
-// the next round.
+// goes before the tasks that may have made it; one that they start as they leave goes in the
+// sweep that follows them (DeletePlayWorldTasks).
 constexpr int32_t kClearFirst[] = {TASK_EVENT, TASK_PLAYER, TASK_STAGE_SCRIPT,
                                    TASK_STAGE_BACKGROUND, TASK_SPELL_BACKGROUND, TASK_ENEMY,
                                    TASK_EFFECT, TASK_HIT, TASK_ITEM, TASK_SHOT};

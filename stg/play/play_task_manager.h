@@ -62,9 +62,9 @@ constexpr TaskFactoryRow PlayScreenRow(int32_t id, CTaskWorkSpace* (*make)()) {
 bool AddPlayScreen(int32_t id);
 
 // How many rounds a removal of the play's tasks (a play's end, a retry's or a new stage's
-// clean-up, the stage clear's and the continue's removal) takes. Each round takes what the
-// leaving steps of the round before listed: an event that a leaving stage script or enemy
-// started, a screen effect that a leaving enemy started. Two rounds end all that scripts can
+// clean-up, the stage clear's and the continue's removal) takes. Each round takes the ids and
+// what the leaving steps listed so far: an event that a leaving stage script or enemy started,
+// a screen effect that a leaving enemy started. Two rounds end all that scripts can
 // make (an event's "Finalize" and an effect's leaving make no task); the bound only keeps a
 // chain of makers from holding the removal for ever: at a play's end what the last round leaves
 // goes with the rest of the list, after the stage-play object, and so without the play its

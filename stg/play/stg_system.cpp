@@ -166,9 +166,7 @@ void CSTGSystem::Retry() {
     record.fpsSampleCount = 0;
   }
   if (m_pDebugWindow != nullptr) m_pDebugWindow->ClearResources();
-  if (g_pSTGTaskEffect != nullptr) g_pSTGTaskEffect->DeleteAllEffects();
-  if (g_pSTGTaskShot != nullptr) g_pSTGTaskShot->DeleteAllShots();
-  if (g_pSTGTaskEnemy != nullptr) g_pSTGTaskEnemy->DeleteAllEnemies();
+  EmptyPlayObjectLists();
   ClearCompiledScripts();
   if (g_pTaskManager != nullptr) g_pTaskManager->DeleteTask(TASK_PLAYER);
   m_playerTask = nullptr;

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "base/app_running.h"
 #include "frontend/replay_save.h"
 #include "frontend/stg_continue.h"
+#include "frontend/stg_pause.h"
 #include "frontend/stg_stage_clear.h"
+#include "platform/dik_codes.h"
 #include "stg/play/play_end_scripts.h"
+#include "stg/play/replay_file.h"
 #include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_enemy.h"
 
@@ -26,10 +31,21 @@ class PlayWorldRemoval : public playtest::PlayEndFixture {
  protected:
   void SetUp() override {
     PlayEndFixture::SetUp();
+    MakeRealScreens();
+    for (const auto& [id, code] : {std::pair{VK_DOWN, inp::dik::kDown}, {VK_DECIDE, inp::dik::kZ}}) {
+      g_pDirectInput->AddVirtualKey(id, code, CDirectInput::kNoBinding, CDirectInput::kNoBinding);
+    }
+  }
+  // The front end's screens over the play are the real ones.
+  void MakeRealScreens() {
     tasks->make_screen = [](int32_t id) -> CTaskWorkSpace* {
-      if (id == TASK_STAGE_CLEAR) return new CSTGStageClear;
-      if (id == TASK_REPLAY_SAVE) return new CBReplaySave;
-      return nullptr;
+      switch (id) {
+        case TASK_PAUSE: return new CSTGPause;
+        case TASK_CONTINUE: return new CSTGContinue;
+        case TASK_STAGE_CLEAR: return new CSTGStageClear;
+        case TASK_REPLAY_SAVE: return new CBReplaySave;
+        default: return nullptr;
+      }
     };
   }
   // A play of the stage text with the first built-in player; its first frame has run.
@@ -131,7 +147,8 @@ TEST_F(PlayWorldRemoval, WhatLeavingScriptsStartAtTheContinuesEndGoesWithThePlay
 
 // The older language's event, which only an older enemy's Event starts: one started by a
 // leaving enemy's "@Finalize" runs its own once, with its play, at the continue's end, whether
-// the replay question follows or the scene ends at once (a replay playing).
+// the replay question follows or the screen ends the scene at once, as it does over a replay
+// (which the engine itself ends before a continue: EveryWayOut below plays that end).
 TEST_F(PlayWorldRemoval, AnOlderEventALeavingEnemyStartsAtTheContinuesEndGoesWithThePlay) {
   app.Write("script/w.txt",
             "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { }"
@@ -214,6 +231,163 @@ TEST_F(PlayWorldRemoval, AScreenEffectALeavingEnemyStartsAtTheNextStagesStartGoe
   EXPECT_EQ(tasks->GetTask(TASK_SCREEN_EFFECT_2), nullptr);
   g_pSystem->EndScene(1);
   EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
+}
+
+// Every way out of a play or a stage, each with an older enemy that starts an event and a screen
+// effect as it leaves (the older language's "@Finalize" runs on every one of them, a retry
+// included). The event runs its "@Finalize" once, while its play lives, and never its
+// "@MainLoop"; neither it nor the effect is left running afterwards.
+class EveryWayOut : public PlayWorldRemoval {
+ protected:
+  void SetUp() override {
+    PlayWorldRemoval::SetUp();
+    app.Write("script/w.txt",
+              "script_enemy_main { @Initialize { SetLife(10); } @MainLoop { }"
+              " @Finalize { Event(talk); MotionBlur01(ALL, 120, 100); } }\n"
+              "script_event talk { @MainLoop { PlaySE(loop.wav); }"
+              " @Finalize { PlaySE(late.wav); } }\n");
+  }
+  void TearDown() override {
+    SetApplicationRunningFlag(nullptr);
+    PlayWorldRemoval::TearDown();
+  }
+  // The play of the stage text, replayed from the file when one is given, and the older enemy.
+  void StartWithTheEnemy(const std::string& stage, const std::string* replay = nullptr) {
+    services.played.clear();
+    app.Write("script/stage.txt", stage);
+    ASSERT_NE(StartPlay(playtest::StageEntry(), PlayerInfoRecord{}, replay), nullptr);
+    WScriptEnemyCreateInfo info;
+    info.scriptPath = app.In("script\\w.txt");
+    ASSERT_EQ(AddWScriptEnemy(new CSTGEnemyScript(info)), 1);
+    Frame();
+  }
+  // Frames until the condition holds (false if it never did).
+  bool RunUntil(const std::function<bool()>& done, int frames = 3000) {
+    for (int i = 0; i < frames && !done(); ++i) Frame();
+    return done();
+  }
+  // The key pushed for a frame and released for the next, then free (a state stays until the
+  // next input update).
+  void TapKey(uint8_t code) {
+    Key(code, true);
+    Frame();
+    Key(code, false);
+    Frame();
+    Key(code, false);
+  }
+  // The pause opened with the key, its cursor moved down `rows` and the row chosen.
+  void ChooseInThePause(int rows) {
+    for (int i = 0; i < 5; ++i) Frame();
+    Tap(kPauseKey);
+    Frame();
+    Key(kPauseKey, false);
+    ASSERT_NE(tasks->GetTask(TASK_PAUSE), nullptr);
+    for (int i = 0; i < 5; ++i) Frame();
+    for (int i = 0; i < rows; ++i) TapKey(inp::dik::kDown);
+    TapKey(inp::dik::kZ);
+  }
+  // As the application ends: its loop has stopped, then the task manager goes; a new one
+  // stands in for the next row.
+  void Quit() {
+    const int32_t stopped = 0;
+    SetApplicationRunningFlag(&stopped);
+    delete tasks;
+    tasks = nullptr;
+    SetApplicationRunningFlag(nullptr);
+    tasks = new playtest::TaskManager;
+    tasks->AddTask(new playtest::SystemTask, TASK_SYSTEM, 3, 7);
+    MakeRealScreens();
+  }
+  bool ThePlayLeftNothingRunning() const {
+    return tasks->GetTask(TASK_EVENT) == nullptr && tasks->GetTask(TASK_SCREEN_EFFECT) == nullptr &&
+           tasks->GetTask(TASK_SCREEN_EFFECT_2) == nullptr;
+  }
+};
+
+// No continue and one life; the stage fires a still bullet onto the player every frame.
+constexpr char kDyingStage[] =
+    "#Quillvane[Stage]\nscript_stage_main { @Initialize { ExpertEx(false, 0, 1); }\n"
+    " @MainLoop { CreateShot01(GetPlayerX, GetPlayerY, 0, 0, RED01, 0); } }\n";
+constexpr char kClearingStage[] =
+    "#Quillvane[Stage]\nscript_stage_main { let f = 0;"
+    " @Initialize { SetClearFrameEffectEnable(false); }\n"
+    " @MainLoop { f++; if (f == 5) { Clear; } } }\n";
+constexpr char kQuietStage[] = "#Quillvane[Stage]\nscript_stage_main { @MainLoop { } }\n";
+
+TEST_F(EveryWayOut, WhatALeavingEnemyStartsGoesWithThePlayOnEveryWayOut) {
+  bool play_lives = false;
+  auto gone = [] { return g_pSTGSystem == nullptr; };
+  auto asked = [this] { return tasks->GetTask(TASK_REPLAY_SAVE) != nullptr; };
+  const struct Row {
+    const char* what;
+    const char* stage;
+    std::function<void()> leave;
+    // The play lives on after it: another attempt, or the replay question over the play.
+    bool lives;
+    int boxes;
+  } rows[] = {
+      {"R", kQuietStage, [this] { tasks->ClearTasks(0); }, false, 0},
+      {"the pause's way to the title", kQuietStage, [this] { ChooseInThePause(1); }, false, 0},
+      {"the pause's way to the lists", kQuietStage, [this] { ChooseInThePause(2); }, false, 0},
+      {"the pause's retry", kQuietStage, [this] { ChooseInThePause(3); }, true, 0},
+      {"Backspace", kQuietStage,
+       [this] {
+         for (int i = 0; i < 5; ++i) Frame();
+         TapKey(inp::dik::kBack);
+       },
+       true, 0},
+      {"a script error of the stage",
+       "#Quillvane[Stage]\nscript_stage_main { let f = 0;"
+       " @MainLoop { f++; if (f == 3) { let fa = [1]; let fb = fa[3]; } } }\n",
+       [&] { EXPECT_TRUE(RunUntil(gone)); }, false, 1},
+      {"the quit", kQuietStage, [this] { Quit(); }, false, 0},
+      // The player's last life opens the continue screen; with no continue left it ends the
+      // play into the replay question.
+      {"the continue's end", kDyingStage, [&] { EXPECT_TRUE(RunUntil(asked)); }, true, 0},
+      {"the last stage's clear", kClearingStage, [&] { EXPECT_TRUE(RunUntil(asked)); }, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    plat::ClearRecordedDialogs();
+    StartWithTheEnemy(row.stage);
+    row.leave();
+    play_lives = g_pSTGSystem != nullptr;
+    EXPECT_EQ(play_lives, row.lives);
+    EXPECT_TRUE(ThePlayLeftNothingRunning());
+    EXPECT_EQ(services.played, std::vector<std::string>{"late.wav"});
+    if (play_lives) {
+      for (int i = 0; i < 60; ++i) Frame();
+      EXPECT_TRUE(ThePlayLeftNothingRunning());
+      g_pSystem->EndScene(1);
+    }
+    EXPECT_EQ(services.played, std::vector<std::string>{"late.wav"});
+    EXPECT_EQ(Dialogs().size(), static_cast<size_t>(row.boxes));
+  }
+}
+
+// A replay ends the scene by itself at the player's last life and at the last stage's clear:
+// what the leaving enemy starts there goes too, with the play, as in the play recorded.
+TEST_F(EveryWayOut, WhatALeavingEnemyStartsGoesWithTheReplayAtItsEnd) {
+  const struct {
+    const char* what;
+    const char* stage;
+  } rows[] = {{"the player's last life", kDyingStage}, {"the last stage's clear", kClearingStage}};
+  const std::string path = app.In("replay\\stage_replay00.dat");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartWithTheEnemy(row.stage);
+    ASSERT_TRUE(RunUntil([this] { return tasks->GetTask(TASK_REPLAY_SAVE) != nullptr; }));
+    EXPECT_EQ(services.played, std::vector<std::string>{"late.wav"});
+    ASSERT_TRUE(STGSystem()->SaveReplay(ReplaySlotPath(playtest::StageEntry().path, 0), "T"));
+    g_pSystem->EndScene(1);
+
+    StartWithTheEnemy(row.stage, &path);
+    ASSERT_EQ(STGSystem()->m_replaying, 1);
+    EXPECT_TRUE(RunUntil([] { return g_pSTGSystem == nullptr; }));
+    EXPECT_TRUE(ThePlayLeftNothingRunning());
+    EXPECT_EQ(services.played, std::vector<std::string>{"late.wav"});
+    EXPECT_TRUE(Dialogs().empty()) << Dialogs()[0].text;
+  }
 }
 
 }  // namespace
