@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "base/app_running.h"
 #include "frontend/replay_save.h"
 #include "frontend/stg_continue.h"
 #include "frontend/stg_pause.h"
@@ -247,10 +246,6 @@ class EveryWayOut : public PlayWorldRemoval {
               "script_event talk { @MainLoop { PlaySE(loop.wav); }"
               " @Finalize { PlaySE(late.wav); } }\n");
   }
-  void TearDown() override {
-    SetApplicationRunningFlag(nullptr);
-    PlayWorldRemoval::TearDown();
-  }
   // The play of the stage text, replayed from the file when one is given, and the older enemy.
   void StartWithTheEnemy(const std::string& stage, const std::string* replay = nullptr) {
     services.played.clear();
@@ -285,18 +280,6 @@ class EveryWayOut : public PlayWorldRemoval {
     for (int i = 0; i < 5; ++i) Frame();
     for (int i = 0; i < rows; ++i) TapKey(inp::dik::kDown);
     TapKey(inp::dik::kZ);
-  }
-  // As the application ends: its loop has stopped, then the task manager goes; a new one
-  // stands in for the next row.
-  void Quit() {
-    const int32_t stopped = 0;
-    SetApplicationRunningFlag(&stopped);
-    delete tasks;
-    tasks = nullptr;
-    SetApplicationRunningFlag(nullptr);
-    tasks = new playtest::TaskManager;
-    tasks->AddTask(new playtest::SystemTask, TASK_SYSTEM, 3, 7);
-    MakeRealScreens();
   }
   bool ThePlayLeftNothingRunning() const {
     return tasks->GetTask(TASK_EVENT) == nullptr && tasks->GetTask(TASK_SCREEN_EFFECT) == nullptr &&
@@ -340,7 +323,12 @@ TEST_F(EveryWayOut, WhatALeavingEnemyStartsGoesWithThePlayOnEveryWayOut) {
        "#Quillvane[Stage]\nscript_stage_main { let f = 0;"
        " @MainLoop { f++; if (f == 3) { let fa = [1]; let fb = fa[3]; } } }\n",
        [&] { EXPECT_TRUE(RunUntil(gone)); }, false, 1},
-      {"the quit", kQuietStage, [this] { Quit(); }, false, 0},
+      {"the quit", kQuietStage,
+       [this] {
+         Quit();
+         MakeRealScreens();
+       },
+       false, 0},
       // The player's last life opens the continue screen; with no continue left it ends the
       // play into the replay question.
       {"the continue's end", kDyingStage, [&] { EXPECT_TRUE(RunUntil(asked)); }, true, 0},

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/app_running.h"
 #include "play_end_scripts.h"
 #include "play_fixture.h"
 #include "platform/dik_codes.h"
@@ -82,10 +81,6 @@ class PlayEndFinalize : public playtest::PlayEndFixture {
     tasks->make_screens = false;
     app.Write("player/p.txt", "script_player_main { @MainLoop { }\n " + CountingFinalize("player") + " }\n");
   }
-  void TearDown() override {
-    SetApplicationRunningFlag(nullptr);
-    PlayEndFixture::TearDown();
-  }
   // A play of the stage text with the script player.
   void StartStagePlay(const std::string& stage_text) {
     PlayerInfoRecord player;
@@ -112,18 +107,10 @@ class PlayEndFinalize : public playtest::PlayEndFixture {
         after_retry();
         g_pSystem->EndScene(1);
         break;
-      case Ending::kQuit: {
-        // As the application ends: its loop has stopped, then the task manager goes.
-        const int32_t stopped = 0;
-        SetApplicationRunningFlag(&stopped);
-        delete tasks;
-        tasks = nullptr;
-        SetApplicationRunningFlag(nullptr);
-        tasks = new playtest::TaskManager;
+      case Ending::kQuit:
+        Quit();
         tasks->make_screens = false;
-        tasks->AddTask(new playtest::SystemTask, TASK_SYSTEM, 3, 7);
         break;
-      }
     }
   }
   // How often the older language's sound of that name was played (with its play or not).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/app_running.h"
 #include "play_fixture.h"
 #include "script/wscript_services.h"
 #include "stg/host/stg_play_state.h"
@@ -43,6 +44,7 @@ class PlayEndFixture : public PlayFixture {
     SetWScriptServices(&services);
   }
   void TearDown() override {
+    SetApplicationRunningFlag(nullptr);
     SetWScriptServices(nullptr);
     PlayFixture::TearDown();
   }
@@ -54,6 +56,17 @@ class PlayEndFixture : public PlayFixture {
     std::filesystem::remove(app.OsPathOf("script/stage_save.dat"));
     app.Write("script/stage.txt", stage_text);
     ASSERT_NE(StartPlay(StageEntry(), player), nullptr);
+  }
+  // As the application ends: its loop has stopped, then the task manager goes. A new manager
+  // with its system task stands in for the rest of the test.
+  void Quit() {
+    const int32_t stopped = 0;
+    SetApplicationRunningFlag(&stopped);
+    delete tasks;
+    tasks = nullptr;
+    SetApplicationRunningFlag(nullptr);
+    tasks = new TaskManager;
+    tasks->AddTask(new SystemTask, TASK_SYSTEM, 3, 7);
   }
   // The number the KW scripts' last save left under the key.
   int Saved(const char* key) const {
