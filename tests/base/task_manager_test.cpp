@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -479,20 +481,47 @@ TEST_F(TaskManagerTest, AListingWatchDeletesWhatWasListedWhileItWasOpen) {
   EXPECT_EQ(tm.TaskCount(), 2u);
 }
 
+// A probe whose storage is one slot, handed out again as soon as it is freed: the next one made
+// after a delete stands at the address of the one that went, whatever the allocator (a
+// sanitizer's quarantine never reuses memory so soon).
+class SlotProbe : public Probe {
+ public:
+  using Probe::Probe;
+  static void* operator new(size_t size) {
+    if (size > sizeof(slot_) || taken_) throw std::bad_alloc();
+    taken_ = true;
+    return slot_;
+  }
+  static void operator delete(void* p) {
+    if (p == slot_) taken_ = false;
+  }
+
+ private:
+  alignas(std::max_align_t) static inline unsigned char slot_[sizeof(Probe)];
+  static inline bool taken_ = false;
+};
+
 // A task listed while a watch is open, its memory freed and a new task listed in its place at
-// the same address, is taken once; a task listed before the watch keeps its place whatever
-// address the new one has.
+// the same address, is taken once; a task listed before the watch keeps its place.
 TEST_F(TaskManagerTest, AListingWatchTakesATaskBornAtTheAddressOfOneThatWent) {
   Add("kept", 1, 0, 0);
   CTaskManager::ListingWatch watch(tm);
-  Add("first", 2, 0, 0);
-  tm.DeleteTask(2);
-  // Freed at once outside the passes: a task of the same class may take its memory.
-  Add("second", 2, 0, 0);
+  auto* first = new SlotProbe("first");
+  ASSERT_EQ(tm.AddTask(first, 2, 0, 0), 1);
+  tm.DeleteTask(2);  // freed at once outside the passes
+  auto* second = new SlotProbe("second");
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first)) << "the address was not reused";
+  ASSERT_EQ(tm.AddTask(second, 2, 0, 0), 1);
+  // Noted twice at one address; the task there now is taken once, and only it.
+  EXPECT_TRUE(watch.AnyListed());
   EXPECT_TRUE(watch.DeleteListed());
+  EXPECT_FALSE(watch.AnyListed());
   EXPECT_EQ(tm.GetTask(2), nullptr);
-  EXPECT_NE(tm.GetTask(1), nullptr);
+  ASSERT_NE(tm.GetTask(1), nullptr);
+  EXPECT_EQ(dynamic_cast<Probe*>(tm.GetTask(1))->name(), "kept");
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "second.leave"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "second.dtor"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "kept.leave"), 0);
 }
 
 // The manager deleted under an open watch (a task's leaving step may end the application's
