@@ -20,12 +20,18 @@ namespace {
 
 using cp932::Lit;
 
-TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (!ui::StartGtk()) {
-    if (std::getenv("REQUIRE_GUI") != nullptr) FAIL() << "no display";
-    GTEST_SKIP() << "no display";
+class MainWindowGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NO_AT_BRIDGE", "1", 1);
+    if (!ui::StartGtk()) {
+      if (std::getenv("REQUIRE_GUI") != nullptr) FAIL() << "no display";
+      GTEST_SKIP() << "no display";
+    }
   }
+};
+
+TEST_F(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
   TempDir dir;
   nexo::FileLogger log;
   ASSERT_TRUE(log.Initialize(dir.Path("Stowbox.log"), true));
@@ -130,12 +136,7 @@ TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
 // The rows are clicked in GTK's own list, so GTK's cursor sits where a user's click leaves it:
 // GTK moves that cursor off a deleted row, and what it then shows selected has to be what the
 // next delete takes.
-TEST(MainWindowGtk, AfterADeleteTheListShowsSelectedExactlyWhatTheNextDeleteTakes) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (!ui::StartGtk()) {
-    if (std::getenv("REQUIRE_GUI") != nullptr) FAIL() << "no display";
-    GTEST_SKIP() << "no display";
-  }
+TEST_F(MainWindowGtk, AfterADeleteTheListShowsSelectedExactlyWhatTheNextDeleteTakes) {
   TempDir dir;
   CaptureLogger log;
   const std::vector<std::string> names = {"0first.txt", "a.txt", "b.txt", "c.txt"};
