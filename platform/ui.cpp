@@ -839,6 +839,10 @@ void ListView::DeleteRow(int row) {
     if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_), &iter, nullptr, row)) {
       gtk_list_store_remove(GTK_LIST_STORE(store_), &iter);
     }
+    // GTK moves its cursor off a removed row and selects the row it lands on, which rows_ does
+    // not hold as selected: what the list shows selected would then not be what its users
+    // read (and delete). A removal selects nothing, so GTK is put back to rows_.
+    SyncSelectionToPeer();
     syncing_ = false;
   }
 }
@@ -899,6 +903,61 @@ std::vector<int> ListView::SelectedRows() const {
   return out;
 }
 
+std::vector<int> ListView::ShownSelectedRows() const {
+  if (view_ == nullptr) return SelectedRows();
+  std::vector<int> out;
+  GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view_));
+  GList* paths = gtk_tree_selection_get_selected_rows(sel, nullptr);
+  for (GList* p = paths; p != nullptr; p = p->next) {
+    out.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
+  }
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return out;
+}
+
+bool ListView::ClickRow(int row, bool toggle) {
+  if (row < 0 || row >= RowCount() || view_ == nullptr) return false;
+  // A pointer press and release on the row, handed to GTK as the window system's would be, so
+  // that its own click handling moves the cursor and selects.
+  GtkTreeView* view = GTK_TREE_VIEW(view_);
+  GdkWindow* bin = gtk_tree_view_get_bin_window(view);
+  if (bin == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(view))) return false;
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell{};
+  gtk_tree_view_get_cell_area(view, path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  if (cell.height <= 0) return false;
+  // A click focuses its window (the window manager's part, and there may be none); GTK's list
+  // takes a Ctrl-click only while it has the focus.
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(bin));
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(top) && !gtk_window_is_active(GTK_WINDOW(top))) {
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+    focus->focus_change.send_event = TRUE;
+    focus->focus_change.in = TRUE;
+    gdk_event_set_device(focus, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(focus);
+    gdk_event_free(focus);
+  }
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
+  const guint modifiers = toggle ? GDK_CONTROL_MASK : 0;
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->button.window = GDK_WINDOW(g_object_ref(bin));
+    e->button.send_event = TRUE;
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.x = 2;
+    e->button.y = cell.y + cell.height / 2.0;
+    e->button.state = type == GDK_BUTTON_PRESS ? modifiers : modifiers | GDK_BUTTON1_MASK;
+    e->button.button = 1;
+    gdk_event_set_device(e, pointer);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  return true;
+}
+
 void ListView::PeerGone() {
   view_ = nullptr;
   Widget::PeerGone();
@@ -910,6 +969,18 @@ void ListView::SyncSelectionFromPeer() {
   for (int r = 0; r < RowCount(); ++r) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(r, -1);
     rows_[static_cast<size_t>(r)].selected = gtk_tree_selection_path_is_selected(sel, path);
+    gtk_tree_path_free(path);
+  }
+}
+
+void ListView::SyncSelectionToPeer() {
+  if (view_ == nullptr) return;
+  GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view_));
+  gtk_tree_selection_unselect_all(sel);
+  for (int r = 0; r < RowCount(); ++r) {
+    if (!rows_[static_cast<size_t>(r)].selected) continue;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(r, -1);
+    gtk_tree_selection_select_path(sel, path);
     gtk_tree_path_free(path);
   }
 }

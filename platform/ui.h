@@ -341,6 +341,12 @@ class ListView : public Widget {
   // The first selected row at or after from, or -1.
   int NextSelected(int from) const;
   std::vector<int> SelectedRows() const;
+  // The rows GTK shows selected; the model's when headless.
+  std::vector<int> ShownSelectedRows() const;
+  // Clicks a row as the user would: it takes the cursor and becomes the only selected row, or,
+  // with toggle (a Ctrl-click), flips while the others keep theirs. False for a missing row,
+  // headless, and before the list is on screen.
+  bool ClickRow(int row, bool toggle);
 
  private:
   ListView(Container& parent, int id, bool multiple);
@@ -355,6 +361,7 @@ class ListView : public Widget {
     bool selected = false;
   };
   void SyncSelectionFromPeer();
+  void SyncSelectionToPeer();
   void PeerGone() override;
   std::vector<Column> columns_;
   std::vector<Row> rows_;

@@ -247,8 +247,10 @@ TEST_F(Headless, AListKeepsWholeCellsRowsColumnsAndSelection) {
   l->SetSelected(3, true);
   EXPECT_EQ(l->SelectedRows(), (std::vector<int>{1, 3}));
   EXPECT_EQ(l->NextSelected(2), 3);
+  EXPECT_FALSE(l->ClickRow(0, false));  // nothing on screen to click
   l->DeleteRow(1);
   EXPECT_EQ(l->SelectedRows(), (std::vector<int>{2}));
+  EXPECT_EQ(l->ShownSelectedRows(), (std::vector<int>{2}));
   EXPECT_EQ(l->GetText(2, 0), "d");
   l->DeleteAllRows();
   EXPECT_EQ(l->RowCount(), 0);
@@ -495,6 +497,41 @@ TEST_F(WithGtk, SelectionTabsAndDropsGoThroughTheirWidgets) {
   w->DeliverUriList("file:///tmp/x\r\n");
   ASSERT_TRUE(Saw(ui::kWmDropFiles));
   EXPECT_EQ(g_dropped, (std::vector<std::string>{"/tmp/x"}));
+}
+
+// A click leaves GTK's cursor on the row, and GTK selects the row its cursor moves to when that
+// row goes; the list shows selected only what it holds as selected.
+TEST_F(WithGtk, ARemovedRowLeavesGtkShowingTheListsOwnSelection) {
+  struct Case {
+    const char* name;
+    bool multiple;
+    std::vector<int> clicked;  // the first a plain click, the rest Ctrl-clicks
+    int removed;
+    std::vector<int> left;
+  } cases[] = {
+      {"the clicked row in the middle", false, {1}, 1, {}},
+      {"the clicked last row", false, {3}, 3, {}},
+      {"the row with the cursor, another selected", true, {1, 3}, 3, {1}},
+      {"a row above two selected", true, {1, 2}, 0, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = ui::Window::Create({});
+    ui::ListView* l = ui::ListView::Create(*w, 1001, {0, 0, 200, 200}, c.multiple);
+    l->AddColumn(100, 0, "File");
+    for (int i = 0; i < 4; ++i) l->SetText(l->AppendRow(), 0, std::to_string(i));
+    w->Show();
+    ASSERT_TRUE(PumpUntil([&] { return l->Allocation().height == l->Bounds().height; }));
+    Drain();
+    for (size_t i = 0; i < c.clicked.size(); ++i) ASSERT_TRUE(l->ClickRow(c.clicked[i], i > 0));
+    ASSERT_EQ(l->ShownSelectedRows(), c.clicked);
+    ASSERT_EQ(l->SelectedRows(), c.clicked);
+    l->DeleteRow(c.removed);
+    Drain();
+    EXPECT_EQ(l->ShownSelectedRows(), c.left);
+    EXPECT_EQ(l->SelectedRows(), c.left);
+    w->Destroy();
+  }
 }
 
 TEST_F(WithGtk, AMessageBoxIsShownAboveItsWindowWithItsTexts) {

@@ -20,12 +20,18 @@ namespace {
 
 using cp932::Lit;
 
-TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (!ui::StartGtk()) {
-    if (std::getenv("REQUIRE_GUI") != nullptr) FAIL() << "no display";
-    GTEST_SKIP() << "no display";
+class MainWindowGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NO_AT_BRIDGE", "1", 1);
+    if (!ui::StartGtk()) {
+      if (std::getenv("REQUIRE_GUI") != nullptr) FAIL() << "no display";
+      GTEST_SKIP() << "no display";
+    }
   }
+};
+
+TEST_F(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
   TempDir dir;
   nexo::FileLogger log;
   ASSERT_TRUE(log.Initialize(dir.Path("Stowbox.log"), true));
@@ -125,6 +131,76 @@ TEST(MainWindowGtk, TheRealWindowTakesDropsWritesTheArchiveAndShowsTheBox) {
   EXPECT_NE(lines.find(Lit("ファイルに重複があります[a.txt]") + "\r\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find(nexo::Format(Lit("アーカイブファイル作成完了\n [%s]").c_str(), dir.Path("out.dat").c_str()) + "\r\n"),
             std::string::npos);
+}
+
+// The rows are clicked in GTK's own list, so GTK's cursor sits where a user's click leaves it:
+// GTK moves that cursor off a deleted row, and what it then shows selected has to be what the
+// next delete takes.
+TEST_F(MainWindowGtk, AfterADeleteTheListShowsSelectedExactlyWhatTheNextDeleteTakes) {
+  TempDir dir;
+  CaptureLogger log;
+  const std::vector<std::string> names = {"0first.txt", "a.txt", "b.txt", "c.txt"};
+  std::string uris;
+  for (const std::string& name : names) {
+    dir.Write("in/" + name, name);
+    uris += "file://" + dir.Path("in/" + name) + "\r\n";
+  }
+  struct Click {
+    int row;
+    bool toggle;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"a row in the middle", {{1, false}}, {"0first.txt", "b.txt", "c.txt"}},
+      {"two rows together", {{1, false}, {2, true}}, {"0first.txt", "c.txt"}},
+      {"two rows apart", {{1, false}, {3, true}}, {"0first.txt", "b.txt"}},
+      {"the last row", {{3, false}}, {"0first.txt", "a.txt", "b.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow w;
+    w.SetSettingsPath(dir.Path("env.dat"));
+    ASSERT_TRUE(w.Initialize());
+    ui::Window* win = w.GetWindow();
+    auto* list = dynamic_cast<ui::ListView*>(win->FindChild(kIdList));
+    auto* del = dynamic_cast<ui::Button*>(win->FindChild(kIdDeleteButton));
+    win->DeliverUriList(uris);
+    auto rows = [&] {
+      std::vector<std::string> out;
+      for (int r = 0; r < list->RowCount(); ++r) out.push_back(list->DisplayedText(r, 0));
+      return out;
+    };
+    ASSERT_EQ(rows(), names);
+    ASSERT_TRUE(PumpUntil([&] {
+      return win->ClientHeight() > 100 && list->Allocation().height == list->Bounds().height;
+    }));
+    DrainPump();
+    for (const Click& k : c.clicks) ASSERT_TRUE(list->ClickRow(k.row, k.toggle));
+    std::vector<int> clicked;
+    for (const Click& k : c.clicks) clicked.push_back(k.row);
+    ASSERT_EQ(list->ShownSelectedRows(), clicked);
+    ASSERT_EQ(list->SelectedRows(), clicked);
+
+    ASSERT_TRUE(del->Click());
+    DrainPump();
+    EXPECT_EQ(rows(), c.left);
+    EXPECT_EQ(list->ShownSelectedRows(), std::vector<int>{});
+    EXPECT_EQ(list->SelectedRows(), std::vector<int>{});
+    // The second delete takes what the list shows selected: here nothing.
+    std::vector<std::string> shown_left = rows();
+    std::vector<int> shown = list->ShownSelectedRows();
+    for (auto r = shown.rbegin(); r != shown.rend(); ++r) shown_left.erase(shown_left.begin() + *r);
+    ASSERT_TRUE(del->Click());
+    DrainPump();
+    EXPECT_EQ(rows(), shown_left);
+    EXPECT_EQ(rows(), c.left);
+    EXPECT_TRUE(win->FindChild(kIdStartButton)->IsEnabled());
+  }
+  DrainPump();
+  ui::ClearQuit();
 }
 
 }  // namespace
