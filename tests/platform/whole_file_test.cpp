@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,16 @@ void MakeFile(const std::string& path, const std::string& bytes, unsigned mode) 
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// Runs the body in a forked child (whose limits and umask the body may change); true when it
+// returned true there.
+bool InChild(const std::function<bool()>& body) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The process's umask, read once while no other thread runs.
@@ -145,15 +158,10 @@ TEST(WholeFile, TheModeIsKeptAndANewFileGets0666UnderTheUmask) {
     // A new file: its mode comes from the umask of the writing process alone, set in a child.
     for (unsigned mask : {022u, 027u, 077u, 0u}) {
       TempFolder dir;
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
+      ASSERT_TRUE(InChild([&] {
         ::umask(static_cast<mode_t>(mask));
-        _exit(Write(dir.OsPathOf("new.dat"), "new") ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return Write(dir.OsPathOf("new.dat"), "new");
+      }));
       EXPECT_EQ(ModeOf(dir.OsPathOf("new.dat")), 0666u & ~mask) << std::oct << mask;
     }
   }
@@ -286,18 +294,12 @@ TEST(WholeFile, AWriteThatFailsPartWayLeavesTheOldFileAndNothingElse) {
     UsingTemporary using_temporary(t);
     TempFolder dir;
     MakeFile(dir.OsPathOf("t.dat"), "the old file", 0600);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    EXPECT_TRUE(InChild([&] {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{64 * 1024, 64 * 1024};
       setrlimit(RLIMIT_FSIZE, &limit);
-      const std::string big(1 << 20, 'x');
-      _exit(Write(dir.OsPathOf("t.dat"), big) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail";
+      return !Write(dir.OsPathOf("t.dat"), std::string(1 << 20, 'x'));
+    })) << "the write did not fail";
     EXPECT_EQ(dir.Read("t.dat"), "the old file");
     EXPECT_EQ(ModeOf(dir.OsPathOf("t.dat")), 0600u);
     EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
