@@ -122,7 +122,9 @@ bool WholeFileWriter::Open(const std::string& os_path) {
   }
   if (exists) {
     // The owner before the mode: a change of owner clears the set-id bits.
-    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    }
     (void)::fchmod(fd_, old.st_mode & 07777);
   }
   return true;
@@ -146,8 +148,8 @@ bool WholeFileWriter::OpenUnnamed(unsigned mode) {
 bool WholeFileWriter::OpenNamed(unsigned mode) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = TemporaryName(name_);
-    int fd = ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      static_cast<mode_t>(mode));
+    int fd = ::openat(folder_, candidate.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = std::move(candidate);
@@ -179,7 +181,9 @@ bool WholeFileWriter::Write(const void* data, size_t size) {
 
 bool WholeFileWriter::Seek(int64_t position) {
   if (fd_ < 0 || failed_) return false;
-  if (position < 0 || ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) != position) failed_ = true;
+  if (position < 0 || ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) != position) {
+    failed_ = true;
+  }
   return !failed_;
 }
 

@@ -250,5 +250,6 @@ bool IsAllowedCommonDataPath(const std::string& path) {
   std::string folder = app;
   for (const std::string& f : *folders) folder += f + "\\";
   const std::string root = app + folders->front();
-  return StaysInsideAfterLinks(root, folder, true) && StaysInsideAfterLinks(root, folder + name, false);
+  return StaysInsideAfterLinks(root, folder, true) &&
+         StaysInsideAfterLinks(root, folder + name, false);
 }

@@ -199,10 +199,10 @@ TEST_F(CommonDataFileTest, SavesWriteThroughALinkThatStaysInsideAndRefuseOneThat
   std::filesystem::create_symlink(outside.OsPathOf("new.dat"), app.OsPathOf("script/dangling.dat"));
   EXPECT_FALSE(IsAllowedCommonDataPath("script\\out.dat"));
   EXPECT_FALSE(IsAllowedCommonDataPath("script\\dangling.dat"));
-  for (const char* body : {"CreateCommonDataArea(\"s\"); SaveCommonDataEx(\"s\", \"script\\out.dat\");",
-                           "CreateCommonDataArea(\"s\"); SaveCommonDataEx(\"s\", \"script\\dangling.dat\");"}) {
-    std::vector<std::string> boxes = Run(body);
-    ASSERT_EQ(boxes.size(), 1u) << body;
+  for (const char* file : {"script\\out.dat", "script\\dangling.dat"}) {
+    const std::string save = "SaveCommonDataEx(\"s\", \"" + std::string(file) + "\");";
+    std::vector<std::string> boxes = Run("CreateCommonDataArea(\"s\"); " + save);
+    ASSERT_EQ(boxes.size(), 1u) << file;
     EXPECT_NE(boxes[0].find("へは保存できません"), std::string::npos) << boxes[0];
   }
   EXPECT_EQ(outside.Read("victim.dat"), "not to be written");
