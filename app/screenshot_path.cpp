@@ -32,6 +32,7 @@ bool ResolveSnapShotPath(const std::string& app_directory, const std::string& pa
   return true;
 }
 
-bool SnapShotFolderIsContained(const SnapShotPath& path) {
-  return StaysInsideAfterLinks(path.root, path.folder, true);
+bool SnapShotPathIsContained(const SnapShotPath& path) {
+  return StaysInsideAfterLinks(path.root, path.folder, true) &&
+         StaysInsideAfterLinks(path.root, path.file, false);
 }

@@ -17,7 +17,8 @@ struct SnapShotPath {
 bool ResolveSnapShotPath(const std::string& app_directory, const std::string& path,
                          SnapShotPath& out);
 
-// True while the file's folder, with every link among its existing parts followed, still lies
-// inside its allowed folder (itself followed): a link placed in one of the folders cannot lead a
-// write out of it.
-bool SnapShotFolderIsContained(const SnapShotPath& path);
+// True while the file's folder and the file, with every link among their existing parts
+// followed (a link at the file's name too, since the writer writes the file it names), still lie
+// inside their allowed folder (itself followed): a link placed in one of the folders cannot lead
+// a write out of it.
+bool SnapShotPathIsContained(const SnapShotPath& path);

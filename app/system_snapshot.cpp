@@ -110,7 +110,7 @@ bool CSystem::RequestSnapShot(const std::string& path, int32_t left, int32_t top
   if (!PrepareSnapShot(kScriptRedrawCount)) return false;
   SnapShotPath target;
   if (!ResolveSnapShotPath(plat::AppDirectory(), path, target)) return false;
-  if (!SnapShotFolderIsContained(target)) return false;
+  if (!SnapShotPathIsContained(target)) return false;
 
   left = std::max(left, 0);
   top = std::max(top, 0);
@@ -122,7 +122,7 @@ bool CSystem::RequestSnapShot(const std::string& path, int32_t left, int32_t top
 
   if (MakeDirectories(target.folder) == 0) return false;
   // Again now that the folders exist: one made meanwhile could be a link.
-  if (!SnapShotFolderIsContained(target)) return false;
+  if (!SnapShotPathIsContained(target)) return false;
 
   m_snapShots.push_back({{0, 0, w, h}, {left, top, right, bottom}, {0, 0, w, h}, target.file});
   return true;

@@ -5,13 +5,18 @@
 
 #include "platform/cp932.h"
 #include "platform/fs.h"
+#include "platform/whole_file.h"
 
 namespace {
 
-// The OS form with every link among the existing parts followed; no trailing '/'.
+// The OS form with every link among the existing parts followed; no trailing '/'. A chain of
+// links in the last part is followed first, as the file writer follows it, so that a dangling
+// link (which the canonical form takes for a missing name) cannot lead a write out unseen.
 bool Resolved(const std::string& internal, std::string& out) {
+  std::string target;
+  if (!plat::ResolveWriteTarget(plat::OsPath(internal), target)) return false;
   std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(plat::OsPath(internal), ec);
+  const std::filesystem::path p = std::filesystem::weakly_canonical(target, ec);
   if (ec) return false;
   out = p.string();
   while (out.size() > 1 && out.back() == '/') out.pop_back();

@@ -16,8 +16,9 @@ std::vector<std::string> SplitPathParts(const std::string& path);
 std::optional<std::vector<std::string>> CollapseRelativePath(const std::string& path);
 
 // True when `inner` lies inside `root` (both internal paths; with `may_equal`, also when it is
-// `root` itself) once every link among the existing parts of both is followed; whole components
-// only, so that "game2" never passes for "game".
+// `root` itself) once every link among the existing parts of both is followed, and a chain of
+// links in the last part even when it names nothing yet (the file writer creates what a
+// dangling link names); whole components only, so that "game2" never passes for "game".
 bool StaysInsideAfterLinks(const std::string& root, const std::string& inner, bool may_equal);
 
 // The path (relative to the application folder; code page 932, '\' or '/' separators, a 0x5C

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/cp932.h"
+#include "platform/whole_file.h"
 
 namespace plat {
 namespace {
@@ -63,7 +64,7 @@ int OpenRegular(const std::string& internal_path, int flags) {
   if (os.empty()) return -1;
   int fd;
   do {
-    fd = ::open(os.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    fd = ::open(os.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
@@ -74,21 +75,6 @@ int OpenRegular(const std::string& internal_path, int flags) {
   int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t w = ::write(fd, p, size);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
-    p += w;
-    size -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 }  // namespace
@@ -280,31 +266,7 @@ bool RemoveFile(const std::string& internal_path) {
 
 bool WriteFileAtomically(const std::string& internal_path, const void* data, size_t size) {
   std::string os = OsPath(internal_path);
-  if (os.empty() || os.back() == '/') return false;
-  size_t slash = os.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : os.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? os : os.substr(slash + 1);
-  std::string temp = Join(folder, "." + name + ".tmpXXXXXX");
-  std::vector<char> buf(temp.begin(), temp.end());
-  buf.push_back('\0');
-  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  temp = buf.data();
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0 && ::fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), os.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder; a failure here loses nothing already
-  // written, so it is not reported.
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return !os.empty() && WriteWholeFile(os, data, size);
 }
 
 }  // namespace plat

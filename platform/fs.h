@@ -75,9 +75,9 @@ bool LastWriteTime(const std::string& internal_path, uint64_t& filetime);
 bool RenameFile(const std::string& from_internal, const std::string& to_internal);
 bool RemoveFile(const std::string& internal_path);
 
-// Writes a whole file or nothing: the bytes go to a temporary file in the same folder, which is
-// flushed to the disk and then renamed over the target. On any failure the target keeps what it
-// held before (or stays absent) and the temporary file is removed.
+// Writes a whole file or nothing, through the project's one writer (platform/whole_file.h): a
+// link is written through, the file's mode and owner are kept, and on any failure the target
+// keeps what it held before (or stays absent) with nothing left beside it.
 bool WriteFileAtomically(const std::string& internal_path, const void* data, size_t size);
 
 }  // namespace plat

@@ -244,9 +244,12 @@ bool IsAllowedCommonDataPath(const std::string& path) {
   bool allowed = false;
   for (const char* f : kAllowedFolders) allowed = allowed || folders->front() == f;
   if (!allowed) return false;
-  // No link among the existing folders may lead out of the allowed one.
+  // No link among the existing folders may lead out of the allowed one, nor a link at the
+  // file's own name (the writer writes the file a link names).
   const std::string& app = plat::AppDirectory();
   std::string folder = app;
   for (const std::string& f : *folders) folder += f + "\\";
-  return StaysInsideAfterLinks(app + folders->front(), folder, true);
+  const std::string root = app + folders->front();
+  return StaysInsideAfterLinks(root, folder, true) &&
+         StaysInsideAfterLinks(root, folder + name, false);
 }

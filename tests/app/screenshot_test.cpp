@@ -17,6 +17,7 @@
 #include "frame_services.h"
 #include "platform/app_dir.h"
 #include "platform/img_decode.h"
+#include "platform/linked_target.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -281,6 +282,30 @@ TEST_F(SnapShotTest, ALinkOutOfTheAllowedFoldersIsRefused) {
   fs::create_directory_symlink(app.Os() + "/script/real", app.OsPathOf("script/pack/in"));
   EXPECT_TRUE(system->RequestSnapShot("script\\pack\\in\\x.bmp", 0, 0, 10, 10));
   EXPECT_TRUE(system->RequestSnapShot("snapshot\\x.bmp", 0, 0, 10, 10));
+}
+
+// A snapshot goes through the platform's one writer: a script's file that is a link to a file
+// of mode 600 in its folder gets the picture in that file, its mode kept, nothing left beside;
+// a link at the file's own name that leads out of the folder is refused, even one naming no
+// file yet (the writer creates what it names).
+TEST_F(SnapShotTest, AScriptsSnapShotWritesThroughALinkThatStaysInsideAndRefusesOneThatLeadsOut) {
+  Start(false);
+  LinkedTarget target(app.OsPathOf("script/shot.bmp"), app.OsPathOf("script/kept/real.bmp"));
+  ASSERT_TRUE(system->RequestSnapShot("script\\shot.bmp", 0, 0, 10, 10));
+  RunDrawnFrame();
+  EXPECT_EQ(target.Content().compare(0, 2, "BM"), 0);
+  target.ExpectWrittenThrough();
+
+  TempFolder outside;
+  outside.Write("victim.bmp", "not to be written");
+  fs::create_directories(app.OsPathOf("snapshot"));
+  fs::create_symlink(outside.OsPathOf("victim.bmp"), app.OsPathOf("snapshot/out.bmp"));
+  fs::create_symlink(outside.OsPathOf("new.bmp"), app.OsPathOf("snapshot/dangling.bmp"));
+  EXPECT_FALSE(system->RequestSnapShot("snapshot\\out.bmp", 0, 0, 10, 10));
+  EXPECT_FALSE(system->RequestSnapShot("snapshot\\dangling.bmp", 0, 0, 10, 10));
+  EXPECT_FALSE(system->HasQueuedSnapShots());
+  EXPECT_EQ(outside.Read("victim.bmp"), "not to be written");
+  EXPECT_FALSE(fs::exists(outside.OsPathOf("new.bmp")));
 }
 
 // In the frame sequence: a request made in Work is saved in the same frame, before the frame

@@ -14,6 +14,13 @@ TEST(ConfinedPath, ResolvesInsideAndRefusesTheWayOut) {
   TempFolder outside;
   app.Write("player/p.txt", "x");
   std::filesystem::create_directory_symlink(outside.Os(), app.OsPathOf("link"));
+  // Links at the last part: the file writer writes what they name, even when it is missing.
+  outside.Write("there.txt", "x");
+  std::filesystem::create_symlink(outside.OsPathOf("there.txt"), app.OsPathOf("player/out.txt"));
+  std::filesystem::create_symlink(outside.OsPathOf("none.txt"), app.OsPathOf("player/dangling.txt"));
+  std::filesystem::create_symlink("../elsewhere/x.txt", app.OsPathOf("player/inside.txt"));
+  std::filesystem::create_symlink("loop_b.txt", app.OsPathOf("player/loop_a.txt"));
+  std::filesystem::create_symlink("loop_a.txt", app.OsPathOf("player/loop_b.txt"));
   struct Case {
     const char* path;
     const char* expected;  // null: refused
@@ -30,6 +37,10 @@ TEST(ConfinedPath, ResolvesInsideAndRefusesTheWayOut) {
       {"", nullptr},
       {".", nullptr},
       {"link\\x.txt", nullptr},  // a link among its parts leads out
+      {"player\\out.txt", nullptr},
+      {"player\\dangling.txt", nullptr},  // names a file outside that does not exist yet
+      {"player\\inside.txt", "player\\inside.txt"},  // dangling, but what it names is inside
+      {"player\\loop_a.txt", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -275,6 +275,66 @@ TEST(ArchiveWriter, AFullDiskFailsTheWriteAndLeavesNothingBehind) {
   EXPECT_EQ(dir.Names("out"), (std::vector<std::string>{"a.dat"}));
 }
 
+// A writer that, on its first read of the source named `hold`, tells the parent through a pipe
+// and waits there for ever: everything before that source is written by then.
+class HoldingStowbox : public nexo::Stowbox {
+ public:
+  HoldingStowbox(std::string hold, int tell) : hold_(std::move(hold)), tell_(tell) {}
+
+ protected:
+  int32_t _ReadSource(nexo::File& source, void* data, int32_t length) override {
+    if (source.GetPath() == hold_) {
+      char c = 'h';
+      if (write(tell_, &c, 1) == 1) {
+        for (;;) pause();
+      }
+      _exit(1);
+    }
+    return nexo::Stowbox::_ReadSource(source, data, length);
+  }
+
+ private:
+  std::string hold_;
+  int tell_;
+};
+
+// The archive writer in a child killed while it writes: only the old archive is left in the
+// folder, whatever the child had written. The kill comes at a point the child reports (not
+// after a wait), once two entries, a megabyte and more of them, went to the new archive.
+TEST(ArchiveWriter, AWriterKilledWhileWritingLeavesOnlyTheOldArchive) {
+  TempDir dir;
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + (i >> 9));
+  dir.Write("in/big.bin", big);
+  dir.Write("in/small.txt", "small");
+  dir.Write("in/last.txt", "last");
+  dir.Write("out/a.dat", "the old archive");
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(held[0]);
+    HoldingStowbox box(dir.Path("in/last.txt"), held[1]);
+    box.AddEntry(Entry("", "big.bin", dir.Path("in/big.bin"), 0));
+    box.AddEntry(Entry("", "small.txt", dir.Path("in/small.txt"), 1));
+    box.AddEntry(Entry("", "last.txt", dir.Path("in/last.txt"), 0));
+    FailureText(box, dir.Path("out/a.dat"));
+    _exit(1);
+  }
+  close(held[1]);
+  char c = 0;
+  const bool holding = read(held[0], &c, 1) == 1;
+  close(held[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(holding) << "the child ended before it reached the last source";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(dir.Read("out/a.dat"), "the old archive");
+  EXPECT_EQ(dir.Names("out"), (std::vector<std::string>{"a.dat"}));
+}
+
 TEST(ArchiveWriter, AnArchiveMayReplaceOneOfItsOwnSources) {
   TempDir dir;
   dir.Write("a.dat", "the source itself");

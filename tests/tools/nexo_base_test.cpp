@@ -230,26 +230,6 @@ TEST(File, OnlyRegularFilesOpenSoAPipeCannotHoldItsReader) {
   EXPECT_FALSE(nexo::File(dir.Path("link")).Open(true, false));
 }
 
-TEST(AtomicFile, TheTargetChangesOnlyOnCommitAndNothingIsLeftOtherwise) {
-  TempDir dir;
-  dir.Write("t.dat", "old");
-  {
-    nexo::AtomicFile f(dir.Path("t.dat"));
-    ASSERT_TRUE(f.Create());
-    EXPECT_TRUE(f.WriteAll("new!", 4));
-    EXPECT_EQ(dir.Read("t.dat"), "old");
-  }  // abandoned
-  EXPECT_EQ(dir.Read("t.dat"), "old");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"t.dat"}));
-  nexo::AtomicFile f(dir.Path("t.dat"));
-  ASSERT_TRUE(f.Create());
-  EXPECT_TRUE(f.WriteAll("new!", 4));
-  EXPECT_TRUE(f.Commit());
-  EXPECT_EQ(dir.Read("t.dat"), "new!");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"t.dat"}));
-  EXPECT_FALSE(nexo::AtomicFile(dir.Path("missing/t.dat")).Create());
-}
-
 TEST(RandomProvider, IsMt19937AndEqualBoundsDrawNothing) {
   nexo::RandomProvider r(5489);
   EXPECT_EQ(r.GetInt(), 3499211612u);

@@ -6,6 +6,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/cp932.h"
+#include "platform/whole_file.h"
 #include "tools/nexo/logger.h"
 #include "tools/nexo/text.h"
 #include "tools/nexo/texts.h"
@@ -95,13 +96,13 @@ namespace {
 // system call; a failed write reports the archive's path.
 class Output {
  public:
-  Output(AtomicFile& file, const std::string& shown) : file_(file), shown_(shown) {
+  Output(plat::WholeFileWriter& file, const std::string& shown) : file_(file), shown_(shown) {
     buffer_.reserve(kBufferSize);
   }
   void Put(const void* data, size_t n) {
     if (buffer_.size() + n > kBufferSize) Flush();
     if (n >= kBufferSize) {
-      if (!file_.WriteAll(data, static_cast<int64_t>(n))) Fail(text::kWriteFailed, shown_);
+      if (!file_.Write(data, n)) Fail(text::kWriteFailed, shown_);
       return;
     }
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -120,17 +121,17 @@ class Output {
   }
   void SeekTo(int64_t position) {
     Flush();
-    if (file_.Seek(position, File::kBegin) != position) Fail(text::kWriteFailed, shown_);
+    if (!file_.Seek(position)) Fail(text::kWriteFailed, shown_);
   }
   void Flush() {
     if (buffer_.empty()) return;
-    if (!file_.WriteAll(buffer_.data(), static_cast<int64_t>(buffer_.size()))) Fail(text::kWriteFailed, shown_);
+    if (!file_.Write(buffer_.data(), buffer_.size())) Fail(text::kWriteFailed, shown_);
     buffer_.clear();
   }
 
  private:
   static constexpr size_t kBufferSize = 1 << 20;
-  AtomicFile& file_;
+  plat::WholeFileWriter& file_;
   const std::string& shown_;
   std::vector<uint8_t> buffer_;
 };
@@ -148,8 +149,8 @@ void PutHead(Output& out, int32_t count, uint8_t flag, int32_t table_length) {
 
 bool Stowbox::CreateArchiveFile(const std::string& path) {
   const std::string shown = DisplayPath(path);
-  AtomicFile file(path);
-  if (!file.Create()) Fail(text::kCreateFailed, shown);
+  plat::WholeFileWriter file;
+  if (!file.Open(path)) Fail(text::kCreateFailed, shown);
   Output out(file, shown);
 
   int64_t table_size = 0;

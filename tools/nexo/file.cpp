@@ -1,6 +1,5 @@
 #include "tools/nexo/file.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,76 +144,6 @@ bool File::CreateDirectory() const {
     start = slash + 1;
   }
   return true;
-}
-
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
-
-AtomicFile::~AtomicFile() { Abandon(); }
-
-bool AtomicFile::Create() {
-  Abandon();
-  static std::atomic<unsigned> counter{0};
-  size_t slash = target_.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                            std::to_string(counter++) + ".tmp";
-    // O_EXCL: never an existing file or a link someone left there; 0666 and the umask give the
-    // permissions an ordinary new file gets.
-    int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      temporary_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
-
-int32_t AtomicFile::Write(const void* data, int32_t length) {
-  if (fd_ < 0 || length <= 0) return 0;
-  return static_cast<int32_t>(WriteFully(fd_, data, length));
-}
-
-bool AtomicFile::WriteAll(const void* data, int64_t length) {
-  if (fd_ < 0) return false;
-  return WriteFully(fd_, data, length) == length;
-}
-
-int64_t AtomicFile::Seek(int64_t offset, File::Origin origin) {
-  if (fd_ < 0) return -1;
-  return ::lseek(fd_, offset, origin);
-}
-
-int64_t AtomicFile::GetPosition() const {
-  if (fd_ < 0) return -1;
-  return ::lseek(fd_, 0, SEEK_CUR);
-}
-
-bool AtomicFile::Commit() {
-  if (fd_ < 0) return false;
-  bool ok = fsync(fd_) == 0;
-  ok = ::close(fd_) == 0 && ok;
-  fd_ = -1;
-  if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary_.c_str());
-  }
-  temporary_.clear();
-  return ok;
-}
-
-void AtomicFile::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
 }
 
 }  // namespace nexo

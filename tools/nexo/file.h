@@ -1,6 +1,7 @@
-// The library's file object over the platform's file handles, bound to one path, and a file
-// written whole or not at all. Paths here are OS paths (bytes as the file system holds them);
-// the library's texts stay code page 932 and are never turned back into paths.
+// The library's file object over the platform's file handles, bound to one path. The files the
+// tool keeps (archives, env.dat) are written whole through plat::WholeFileWriter instead. Paths
+// here are OS paths (bytes as the file system holds them); the library's texts stay code page
+// 932 and are never turned back into paths.
 #pragma once
 
 #include <cstdint>
@@ -56,35 +57,6 @@ class File : public Writer, public Reader {
 
  private:
   std::string path_;
-  int fd_ = -1;
-};
-
-// A file written whole or not at all: the bytes go to a new file beside the target, which is
-// flushed to the disk and renamed over the target by Commit. Until then the target keeps what
-// it held; a file never committed is removed.
-class AtomicFile : public Writer {
- public:
-  explicit AtomicFile(std::string target);
-  ~AtomicFile() override;
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  // Creates the temporary file; false when the target's folder refuses it.
-  bool Create();
-  // The bytes written; short only on an error (a full disk).
-  int32_t Write(const void* data, int32_t length) override;
-  bool WriteAll(const void* data, int64_t length);
-  int64_t Seek(int64_t offset, File::Origin origin);
-  int64_t GetPosition() const;
-  // Flushes, closes and renames over the target; false (temporary file removed) on failure.
-  bool Commit();
-  // Removes the temporary file.
-  void Abandon();
-  const std::string& TemporaryPath() const { return temporary_; }
-
- private:
-  std::string target_;
-  std::string temporary_;
   int fd_ = -1;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/whole_file.h"
 #include "tools/nexo/file.h"
 
 namespace nexo {
@@ -36,20 +37,16 @@ bool ReadBytes(Reader& r, int32_t n, std::string& out) {
   return true;
 }
 
-// A writer that only counts failures, so that the whole file is known good before it is kept.
-class CheckedWriter : public Writer {
+// The records streamed into the file; a write that fails keeps the file from being committed.
+class WholeFileOutput : public Writer {
  public:
-  explicit CheckedWriter(Writer& to) : to_(to) {}
+  explicit WholeFileOutput(plat::WholeFileWriter& to) : to_(to) {}
   int32_t Write(const void* data, int32_t length) override {
-    int32_t n = to_.Write(data, length);
-    if (n != length) ok_ = false;
-    return n;
+    return length > 0 && to_.Write(data, static_cast<size_t>(length)) ? length : 0;
   }
-  bool ok() const { return ok_; }
 
  private:
-  Writer& to_;
-  bool ok_ = true;
+  plat::WholeFileWriter& to_;
 };
 
 }  // namespace
@@ -109,12 +106,12 @@ bool RecordBuffer::Read(Reader& reader) {
 }
 
 bool RecordBuffer::WriteToFile(const std::string& path, const std::string& header) const {
-  AtomicFile file(path);
-  if (!file.Create()) return false;
-  CheckedWriter out(file);
+  plat::WholeFileWriter file;
+  if (!file.Open(path)) return false;
+  WholeFileOutput out(file);
   out.Write(header.data(), static_cast<int32_t>(header.size()));
   Write(out);
-  return out.ok() && file.Commit();
+  return file.Commit();
 }
 
 bool RecordBuffer::ReadFromFile(const std::string& path, const std::string& header) {

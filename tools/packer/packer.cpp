@@ -7,7 +7,7 @@
 // extension; two files whose names differ only in letter case would shadow each other there, so
 // they are refused. An entry is stored as a zlib stream ("COMPRESS_ZIP") when that makes it smaller, and
 // always when its own bytes begin with the marker (stored plain, it would read as compressed).
-// The archive is written to a temporary file and renamed over the target only when complete.
+// The archive replaces the target whole or not at all, through the platform's one writer.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/whole_file.h"
 #include "platform/zlib_stream.h"
 
 namespace fs = std::filesystem;
@@ -133,21 +134,8 @@ int main(int argc, char** argv) {
   if (offset > 0xFFFFFFFFull) return Fail("archive too large for 32-bit offsets");
   for (const Entry& e : entries) out += e.stored;
 
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    file.close();
-    if (!file) {
-      fs::remove(temp, ec);
-      return Fail("cannot write " + temp.string());
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return Fail("cannot replace " + target.string());
+  if (!plat::WriteWholeFile(target.string(), out.data(), out.size())) {
+    return Fail("cannot write " + target.string());
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "base/record_file.h"
 #include "platform/app_dir.h"
 #include "platform/cp932.h"
+#include "platform/linked_target.h"
 #include "platform/temp_folder.h"
 #include "stg/host/common_data.h"
 #include "stg/support/host_support.h"
@@ -169,6 +170,43 @@ TEST_F(CommonDataFileTest, ExPathsStayInTheirFolders) {
   EXPECT_NE(boxes[0].find("|[script\\none.dat]の読み込み失敗"), std::string::npos) << boxes[0];
   EXPECT_TRUE(play.m_commonData.FindArea("s")->GetEntries().empty());
   EXPECT_EQ(Run("LoadCommonDataEx(\"nothing\", \"script\\none.dat\");"), std::vector<std::string>{});
+}
+
+// The saves go through the platform's one writer: a save file that is a link to a file of mode
+// 600 gets the new data in that file, its mode kept; a link that leads a script's chosen path out
+// of its folder is refused, even one naming no file yet (the writer creates what it names).
+TEST_F(CommonDataFileTest, SavesWriteThroughALinkThatStaysInsideAndRefuseOneThatLeadsOut) {
+  struct Case {
+    const char* what;
+    const char* body;
+    const char* link;  // the save file, below the application folder
+  } cases[] = {
+      {"SaveCommonData", "SetCommonData(\"a\", 1); SaveCommonData();", "script/test/main_save.dat"},
+      {"SaveCommonDataEx", "CreateCommonDataArea(\"s\"); SetCommonDataEx(\"s\", \"k\", 2);"
+       "SaveCommonDataEx(\"s\", \"script\\linked.dat\");", "script/linked.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkedTarget target(app.OsPathOf(c.link), app.OsPathOf("script/kept/real.dat"));
+    EXPECT_EQ(Run(c.body), std::vector<std::string>{});
+    EXPECT_EQ(target.Content().compare(0, 11, "COMMON_DATA"), 0);
+    target.ExpectWrittenThrough();
+    std::filesystem::remove(app.OsPathOf(c.link));
+  }
+  TempFolder outside;
+  outside.Write("victim.dat", "not to be written");
+  std::filesystem::create_symlink(outside.OsPathOf("victim.dat"), app.OsPathOf("script/out.dat"));
+  std::filesystem::create_symlink(outside.OsPathOf("new.dat"), app.OsPathOf("script/dangling.dat"));
+  EXPECT_FALSE(IsAllowedCommonDataPath("script\\out.dat"));
+  EXPECT_FALSE(IsAllowedCommonDataPath("script\\dangling.dat"));
+  for (const char* file : {"script\\out.dat", "script\\dangling.dat"}) {
+    const std::string save = "SaveCommonDataEx(\"s\", \"" + std::string(file) + "\");";
+    std::vector<std::string> boxes = Run("CreateCommonDataArea(\"s\"); " + save);
+    ASSERT_EQ(boxes.size(), 1u) << file;
+    EXPECT_NE(boxes[0].find("へは保存できません"), std::string::npos) << boxes[0];
+  }
+  EXPECT_EQ(outside.Read("victim.dat"), "not to be written");
+  EXPECT_FALSE(std::filesystem::exists(outside.OsPathOf("new.dat")));
 }
 
 // Damaged or hostile bytes are refused whole: false, the area empty, no crash.
