@@ -6,12 +6,23 @@
 #         -DREGRESSIONS=<folder> -P run_fuzz_test.cmake
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR}/work)
+# The inputs replayed are named to libFuzzer in the order of their names: read from their
+# folders, they would come in the order of the file system's listing, which differs from one
+# machine to another, and libFuzzer's shuffle of them with it.
 set(inputs)
 foreach(d ${CORPUS} ${REGRESSIONS})
   if(IS_DIRECTORY ${d})
-    list(APPEND inputs ${d})
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${d}/*)
+    list(SORT files)
+    list(APPEND inputs ${files})
   endif()
 endforeach()
+set(replay)
+if(inputs)
+  string(JOIN "," seeds ${inputs})
+  file(WRITE ${DIR}/inputs.txt "${seeds}")
+  set(replay -seed_inputs=@${DIR}/inputs.txt)
+endif()
 # libFuzzer feeds the values that the code compares, addresses among them, back into its
 # mutations: with the address space laid out anew on every start the same seed would not give
 # the same runs, so the target runs without that randomisation where setarch can say so.
@@ -26,7 +37,7 @@ if(SETARCH)
 endif()
 execute_process(
   COMMAND ${fixed} ${TARGET} -seed=${SEED} -runs=${RUNS} -max_total_time=0 -reload=0 -timeout=60
-          -rss_limit_mb=2048 -artifact_prefix=${DIR}/ ${DIR}/work ${inputs}
+          -rss_limit_mb=2048 -artifact_prefix=${DIR}/ ${replay} ${DIR}/work
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${TARGET} failed (${rc}); its input is in ${DIR}")
