@@ -6,7 +6,6 @@
 #include <iterator>
 #include <string>
 
-#include "fuzz/script_limits.h"
 #include "kw_test_support.h"
 #include "platform/cp932.h"
 #include "script/kw_engine.h"
@@ -15,6 +14,8 @@
 namespace {
 
 const char kWorkLimit[] = "実行できる処理の量を超えました";
+// The work limit the script fuzz targets set for each input (fuzz/script_limits.h).
+constexpr uint64_t kFuzzWorkLimit = uint64_t{1} << 20;
 
 // The fuzz targets' limits while it lives; the defaults again afterwards.
 class KwWorkLimit : public ::testing::Test {
@@ -22,7 +23,7 @@ class KwWorkLimit : public ::testing::Test {
   void SetUp() override {
     old_elements_ = kw::get_array_element_limit();
     kw::set_array_element_limit(size_t{1} << 16);  // for each machine, as in the fuzz target
-    StartScriptInput();
+    kw::set_work_limit(kFuzzWorkLimit);
   }
   void TearDown() override {
     kw::set_work_limit(0);
@@ -93,7 +94,7 @@ TEST_F(KwWorkLimit, ItCountsForAllMachinesFromItsSettingAndNotTheHostsValues) {
   kw::value text(types_.get_string_type(), std::u16string(50000, u'x'));
   EXPECT_EQ(text.as_string().size(), 50000u);
   EXPECT_EQ(kw::get_work_left(), UINT64_MAX);
-  StartScriptInput();  // anew
+  kw::set_work_limit(kFuzzWorkLimit);  // anew
   EXPECT_EQ(Run(source), "");
   kw::set_work_limit(0);  // no limit, as in a game
   EXPECT_EQ(Run(source + " loop(200) { let b = a; b[0] = 2; }"), "");
