@@ -15,7 +15,16 @@ XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 ASAN_BUILD ?= build-asan
 ASAN_FLAGS := $(CMAKE_FLAGS) -DQVLAR_SANITIZE=ON -DQVLAR_TSAN=OFF -DQVLAR_FUZZ=OFF -DQVLAR_BENCH=OFF
 
-.PHONY: all deps configure build run stowbox test test-asan bench clean
+# `make fuzz`: the fuzz targets fuzz by time from random seeds (CTest's fuzz tests run a fixed
+# number of runs from a fixed seed instead), FUZZ_SECONDS each, JOBS at once, all of them or
+# those named in FUZZ_TARGETS (e.g. FUZZ_TARGETS="kw_script music_load"). Their work corpora
+# last between runs in FUZZ_DIR, outside the source tree, and what they find is kept in
+# FUZZ_DIR/findings/<target>/ (fuzz/fuzz_by_time.sh).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/*.cpp)))
+FUZZ_DIR ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/qv_lar-fuzz
+
+.PHONY: all deps configure build run stowbox test test-asan fuzz bench clean
 
 all: build
 
@@ -44,6 +53,10 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	fuzz/fuzz_by_time.sh $(abspath $(BUILD)) $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $(XRUN) $$b; done

@@ -1,6 +1,7 @@
 #include "directx/music_audio_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/error_log.h"
@@ -110,11 +111,13 @@ int AudioDataWave::Load(const std::string& name) {
   auto wave = riff::ReadWaveMemory(riff::Bytes(copy_.data(), copy_.size()));
   if (!wave) return 0;
   const riff::WaveFormat& f = wave->format;
-  format_ = snd::PcmFormat::Pcm(f.channels, static_cast<int>(f.samples_per_sec), f.bits_per_sample);
+  // The header's fields are checked before anything is computed from them.
   if (f.format_tag != 1 || (f.channels != 1 && f.channels != 2) ||
-      (f.bits_per_sample != 8 && f.bits_per_sample != 16) || f.samples_per_sec == 0) {
+      (f.bits_per_sample != 8 && f.bits_per_sample != 16) || f.samples_per_sec == 0 ||
+      f.samples_per_sec > INT32_MAX) {
     return 0;
   }
+  format_ = snd::PcmFormat::Pcm(f.channels, static_cast<int>(f.samples_per_sec), f.bits_per_sample);
   pcm_.assign(wave->data.begin(), wave->data.end());
   pcm_.resize(pcm_.size() - pcm_.size() % format_.block_align);
   return pcm_.empty() ? 0 : 1;

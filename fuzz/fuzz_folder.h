@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,7 +14,12 @@
 // Made once per process and set as the application folder; removed with what it holds when the
 // process ends by exit(), as libFuzzer ends a run (its time or run count reached, or the inputs
 // given on the command line tried). A run that ends otherwise (a crash, a timeout or a signal,
-// which libFuzzer ends with _Exit) leaves its folder behind.
+// which libFuzzer ends with _Exit) leaves its folder behind, for the next run to empty.
+//
+// Its path is the same from run to run ("qv_lar_fuzz_<tag>_0"): the path shows in the texts the
+// engine makes, and a name of random letters would make one input's coverage differ from one
+// run to the next. A process holds its folder by a lock on a file beside it, so that runs of
+// one target at the same time (in two build folders) take folders of their own.
 inline const std::string& FuzzAppFolder(const char* tag) {
   struct Folder {
     std::string path;
@@ -25,10 +32,22 @@ inline const std::string& FuzzAppFolder(const char* tag) {
     std::string base = std::filesystem::exists("/dev/shm")
                            ? "/dev/shm"
                            : std::filesystem::temp_directory_path().string();
-    std::string templ = base + "/qv_lar_fuzz_" + tag + "_XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) std::abort();
-    plat::SetAppDirectory(templ);
-    return templ;
+    for (int k = 0; k < 1000; ++k) {
+      const std::string path = base + "/qv_lar_fuzz_" + tag + "_" + std::to_string(k);
+      // Kept open for the life of the process: the lock goes with it, however it ends.
+      const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (lock < 0) continue;
+      if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        close(lock);
+        continue;
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);  // what a crashed run left
+      if (!std::filesystem::create_directory(path, ec)) std::abort();
+      plat::SetAppDirectory(path);
+      return path;
+    }
+    std::abort();
   }()};
   return folder.path;
 }

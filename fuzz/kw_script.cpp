@@ -1,10 +1,11 @@
 // fuzz-libs: qv_script qv_base qv_platform
 // Compiles arbitrary bytes as a KW script and runs it (top level, the usual events, resumes of
-// a suspending built-in) under a step limit: never crash, never hang, never leak.
+// a suspending built-in) under a step and a work limit: never crash, never hang, never leak.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/script_limits.h"
 #include "script/kw_engine.h"
 #include "script/kw_machine.h"
 
@@ -37,8 +38,10 @@ const kw::builtin_entry kTable[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Small enough that a copying loop stays quick; steps bound every loop and recursion.
+  // Steps bound every loop and recursion, the work limit what the steps do (a step may copy,
+  // convert or compare a whole array): together they bound the run, well under a second.
   kw::set_array_element_limit(size_t{1} << 16);  // for each machine
+  StartScriptInput();
   std::string text(reinterpret_cast<const char*>(data), size);
   kw::script_type_manager types;
   kw::script_engine engine(&types, text, 4, kTable);

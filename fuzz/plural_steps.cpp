@@ -6,7 +6,7 @@
 // boss of its first step, which then plays a few frames and is defeated so the next steps
 // come; the boss-step queries run over whatever was read. Inputs with loops or routines are
 // passed over: the machines of a stage and an enemy have no step limit, and running scripts
-// is the script engine's own target.
+// is the script engine's own target; the work limit bounds what the statements do.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_tasks.h"
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/loop_words.h"
+#include "fuzz/script_limits.h"
 #include "platform/app_dir.h"
 #include "platform/message_box.h"
 #include "stg/play/play_start.h"
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)stage_written;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (HasLoopOrRoutine(text)) return 0;
+  StartScriptInput();
   plat::SetDialogsRecorded(true);
   std::vector<std::string> parts;
   size_t from = 0;

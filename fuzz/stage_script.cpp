@@ -5,7 +5,7 @@
 // and event blocks registered in the play's cache, then a few frames of the stage with the
 // enemy, shot and effect managers, and the cache emptied. Inputs with loops or routines are
 // passed over: the machine of a stage has no step limit, and running scripts is the script
-// engine's own target.
+// engine's own target; the work limit bounds what the statements do.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_tasks.h"
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/loop_words.h"
+#include "fuzz/script_limits.h"
 #include "platform/app_dir.h"
 #include "platform/message_box.h"
 #include "stg/play/stage_script_kw.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzTasks* tasks = new FuzzTasks;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (HasLoopOrRoutine(text)) return 0;
+  StartScriptInput();
   plat::SetDialogsRecorded(true);
   const size_t zero = text.find('\0');
   WriteFile(folder + "/s.txt", text.data(), text.size());

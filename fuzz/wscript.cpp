@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/script_limits.h"
 #include "platform/message_box.h"
 #include "script/wscript_base.h"
 
 namespace {
 
-// Steps one run may take here: enough for every statement of a small text, small enough that
-// an endless loop costs a fraction of a millisecond.
-constexpr int64_t kFuzzStepLimit = 20000;
 constexpr int kFrames = 4;
 
 class FuzzHost : public CWScriptBase {
@@ -27,7 +25,7 @@ class FuzzHost : public CWScriptBase {
     RegisterFunction("GetX", 0);
     RegisterFunction("Pick", 2);
     DeclareVariable("RED01", 256);
-    SetStepLimit(kFuzzStepLimit);
+    SetStepLimit(kFuzzWScriptSteps);
   }
   int ExecuteCommand(const std::string& name, const std::vector<std::string>& arguments) override {
     if (name == "Shot") {

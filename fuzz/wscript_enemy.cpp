@@ -3,7 +3,8 @@
 // shot, enemy and effect managers and a task manager, so that its loading, block scans,
 // commands (children, shot scripts, named pending shots, the boss's effects and its dialogue
 // scene), value names, death and its drawing (a failing "@DrawLoop" clears the field from
-// inside the enemy manager's walk) all run without a display, then cleared.
+// inside the enemy manager's walk) all run without a display, then cleared. Every script runs
+// under a low step limit, so that loops end soon.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,12 +12,19 @@
 
 #include "base/task_manager.h"
 #include "fuzz/fuzz_tasks.h"
+#include "fuzz/script_limits.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/stg_task_shot.h"
 #include "stg/world/enemy_script_w.h"
 #include "stg/world/stg_task_effect.h"
 #include "stg/world/stg_task_enemy.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Every script made here: the boss, its children and its shots.
+  CScriptBase::SetDefaultStepLimit(kFuzzWScriptSteps);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CSTGSystem* play = new CSTGSystem;

@@ -33,6 +33,10 @@ struct PcmFormat {
   uint16_t block_align = 0;
   uint16_t bits_per_sample = 0;
 
+  // Plain PCM samples, the block alignment and the byte rate computed from the fields. Any ints
+  // are taken: a value that does not fit its field (a negative one too), and a block alignment
+  // or byte rate that would not, leave the field 0, so that IsSupportedFormat refuses the
+  // result rather than a truncated value passing it.
   static PcmFormat Pcm(int channels, int rate, int bits);
 };
 

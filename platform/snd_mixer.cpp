@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/snd_device.h"
 
@@ -14,6 +15,12 @@ namespace {
 constexpr uint32_t kMinRate = 100;
 constexpr uint32_t kMaxRate = 200000;
 
+// v when it fits a field of type T, else 0.
+template <typename T>
+T FieldOf(int64_t v) {
+  return v >= 0 && v <= static_cast<int64_t>(std::numeric_limits<T>::max()) ? static_cast<T>(v) : 0;
+}
+
 }  // namespace
 
 float GainOfVolume(int volume) {
@@ -25,11 +32,12 @@ float GainOfVolume(int volume) {
 PcmFormat PcmFormat::Pcm(int channels, int rate, int bits) {
   PcmFormat f;
   f.format_tag = 1;
-  f.channels = static_cast<uint16_t>(channels);
-  f.samples_per_sec = static_cast<uint32_t>(rate);
-  f.bits_per_sample = static_cast<uint16_t>(bits);
-  f.block_align = static_cast<uint16_t>(channels * bits / 8);
-  f.avg_bytes_per_sec = f.samples_per_sec * f.block_align;
+  f.channels = FieldOf<uint16_t>(channels);
+  f.samples_per_sec = FieldOf<uint32_t>(rate);
+  f.bits_per_sample = FieldOf<uint16_t>(bits);
+  // From the fields, in 64 bits: no product of them overflows.
+  f.block_align = FieldOf<uint16_t>(int64_t{f.channels} * f.bits_per_sample / 8);
+  f.avg_bytes_per_sec = FieldOf<uint32_t>(int64_t{f.samples_per_sec} * f.block_align);
   return f;
 }
 

@@ -1,5 +1,6 @@
 #include "script/kw_core_builtins.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "script/kw_machine.h"
@@ -36,7 +37,10 @@ constexpr uint64_t kMaxCompareVisits = uint64_t{1} << 24;
 
 enum { compare_failed = 2 };
 
-int compare_values(script_machine* m, const value& a, const value& b, uint64_t* visits) {
+// max_visits: kMaxCompareVisits, or less when the work limit leaves less; past the latter the
+// comparison fails without an error of its own, and the count of its visits throws.
+int compare_values(script_machine* m, const value& a, const value& b, uint64_t* visits,
+                   uint64_t max_visits) {
   type_data* t = a.get_type();
   if (t != b.get_type()) {
     m->raise_error(text(msg::compare_types));
@@ -56,11 +60,11 @@ int compare_values(script_machine* m, const value& a, const value& b, uint64_t* 
       uint32_t nb = b.length_as_array();
       uint32_t n = na < nb ? na : nb;
       for (uint32_t i = 0; i < n; ++i) {
-        if (++*visits > kMaxCompareVisits) {
-          m->raise_error(text(msg::compare_too_large));
+        if (++*visits > max_visits) {
+          if (max_visits == kMaxCompareVisits) m->raise_error(text(msg::compare_too_large));
           return compare_failed;
         }
-        int r = compare_values(m, a.index_as_array(i), b.index_as_array(i), visits);
+        int r = compare_values(m, a.index_as_array(i), b.index_as_array(i), visits, max_visits);
         if (r != 0) return r;
       }
       return na < nb ? -1 : (na > nb ? 1 : 0);
@@ -309,7 +313,9 @@ value* concatenate(value* result, script_machine* m, int, value* argv) {
 
 value* compare(value* result, script_machine* m, int, value* argv) {
   uint64_t visits = 0;
-  int r = compare_values(m, argv[0], argv[1], &visits);
+  int r = compare_values(m, argv[0], argv[1], &visits,
+                         std::min(kMaxCompareVisits, get_work_left()));
+  count_work(visits);
   if (r == compare_failed) {
     *result = value();
     return result;

@@ -115,7 +115,14 @@ __attribute__((noinline)) KW_COLD_CALL void grow_stack(script_machine::value_sta
 }
 
 msg limit_message(const script_limit_error& e) {
-  return e.kind() == script_limit_error::array_storage ? msg::array_storage : msg::array_nesting;
+  switch (e.kind()) {
+    case script_limit_error::array_storage:
+      return msg::array_storage;
+    case script_limit_error::array_nesting:
+      return msg::array_nesting;
+    default:
+      return msg::work_limit;
+  }
 }
 
 }  // namespace

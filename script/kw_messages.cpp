@@ -50,6 +50,7 @@ constexpr message_row kMessages[] = {
     {msg::call_too_deep, "呼び出しの階層が深すぎます"},
     {msg::too_many_environments, "実行中のタスクや呼び出しが多すぎます"},
     {msg::step_limit, "実行できる手順の数を超えました"},
+    {msg::work_limit, "実行できる処理の量を超えました"},
     {msg::interrupted, "終了の指示でスクリプトの実行を止めました"},
     {msg::stack_fault, "スクリプトの実行位置が壊れました"},
     {msg::array_storage, "配列に使うメモリが多すぎます"},

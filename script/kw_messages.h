@@ -46,6 +46,7 @@ enum class msg {
   call_too_deep,
   too_many_environments,
   step_limit,
+  work_limit,
   interrupted,
   stack_fault,
   array_storage,

@@ -41,6 +41,8 @@ size_t g_live_elements = 0;
 size_t g_element_limit = kDefaultArrayElementLimit;
 // Capacities double from 4, so no request passes 2^31 elements (uint32 counts stay exact).
 constexpr size_t kElementLimitCeiling = size_t{1} << 31;
+uint64_t g_work_limit = 0;
+uint64_t g_work_done = 0;
 
 }  // namespace
 
@@ -60,10 +62,13 @@ void drop(array_account* a) {
   if (--a->holds == 0) delete a;
 }
 
+bool counting_work() { return g_work_limit != 0 && g_current_account != &g_host_account; }
+
 value* grow_storage(array_account* account, value* old, uint32_t old_capacity, uint32_t new_capacity) {
   size_t delta = size_t{new_capacity} - old_capacity;
   if (new_capacity > kElementLimitCeiling || account->live + delta > g_element_limit)
     throw script_limit_error(script_limit_error::array_storage);
+  count_work(new_capacity);
   // Handles are trivially relocatable (a tag and a payload), so the storage moves with realloc.
   void* p = std::realloc(old, size_t{new_capacity} * sizeof(value));
   if (p == nullptr) throw script_limit_error(script_limit_error::array_storage);
@@ -109,7 +114,14 @@ void check_depth(uint32_t depth) {
 }  // namespace
 
 const char* script_limit_error::what() const noexcept {
-  return kind_ == array_storage ? "array storage limit" : "array nesting limit";
+  switch (kind_) {
+    case array_storage:
+      return "array storage limit";
+    case array_nesting:
+      return "array nesting limit";
+    default:
+      return "work limit";
+  }
 }
 
 void set_array_element_limit(size_t elements) {
@@ -117,6 +129,22 @@ void set_array_element_limit(size_t elements) {
 }
 size_t get_array_element_limit() { return g_element_limit; }
 size_t get_live_array_elements() { return g_live_elements; }
+
+void set_work_limit(uint64_t elements) {
+  g_work_limit = elements;
+  g_work_done = 0;
+}
+
+void count_work(uint64_t elements) {
+  if (!counting_work()) return;
+  g_work_done += elements;
+  if (g_work_done > g_work_limit) throw script_limit_error(script_limit_error::work);
+}
+
+uint64_t get_work_left() {
+  if (!counting_work()) return UINT64_MAX;
+  return g_work_done < g_work_limit ? g_work_limit - g_work_done : 0;
+}
 
 array_account* new_array_account() { return new array_account{0, 1}; }
 void release_array_account(array_account* account) { drop(account); }
@@ -267,6 +295,7 @@ void value::concatenate(const value& other) {
   if (body_->length == 0) body_->type = s->type;
   if (s->length == 0) return;
   reserve_elements(body_->length + s->length);
+  count_work(s->length);
   value* dst = body_->elements + body_->length;
   if (s->holds_arrays) {
     for (uint32_t i = 0; i < s->length; ++i) new (&dst[i]) value(s->elements[i]);
@@ -313,8 +342,8 @@ bool is_string_type(const type_data* t) {
 // shown or parsed, and a runaway script must not take the process down through it.
 constexpr size_t kMaxConvertedText = size_t{1} << 24;
 
-void append_text(const value& v, wide_string& out) {
-  if (out.size() >= kMaxConvertedText) return;
+void append_text(const value& v, wide_string& out, size_t cap) {
+  if (out.size() >= cap) return;
   type_data* t = v.get_type();
   if (t == nullptr) {
     out += u"(VOID)";
@@ -339,9 +368,9 @@ void append_text(const value& v, wide_string& out) {
         return;
       }
       out += u'[';
-      for (uint32_t i = 0; i < n && out.size() < kMaxConvertedText; ++i) {
+      for (uint32_t i = 0; i < n && out.size() < cap; ++i) {
         if (i > 0) out += u',';
-        append_text(v.index_as_array(i), out);
+        append_text(v.index_as_array(i), out, cap);
       }
       out += u']';
       return;
@@ -405,8 +434,12 @@ char16_t value::as_char() const {
 }
 
 wide_string value::as_string() const {
+  // A conversion that the work limit cuts short stops one character past it, and then throws.
+  const uint64_t left = get_work_left();
+  const size_t cap = left < kMaxConvertedText ? static_cast<size_t>(left) + 1 : kMaxConvertedText;
   wide_string out;
-  append_text(*this, out);
+  append_text(*this, out, cap);
+  count_work(out.size());
   return out;
 }
 

@@ -58,7 +58,7 @@ class script_type_manager {
 // except through host code that builds values outside a machine.
 class script_limit_error : public std::exception {
  public:
-  enum limit_kind { array_storage, array_nesting };
+  enum limit_kind { array_storage, array_nesting, work };
   explicit script_limit_error(limit_kind kind) : kind_(kind) {}
   limit_kind kind() const { return kind_; }
   const char* what() const noexcept override;
@@ -81,6 +81,20 @@ size_t get_array_element_limit();
 // Element slots currently allocated by all live arrays (their capacities), for tests and
 // benchmarks.
 size_t get_live_array_elements();
+
+// Work that the value operations of machines may do, counted in elements: slots allocated,
+// elements copied, characters converted to text and elements compared. Setting it starts the
+// count anew; it holds for all machines together (a host's own value operations, outside every
+// machine, are not counted), and past it an operation throws script_limit_error(work), which the
+// running machine turns into its error. The step limit bounds how often a script's words run,
+// this bounds what they do: one word may copy or convert a whole array. Tests and fuzz targets
+// set it; a game never does (0: no limit), its scripts run on until their end, an error or the
+// quit request.
+void set_work_limit(uint64_t elements);
+// For operations beyond this layer that visit elements: counts them against the limit (and
+// throws past it), and tells how many more the running machine may take.
+void count_work(uint64_t elements);
+uint64_t get_work_left();
 
 // The element storage of the arrays made while it was current. It lives while its maker or any
 // array it counts holds it.

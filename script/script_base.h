@@ -199,6 +199,9 @@ class CScriptBase {
   bool GetVariable(const std::string& name, double* value) const;
   // The limit of one run (kDefaultStepLimit); tests and fuzzing lower it.
   void SetStepLimit(int64_t limit) { stepLimit_ = limit; }
+  // The limit every script made from now on starts with: a fuzz target whose scripts the game's
+  // objects make (an enemy's children, its shots) lowers it for all of them. A game never does.
+  static void SetDefaultStepLimit(int64_t limit) { defaultStepLimit_ = limit; }
   // True once a run was stopped because the program is to end: its error went to the log, not
   // into a box.
   bool WasInterrupted() const { return interrupted_; }
@@ -314,6 +317,7 @@ class CScriptBase {
   bool loaded_ = false;  // the last load succeeded
   int depth_ = 0;
   int64_t steps_ = 0;
-  int64_t stepLimit_ = kDefaultStepLimit;
+  static inline int64_t defaultStepLimit_ = kDefaultStepLimit;
+  int64_t stepLimit_ = defaultStepLimit_;
   bool interrupted_ = false;
 };

@@ -5,6 +5,8 @@
 #include "base/archive_list.h"
 #include "base/config_midi_port.h"
 #include "base/pack_writer.h"
+#include "base/text_util.h"
+#include "directx/direct_audio_texts.h"
 #include "directx/direct_sound.h"
 #include "directx/music_test_support.h"
 #include "platform/message_box.h"
@@ -259,6 +261,54 @@ TEST(DirectAudioWave, WaveFilesPlayAsWaveSegmentsWithRepeats) {
   device->Render(out.data(), 16);
   EXPECT_FALSE(w->IsPlaying());
   EXPECT_EQ(Peak(out, 8, 16), 0);
+}
+
+// A WAVE file's header with these fields, and a few bytes of samples.
+Bytes WaveHeader(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+  Bytes b = {'R', 'I', 'F', 'F'};
+  soundtest::Put32(b, 4 + 8 + 16 + 8 + 64);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  soundtest::Put32(b, 16);
+  soundtest::Put16(b, tag);
+  soundtest::Put16(b, channels);
+  soundtest::Put32(b, rate);
+  soundtest::Put32(b, 0);  // bytes a second and block alignment: never read
+  soundtest::Put16(b, 0);
+  soundtest::Put16(b, bits);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  soundtest::Put32(b, 64);
+  b.insert(b.end(), 64, 0x40);
+  return b;
+}
+
+TEST(DirectAudioWave, HeadersOfUnsupportedFormatsAreRefusedBeforeAnySizeIsComputed) {
+  CError log;
+  soundtest::AppFolder folder;
+  auto device = snd::Device::OpenManual();
+  CDirectAudio audio(*device, "");
+  struct Case { const char* file; Bytes bytes; };
+  const std::vector<Case> cases = {
+      // A fuzz finding: 65533 channels of 58640 bits, whose block size passes the range of int.
+      {"finding.wav", soundtest::ReadFile(std::string(QV_TEST_SOURCE_DIR) +
+                                          "/fuzz/regressions/music_load/wave_65533_channels_58640_bits.wav")},
+      {"pcm_huge.wav", WaveHeader(1, 65533, 22050, 58640)},
+      {"channels.wav", WaveHeader(1, 65535, 22050, 16)},
+      {"bits.wav", WaveHeader(1, 2, 22050, 65535)},
+      {"rate.wav", WaveHeader(1, 2, 0xFFFFFFFFu, 16)},
+      {"no_rate.wav", WaveHeader(1, 2, 0, 16)},
+      {"adpcm.wav", WaveHeader(2, 2, 22050, 16)},
+  };
+  for (const Case& c : cases) {
+    folder.Write(c.file, c.bytes);
+    log.ClearLines();
+    EXPECT_EQ(audio.LoadAudio(c.file), 0) << c.file;
+    EXPECT_EQ(audio.FindAudio(c.file), nullptr) << c.file;
+    EXPECT_EQ(log.GetLines(), std::vector<std::string>{FillText(AudioText::kUnsupported, {c.file})})
+        << c.file;
+  }
+  // The same header with sound fields loads.
+  folder.Write("fine.wav", WaveHeader(1, 2, 22050, 16));
+  EXPECT_EQ(audio.LoadAudio("fine.wav"), 1);
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ using namespace soundtest;
 class DirectSoundTest : public SoundTest {
  protected:
   Bytes ShortWave() { return Wave(2, 44100, 16, Pcm16({100, -100, 200, -200, 300, -300})); }
+  // A fuzz finding kept among the music layer's regression inputs.
+  static Bytes HugeFieldsWave() {
+    return ReadFile(std::string(QV_TEST_SOURCE_DIR) +
+                    "/fuzz/regressions/music_load/wave_65533_channels_58640_bits.wav");
+  }
 };
 
 TEST_F(DirectSoundTest, SilentDataLoopsFromTheStart) {
@@ -147,6 +152,9 @@ TEST_F(DirectSoundTest, BrokenAndUnsupportedFilesAreRefused) {
       {"mp3wave.wav", Wave(2, 0, 16, Bytes(64, 0), 30, 0x55), true},
       {"tiny.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0, 0,
                     0, 0, 0x55, 0}, true},
+      // 65533 channels of 58640 bits: the fields are checked before any size is computed.
+      {"huge_fields.wav", HugeFieldsWave(), false},
+      {"huge_fields_streamed.wav", [] { Bytes b = HugeFieldsWave(); b.resize(2'000'000); return b; }(), false},
       {"bad.ogg", {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5}, false},
       {"cut.ogg", [] {
          Bytes b = ReadFile(std::string(QV_TEST_SOURCE_DIR) + "/tests/directx/data/tone4s.ogg");

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/snd_device.h"
@@ -184,6 +186,39 @@ TEST(SndMixer, RefusesFormatsAndSizesItCannotPlay) {
                         Case{bad_avg, 600, false}}) {
     EXPECT_EQ(dev->CreateBuffer(c.f, c.bytes) != nullptr, c.ok)
         << c.f.channels << " " << c.f.samples_per_sec << " " << c.f.bits_per_sample;
+  }
+}
+
+TEST(SndMixer, PcmFormatsOfAnyIntsHoldTheirValuesOrZero) {
+  const int kMax = std::numeric_limits<int>::max();
+  const int kMin = std::numeric_limits<int>::min();
+  const uint32_t kMaxRate = static_cast<uint32_t>(kMax);
+  // What Pcm is given; the fields it gives: channels, rate, bits, block alignment, byte rate.
+  struct Case { int channels, rate, bits; uint32_t want[5]; bool supported; };
+  for (const Case& c : {
+           Case{2, 44100, 16, {2, 44100, 16, 4, 176400}, true},
+           Case{1, 22050, 8, {1, 22050, 8, 1, 22050}, true},
+           // A WAVE header's 65533 channels of 58640 bits: the block does not fit its field.
+           Case{65533, 16230877, 58640, {65533, 16230877, 58640, 0, 0}, false},
+           Case{65535, kMax, 65535, {65535, kMaxRate, 65535, 0, 0}, false},
+           // Values beyond their fields, or negative: 0, never a truncated value.
+           Case{65538, 44100, 16, {0, 44100, 16, 0, 0}, false},
+           Case{2, 44100, 65552, {2, 44100, 0, 0, 0}, false},
+           Case{-2, 44100, -16, {0, 44100, 0, 0, 0}, false},
+           Case{2, -44100, 16, {2, 0, 16, 4, 0}, false},
+           Case{kMin, kMin, kMin, {0, 0, 0, 0, 0}, false},
+           Case{kMax, kMax, kMax, {0, kMaxRate, 0, 0, 0}, false},
+           // A byte rate past 32 bits.
+           Case{2, kMax, 16, {2, kMaxRate, 16, 4, 0}, false},
+       }) {
+    const PcmFormat p = PcmFormat::Pcm(c.channels, c.rate, c.bits);
+    const std::string what = std::to_string(c.channels) + " " + std::to_string(c.rate) + " " +
+                             std::to_string(c.bits);
+    EXPECT_EQ(p.format_tag, 1) << what;
+    const uint32_t got[5] = {p.channels, p.samples_per_sec, p.bits_per_sample, p.block_align,
+                             p.avg_bytes_per_sec};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], c.want[i]) << what << " field " << i;
+    EXPECT_EQ(snd::IsSupportedFormat(p), c.supported) << what;
   }
 }
 
