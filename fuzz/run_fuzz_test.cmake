@@ -5,10 +5,15 @@
 #   cmake -DTARGET=<program> -DDIR=<folder> -DRUNS=<n> -DSEED=<n> -DCORPUS=<folder>
 #         -DREGRESSIONS=<folder> -P run_fuzz_test.cmake
 file(REMOVE_RECURSE ${DIR})
-file(MAKE_DIRECTORY ${DIR}/work)
-# The inputs replayed are named to libFuzzer in the order of their names: read from their
-# folders, they would come in the order of the file system's listing, which differs from one
-# machine to another, and libFuzzer's shuffle of them with it.
+file(MAKE_DIRECTORY ${DIR}/work ${DIR}/inputs)
+# Nothing of where the build or the sources lie reaches the target: libFuzzer feeds the bytes
+# the code compares (paths among them) and, with its stack laid out below the command line and
+# the environment, the addresses of locals back into its mutations, so a longer folder name
+# alone would give other runs. The target therefore starts in its folder under a fixed name,
+# with relative paths of fixed lengths and an environment of its own.
+# The inputs replayed are copied in the order of their names: read from their folders, they
+# would come in the order of the file system's listing, which differs from one machine to
+# another, and libFuzzer's shuffle of them with it.
 set(inputs)
 foreach(d ${CORPUS} ${REGRESSIONS})
   if(IS_DIRECTORY ${d})
@@ -18,15 +23,24 @@ foreach(d ${CORPUS} ${REGRESSIONS})
   endif()
 endforeach()
 set(replay)
-if(inputs)
-  string(JOIN "," seeds ${inputs})
+set(seeds)
+set(i 0)
+foreach(f ${inputs})
+  string(LENGTH "0000${i}" n)
+  math(EXPR from "${n} - 5")
+  string(SUBSTRING "0000${i}" ${from} 5 name)
+  file(COPY_FILE ${f} ${DIR}/inputs/${name})
+  list(APPEND seeds inputs/${name})
+  math(EXPR i "${i} + 1")
+endforeach()
+if(seeds)
+  string(JOIN "," seeds ${seeds})
   file(WRITE ${DIR}/inputs.txt "${seeds}")
-  set(replay -seed_inputs=@${DIR}/inputs.txt)
+  set(replay -seed_inputs=@inputs.txt)
 endif()
-# libFuzzer feeds the values that the code compares, addresses among them, back into its
-# mutations: with the address space laid out anew on every start the same seed would not give
-# the same runs, so the target runs without that randomisation where setarch can say so.
-# -reload=0: the work folder is read once, never again on the clock.
+file(CREATE_LINK ${TARGET} ${DIR}/fuzz SYMBOLIC)
+# Without address randomisation where setarch can say so: with the address space laid out anew
+# on every start the same seed would not give the same runs.
 set(fixed)
 find_program(SETARCH setarch)
 if(SETARCH)
@@ -35,9 +49,21 @@ if(SETARCH)
     set(fixed ${SETARCH} -R)
   endif()
 endif()
+# Nothing on the clock may reach the runs, or a busy machine would fuzz other inputs than an idle
+# one (seen: the same seed gave other features under load):
+# - -reload=0: the work folder is read once, never again every second;
+# - -purge_allocator_interval=-1: libFuzzer would hand the allocator's free memory back every
+#   second, and the addresses given out after it (which the code compares, and libFuzzer feeds
+#   back) would follow the clock;
+# - allocator_release_to_os_interval_ms=-1: the sanitizer's allocator, releasing its free pages
+#   every five seconds, reorders its free chunks on the way, with the same effect.
+find_program(ENV_PROGRAM env REQUIRED)
 execute_process(
-  COMMAND ${fixed} ${TARGET} -seed=${SEED} -runs=${RUNS} -max_total_time=0 -reload=0 -timeout=60
-          -rss_limit_mb=2048 -artifact_prefix=${DIR}/ ${replay} ${DIR}/work
+  COMMAND ${ENV_PROGRAM} -i QVLAR_DIALOGS=log ASAN_OPTIONS=allocator_release_to_os_interval_ms=-1
+          ${fixed} ./fuzz -seed=${SEED} -runs=${RUNS} -max_total_time=0 -reload=0
+          -purge_allocator_interval=-1 -timeout=60 -rss_limit_mb=2048 -artifact_prefix=./
+          ${replay} work
+  WORKING_DIRECTORY ${DIR}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${TARGET} failed (${rc}); its input is in ${DIR}")
