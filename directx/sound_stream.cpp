@@ -92,7 +92,14 @@ void SoundDataStreamBase::StartLocked(int loopCount, double loopStart, double lo
   // from an earlier play; the thread then goes on with half 1 at the start notification.
   FillHalf(0, true);
   events_.EnterWaiter();
-  thread_ = std::thread([this] { ThreadMain(); });
+  // Play returns once the new thread waits for its first notification, and until then nothing
+  // of the stream is touched here: this thread and the stream's never run the stream's code side
+  // by side, so that even what instrumented builds keep for all threads at once (a sanitizer's
+  // type cache, the coverage counters) comes out the same on every run.
+  plat::EventGroup& events = events_;
+  std::thread thread([this] { ThreadMain(); });
+  events.WaitQuiet();
+  thread_ = std::move(thread);
   // Always looping: a single play is ended by the thread once its sound has been heard to the
   // end, so a stream played once plays whole.
   buffer_->Play(true);
@@ -146,14 +153,17 @@ void SoundDataStreamBase::ThreadMain() {
 }
 
 bool SoundDataStreamBase::StopStream() {
+  // Taken before the stop: from the stop notification until the thread has ended, this thread
+  // touches nothing of the stream (see StartLocked).
+  std::thread& thread = thread_;
   {
     std::lock_guard guard(lock_);
-    if (playing_ == 0 || !thread_.joinable() || !buffer_) return false;
+    if (playing_ == 0 || !thread.joinable() || !buffer_) return false;
     playing_ = 0;
     buffer_->Stop();  // the stop notification wakes the thread
   }
   // Outside the lock, so a refill in progress (which reads the flag under it) finishes first.
-  thread_.join();
+  thread.join();
   buffer_->SetPosition(0);
   Rewind();
   return true;

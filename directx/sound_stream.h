@@ -4,7 +4,8 @@
 //
 // States: idle (flag 0, no thread), playing (flag 1, thread running), ended (flag 0, the thread
 // ended by itself at the end of a single play, not yet joined). Play joins an ended thread
-// before it starts a new one; Stop and destruction join a running one.
+// before it starts a new one, and returns once the new one waits for its first notification;
+// Stop and destruction join a running one.
 #pragma once
 
 #include <chrono>
@@ -32,6 +33,9 @@ class SoundDataStreamBase : public SoundDataBase {
 
   // For tests: waits until the thread has handled every notification signalled so far.
   bool WaitForRefills(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // For tests: the notifications' events. Their WaitQuiet is the same wait as WaitForRefills,
+  // and touches nothing of the stream while its thread runs.
+  plat::EventGroup& Events() { return events_; }
   int32_t GetHalfSize() const { return halfSize_; }
 
  protected:

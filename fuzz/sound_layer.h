@@ -1,7 +1,11 @@
 // A sound layer on a device nobody renders but the fuzz target, in its own application folder:
 // a file of the input's bytes is loaded as a sound effect, played with loop settings from the
 // input for a few seconds of rendering (every streaming refill waited for), stopped and
-// deleted.
+// deleted. The stream's thread and this one take turns: this one acts only while the thread
+// waits for a notification (or has ended), and waits, touching nothing of the stream, while the
+// thread runs. Code run by both side by side would take paths that follow the threads' timing in
+// the instrumented build (a check that hits or misses a sanitizer cache that all threads share),
+// and an input would cover other code from run to run.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include "directx/sound_stream.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/snd_device.h"
+#include "platform/sync.h"
 
 class FuzzSoundLayer {
  public:
@@ -32,6 +37,7 @@ class FuzzSoundLayer {
     std::ofstream(folder_ + "/" + name, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     if (sound_.LoadSound(name) != 1) return;
+    plat::EventGroup* events = StreamEvents();
     uint8_t k[4] = {};
     if (knob_bytes > 0) std::memcpy(k, knobs, std::min(knob_bytes, sizeof k));
     // Once, twice, or endless; loop points anywhere in the first seconds, also reversed.
@@ -42,7 +48,10 @@ class FuzzSoundLayer {
     std::vector<int16_t> out(kBlockFrames * 2);
     for (int i = 0; i < kBlocks; ++i) {
       sound_.GetDevice()->Render(out.data(), kBlockFrames);
-      WaitForStreams();
+      // The notifications of the block woke the thread: from here until it is quiet again,
+      // nothing but its events is touched. A refill that has not ended in a minute, on the
+      // busiest machine, is a hang.
+      if (events != nullptr && !events->WaitQuiet(std::chrono::seconds(60))) std::abort();
       if (i == 2 && (k[3] & 1) != 0) sound_.StopSound("f");
       if (i == 3 && (k[3] & 2) != 0) sound_.PlaySound("f", loops, k[2] / 64.0, k[1] / 64.0);
     }
@@ -54,13 +63,13 @@ class FuzzSoundLayer {
   static constexpr int kBlockFrames = 22050;
   static constexpr int kBlocks = 6;
 
-  void WaitForStreams() {
+  // The events of the sound loaded when it is a stream (taken before it plays, while no thread
+  // runs), else null.
+  plat::EventGroup* StreamEvents() {
     for (const auto& s : sound_.GetSounds()) {
-      if (auto* stream = dynamic_cast<SoundDataStreamBase*>(s.get())) {
-        // A refill that has not ended in a minute, on the busiest machine, is a hang.
-        if (!stream->WaitForRefills(std::chrono::seconds(60))) std::abort();
-      }
+      if (auto* stream = dynamic_cast<SoundDataStreamBase*>(s.get())) return &stream->Events();
     }
+    return nullptr;
   }
 
   std::string folder_;

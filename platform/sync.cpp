@@ -48,11 +48,18 @@ void EventGroup::LeaveWaiter() {
   changed_.notify_all();
 }
 
+bool EventGroup::QuietLocked() const {
+  return waiters_in_ == 0 || (order_.empty() && waiters_blocked_ >= waiters_in_);
+}
+
 bool EventGroup::WaitQuiet(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] {
-    return waiters_in_ == 0 || (order_.empty() && waiters_blocked_ >= waiters_in_);
-  });
+  return changed_.wait_for(lock, timeout, [&] { return QuietLocked(); });
+}
+
+void EventGroup::WaitQuiet() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return QuietLocked(); });
 }
 
 }  // namespace plat

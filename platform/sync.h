@@ -50,8 +50,13 @@ class EventGroup {
   // Blocks until no waiter is in, or no event is signalled and the waiter sits in WaitAny; false
   // when the timeout passes first. Tests use it to let a stream finish its refills.
   bool WaitQuiet(std::chrono::milliseconds timeout);
+  // The same without a timeout, for a waiter sure to get there: a thread just started whose
+  // first step is WaitAny.
+  void WaitQuiet();
 
  private:
+  bool QuietLocked() const;
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<bool> signalled_;

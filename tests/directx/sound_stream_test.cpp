@@ -196,6 +196,15 @@ TEST_F(OggStreamTest, APlayWhileItPlaysIsIgnoredAndAStopRewinds) {
   for (size_t i = 0; i < 100; ++i) ASSERT_EQ(At(out, i), ref_[i]);
 }
 
+TEST_F(OggStreamTest, PlayReturnsWithItsThreadWaitingForTheFirstNotification) {
+  for (int i = 0; i < 10; ++i) {
+    ds_->PlaySound("a", -1, 0, 0);
+    // Quiet at once: nothing of the thread's start is left to run beside the caller.
+    ASSERT_TRUE(ogg_->Events().WaitQuiet(std::chrono::milliseconds(0))) << i;
+    ds_->StopSound("a");
+  }
+}
+
 // A 5.1 file plays mixed down to stereo: its tone in the front left channel is heard on the
 // left only.
 TEST_F(SoundTest, ASixChannelOggStreamPlaysMixedDownToStereo) {

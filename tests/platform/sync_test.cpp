@@ -49,4 +49,20 @@ TEST(Sync, WaitQuietWaitsUntilTheWaiterHasHandledEverySignal) {
   EXPECT_TRUE(g.WaitQuiet(0ms));
 }
 
+TEST(Sync, WaitQuietWithoutATimeoutReturnsOnceAStartedWaiterWaits) {
+  plat::EventGroup g(1);
+  std::atomic<bool> started{false};
+  g.EnterWaiter();
+  std::thread t([&] {
+    std::this_thread::sleep_for(20ms);  // a slow start, which the wait must not miss
+    started = true;
+    g.WaitAny();
+    g.LeaveWaiter();
+  });
+  g.WaitQuiet();
+  EXPECT_TRUE(started.load());
+  g.Set(0);
+  t.join();
+}
+
 }  // namespace
