@@ -1,11 +1,13 @@
 // A private application folder for a fuzz target, in memory-backed storage when there is some.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -20,6 +22,23 @@
 // engine makes, and a name of random letters would make one input's coverage differ from one
 // run to the next. A process holds its folder by a lock on a file beside it, so that runs of
 // one target at the same time (in two build folders) take folders of their own.
+// Removes `path` with all it holds from a child process. The removal allocates as much as the
+// folder holds, which is whatever a crashed run left; done here it would move the addresses of
+// everything the target allocates after it, and libFuzzer, which feeds back the values the code
+// compares, would fuzz other inputs after a crash than after a clean end.
+inline void RemoveInAChild(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    _exit(0);
+  }
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (child < 0 || !WIFEXITED(status)) std::abort();
+}
+
 inline const std::string& FuzzAppFolder(const char* tag) {
   struct Folder {
     std::string path;
@@ -41,8 +60,8 @@ inline const std::string& FuzzAppFolder(const char* tag) {
         close(lock);
         continue;
       }
+      RemoveInAChild(path);  // what a crashed run left
       std::error_code ec;
-      std::filesystem::remove_all(path, ec);  // what a crashed run left
       if (!std::filesystem::create_directory(path, ec)) std::abort();
       plat::SetAppDirectory(path);
       return path;

@@ -56,12 +56,23 @@ endif()
 #   second, and the addresses given out after it (which the code compares, and libFuzzer feeds
 #   back) would follow the clock;
 # - allocator_release_to_os_interval_ms=-1: the sanitizer's allocator, releasing its free pages
-#   every five seconds, reorders its free chunks on the way, with the same effect.
+#   every five seconds, reorders its free chunks on the way, with the same effect;
+# - -print_funcs=0: naming each newly covered function asks the symbolizer, a process of its own,
+#   and reads its answers through a pipe into buffers the sanitizer maps as the pieces arrive;
+#   naming them or not was seen to change the inputs fuzzed, so how fast that process answers
+#   must not reach the runs. A failure's report still names its functions;
+# - -rss_limit_mb=0: libFuzzer would watch the memory from a thread of its own that starts and
+#   wakes when the scheduler lets it; with it, under load most runs took other inputs than on an
+#   idle machine, and without it none did. One allocation over 2 GB still fails the test
+#   (-malloc_limit_mb), and a leak fails it at the end of its input;
+# - OMP_NUM_THREADS=1: the synthesizer library loads its sound font through OpenMP, whose
+#   workers, one a core, would start and allocate when the scheduler lets them.
 find_program(ENV_PROGRAM env REQUIRED)
 execute_process(
-  COMMAND ${ENV_PROGRAM} -i QVLAR_DIALOGS=log ASAN_OPTIONS=allocator_release_to_os_interval_ms=-1
+  COMMAND ${ENV_PROGRAM} -i QVLAR_DIALOGS=log OMP_NUM_THREADS=1 ASAN_OPTIONS=allocator_release_to_os_interval_ms=-1
           ${fixed} ./fuzz -seed=${SEED} -runs=${RUNS} -max_total_time=0 -reload=0
-          -purge_allocator_interval=-1 -timeout=60 -rss_limit_mb=2048 -artifact_prefix=./
+          -purge_allocator_interval=-1 -print_funcs=0 -timeout=60 -rss_limit_mb=0 -malloc_limit_mb=2048
+          -artifact_prefix=./
           ${replay} work
   WORKING_DIRECTORY ${DIR}
   RESULT_VARIABLE rc)
