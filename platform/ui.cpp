@@ -977,8 +977,7 @@ void ListView::SyncSelectionToPeer() {
   if (view_ == nullptr) return;
   GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view_));
   gtk_tree_selection_unselect_all(sel);
-  for (int r = 0; r < RowCount(); ++r) {
-    if (!rows_[static_cast<size_t>(r)].selected) continue;
+  for (int r : SelectedRows()) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(r, -1);
     gtk_tree_selection_select_path(sel, path);
     gtk_tree_path_free(path);

@@ -106,12 +106,13 @@ bool WholeFileWriter::Open(const std::string& os_path) {
     return false;
   }
   const unsigned mode = exists ? 0600 : 0666;
-  const bool unnamed = !g_force_named.load() && OpenUnnamed(mode);
+  const bool force_named = g_force_named.load();
+  const bool unnamed = !force_named && OpenUnnamed(mode);
   if (!unnamed) {
     // Only a file system without O_TMPFILE sends the write to the fallback; any other refusal
     // (permissions, a full or read-only disk) would refuse a named file as well.
     const bool unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-    if (!g_force_named.load() && !unsupported) {
+    if (!force_named && !unsupported) {
       Abandon();
       return false;
     }
