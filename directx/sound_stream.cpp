@@ -51,6 +51,8 @@ SoundDataStreamBase::SoundDataStreamBase() = default;
 SoundDataStreamBase::~SoundDataStreamBase() {
   // Each kind finishes its stream in its own destructor, while its refill code still exists.
   FinishStream();
+  // The buffer goes before the events its notifications name.
+  buffer_.reset();
 }
 
 bool SoundDataStreamBase::IsPlaying() { return PlayingFlag(); }
@@ -75,8 +77,7 @@ bool SoundDataStreamBase::CreateStreamBuffer(const snd::PcmFormat& format) {
   return true;
 }
 
-void SoundDataStreamBase::StartLocked(int loopCount, double loopStart, double loopEnd) {
-  if (!buffer_) return;
+void SoundDataStreamBase::SetPlayLocked(int loopCount, double loopStart, double loopEnd) {
   loopStartSeconds_ = loopStart;
   loopEndSeconds_ = loopEnd;
   loopCount_ = loopCount;
@@ -84,6 +85,12 @@ void SoundDataStreamBase::StartLocked(int loopCount, double loopStart, double lo
   playLoopStart_ = loopStart;
   playLoopEnd_ = loopEnd;
   playing_ = 1;
+}
+
+void SoundDataStreamBase::StartThread() {
+  // No thread of this stream runs here (an earlier one was stopped or joined), and the buffer's
+  // notifications of an earlier play have all been set (the device sets them before a Stop
+  // returns), so what the reset clears is all they left.
   events_.Reset();
   endHalf_ = -1;
   endEntered_ = false;
@@ -91,14 +98,25 @@ void SoundDataStreamBase::StartLocked(int loopCount, double loopStart, double lo
   // Half 0 is filled before the buffer starts, so the first block mixed is never left over
   // from an earlier play; the thread then goes on with half 1 at the start notification.
   FillHalf(0, true);
-  events_.EnterWaiter();
-  // Play returns once the new thread waits for its first notification, and until then nothing
-  // of the stream is touched here: this thread and the stream's never run the stream's code side
-  // by side, so that even what instrumented builds keep for all threads at once (a sanitizer's
-  // type cache, the coverage counters) comes out the same on every run.
-  plat::EventGroup& events = events_;
-  std::thread thread([this] { ThreadMain(); });
-  events.WaitQuiet();
+  const plat::EventGroup::WaiterTicket ticket = events_.EnterWaiter();
+  std::thread thread;
+  try {
+    thread = std::thread([this] { ThreadMain(); });
+  } catch (...) {
+    // No thread: the stream is idle again, and no waiter is counted that will never leave.
+    events_.LeaveWaiter();
+    {
+      std::lock_guard guard(lock_);
+      playing_ = 0;
+    }
+    throw;
+  }
+  // Play returns once the new thread has begun its first wait, and until then nothing of the
+  // stream is touched here: this thread and the stream's never run the stream's code side by
+  // side, so that even what instrumented builds keep for all threads at once (a sanitizer's type
+  // cache, the coverage counters) comes out the same on every run. The thread gets there
+  // without the lock and without a notification, so the wait cannot hang on either.
+  events_.WaitForWaiter(ticket);
   thread_ = std::move(thread);
   // Always looping: a single play is ended by the thread once its sound has been heard to the
   // end, so a stream played once plays whole.
@@ -154,7 +172,7 @@ void SoundDataStreamBase::ThreadMain() {
 
 bool SoundDataStreamBase::StopStream() {
   // Taken before the stop: from the stop notification until the thread has ended, this thread
-  // touches nothing of the stream (see StartLocked).
+  // touches nothing of the stream (see StartThread).
   std::thread& thread = thread_;
   {
     std::lock_guard guard(lock_);

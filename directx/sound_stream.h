@@ -4,8 +4,10 @@
 //
 // States: idle (flag 0, no thread), playing (flag 1, thread running), ended (flag 0, the thread
 // ended by itself at the end of a single play, not yet joined). Play joins an ended thread
-// before it starts a new one, and returns once the new one waits for its first notification;
-// Stop and destruction join a running one.
+// before it starts a new one, and returns once the new one has begun its first wait for a
+// notification; Stop and destruction join a running one. No wait of a play or a stop holds the
+// stream's lock or waits on the mixer: the stop notification that ends the thread is set by the
+// stop itself.
 #pragma once
 
 #include <chrono>
@@ -47,8 +49,9 @@ class SoundDataStreamBase : public SoundDataBase {
 
   // The streaming buffer (two seconds of `format`) and its notifications; false on failure.
   bool CreateStreamBuffer(const snd::PcmFormat& format);
-  // The common play: under the lock, stores the loop points and count, sets the flag, fills
-  // half 0, starts the thread and the buffer. `beforeStart` runs under the lock first.
+  // The common play: under the lock, `beforeStart`, then the loop points and count stored and
+  // the flag set; then, with the lock released, half 0 filled and the thread and the buffer
+  // started.
   template <class F>
   void StartStream(int loopCount, double loopStart, double loopEnd, F beforeStart);
   // The common stop, when the flag is 1, a thread exists and a buffer exists; true when it
@@ -77,7 +80,8 @@ class SoundDataStreamBase : public SoundDataBase {
   plat::EventGroup events_{kEventCount};
 
  private:
-  void StartLocked(int loopCount, double loopStart, double loopEnd);
+  void SetPlayLocked(int loopCount, double loopStart, double loopEnd);
+  void StartThread();
   // Fills half h: the kind's data while the flag is 1, zeros after the end of a single play.
   void FillHalf(int half, bool flag);
 
@@ -91,9 +95,13 @@ template <class F>
 void SoundDataStreamBase::StartStream(int loopCount, double loopStart, double loopEnd,
                                       F beforeStart) {
   JoinEndedThread();
-  std::lock_guard guard(lock_);
-  beforeStart();
-  StartLocked(loopCount, loopStart, loopEnd);
+  {
+    std::lock_guard guard(lock_);
+    beforeStart();
+    if (!buffer_) return;
+    SetPlayLocked(loopCount, loopStart, loopEnd);
+  }
+  StartThread();
 }
 
 class SoundDataWaveStream : public SoundDataStreamBase {

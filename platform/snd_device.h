@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -151,7 +152,8 @@ class Device {
   std::unique_ptr<Buffer> CreateBuffer(const PcmFormat& format, uint32_t bytes);
 
   // Renders `frames` stereo frames into `out` (interleaved L R) and advances every playing
-  // buffer; notifications fire after the mix, in the order their offsets were passed.
+  // buffer; notifications fire after the mix, in the order their offsets were passed, before
+  // Render returns and before any other call on the device or its buffers goes on.
   void Render(int16_t* out, int frames);
 
   // Sources are mixed after the buffers. Detach returns only when no Render uses the source.
@@ -160,6 +162,11 @@ class Device {
 
   // True when an audio output renders the device (false for silent and manual devices).
   bool HasOutput() const { return output_ != 0; }
+
+  // For tests: runs on the rendering thread in every Render, after the mix and before its
+  // notifications are set, so a test can hold up that hand-over as a busy machine may. Set it
+  // while nothing renders; it must not call into the device.
+  void SetHandOverHookForTest(std::function<void()> hook) { hand_over_hook_ = std::move(hook); }
 
  private:
   friend class Buffer;
@@ -171,6 +178,7 @@ class Device {
   std::vector<Source*> sources_;
   std::vector<float> mix_;
   std::vector<plat::AutoEvent> fired_;
+  std::function<void()> hand_over_hook_;
   uint32_t output_ = 0;  // the audio output's id, 0 for none
 };
 

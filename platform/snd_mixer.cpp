@@ -220,20 +220,21 @@ void Device::DetachSource(Source* source) {
 
 void Device::Render(int16_t* out, int frames) {
   if (frames <= 0) return;
-  std::vector<plat::AutoEvent> fired;
-  {
-    std::lock_guard lock(mutex_);
-    mix_.assign(static_cast<size_t>(frames) * kOutputChannels, 0.0f);
-    fired_.clear();
-    for (Buffer* b : buffers_) b->MixLocked(mix_.data(), frames, fired_);
-    for (Source* s : sources_) s->MixInto(mix_.data(), frames);
-    for (size_t i = 0; i < mix_.size(); ++i) {
-      long v = std::lrint(static_cast<double>(mix_[i]) * 32768.0);
-      out[i] = static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
-    }
-    fired.swap(fired_);
+  std::lock_guard lock(mutex_);
+  mix_.assign(static_cast<size_t>(frames) * kOutputChannels, 0.0f);
+  fired_.clear();
+  for (Buffer* b : buffers_) b->MixLocked(mix_.data(), frames, fired_);
+  for (Source* s : sources_) s->MixInto(mix_.data(), frames);
+  for (size_t i = 0; i < mix_.size(); ++i) {
+    long v = std::lrint(static_cast<double>(mix_[i]) * 32768.0);
+    out[i] = static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
   }
-  for (const plat::AutoEvent& e : fired) e.Set();
+  if (hand_over_hook_) hand_over_hook_();
+  // Set before the lock is released: once a buffer's Stop, SetNotifications or destruction has
+  // returned, no notification of its earlier play is still on its way, to be taken for one of a
+  // later play or to reach events that are gone. Setting an event takes only its group's lock,
+  // which is never held while this one is waited for.
+  for (const plat::AutoEvent& e : fired_) e.Set();
 }
 
 }  // namespace snd

@@ -26,6 +26,7 @@ void EventGroup::Reset() {
 int EventGroup::WaitAny() {
   std::unique_lock lock(mutex_);
   ++waiters_blocked_;
+  ++waits_begun_;
   changed_.notify_all();
   changed_.wait(lock, [&] { return !order_.empty(); });
   --waiters_blocked_;
@@ -36,15 +37,17 @@ int EventGroup::WaitAny() {
   return index;
 }
 
-void EventGroup::EnterWaiter() {
+EventGroup::WaiterTicket EventGroup::EnterWaiter() {
   std::lock_guard lock(mutex_);
   ++waiters_in_;
   changed_.notify_all();
+  return {waits_begun_, waiters_left_};
 }
 
 void EventGroup::LeaveWaiter() {
   std::lock_guard lock(mutex_);
   --waiters_in_;
+  ++waiters_left_;
   changed_.notify_all();
 }
 
@@ -57,9 +60,9 @@ bool EventGroup::WaitQuiet(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [&] { return QuietLocked(); });
 }
 
-void EventGroup::WaitQuiet() {
+void EventGroup::WaitForWaiter(const WaiterTicket& ticket) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return QuietLocked(); });
+  changed_.wait(lock, [&] { return waits_begun_ > ticket.waits || waiters_left_ > ticket.leaves; });
 }
 
 }  // namespace plat

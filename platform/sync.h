@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -43,16 +44,23 @@ class EventGroup {
   // Blocks without a timeout until an event is signalled; returns its index and clears it.
   int WaitAny();
 
+  // What WaitForWaiter waits past: the waits begun and the waiters left so far.
+  struct WaiterTicket {
+    uint64_t waits = 0;
+    uint64_t leaves = 0;
+  };
+
   // A thread that will wait on the group announces itself, and says when it has left for good;
   // WaitQuiet uses this to tell "the waiter has handled everything" from "no waiter".
-  void EnterWaiter();
+  WaiterTicket EnterWaiter();
   void LeaveWaiter();
   // Blocks until no waiter is in, or no event is signalled and the waiter sits in WaitAny; false
   // when the timeout passes first. Tests use it to let a stream finish its refills.
   bool WaitQuiet(std::chrono::milliseconds timeout);
-  // The same without a timeout, for a waiter sure to get there: a thread just started whose
-  // first step is WaitAny.
-  void WaitQuiet();
+  // Blocks until a WaitAny has begun, or a waiter has left, since the EnterWaiter that gave the
+  // ticket: for a thread just started whose first step is WaitAny, so no timeout. It depends on
+  // no signal and no other lock: a wait that a signal ends at once counts too.
+  void WaitForWaiter(const WaiterTicket& ticket);
 
  private:
   bool QuietLocked() const;
@@ -63,6 +71,8 @@ class EventGroup {
   std::deque<int> order_;
   int waiters_in_ = 0;
   int waiters_blocked_ = 0;
+  uint64_t waits_begun_ = 0;
+  uint64_t waiters_left_ = 0;
 };
 
 }  // namespace plat

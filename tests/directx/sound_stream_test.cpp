@@ -2,7 +2,12 @@
 // decode, loops where it is asked to, plays a single play to its end and plays again.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "directx/sound_mp3_stream.h"
 #include "platform/mp3.h"
@@ -401,6 +406,85 @@ TEST_F(SoundTest, StreamsWhoseLoopStartIsAtOrPastTheLoopEndLoopTheWholeSound) {
       EXPECT_EQ(ds_->DeleteSound(name), 1);
     }
   }
+}
+
+// The mixer's hand-over of its notifications held up, as a busy machine may hold up the audio
+// thread between its mix and the setting of what the mix passed: streams of every kind played,
+// stopped, played again, deleted and loaded again, over and over, while another thread renders.
+// A play must not wait for a notification of an earlier play, and none may reach a stream that
+// is gone. A round that has not ended in two minutes is stuck, and so is the program.
+TEST_F(SoundTest, StreamsPlayedAgainWhileTheMixerHandsOverLateNeverHang) {
+  folder_.CopyFixture("tone4s.ogg", "o.ogg");
+  folder_.CopyFixture("tone4s.mp3", "m.mp3");
+  folder_.Write("w.wav", Wave(2, 44100, 16, CounterPcm(kWaveFrames)));
+  const char* const files[] = {"o.ogg", "m.mp3", "w.wav"};
+  const char* const names[] = {"o", "m", "w"};
+  for (const char* f : files) ASSERT_EQ(ds_->LoadSound(f), 1);
+  snd::Device* device = ds_->GetDevice();
+  device->SetHandOverHookForTest([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+
+  HangWatch watch("a play, stop or delete of a stream", std::chrono::minutes(2));
+  std::atomic<bool> rendering{true};
+  // Faster than real time, and like the audio output, mostly outside the device.
+  std::thread mixer([&] {
+    std::vector<int16_t> out(2 * 1024);
+    while (rendering.load()) {
+      device->Render(out.data(), 1024);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+
+  for (int round = 0; round < 100; ++round) {
+    for (int k = 0; k < 3; ++k) {
+      ds_->PlaySound(names[k], round % 2 ? 1 : -1, 0, 0);
+      ds_->StopSound(names[k]);
+      ds_->PlaySound(names[k], -1, 0, 0);
+      if (round % 10 == 9) {
+        EXPECT_EQ(ds_->DeleteSound(names[k]), 1);
+        EXPECT_EQ(ds_->LoadSound(files[k]), 1);
+        ds_->PlaySound(names[k], -1, 0, 0);
+      }
+    }
+    for (int k = 0; k < 3; ++k) ds_->StopSound(names[k]);
+  }
+  ds_->DeleteAllSounds();
+  rendering.store(false);
+  mixer.join();
+  device->SetHandOverHookForTest(nullptr);
+}
+
+// A stream whose thread cannot be made is idle again: the play fails as the thread's creation
+// does, and the next play starts, plays and stops as if nothing had happened.
+TEST_F(SoundTest, AStreamWhoseThreadCannotBeMadePlaysAtItsNextPlay) {
+  folder_.CopyFixture("tone4s.ogg", "o.ogg");
+  folder_.Write("w.wav", Wave(2, 44100, 16, CounterPcm(kWaveFrames)));
+  for (const char* f : {"o.ogg", "w.wav"}) ASSERT_EQ(ds_->LoadSound(f), 1);
+  HangWatch watch("a play or stop of a stream", std::chrono::minutes(2));
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  for (const char* name : {"o", "w"}) {
+    SCOPED_TRACE(name);
+    auto* s = dynamic_cast<SoundDataStreamBase*>(ds_->FindSound(name));
+    ASSERT_NE(s, nullptr);
+    // A stack no machine has room for: every new thread fails to start.
+    pthread_attr_t huge;
+    ASSERT_EQ(pthread_attr_init(&huge), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 46), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    pthread_attr_destroy(&huge);
+    EXPECT_THROW(s->Play(-1, 0, 0), std::system_error);
+    ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_TRUE(s->WaitForRefills(std::chrono::milliseconds(0)));
+
+    s->Play(-1, 0, 0);
+    EXPECT_TRUE(s->IsPlaying());
+    auto out = Render(*ds_, kSecond);
+    EXPECT_NE(FrameOf(out, kSecond / 2), 0u);
+    s->Stop();
+    EXPECT_FALSE(s->IsPlaying());
+  }
+  pthread_attr_destroy(&saved);
 }
 
 }  // namespace

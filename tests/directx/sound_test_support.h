@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error_log.h"
@@ -109,6 +112,35 @@ class AppFolder {
 
  private:
   std::string os_;
+};
+
+// Fails the test and ends its program when the scope it guards has not been left within the
+// deadline: for a test whose fault is a hang, whose threads can then be neither joined nor left
+// running under objects the test destroys.
+class HangWatch {
+ public:
+  HangWatch(std::string what, std::chrono::seconds deadline)
+      : thread_([this, what = std::move(what), deadline] {
+          std::unique_lock lock(mutex_);
+          if (done_changed_.wait_for(lock, deadline, [&] { return done_; })) return;
+          ADD_FAILURE() << what << " has not returned within " << deadline.count() << " s";
+          std::fflush(stdout);
+          std::_Exit(1);
+        }) {}
+  ~HangWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread thread_;  // last: started once the rest exists
 };
 
 // Waits until the stream has finished the refills its notifications asked for. One that has

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/sync.h"
@@ -49,20 +50,33 @@ TEST(Sync, WaitQuietWaitsUntilTheWaiterHasHandledEverySignal) {
   EXPECT_TRUE(g.WaitQuiet(0ms));
 }
 
-TEST(Sync, WaitQuietWithoutATimeoutReturnsOnceAStartedWaiterWaits) {
-  plat::EventGroup g(1);
-  std::atomic<bool> started{false};
-  g.EnterWaiter();
-  std::thread t([&] {
-    std::this_thread::sleep_for(20ms);  // a slow start, which the wait must not miss
-    started = true;
-    g.WaitAny();
-    g.LeaveWaiter();
-  });
-  g.WaitQuiet();
-  EXPECT_TRUE(started.load());
-  g.Set(0);
-  t.join();
+// The wait for a thread just started ends once the thread has begun its first wait: also when a
+// signal set before it got there ends that wait at once and the thread then needs a lock the
+// caller holds (a stream's start once hung so on a late notification), and when the thread
+// leaves without waiting.
+TEST(Sync, WaitForWaiterEndsOnceAStartedThreadBeginsItsWaitWhateverIsSignalled) {
+  enum Start { kNothingSignalled, kASignalWaiting, kLeavesWithoutWaiting };
+  for (Start start : {kNothingSignalled, kASignalWaiting, kLeavesWithoutWaiting}) {
+    SCOPED_TRACE(start);
+    plat::EventGroup g(2);
+    std::mutex held;
+    std::unique_lock lock(held);
+    const plat::EventGroup::WaiterTicket ticket = g.EnterWaiter();
+    if (start == kASignalWaiting) g.Set(0);
+    std::atomic<int> got{-1};
+    std::thread t([&] {
+      if (start != kLeavesWithoutWaiting) {
+        got = g.WaitAny();
+        std::lock_guard needs(held);
+      }
+      g.LeaveWaiter();
+    });
+    g.WaitForWaiter(ticket);
+    lock.unlock();
+    if (start == kNothingSignalled) g.Set(1);
+    t.join();
+    EXPECT_EQ(got.load(), start == kASignalWaiting ? 0 : start == kNothingSignalled ? 1 : -1);
+  }
 }
 
 }  // namespace

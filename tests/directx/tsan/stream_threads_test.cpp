@@ -13,7 +13,9 @@ namespace {
 
 using namespace soundtest;
 
-TEST(StreamThreads, PlayStopDeleteAndShutdownWhileTheMixerRuns) {
+// `late`: the mixer holds up the hand-over of its notifications after each mix, as a busy
+// machine may hold up the audio thread there.
+void PlayStopDeleteAndShutDownWhileTheMixerRuns(bool late) {
   CError log;
   AppFolder folder;
   folder.CopyFixture("tone4s.ogg", "a.ogg");
@@ -26,6 +28,9 @@ TEST(StreamThreads, PlayStopDeleteAndShutdownWhileTheMixerRuns) {
   ss->LoadSystemSEs();
   for (const char* n : {"a.ogg", "b.mp3", "s.mp3", "w.wav"}) ASSERT_EQ(ss->LoadSound(n), 1);
   snd::Device* dev = ss->GetDevice();
+  if (late) {
+    dev->SetHandOverHookForTest([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+  }
 
   std::atomic<bool> run{true};
   // Faster than real time, in blocks the size the audio output asks for.
@@ -64,7 +69,14 @@ TEST(StreamThreads, PlayStopDeleteAndShutdownWhileTheMixerRuns) {
   run.store(false);
   mixer.join();
   ss.reset();
-  SUCCEED();
+}
+
+TEST(StreamThreads, PlayStopDeleteAndShutdownWhileTheMixerRuns) {
+  PlayStopDeleteAndShutDownWhileTheMixerRuns(false);
+}
+
+TEST(StreamThreads, PlayStopDeleteAndShutdownWhileTheMixerHandsOverLate) {
+  PlayStopDeleteAndShutDownWhileTheMixerRuns(true);
 }
 
 }  // namespace
