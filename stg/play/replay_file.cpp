@@ -119,7 +119,7 @@ void SetReplayTimeSource(std::function<ReplayTime()> source) { TimeSource() = st
 
 std::array<uint8_t, kReplayHeaderSize> EncodeReplayHeader(const ReplayHeader& h) {
   std::array<uint8_t, kReplayHeaderSize> out{};
-  std::memcpy(out.data(), h.identity.data(), std::min(h.identity.size(), kReplayIdentityField - 1));
+  std::memcpy(out.data(), h.identity.data(), std::min(h.identity.size(), kReplayIdentityMaxLength));
   const uint16_t time[8] = {h.time.year, h.time.month,  h.time.dayOfWeek, h.time.day,
                             h.time.hour, h.time.minute, h.time.second,    h.time.milliseconds};
   for (int i = 0; i < 8; ++i) plat::WriteLe16(out.data() + kTimeOffset + 2 * i, time[i]);
@@ -153,7 +153,7 @@ std::array<uint8_t, kReplayHeaderSize> EncodeReplayHeader(const ReplayHeader& h)
 
 bool DecodeReplayHeader(const uint8_t* data, size_t size, ReplayHeader& h) {
   if (data == nullptr || size < kReplayHeaderSize) return false;
-  h.identity = FieldText(data, kReplayIdentityField);
+  h.identity = FieldText(data, kReplayIdentityMaxLength);
   uint16_t* time[8] = {&h.time.year, &h.time.month,  &h.time.dayOfWeek, &h.time.day,
                        &h.time.hour, &h.time.minute, &h.time.second,    &h.time.milliseconds};
   for (int i = 0; i < 8; ++i) *time[i] = plat::ReadLe16(data + kTimeOffset + 2 * i);
@@ -349,7 +349,7 @@ std::string ReplayIdentityOf(const std::string& script_path, const std::string& 
   std::string identity = kReplayIdentityPrefix;
   identity += GetFileNameWithExtension(script_path);
   identity += title;
-  if (identity.size() > kReplayIdentityField - 1) identity.resize(kReplayIdentityField - 1);
+  if (identity.size() > kReplayIdentityMaxLength) identity.resize(kReplayIdentityMaxLength);
   const size_t nul = identity.find('\0');
   if (nul != std::string::npos) identity.resize(nul);
   return identity;

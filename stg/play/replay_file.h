@@ -4,7 +4,7 @@
 // kept for the replay ("CommonData" or "CommonData_" + the area's name).
 //
 // Header (little-endian, offsets from the start of the record):
-//   0x000  512  replay identity, NUL-terminated, the rest zero
+//   0x000  512  replay identity, NUL-terminated (so at most 511 bytes), the rest zero
 //   0x200   16  local time of saving: year, month, day of week, day, hour, minute, second,
 //               milliseconds (uint16 each)
 //   0x210    8  player name, zero-padded (8 characters fill it with no terminator)
@@ -37,6 +37,9 @@ class CommonDataAreaList;
 
 constexpr size_t kReplayHeaderSize = 1004;
 constexpr size_t kReplayIdentityField = 512;
+// The longest identity: the field keeps its last byte for the terminator. A field that has none
+// reads as the bytes before that one, so every header reads as it encodes again.
+constexpr size_t kReplayIdentityMaxLength = kReplayIdentityField - 1;
 constexpr size_t kReplayNameField = 8;
 constexpr int kReplayStages = 7;
 constexpr char kReplayIdentityPrefix[] = "qv_lar010v";

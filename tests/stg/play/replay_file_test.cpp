@@ -162,6 +162,48 @@ TEST(ReplayFileFormat, NamesAndRowTexts) {
   EXPECT_EQ(ReplayListRowText("User", h, "Soran").substr(0, 6), " User ");
 }
 
+// The identity field holds at most 511 bytes and its terminator: a field of 512 bytes without
+// one, or an identity longer than the field, reads as its first 511 bytes, and every header
+// reads back as it encodes again. What the engine makes of a long path and title fills the
+// field to the same 511 bytes.
+TEST(ReplayFileFormat, TheIdentityFieldReadsAsItIsWrittenWhateverItsLength) {
+  const std::string longest(kReplayIdentityMaxLength, 'a');
+  const struct {
+    const char* what;
+    std::vector<uint8_t> field;  // the header's first bytes
+    std::string identity;        // as read
+  } rows[] = {
+      {"empty", {}, ""},
+      {"short", {'q', 'v', 0, 'x'}, "qv"},
+      {"511 bytes and the terminator", std::vector<uint8_t>(511, 'a'), longest},
+      {"512 bytes without a terminator", std::vector<uint8_t>(512, 'a'), longest},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<uint8_t> bytes(kReplayHeaderSize, 0);
+    std::copy(row.field.begin(), row.field.end(), bytes.begin());
+    ReplayHeader h;
+    ASSERT_TRUE(DecodeReplayHeader(bytes.data(), bytes.size(), h));
+    EXPECT_EQ(h.identity, row.identity);
+    const auto again = EncodeReplayHeader(h);
+    EXPECT_EQ(again[kReplayIdentityMaxLength], 0);
+    ReplayHeader back;
+    ASSERT_TRUE(DecodeReplayHeader(again.data(), again.size(), back));
+    EXPECT_EQ(back.identity, h.identity);
+  }
+  ReplayHeader made;
+  made.identity = ReplayIdentityOf("script\\" + std::string(300, 'p') + ".txt", std::string(300, 't'));
+  ASSERT_EQ(made.identity.size(), kReplayIdentityMaxLength);
+  ReplayHeader read;
+  const auto bytes = EncodeReplayHeader(made);
+  ASSERT_TRUE(DecodeReplayHeader(bytes.data(), bytes.size(), read));
+  EXPECT_EQ(read.identity, made.identity);
+  made.identity += "past the field";
+  const auto cut = EncodeReplayHeader(made);
+  ASSERT_TRUE(DecodeReplayHeader(cut.data(), cut.size(), read));
+  EXPECT_EQ(read.identity, made.identity.substr(0, kReplayIdentityMaxLength));
+}
+
 // A play of a stage script, saved and loaded through the stage-play object.
 class ReplayLoad : public playtest::PlayFixture {
  protected:
