@@ -14,6 +14,7 @@
 #include "base/file_loader.h"
 #include "base/pack_file.h"
 #include "fuzz/fuzz_folder.h"
+#include "platform/app_dir.h"
 
 namespace {
 

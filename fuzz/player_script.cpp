@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/loop_words.h"
 #include "fuzz/script_limits.h"
+#include "platform/app_dir.h"
 #include "platform/message_box.h"
 #include "stg/play/stg_system.h"
 #include "stg/player/player_script_kw.h"
