@@ -65,13 +65,10 @@ class ContinueEndProcessTest : public EngineFolderTest {
     return stg_test::SavedNumber(ReadFile(app_dir + "/script/continue_end_save.dat"), key);
   }
   // Waits (generously) until the first snapshot of the run is there.
-  bool WaitSnapshot() const {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
-      if (std::filesystem::exists(app_dir + "/snapshot/snapshot000a.bmp")) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+  testing::AssertionResult WaitSnapshot(EngineRun& run) const {
+    return run.WaitUntil(
+        [&] { return std::filesystem::exists(app_dir + "/snapshot/snapshot000a.bmp"); },
+        "the first snapshot");
   }
 };
 
@@ -109,7 +106,7 @@ TEST_F(ContinueEndProcessTest, AnEventALeavingScriptStartsGoesWithThePlayAtTheEn
                            "QVLAR_KEYS=" + app_dir + "/keys.txt"});
     ASSERT_TRUE(run.WaitFor(kStageEnded)) << run.Err();
     const int loops_at_end = Saved("ev loop");
-    ASSERT_TRUE(WaitSnapshot()) << run.Err();
+    ASSERT_TRUE(WaitSnapshot(run)) << run.Err();
     const int loops_later = Saved("ev loop");
     const int finalized_later = Saved("ev finalize");
     kill(run.Pid(), SIGTERM);

@@ -90,6 +90,8 @@ std::string CheckStgInclude(const std::string& relative, const std::string& targ
   return "";
 }
 
+constexpr const char* kTestSupport = "support/";
+
 struct Finding {
   std::string where;  // file:line, or the program
   std::string what;
@@ -155,6 +157,9 @@ TreeReport ScanTree() {
       std::smatch m;
       const std::string where = file + ":" + std::to_string(n);
       if (std::regex_search(line, m, kQuoted)) {
+        // The tests' own support (tests/support: the test entry, the programs tests start)
+        // stands below every folder's tests.
+        if (is_test && m[1].str().rfind(kTestSupport, 0) == 0) continue;
         std::string broken = CheckInclude(layer, m[1]);
         if (broken.empty() && !is_test) broken = CheckStgInclude(file, m[1]);
         if (broken.empty()) continue;

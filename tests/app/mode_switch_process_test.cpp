@@ -121,8 +121,9 @@ class ModeSwitchProcessTest : public EngineFolderTest {
     while (HasSet(n + 1)) ++n;
     return n;
   }
-  Shot WaitShot(int n) const {
-    WaitUntil([&] { return HasSet(n); });
+  // The HOME set of that number, waited for (a failure says how the engine stands).
+  Shot WaitShot(EngineRun& run, int n) const {
+    EXPECT_TRUE(run.WaitUntil([&] { return HasSet(n); }, "HOME set " + std::to_string(n)));
     return {Snapshot(n, 'a'), Snapshot(n, 'b')};
   }
 };
@@ -236,25 +237,29 @@ TEST_F(ModeSwitchProcessTest, APauseTakenInEitherModeShowsThePlayItFrozeAfterEve
     run.X("xdotool key --window " + window + " alt+Return");
     const int want = (switches + 1) / 2;
     const char* line = to_full_screen ? kToFullScreen : kToWindow;
-    ASSERT_TRUE(WaitUntil([&] { return Count(run.Err(), line) == want; }))
-        << "switch " << switches << "\n" << run.Err();
+    ASSERT_TRUE(run.WaitUntil([&] { return Count(run.Err(), line) == want; },
+                              "the log line of switch " + std::to_string(switches)))
+        << run.Err();
     const char* geometry = to_full_screen ? kFullScreenGeometry : kWindowGeometry;
-    ASSERT_TRUE(WaitUntil([&] {
-      return run.X("xdotool getwindowgeometry " + window).find(geometry) != std::string::npos;
-    })) << run.X("xdotool getwindowgeometry " + window);
+    ASSERT_TRUE(run.WaitUntil(
+        [&] {
+          return run.X("xdotool getwindowgeometry " + window).find(geometry) != std::string::npos;
+        },
+        std::string("the window's ") + geometry))
+        << run.X("xdotool getwindowgeometry " + window);
   };
   // Each switch while paused, then the next set taken after it: the pause as it was.
   const auto SwitchWhilePaused = [&](bool to_full_screen, const Shot& reference) {
     ASSERT_NO_FATAL_FAILURE(Switch(to_full_screen));
     const int after = LastSet() + 1;
     SCOPED_TRACE("switch " + std::to_string(switches) + ", set " + std::to_string(after));
-    ExpectSameAs(WaitShot(after), reference);
+    ExpectSameAs(WaitShot(run, after), reference);
   };
 
   ASSERT_NO_FATAL_FAILURE(Switch(true));
   ASSERT_EQ(LastSet(), -1) << "the play reached its first pause before the switch";
-  const Shot live = WaitShot(0);
-  const Shot paused = WaitShot(1);
+  const Shot live = WaitShot(run, 0);
+  const Shot paused = WaitShot(run, 1);
   {
     SCOPED_TRACE("the pause taken in full screen");
     ExpectFrozenOver(paused, live);
@@ -264,8 +269,8 @@ TEST_F(ModeSwitchProcessTest, APauseTakenInEitherModeShowsThePlayItFrozeAfterEve
   }
   ASSERT_LE(LastSet(), 21) << "the play went on before the switches were made";
 
-  const Shot live_again = WaitShot(22);
-  const Shot paused_again = WaitShot(23);
+  const Shot live_again = WaitShot(run, 22);
+  const Shot paused_again = WaitShot(run, 23);
   {
     SCOPED_TRACE("the pause taken in the window");
     ExpectFrozenOver(paused_again, live_again);

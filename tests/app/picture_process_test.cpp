@@ -31,10 +31,9 @@ TEST_F(PictureProcessTest, ThePausedFieldAndTheSnapshotsShowTheWaterTheFrameAndT
   EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\boss.txt",
                          "QVLAR_KEYS=" + app_dir + "/keys.txt"});
   ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
-  const auto end = std::chrono::steady_clock::now() + 240s;
-  while (std::chrono::steady_clock::now() < end && Snapshot(1, 'c').width == 0) {
-    std::this_thread::sleep_for(50ms);
-  }
+  ASSERT_TRUE(run.WaitUntil([&] { return Snapshot(1, 'c').width != 0; }, "the second snapshot",
+                            240s))
+      << run.Err();
   const Picture live = Snapshot(0, 'a'), live_field = Snapshot(0, 'b');
   const Picture paused = Snapshot(1, 'a'), paused_field = Snapshot(1, 'b');
   ASSERT_EQ(paused.width, 640) << run.Err();

@@ -64,13 +64,9 @@ class PlayEndProcessTest : public EngineFolderTest {
     return stg_test::SavedNumber(ReadFile(app_dir + "/script/finalize_save.dat"), key);
   }
   // Waits (generously) until the save file holds `count` under the key.
-  bool WaitSaved(const std::string& key, int count) const {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Saved(key) == count) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+  testing::AssertionResult WaitSaved(EngineRun& run, const std::string& key, int count) const {
+    return run.WaitUntil([&] { return Saved(key) == count; },
+                         "the save of " + std::to_string(count) + " under \"" + key + "\"");
   }
 };
 
@@ -111,7 +107,7 @@ TEST_F(PlayEndProcessTest, EachScriptOfTheStageSavesInItsFinalizeOnceWhateverEnd
     EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\finalize.txt",
                            "QVLAR_KEYS=" + app_dir + "/keys.txt"});
     ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
-    ASSERT_TRUE(WaitSaved(row.wait_key, row.wait_count)) << run.Err();
+    ASSERT_TRUE(WaitSaved(run, row.wait_key, row.wait_count)) << run.Err();
     kill(run.Pid(), SIGTERM);
     ASSERT_EQ(run.WaitExit(), 0) << run.Err();
     EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();

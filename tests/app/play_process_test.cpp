@@ -77,11 +77,9 @@ TEST_F(PlayProcessTest, ABrokenScriptEndsThePlayBackToTheTitleWithoutAClear) {
     ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
     ASSERT_TRUE(run.WaitFor("[dialog] ScriptError")) << run.Err();
     Picture title;
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < end && (title = Snapshot(0)).width != 640) {
-      std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(title.width, 640) << run.Err();
+    ASSERT_TRUE(run.WaitUntil([&] { return (title = Snapshot(0)).width == 640; },
+                              "the snapshot of the title"))
+        << run.Err();
     EXPECT_EQ(run.Err().find("ステージ0を終了します(結果1)"), std::string::npos) << run.Err();
     // The title picture's logo, where a play and a black screen have nothing bright.
     EXPECT_GT(title.Bright(220, 35, 520, 90, 150), 500);
@@ -156,12 +154,8 @@ void PlayProcessTest::ExpectTheStepDrawsTheSpirit(const char* step) {
     Write("script/step.txt", header + text);
     EngineRun run = Start({"QVLAR_STEP=1", "QVLAR_PLAY=script\\step.txt", "QVLAR_KEYS=" + app_dir + "/keys.txt"});
     ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
-    bool saved = false;
-    for (int i = 0; i < 2400 && !saved; ++i) {
-      saved = Snapshot(0, 'b').width > 0;
-      if (!saved) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(saved) << run.Err();
+    ASSERT_TRUE(run.WaitUntil([&] { return Snapshot(0, 'b').width > 0; }, "the snapshot"))
+        << run.Err();
     EXPECT_EQ(run.Err().find("ScriptError"), std::string::npos) << run.Err();
     pictures[n++] = Snapshot(0, 'b');
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <signal.h>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/private_display.h"
+#include "support/child_process.h"
 
 namespace process_test {
 
@@ -121,64 +123,59 @@ inline bool ReadBmp(const std::string& path, Picture* out) {
   return true;
 }
 
+// The path, its file emptied (made when missing).
+inline std::string Emptied(const std::string& path) {
+  std::ofstream(path, std::ios::trunc);
+  return path;
+}
+
 // The engine started with the settings (`env`: "NAME=value" lines, on top of dialogs written
 // to the log, the log on stderr and no sound device); stderr goes to a file. Killed with the
-// object, so a test that fails early leaves nothing running.
+// object, so a test that fails early leaves nothing running. Every wait that fails says how the
+// engine stands: its exit status, the signal that killed it with its threads' backtraces, or
+// that it was still running at the deadline.
 class EngineRun {
  public:
   EngineRun(const std::string& display, const std::string& app_dir, const std::string& runtime,
             const std::string& err_file, const std::vector<std::string>& env)
-      : display_(display), err_file_(err_file) {
-    // Emptied before the engine starts: an earlier run's log on the same path must not answer
-    // a wait of this run before the engine has opened the file afresh.
-    std::ofstream(err_file, std::ios::trunc);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("QVLAR_APP_DIR", app_dir.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-      setenv("QVLAR_DIALOGS", "log", 1);
-      setenv("QVLAR_LOG", "stderr", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      for (const std::string& kv : env) putenv(const_cast<char*>(kv.c_str()));
-      FILE* err = freopen(err_file.c_str(), "w", stderr);
-      (void)err;
-      execl(kEngine.c_str(), kEngine.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~EngineRun() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : display_(display), err_file_(Emptied(err_file)),
+        engine_(kEngine, {}, [&] {
+          setenv("DISPLAY", display.c_str(), 1);
+          setenv("QVLAR_APP_DIR", app_dir.c_str(), 1);
+          setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+          setenv("QVLAR_DIALOGS", "log", 1);
+          setenv("QVLAR_LOG", "stderr", 1);
+          setenv("SDL_AUDIODRIVER", "dummy", 1);
+          for (const std::string& kv : env) putenv(const_cast<char*>(kv.c_str()));
+          FILE* err = freopen(err_file.c_str(), "w", stderr);
+          (void)err;
+        }) {}
   EngineRun(const EngineRun&) = delete;
   EngineRun& operator=(const EngineRun&) = delete;
 
   // The log prints itself in UTF-8.
   std::string Err() const { return ReadFile(err_file_); }
-  // Waits (generously: the machine may be busy) until stderr holds the text or the engine ended.
-  bool WaitFor(const std::string& text, std::chrono::seconds timeout = 120s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Err().find(text) != std::string::npos) return true;
-      if (Ended()) return Err().find(text) != std::string::npos;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+  // Waits (generously: the machine may be busy) until stderr holds the text; a failure says
+  // how the engine stands.
+  testing::AssertionResult WaitFor(const std::string& text, std::chrono::seconds timeout = 120s) {
+    return engine_.WaitUntil([&] { return Err().find(text) != std::string::npos; }, timeout,
+                             "the log line \"" + text + "\"");
   }
-  pid_t Pid() const { return pid_; }
-  // Waits until the engine ended: its exit status, or -1 when it was still running at the
-  // deadline or ended by a signal.
-  int WaitExit(std::chrono::seconds timeout = 120s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!Ended()) {
-      if (std::chrono::steady_clock::now() > end) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  // Waits for a condition of the test's own (`what` names it in a failure).
+  testing::AssertionResult WaitUntil(const std::function<bool()>& condition,
+                                     const std::string& what,
+                                     std::chrono::seconds timeout = 120s) {
+    return engine_.WaitUntil(condition, timeout, what);
   }
+  pid_t Pid() const { return engine_.Pid(); }
+  bool Running() { return !engine_.Ended(); }
+  // Waits until the engine ended: how it ended, which equals its exit status
+  // (`EXPECT_EQ(run.WaitExit(), 0)`), or that it was still running at the deadline.
+  child_test::ProcessEnd WaitExit(std::chrono::seconds timeout = 120s) {
+    return engine_.WaitEnd(timeout);
+  }
+  // How the engine stands now, for a failure that is no wait of this object's.
+  std::string EndState() { return "the engine: " + engine_.State().Describe(); }
   // A command run against the engine's display; its output.
   std::string X(const std::string& command) const {
     std::string out;
@@ -189,20 +186,20 @@ class EngineRun {
     pclose(p);
     return out;
   }
-  // The engine's window (the one with its title), waited for; "" when there is none.
-  // The windows the engine's process has, with their names: what a test that found no window
-  // of the engine says it saw.
-  std::string Windows() const {
+  // The windows the engine's process has, with their names, and how the engine stands: what
+  // a test that found no window of the engine says it saw.
+  std::string Windows() {
     std::string seen = "windows of the process:";
-    std::istringstream ids(X("xdotool search --pid " + std::to_string(pid_) + " 2>&1"));
+    std::istringstream ids(X("xdotool search --pid " + std::to_string(Pid()) + " 2>&1"));
     std::string id;
     while (ids >> id) seen += "\n  " + id + " " + X("xprop -id " + id + " _NET_WM_NAME 2>&1");
-    return seen;
+    return seen + "\n" + EndState();
   }
+  // The engine's window (the one with its title), waited for; "" when there is none.
   std::string WaitWindow(std::chrono::seconds timeout = 120s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end && !Ended()) {
-      std::istringstream ids(X("xdotool search --pid " + std::to_string(pid_) + " 2>/dev/null"));
+    while (std::chrono::steady_clock::now() < end && !engine_.Ended()) {
+      std::istringstream ids(X("xdotool search --pid " + std::to_string(Pid()) + " 2>/dev/null"));
       std::string id;
       while (ids >> id) {
         if (X("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").find("クイルベイン") != std::string::npos) {
@@ -215,18 +212,11 @@ class EngineRun {
   }
 
  private:
-  // True once the engine has ended (its status kept).
-  bool Ended() {
-    if (ended_) return true;
-    if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-    return ended_;
-  }
-
   std::string display_;
+  // Emptied before the engine starts: an earlier run's log on the same path must not answer a
+  // wait of this run before the engine has opened the file afresh.
   std::string err_file_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
+  child_test::ChildProcess engine_;
 };
 
 // A test of the engine binary on a folder of its own: root/game (the application folder, with

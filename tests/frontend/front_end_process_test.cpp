@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/private_display.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -122,10 +123,7 @@ class FrontEndProcessTest : public ::testing::Test {
            "script_stage_main {\n  let n = 0;\n  @MainLoop { n++; if (n == 120) { Clear; } }\n}\n";
   }
   void TearDown() override {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    engine.reset();
     if (!root.empty()) std::filesystem::remove_all(root);
   }
 
@@ -135,8 +133,8 @@ class FrontEndProcessTest : public ::testing::Test {
     for (const auto& [frame, code] : keys) script << frame << " " << frame << " " << code << "\n";
     script.close();
     const std::string err = root + "/engine.err";
-    pid = fork();
-    if (pid == 0) {
+    const std::string program = kGameDir + "/qv_lar";
+    engine = std::make_unique<child_test::ChildProcess>(program, std::vector<std::string>{}, [&] {
       setenv("DISPLAY", display->Name().c_str(), 1);
       setenv("QVLAR_APP_DIR", app_dir.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -147,23 +145,11 @@ class FrontEndProcessTest : public ::testing::Test {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       FILE* f = freopen(err.c_str(), "w", stderr);
       (void)f;
-      const std::string engine = kGameDir + "/qv_lar";
-      execl(engine.c_str(), engine.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    });
   }
-  // The exit status once the engine has ended (generously: the machine may be busy), or -1.
-  int WaitExit(std::chrono::seconds timeout = 240s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return -1;
+  // How the engine ended (generously: the machine may be busy); it equals its exit status.
+  child_test::ProcessEnd WaitExit(std::chrono::seconds timeout = 240s) {
+    return engine->WaitEnd(timeout);
   }
   Shot Screenshot(int n) const {
     char name[32];
@@ -174,7 +160,7 @@ class FrontEndProcessTest : public ::testing::Test {
 
   std::unique_ptr<PrivateDisplay> display;
   std::string root, app_dir, runtime;
-  pid_t pid = -1;
+  std::unique_ptr<child_test::ChildProcess> engine;
 };
 
 TEST_F(FrontEndProcessTest, TitleListsDetailPlayerSelectPlayPauseClearAndBackToQuit) {

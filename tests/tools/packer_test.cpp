@@ -43,7 +43,7 @@ class Packer : public ::testing::Test {
       }
     }
   }
-  int Pack(const std::string& folder, const std::string& archive) {
+  child_test::ProcessEnd Pack(const std::string& folder, const std::string& archive) {
     return RunProgram(kPacker, {folder, archive}, {}, dir.Path("pack.out"), dir.Path("pack.err"));
   }
 
@@ -59,7 +59,7 @@ TEST_F(Packer, TheReadmesPackedScriptPlaysWithItsPictureFromTheArchive) {
   fs::copy_file(kSource + "/assets/data/img/qv_lar_icon.png", dir.Path("mypack/lantern_orb.png"));
   ASSERT_EQ(Pack(dir.Path("mypack"), game + "/script/lantern.dat"), 0) << dir.Read("pack.err");
 
-  const int status = RunProgram(
+  const child_test::ProcessEnd status = RunProgram(
       kTool, {"--draw", "record", "script\\lantern.dat", "replay\\lantern.dat", "120"},
       {{"QVLAR_APP_DIR", game + "/"}, {"QVLAR_DIALOGS", "log"}, {"QVLAR_LOG", "stderr"},
        {"SDL_AUDIODRIVER", "dummy"}, {"QVLAR_KEYS", ""}},

@@ -59,8 +59,9 @@ class GoldenReplay : public ::testing::Test {
   void TearDown() override {
     if (!root.empty()) fs::remove_all(root);
   }
-  // Runs the tool; its exit status, or -1 when it did not end in time (the machine may be busy).
-  int Run(const std::vector<std::string>& args, const std::string& out) {
+  // Runs the tool; how it ended, which equals its exit status (the deadline is generous: the
+  // machine may be busy).
+  child_test::ProcessEnd Run(const std::vector<std::string>& args, const std::string& out) {
     return RunProgram(kTool, args,
                       {{"QVLAR_APP_DIR", root + "/"}, {"QVLAR_DIALOGS", "log"},
                        {"SDL_AUDIODRIVER", "dummy"}, {"QVLAR_KEYS", keys}},

@@ -32,46 +32,26 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
+// The program on the display, its stderr into the file; killed with the object.
 class Program {
  public:
-  Program(const std::string& binary, const std::string& display, const std::string& err_file) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("NO_AT_BRIDGE", "1", 1);
-      setenv("QVLAR_DIALOGS", "log", 1);
-      FILE* err = freopen(err_file.c_str(), "w", stderr);
-      (void)err;
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+  Program(const std::string& binary, const std::string& display, const std::string& err_file)
+      : child_(binary, {}, [&] {
+          setenv("DISPLAY", display.c_str(), 1);
+          setenv("NO_AT_BRIDGE", "1", 1);
+          setenv("QVLAR_DIALOGS", "log", 1);
+          FILE* err = freopen(err_file.c_str(), "w", stderr);
+          (void)err;
+        }) {}
+  // How it ended (it equals the exit status), or that it was still running at the deadline.
+  child_test::ProcessEnd WaitExit(std::chrono::seconds deadline = 60s) {
+    return child_.WaitEnd(deadline);
   }
-  ~Program() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status, or -1 when it has not ended within the deadline.
-  int WaitExit(std::chrono::seconds deadline = 60s) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
+  pid_t Pid() const { return child_.Pid(); }
+  std::string State() { return "the program: " + child_.State().Describe(); }
 
  private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-
- public:
-  pid_t Pid() const { return pid_; }
+  child_test::ChildProcess child_;
 };
 
 class StowboxProcess : public ::testing::Test {
@@ -103,7 +83,7 @@ TEST_F(StowboxProcess, TheWindowAppearsAndAltF4EndsTheProgramWithItsSettingsWrit
   std::string x = "DISPLAY=" + display.Name() + " ";
   Program p(dir.Path("Stowbox"), display.Name(), dir.Path("err.txt"));
   std::string window = WaitForWindow(x);
-  ASSERT_FALSE(window.empty()) << dir.Read("err.txt");
+  ASSERT_FALSE(window.empty()) << dir.Read("err.txt") << p.State();
   EXPECT_NE(Shell(x + "xdotool getwindowgeometry " + window).find("Geometry: 640x480"), std::string::npos);
   Shell(x + "xdotool windowfocus --sync " + window + " key --clearmodifiers alt+F4");
   EXPECT_EQ(p.WaitExit(), 0) << dir.Read("err.txt");
@@ -115,7 +95,8 @@ TEST_F(StowboxProcess, ATerminationRequestClosesTheWindowAsTheCloseBoxWould) {
   PrivateDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "no X server could be started";
   Program p(dir.Path("Stowbox"), display.Name(), dir.Path("err.txt"));
-  ASSERT_FALSE(WaitForWindow("DISPLAY=" + display.Name() + " ").empty()) << dir.Read("err.txt");
+  ASSERT_FALSE(WaitForWindow("DISPLAY=" + display.Name() + " ").empty())
+      << dir.Read("err.txt") << p.State();
   kill(p.Pid(), SIGTERM);
   EXPECT_EQ(p.WaitExit(), 0) << dir.Read("err.txt");
   EXPECT_EQ(dir.Read("env.dat"), std::string("RecordBufferFile\0\0\0\0", 20));

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
+
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,38 +64,25 @@ class TempDir {
 };
 
 // Runs the program with the arguments and, added to the environment, the variables (an empty
-// value removes one), its standard output and error into the files. Its exit status; -1 when
-// it was ended by a signal or did not end within the deadline (then it is killed), which a
-// busy machine makes generous.
-inline int RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::vector<std::pair<std::string, std::string>>& env,
-                      const std::string& out, const std::string& err,
-                      std::chrono::seconds deadline = std::chrono::seconds(300)) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    for (const auto& [name, value] : env) {
-      if (value.empty()) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
-    if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+// value removes one), its standard output and error into the files, to its end or at most the
+// deadline (then it is killed), which a busy machine makes generous. How it ended: that equals
+// its exit status (`ASSERT_EQ(RunProgram(...), 0)`) and says how it ended when it does not.
+inline child_test::ProcessEnd RunProgram(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::pair<std::string, std::string>>& env, const std::string& out,
+    const std::string& err, std::chrono::seconds deadline = std::chrono::seconds(300)) {
+  return child_test::RunToEnd(
+      program, args,
+      [&] {
+        for (const auto& [name, value] : env) {
+          if (value.empty()) {
+            unsetenv(name.c_str());
+          } else {
+            setenv(name.c_str(), value.c_str(), 1);
+          }
+        }
+        if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+        if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+      },
+      deadline);
 }
