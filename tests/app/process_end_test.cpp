@@ -77,7 +77,10 @@ TEST_F(EngineEndTest, AnEngineKilledByASignalIsShownWithTheBacktraceOfEveryThrea
   const std::string why = child_test::WhyNoCoreBacktraces();
   if (!why.empty()) GTEST_SKIP() << "no core backtraces on this machine: " << why;
   Write("script/boss.txt", kStillBossScript);
-  EngineRun run = Start({"QVLAR_PLAY=script\\boss.txt"});
+  // The sanitized build's engine would catch the signal, report and exit, without a core: here
+  // it dies of it as the plain build does (the setting means nothing to the plain build).
+  EngineRun run =
+      Start({"QVLAR_PLAY=script\\boss.txt", "ASAN_OPTIONS=handle_segv=0:disable_coredump=0"});
   ASSERT_TRUE(run.WaitFor(kStageStarted)) << run.Err();
   ASSERT_EQ(kill(run.Pid(), SIGSEGV), 0);
 
