@@ -4,7 +4,6 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -424,15 +423,8 @@ TEST_F(SoundTest, StreamsPlayedAgainWhileTheMixerHandsOverLateNeverHang) {
   device->SetHandOverHookForTest([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
 
   HangWatch watch("a play, stop or delete of a stream", std::chrono::minutes(2));
-  std::atomic<bool> rendering{true};
-  // Faster than real time, and like the audio output, mostly outside the device.
-  std::thread mixer([&] {
-    std::vector<int16_t> out(2 * 1024);
-    while (rendering.load()) {
-      device->Render(out.data(), 1024);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-  });
+  // Like the audio output, mostly outside the device.
+  MixerThread mixer(*device, std::chrono::microseconds(500));
 
   for (int round = 0; round < 100; ++round) {
     for (int k = 0; k < 3; ++k) {
@@ -448,8 +440,7 @@ TEST_F(SoundTest, StreamsPlayedAgainWhileTheMixerHandsOverLateNeverHang) {
     for (int k = 0; k < 3; ++k) ds_->StopSound(names[k]);
   }
   ds_->DeleteAllSounds();
-  rendering.store(false);
-  mixer.join();
+  mixer.Stop();
   device->SetHandOverHookForTest(nullptr);
 }
 

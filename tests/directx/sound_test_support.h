@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -140,6 +141,31 @@ class HangWatch {
   std::mutex mutex_;
   std::condition_variable done_changed_;
   bool done_ = false;
+  std::thread thread_;  // last: started once the rest exists
+};
+
+// A thread that renders the device as the audio output does, in blocks of the size it asks
+// for, but faster than real time; between blocks it leaves the device alone for `pause`. It
+// renders until Stop or its destruction.
+class MixerThread {
+ public:
+  explicit MixerThread(snd::Device& device,
+                       std::chrono::microseconds pause = std::chrono::microseconds(200))
+      : thread_([this, &device, pause] {
+          std::vector<int16_t> out(1024 * 2);
+          while (run_.load()) {
+            device.Render(out.data(), 1024);
+            std::this_thread::sleep_for(pause);
+          }
+        }) {}
+  ~MixerThread() { Stop(); }
+  void Stop() {
+    run_.store(false);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> run_{true};
   std::thread thread_;  // last: started once the rest exists
 };
 

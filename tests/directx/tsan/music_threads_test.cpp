@@ -3,7 +3,6 @@
 // and deletes MIDI, Ogg and MP3 pieces; nothing races and shutting down never deadlocks.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -26,14 +25,7 @@ TEST(MusicThreads, PlayStopAndDeleteWhileTheMixerRuns) {
   auto audio = std::make_unique<CDirectAudio>(*device, midi::kDefaultSoundFont);
   for (const char* n : {"a.mid", "b.mid", "o.ogg", "m.mp3"}) ASSERT_EQ(audio->LoadAudio(n), 1);
 
-  std::atomic<bool> run{true};
-  std::thread mixer([&] {
-    std::vector<int16_t> out(1024 * 2);
-    while (run.load()) {
-      device->Render(out.data(), 1024);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  MixerThread mixer(*device);
   for (int round = 0; round < 40; ++round) {
     audio->PlayAudio("a", round % 2, round % 3, 0, 0);
     audio->PlayAudio("b", 1, 0x1000000, 0, 0);
@@ -55,8 +47,7 @@ TEST(MusicThreads, PlayStopAndDeleteWhileTheMixerRuns) {
   audio->PlayAudio("b", 1, -1, 0, 0);
   audio->PlayAudio("o", 1, -1, 0, 0);
   audio.reset();
-  run = false;
-  mixer.join();
+  mixer.Stop();
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // deletes them; stopping and shutting down never deadlock and nothing races.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 #include "directx/system_sound.h"
@@ -32,15 +31,7 @@ void PlayStopDeleteAndShutDownWhileTheMixerRuns(bool late) {
     dev->SetHandOverHookForTest([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
   }
 
-  std::atomic<bool> run{true};
-  // Faster than real time, in blocks the size the audio output asks for.
-  std::thread mixer([&] {
-    std::vector<int16_t> out(1024 * 2);
-    while (run.load()) {
-      dev->Render(out.data(), 1024);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  MixerThread mixer(*dev);
 
   for (int round = 0; round < 30; ++round) {
     ss->PlaySound("a", round % 2 ? 1 : -1, 0, 0);
@@ -66,8 +57,7 @@ void PlayStopDeleteAndShutDownWhileTheMixerRuns(bool late) {
   ss->PlaySound("w", 1, 0, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ss->DeleteAllSounds();
-  run.store(false);
-  mixer.join();
+  mixer.Stop();
   ss.reset();
 }
 
