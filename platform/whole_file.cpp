@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -188,22 +187,11 @@ void RemoveLeftovers(int folder, const std::string& name) {
   for (const Found& f : found) RemoveIfLeft(folder, f.entry.c_str(), f.pid, f.count);
 }
 
-// Tries at the lock of a new temporary, kLockPauseNs apart, before the writer goes on without
-// it: another process's cleanup holds it only for a few calls, but anyone who may read the file
-// could hold it for ever, and a write must not hang on that.
-constexpr int kLockAttempts = 50;
-constexpr long kLockPauseNs = 1000 * 1000;
-
-// The lock that tells a live writer's temporary from a leftover. A writer left unlocked (a file
-// system that refuses locks, a holder that does not let go) is still guarded by its process id.
-void LockTemporary(int fd) {
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    const timespec pause{0, kLockPauseNs};
-    ::nanosleep(&pause, nullptr);
-  }
-}
+// The lock that tells a live writer's temporary from a leftover, taken once: nobody else can
+// reach an unnamed file, and another process's cleanup opens a named one only when it cannot
+// see the writer's process, in which case waiting for its lock would not keep the name. A
+// writer left unlocked (a file system that refuses locks) is still guarded by its process id.
+void LockTemporary(int fd) { (void)::flock(fd, LOCK_EX | LOCK_NB); }
 
 bool ReadLink(const std::string& path, std::string& out) {
   std::vector<char> buffer(PATH_MAX);

@@ -60,6 +60,14 @@ bool InPath(const std::string& name) {
   return false;
 }
 
+// Why a core the pattern hands to a program cannot be read here, or "" when it can: only
+// systemd-coredump's can, through coredumpctl.
+std::string WhyPipedCoreIsOutOfReach(const std::string& pattern) {
+  if (pattern.empty() || pattern[0] != '|') return {};
+  if (pattern.find("systemd-coredump") != std::string::npos && InPath("coredumpctl")) return {};
+  return "core_pattern hands cores to `" + pattern.substr(1) + "`";
+}
+
 // Runs a command (argv[0] looked up in PATH) with its output and errors into `out`; kills it
 // at the deadline. True when it exited with status 0.
 bool RunCommand(const std::vector<std::string>& argv, const std::string& out,
@@ -162,10 +170,8 @@ std::string FindCore(pid_t pid, const std::string& folder, std::string* why) {
   const std::string pattern = CorePattern();
   const std::string target = folder + "/dumped.core";
   if (!pattern.empty() && pattern[0] == '|') {
-    if (pattern.find("systemd-coredump") == std::string::npos || !InPath("coredumpctl")) {
-      *why = "core_pattern hands cores to `" + pattern.substr(1) + "`";
-      return {};
-    }
+    *why = WhyPipedCoreIsOutOfReach(pattern);
+    if (!why->empty()) return {};
     const auto end = std::chrono::steady_clock::now() + kCoredumpctlDeadline;
     while (!RunCommand({"coredumpctl", "--no-pager", "-q", "dump", std::to_string(pid),
                         "--output=" + target},
@@ -394,12 +400,7 @@ std::string WhyNoCoreBacktraces() {
   if (getrlimit(RLIMIT_CORE, &limit) == 0 && limit.rlim_max == 0) {
     return "the hard core size limit is 0";
   }
-  const std::string pattern = CorePattern();
-  if (!pattern.empty() && pattern[0] == '|' &&
-      (pattern.find("systemd-coredump") == std::string::npos || !InPath("coredumpctl"))) {
-    return "core_pattern hands cores to `" + pattern.substr(1) + "`";
-  }
-  return {};
+  return WhyPipedCoreIsOutOfReach(CorePattern());
 }
 
 }  // namespace child_test
