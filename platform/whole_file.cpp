@@ -4,90 +4,65 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace plat {
 namespace {
 
 std::atomic<bool> g_force_named{false};
+std::atomic<bool> g_force_link{false};
 std::atomic<whole_file_internal::StepHook> g_step_hook{nullptr};
 
 void Reached(whole_file_internal::Step step) {
   if (whole_file_internal::StepHook hook = g_step_hook.load()) hook(step);
 }
 
-// Attempts at a fresh temporary name before giving up: names are unique to the process and
-// counted, so only names planted by someone else can collide.
+// Attempts at a fresh name before giving up. After the first, counts are drawn at random, so
+// names planted to match the ones a writer would take next (a shared folder's other users can
+// see its process id and guess its counts) collide only by chance: only a folder that refuses
+// new names ends them all.
 constexpr int kNameAttempts = 100;
 // The target's name is cut to this many bytes inside a temporary name, which must stay within
 // the file system's 255 bytes with its dot, process id and count added.
 constexpr size_t kNameStemBytes = 200;
 
+// The two endings of a temporary name. A content name (".tmp") holds the new content and is
+// only ever seen locked while its writer lives. A making name (".new") holds the fallback's
+// empty new file for the moment between its creation and its lock, after which it becomes a
+// content name.
+constexpr char kContentEnding[] = "tmp";
+constexpr char kMakingEnding[] = "new";
+
 // What every temporary name of a target starts with: a dot, the target's name cut to its stem,
-// a dot. The process id, a dot, the count and ".tmp" follow.
+// a dot. The process id, a dot, the count and the ending follow.
 std::string TemporaryPrefix(const std::string& name) {
   return "." + name.substr(0, kNameStemBytes) + ".";
 }
 
-// Counts are 64-bit so that a process never makes one twice.
-uint64_t NextCount() {
+std::string TemporaryName(const std::string& name, uint64_t count, const char* ending) {
+  return TemporaryPrefix(name) + std::to_string(::getpid()) + "." + std::to_string(count) + "." +
+         ending;
+}
+
+// The first attempt's count comes from the process's counter (64-bit: never made twice); a
+// retry's is random (above).
+uint64_t FreshCount(int attempt) {
   static std::atomic<uint64_t> counter{0};
+  uint64_t random = 0;
+  if (attempt > 0 && ::getrandom(&random, sizeof random, GRND_NONBLOCK) == sizeof random) {
+    return random;
+  }
   return counter++;
-}
-
-std::string TemporaryName(const std::string& name, uint64_t count) {
-  return TemporaryPrefix(name) + std::to_string(::getpid()) + "." + std::to_string(count) +
-         ".tmp";
-}
-
-// The counts of this process's temporary names that a writer holds: from before the name is
-// made until after it is renamed or removed. Names with this process's id and a count not here
-// were left by an earlier process that had the same id (a child made by fork starts with its
-// parent's counts, which only keeps more). The mutex is held for a lookup or an update only,
-// never across a call that can wait. Never destroyed, for writers that run at exit.
-struct LiveCounts {
-  std::mutex mutex;
-  std::vector<uint64_t> counts;
-};
-
-LiveCounts& Live() {
-  static LiveCounts* live = new LiveCounts;
-  return *live;
-}
-
-void HoldCount(uint64_t count) {
-  LiveCounts& live = Live();
-  std::lock_guard<std::mutex> lock(live.mutex);
-  live.counts.push_back(count);
-}
-
-void ReleaseCount(uint64_t count) {
-  LiveCounts& live = Live();
-  std::lock_guard<std::mutex> lock(live.mutex);
-  for (size_t i = 0; i < live.counts.size(); ++i) {
-    if (live.counts[i] == count) {
-      live.counts[i] = live.counts.back();
-      live.counts.pop_back();
-      return;
-    }
-  }
-}
-
-bool CountHeld(uint64_t count) {
-  LiveCounts& live = Live();
-  std::lock_guard<std::mutex> lock(live.mutex);
-  for (uint64_t held : live.counts) {
-    if (held == count) return true;
-  }
-  return false;
 }
 
 // A decimal number as std::to_string writes it (digits, no sign, no leading zero) up to limit,
@@ -107,59 +82,107 @@ bool ReadNumber(const char* text, size_t& pos, char stop, uint64_t limit, uint64
 }
 
 // Whether entry is a temporary name of the target whose names start with prefix: exactly
-// prefix, a process id (1 and up: kill() reads 0 and below as groups), a dot, a count, ".tmp".
-bool ReadTemporaryName(const char* entry, const std::string& prefix, pid_t& pid,
-                       uint64_t& count) {
+// prefix, a process id (1 and up, as getpid() gives), a dot, a count, a dot and an ending;
+// making tells which ending.
+bool ReadTemporaryName(const char* entry, const std::string& prefix, bool& making) {
   if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
   size_t pos = prefix.size();
   uint64_t id = 0;
+  uint64_t count = 0;
   if (!ReadNumber(entry, pos, '.', static_cast<uint64_t>(INT_MAX), id) || id == 0) return false;
   if (!ReadNumber(entry, pos, '.', UINT64_MAX, count)) return false;
-  if (std::strcmp(entry + pos, "tmp") != 0) return false;
-  pid = static_cast<pid_t>(id);
-  return true;
+  making = std::strcmp(entry + pos, kMakingEnding) == 0;
+  return making || std::strcmp(entry + pos, kContentEnding) == 0;
 }
-
-// A process that may still be writing under its name; one that cannot be signalled (EPERM)
-// is alive.
-bool ProcessLives(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes one name of a temporary's shape if no live writer holds it. The process id rules
-// first (a writer's named fallback is unlocked for a moment after it is made), then the lock
-// (which holds where process ids do not: a writer in another pid namespace, an id reused by a
-// process of that other namespace); either keeps the name. Only a regular file whose one name
-// this is, reached without following a link, is removed.
-void RemoveIfLeft(int folder, const char* entry, pid_t pid, uint64_t count) {
-  if (pid == ::getpid() ? CountHeld(count) : ProcessLives(pid)) return;
-  struct stat named;
-  if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-      named.st_nlink != 1) {
+// What a leftover must be to go: a regular file; a content name the file's one name, a making
+// name an empty file (a kill while the fallback names its content by a link leaves the making
+// name as the second name of the empty content).
+bool LeftoverShape(const struct stat& st, bool making) {
+  return S_ISREG(st.st_mode) && (making ? st.st_size == 0 : st.st_nlink == 1);
+}
+
+// What the cleanup may do to names in the folder, read once a write. The kernel's rules, so that
+// a name the writer could not remove costs one look and no more: a lock needs the file open,
+// and in a folder with the sticky bit only the file's owner, the folder's owner or root may
+// remove a name. A name the rules allow and the kernel still refuses (root without the
+// capability in a user namespace) marks its owner refused for the rest of the scan.
+class Rights {
+ public:
+  explicit Rights(int folder) : euid_(::geteuid()), egid_(::getegid()) {
+    struct stat st;
+    if (::fstat(folder, &st) == 0) {
+      sticky_ = (st.st_mode & S_ISVTX) != 0;
+      folder_owner_ = st.st_uid;
+    }
+    const int n = ::getgroups(0, nullptr);
+    if (n > 0) {
+      groups_.resize(static_cast<size_t>(n));
+      groups_.resize(static_cast<size_t>(std::max(0, ::getgroups(n, groups_.data()))));
+    }
+  }
+  bool MayRemove(const struct stat& st) const {
+    if (std::find(refused_.begin(), refused_.end(), st.st_uid) != refused_.end()) return false;
+    return !sticky_ || euid_ == 0 || st.st_uid == euid_ || folder_owner_ == euid_;
+  }
+  // The access mode to open the file with for its lock, or -1 when it cannot be opened.
+  int OpenMode(const struct stat& st) const {
+    if (euid_ == 0) return O_RDONLY;
+    const unsigned bits = st.st_uid == euid_ ? (st.st_mode >> 6) & 7
+                          : InGroup(st.st_gid) ? (st.st_mode >> 3) & 7
+                                               : st.st_mode & 7;
+    return (bits & 4) != 0 ? O_RDONLY : (bits & 2) != 0 ? O_WRONLY : -1;
+  }
+  void Refused(uid_t owner) { refused_.push_back(owner); }
+
+ private:
+  bool InGroup(gid_t gid) const {
+    return gid == egid_ || std::find(groups_.begin(), groups_.end(), gid) != groups_.end();
+  }
+  uid_t euid_;
+  gid_t egid_;
+  bool sticky_ = false;
+  uid_t folder_owner_ = static_cast<uid_t>(-1);
+  std::vector<gid_t> groups_;
+  std::vector<uid_t> refused_;
+};
+
+// Removes one name of a temporary's shape if no live writer holds it: its lock is free. Every
+// live writer holds the lock of its content from before the content name exists until after
+// it is gone, so a free lock means a dead writer, whatever process id the name bears and in
+// whichever pid namespace it lived. Only a name of the leftover shape above goes, reached
+// without following a link, and the same file at the look, at the lock and just before the
+// removal.
+void RemoveIfLeft(int folder, const char* entry, bool making, Rights& rights) {
+  struct stat looked;
+  if (::fstatat(folder, entry, &looked, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !LeftoverShape(looked, making) || !rights.MayRemove(looked)) {
     return;
   }
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::openat(folder, entry, O_RDONLY | flags);
-  // A leftover of a write-only target: the lock needs an open file, of any access.
-  if (fd < 0 && errno == EACCES) fd = ::openat(folder, entry, O_WRONLY | flags);
+  const int access = rights.OpenMode(looked);
+  if (access < 0) return;
+  const int fd = ::openat(folder, entry, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened;
   struct stat again;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-      S_ISREG(opened.st_mode) && opened.st_nlink == 1 && SameFile(opened, named) &&
-      ::fstatat(folder, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, opened)) {
-    ::unlinkat(folder, entry, 0);
+      LeftoverShape(opened, making) && SameFile(opened, looked) &&
+      ::fstatat(folder, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, opened) &&
+      ::unlinkat(folder, entry, 0) != 0 && (errno == EPERM || errno == EACCES)) {
+    rights.Refused(looked.st_uid);
   }
   ::close(fd);
 }
 
 // Removes what killed writers left beside the target: one scan of the folder, and a closer
-// look only at names of the target's temporary shape. The stem is cut, so two long names that
-// agree in their first kNameStemBytes bytes share temporary names; a dead writer's leftover of
-// either is garbage and goes, a live one of either is kept by the rule above. Nothing here can
-// fail the write.
+// look only at names of the target's temporary shape, making names first (one may be the
+// second name of a content name's file). The stem is cut, so two long names that agree in
+// their first kNameStemBytes bytes share temporary names; a dead writer's leftover of either
+// is garbage and goes, a live one of either is locked. Nothing here can fail the write.
 void RemoveLeftovers(int folder, const std::string& name) {
   const int scan = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (scan < 0) return;
@@ -168,30 +191,38 @@ void RemoveLeftovers(int folder, const std::string& name) {
     ::close(scan);
     return;
   }
-  struct Found {
-    std::string entry;
-    pid_t pid;
-    uint64_t count;
-  };
-  std::vector<Found> found;
+  std::vector<std::string> making_names;
+  std::vector<std::string> content_names;
   const std::string prefix = TemporaryPrefix(name);
   while (const dirent* e = ::readdir(dir)) {
     if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
-    pid_t pid = 0;
-    uint64_t count = 0;
-    if (ReadTemporaryName(e->d_name, prefix, pid, count) && name != e->d_name) {
-      found.push_back(Found{e->d_name, pid, count});
+    bool making = false;
+    if (ReadTemporaryName(e->d_name, prefix, making) && name != e->d_name) {
+      (making ? making_names : content_names).emplace_back(e->d_name);
     }
   }
   ::closedir(dir);
-  for (const Found& f : found) RemoveIfLeft(folder, f.entry.c_str(), f.pid, f.count);
+  if (making_names.empty() && content_names.empty()) return;
+  Rights rights(folder);
+  for (const std::string& entry : making_names) RemoveIfLeft(folder, entry.c_str(), true, rights);
+  for (const std::string& entry : content_names) {
+    RemoveIfLeft(folder, entry.c_str(), false, rights);
+  }
 }
 
-// The lock that tells a live writer's temporary from a leftover, taken once: nobody else can
-// reach an unnamed file, and another process's cleanup opens a named one only when it cannot
-// see the writer's process, in which case waiting for its lock would not keep the name. A
-// writer left unlocked (a file system that refuses locks) is still guarded by its process id.
-void LockTemporary(int fd) { (void)::flock(fd, LOCK_EX | LOCK_NB); }
+// Takes the lock that tells a live writer's temporary from a leftover. False only when someone
+// else holds it: a cleanup that found the fallback's making name in its moment unlocked, which
+// is removing that name. A file system that refuses locks leaves the writer unlocked, and such
+// a file system's cleanups remove nothing.
+bool LockTemporary(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+// Whether entry in folder is still the file open as fd.
+bool StillNamed(int folder, const std::string& entry, int fd) {
+  struct stat named;
+  struct stat open;
+  return ::fstatat(folder, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &open) == 0 && SameFile(named, open);
+}
 
 bool ReadLink(const std::string& path, std::string& out) {
   std::vector<char> buffer(PATH_MAX);
@@ -287,7 +318,9 @@ bool WholeFileWriter::Open(const std::string& os_path) {
       return false;
     }
     if (!OpenNamed(mode)) {
+      const int error = errno;
       Abandon();
+      errno = error;
       return false;
     }
   }
@@ -312,8 +345,9 @@ bool WholeFileWriter::OpenUnnamed(unsigned mode) {
     errno = EOPNOTSUPP;
     return false;
   }
-  // Locked while it has no name yet, so that its name is never seen unlocked.
-  LockTemporary(fd);
+  // Locked while it has no name yet (nobody else can reach it), so that its name is never seen
+  // unlocked.
+  (void)LockTemporary(fd);
   fd_ = fd;
   unnamed_ = true;
   return true;
@@ -321,43 +355,69 @@ bool WholeFileWriter::OpenUnnamed(unsigned mode) {
 
 bool WholeFileWriter::OpenNamed(unsigned mode) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const uint64_t count = NextCount();
-    std::string candidate = TemporaryName(name_, count);
-    HoldCount(count);
-    int fd = ::openat(folder_, candidate.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd >= 0) {
-      fd_ = fd;
-      temporary_ = std::move(candidate);
-      count_ = count;
-      counted_ = true;
-      Reached(whole_file_internal::Step::kNamedUnlocked);
-      LockTemporary(fd);
-      return true;
+    const std::string making = TemporaryName(name_, FreshCount(attempt), kMakingEnding);
+    const int fd = ::openat(folder_, making.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            static_cast<mode_t>(mode));
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
     }
+    Reached(whole_file_internal::Step::kNamedUnlocked);
+    // A cleanup that found the making name in its moment unlocked has taken it (or holds its
+    // lock to do so): the file is left to it, and a fresh name is made.
+    if (!LockTemporary(fd) || !StillNamed(folder_, making, fd)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    if (NameContent(making)) return true;
     const int error = errno;
-    ReleaseCount(count);
+    ::unlinkat(folder_, making.c_str(), 0);
+    ::close(fd_);
+    fd_ = -1;
     errno = error;
-    if (errno != EEXIST) return false;
+    return false;
   }
+  errno = EEXIST;
+  return false;
+}
+
+bool WholeFileWriter::NameContent(const std::string& making) {
+  bool by_link = g_force_link.load();
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string content = TemporaryName(name_, FreshCount(attempt), kContentEnding);
+    if (!by_link) {
+      if (::renameat2(folder_, making.c_str(), folder_, content.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary_ = std::move(content);
+        return true;
+      }
+      if (errno == EEXIST) continue;
+      // A file system without no-replace renames: a link cannot replace a name either.
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      by_link = true;
+    }
+    if (::linkat(folder_, making.c_str(), folder_, content.c_str(), 0) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    temporary_ = std::move(content);
+    Reached(whole_file_internal::Step::kLinked);
+    // The content must have one name: a second would outlive the rename over the target.
+    return ::unlinkat(folder_, making.c_str(), 0) == 0;
+  }
+  errno = EEXIST;
   return false;
 }
 
 bool WholeFileWriter::LinkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const uint64_t count = NextCount();
-    std::string candidate = TemporaryName(name_, count);
-    HoldCount(count);
+    std::string candidate = TemporaryName(name_, FreshCount(attempt), kContentEnding);
     if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary_ = std::move(candidate);
-      count_ = count;
-      counted_ = true;
       return true;
     }
-    const int error = errno;
-    ReleaseCount(count);
-    errno = error;
     if (errno != EEXIST) return false;
   }
   return false;
@@ -390,8 +450,11 @@ bool WholeFileWriter::Commit() {
   bool ok = !failed_ && ::fsync(fd_) == 0;
   if (ok && unnamed_) ok = LinkUnnamed();
   // The lock outlives the content's handle, whose closing may still report an error, until
-  // the name is gone; without a second handle it ends here and the process id guards the name.
-  if (ok) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  // the name is gone.
+  if (ok) {
+    lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    ok = lock_ >= 0;
+  }
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (ok) {
@@ -412,15 +475,13 @@ bool WholeFileWriter::Commit() {
 }
 
 void WholeFileWriter::Abandon() {
-  // The name goes before the lock and the count that guard it.
+  // The name goes before the lock that guards it.
   if (!temporary_.empty() && folder_ >= 0) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (lock_ >= 0) ::close(lock_);
   lock_ = -1;
-  if (counted_) ReleaseCount(count_);
-  counted_ = false;
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
   unnamed_ = false;
@@ -435,6 +496,7 @@ bool WriteWholeFile(const std::string& os_path, const void* data, size_t size) {
 
 namespace whole_file_internal {
 void ForceNamedTemporary(bool force) { g_force_named.store(force); }
+void ForceNamingByLink(bool force) { g_force_link.store(force); }
 void SetStepHook(StepHook hook) { g_step_hook.store(hook); }
 }  // namespace whole_file_internal
 

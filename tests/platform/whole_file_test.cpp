@@ -8,7 +8,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linked_target.h"
@@ -28,18 +31,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Temporary { kUnnamed, kNamed };
-constexpr Temporary kBoth[] = {Temporary::kUnnamed, Temporary::kNamed};
+// The unnamed file, and the named fallback with its content named by a no-replace rename or
+// by a link (as on a file system without such renames).
+enum class Temporary { kUnnamed, kNamed, kNamedByLink };
+constexpr Temporary kEveryForm[] = {Temporary::kUnnamed, Temporary::kNamed, Temporary::kNamedByLink};
 
-const char* NameOf(Temporary t) { return t == Temporary::kUnnamed ? "unnamed" : "named fallback"; }
+const char* NameOf(Temporary t) {
+  return t == Temporary::kUnnamed ? "unnamed"
+         : t == Temporary::kNamed ? "named fallback"
+                                  : "named fallback by link";
+}
 
 // Writers opened while it lives use the given temporary file.
 class UsingTemporary {
  public:
   explicit UsingTemporary(Temporary t) {
-    plat::whole_file_internal::ForceNamedTemporary(t == Temporary::kNamed);
+    plat::whole_file_internal::ForceNamedTemporary(t != Temporary::kUnnamed);
+    plat::whole_file_internal::ForceNamingByLink(t == Temporary::kNamedByLink);
   }
-  ~UsingTemporary() { plat::whole_file_internal::ForceNamedTemporary(false); }
+  ~UsingTemporary() {
+    plat::whole_file_internal::ForceNamedTemporary(false);
+    plat::whole_file_internal::ForceNamingByLink(false);
+  }
 };
 
 unsigned ModeOf(const std::string& path) {
@@ -110,7 +123,7 @@ TEST(WholeFile, ALinkIsWrittenThroughToTheFileItNamesAndStaysALink) {
        "links/t.dat", "real/new.dat", false},
   };
   const unsigned umask_bits = ProcessUmask();
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(NameOf(t)) + ": " + c.what);
       TempFolder dir;
@@ -138,7 +151,7 @@ TEST(WholeFile, ALinkIsWrittenThroughToTheFileItNamesAndStaysALink) {
 }
 
 TEST(WholeFile, TheSharedFixtureOfEveryWriterHoldsForTheWriterItself) {
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     TempFolder dir;
     LinkedTarget target(dir.OsPathOf("links/t.dat"), dir.OsPathOf("real/t.dat"));
@@ -150,7 +163,7 @@ TEST(WholeFile, TheSharedFixtureOfEveryWriterHoldsForTheWriterItself) {
 }
 
 TEST(WholeFile, TheModeIsKeptAndANewFileGets0666UnderTheUmask) {
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     UsingTemporary using_temporary(t);
     for (unsigned mode : {0600u, 0640u, 0604u, 0755u}) {
@@ -173,7 +186,7 @@ TEST(WholeFile, TheModeIsKeptAndANewFileGets0666UnderTheUmask) {
 
 TEST(WholeFile, AsRootTheOwnerAndGroupOfTheFileAreKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     TempFolder dir;
     LinkedTarget target(dir.OsPathOf("t.dat"), dir.OsPathOf("real/t.dat"));
@@ -203,7 +216,7 @@ TEST(WholeFile, TargetsThatAreNoRegularFileAreRefusedAndLeftAsTheyWere) {
       {"a name that ends in a separator", "new/"},
       {"a folder that does not exist", "missing/t.dat"},
   };
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     TempFolder dir;
     fs::create_directories(dir.OsPathOf("folder"));
     fs::create_symlink("folder", dir.OsPathOf("to_folder"));
@@ -240,7 +253,7 @@ TEST(WholeFile, AChainOfLinksIsFollowedUpToTheKernelsBound) {
 }
 
 TEST(WholeFile, TheStreamFormSeeksBackAndChangesTheTargetOnlyOnCommit) {
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     UsingTemporary using_temporary(t);
     TempFolder dir;
@@ -293,7 +306,7 @@ TEST(WholeFile, TheStreamFormSeeksBackAndChangesTheTargetOnlyOnCommit) {
 // A child that cannot grow a file past 64 KiB (the limit stands in for a full disk: writes past
 // it fail with EFBIG) writes 1 MiB: the write fails, and the old file is all the folder holds.
 TEST(WholeFile, AWriteThatFailsPartWayLeavesTheOldFileAndNothingElse) {
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     UsingTemporary using_temporary(t);
     TempFolder dir;
@@ -334,52 +347,91 @@ void StopHere() {
   if (read(g_go_fd, &c, 1) != 1) _exit(3);
 }
 
+// Once: a writer that makes a fresh name passes the step again.
 void StopAtStep(plat::whole_file_internal::Step step) {
-  if (step == g_stop_at) StopHere();
+  if (step != g_stop_at) return;
+  plat::whole_file_internal::SetStepHook(nullptr);
+  StopHere();
 }
 
 // A moment of a write: before the content (after Open), part of it written, or a step of the
 // writer itself.
-enum class Moment { kOpened, kPartWritten, kNamedUnlocked, kNamed, kReplaced };
+enum class Moment { kOpened, kPartWritten, kNamedUnlocked, kLinked, kNamed, kReplaced };
 
 const std::string kChildContent(4096, 'c');
 
-// A child process writing kChildContent to target, stopped at the moment; the pipe's reading
-// end gets a byte once it is there. go, when given, lets it go on (see StopHere) and the
-// child's exit status tells whether its commit succeeded.
+// Where a stopped writer runs: a child of this process, or the first process of a pid
+// namespace of its own (process id 1 there), which a child of this process makes.
+enum class Placement { kChild, kOwnPidNamespace };
+// The exit status of a child that could not make its pid namespace.
+constexpr int kNoNamespace = 4;
+
+// Writes kChildContent to target, stopping at the moment (see StopHere); exits 0 when the
+// commit succeeded.
+[[noreturn]] void RunStoppedWriter(const std::string& target, Moment moment) {
+  using plat::whole_file_internal::Step;
+  const bool at_step = moment != Moment::kOpened && moment != Moment::kPartWritten;
+  g_stop_at = moment == Moment::kNamedUnlocked ? Step::kNamedUnlocked
+              : moment == Moment::kLinked      ? Step::kLinked
+              : moment == Moment::kNamed       ? Step::kNamed
+                                               : Step::kReplaced;
+  if (at_step) plat::whole_file_internal::SetStepHook(&StopAtStep);
+  plat::WholeFileWriter writer;
+  if (!writer.Open(target)) _exit(1);
+  if (moment == Moment::kOpened) StopHere();
+  const size_t half = kChildContent.size() / 2;
+  if (!writer.Write(kChildContent.data(), half)) _exit(1);
+  if (moment == Moment::kPartWritten) StopHere();
+  if (!writer.Write(kChildContent.data() + half, kChildContent.size() - half)) _exit(1);
+  _exit(writer.Commit() ? 0 : 1);
+}
+
+// Runs body in a new process: a child, or (placement) the first process of a new pid
+// namespace, whose status its parent passes on (kNoNamespace when the namespace could not be
+// made). The namespace's process dies with its parent.
+template <typename Body>
+pid_t Spawn(Placement placement, Body body) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (placement == Placement::kChild) {
+    body();
+    _exit(3);
+  }
+  if (::unshare(CLONE_NEWPID) != 0) _exit(kNoNamespace);
+  const pid_t first = fork();
+  if (first < 0) _exit(kNoNamespace);
+  if (first == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getpid() != 1) _exit(3);
+    body();
+    _exit(3);
+  }
+  int status = 0;
+  if (waitpid(first, &status, 0) != first) _exit(3);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+}
+
+// A writer of kChildContent to target, stopped at the moment; the pipe's reading end gets a
+// byte once it is there. go, when given, lets it go on (see StopHere) and its exit status
+// tells whether its commit succeeded.
 struct StoppedWriter {
   pid_t pid = -1;
   int ready = -1;  // read end
-  int go = -1;     // write end, when the child goes on
+  int go = -1;     // write end, when the writer goes on
 };
 
-StoppedWriter StartStoppedWriter(const std::string& target, Moment moment, bool goes_on) {
+StoppedWriter StartStoppedWriter(const std::string& target, Moment moment, bool goes_on,
+                                 Placement placement = Placement::kChild) {
   StoppedWriter w;
   int ready[2];
   int go[2] = {-1, -1};
   if (pipe(ready) != 0 || (goes_on && pipe(go) != 0)) return w;
-  w.pid = fork();
-  if (w.pid == 0) {
+  w.pid = Spawn(placement, [&] {
     close(ready[0]);
     if (goes_on) close(go[1]);
     g_ready_fd = ready[1];
     g_go_fd = go[0];
-    using plat::whole_file_internal::Step;
-    const bool at_step = moment == Moment::kNamedUnlocked || moment == Moment::kNamed ||
-                         moment == Moment::kReplaced;
-    g_stop_at = moment == Moment::kNamedUnlocked ? Step::kNamedUnlocked
-                : moment == Moment::kNamed       ? Step::kNamed
-                                                 : Step::kReplaced;
-    if (at_step) plat::whole_file_internal::SetStepHook(&StopAtStep);
-    plat::WholeFileWriter writer;
-    if (!writer.Open(target)) _exit(1);
-    if (moment == Moment::kOpened) StopHere();
-    const size_t half = kChildContent.size() / 2;
-    if (!writer.Write(kChildContent.data(), half)) _exit(1);
-    if (moment == Moment::kPartWritten) StopHere();
-    if (!writer.Write(kChildContent.data() + half, kChildContent.size() - half)) _exit(1);
-    _exit(writer.Commit() ? 0 : 1);
-  }
+    RunStoppedWriter(target, moment);
+  });
   close(ready[1]);
   if (goes_on) close(go[0]);
   w.ready = ready[0];
@@ -387,11 +439,24 @@ StoppedWriter StartStoppedWriter(const std::string& target, Moment moment, bool 
   return w;
 }
 
-// Waits (for as long as it takes) until the child reports its moment; false when it ended
+// Waits (for as long as it takes) until the writer reports its moment; false when it ended
 // before it got there.
 bool Reached(const StoppedWriter& w) {
   char c = 0;
   return w.pid > 0 && read(w.ready, &c, 1) == 1;
+}
+
+// The exit status of a process, or -1 when it did not exit.
+int ExitStatusOf(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void CloseWriter(StoppedWriter& w) {
+  if (w.ready >= 0) close(w.ready);
+  if (w.go >= 0) close(w.go);
+  w = StoppedWriter{};
 }
 
 void KillAndReap(StoppedWriter& w) {
@@ -399,71 +464,95 @@ void KillAndReap(StoppedWriter& w) {
     kill(w.pid, SIGKILL);
     waitpid(w.pid, nullptr, 0);
   }
-  if (w.ready >= 0) close(w.ready);
-  if (w.go >= 0) close(w.go);
-  w = StoppedWriter{};
+  CloseWriter(w);
 }
 
-// True when the child went on and its commit succeeded.
+// True when the writer went on and its commit succeeded.
 bool GoOnAndCommit(StoppedWriter& w) {
   char c = 'g';
-  int status = 0;
-  const bool ok = write(w.go, &c, 1) == 1 && waitpid(w.pid, &status, 0) == w.pid &&
-                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  close(w.ready);
-  close(w.go);
-  w = StoppedWriter{};
+  const bool ok = write(w.go, &c, 1) == 1 && ExitStatusOf(w.pid) == 0;
+  CloseWriter(w);
   return ok;
 }
 
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the file at path is locked: flock conflicts between open files of one process too.
+bool Locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
 // A writer killed at each moment leaves the target as it was (or, past the rename, replaced)
-// and at most its one hidden name, of the shape and mode stated; the next write by a live
-// writer removes that name, and the folder holds the target alone.
+// and at most the hidden names stated, of the mode stated; the next write by a live writer
+// removes them, and the folder holds the target alone.
 TEST(WholeFile, AWriterKilledAtAnyStepLeavesAtMostItsHiddenNameWhichTheNextWriteRemoves) {
+  constexpr unsigned kUnderUmask = 01000;  // stands for 0666 under the umask
   struct Case {
     Temporary temporary;
     Moment moment;
     const char* what;
-    bool leaves_name;
-    unsigned leftover_mode;  // when it leaves one: private until the content is whole
+    bool new_target;
+    std::vector<std::string> endings;  // of the names it leaves, in order
+    unsigned leftover_mode;            // private until the content is whole
     bool replaced;
   } cases[] = {
-      {Temporary::kUnnamed, Moment::kOpened, "opened", false, 0, false},
-      {Temporary::kUnnamed, Moment::kPartWritten, "part written", false, 0, false},
-      {Temporary::kUnnamed, Moment::kNamed, "named, before the rename", true, 0640, false},
-      {Temporary::kUnnamed, Moment::kReplaced, "renamed, lock held", false, 0, true},
-      {Temporary::kNamed, Moment::kOpened, "opened", true, 0600, false},
-      {Temporary::kNamed, Moment::kPartWritten, "part written", true, 0600, false},
-      {Temporary::kNamed, Moment::kNamedUnlocked, "made, not yet locked", true, 0600, false},
-      {Temporary::kNamed, Moment::kNamed, "whole, before the rename", true, 0640, false},
-      {Temporary::kNamed, Moment::kReplaced, "renamed, lock held", false, 0, true},
+      {Temporary::kUnnamed, Moment::kOpened, "opened", false, {}, 0, false},
+      {Temporary::kUnnamed, Moment::kPartWritten, "part written", false, {}, 0, false},
+      {Temporary::kUnnamed, Moment::kNamed, "named, before the rename", false, {".tmp"}, 0640,
+       false},
+      {Temporary::kUnnamed, Moment::kNamed, "a new target's, named", true, {".tmp"}, kUnderUmask,
+       false},
+      {Temporary::kUnnamed, Moment::kReplaced, "renamed, lock held", false, {}, 0, true},
+      {Temporary::kNamed, Moment::kOpened, "opened", false, {".tmp"}, 0600, false},
+      {Temporary::kNamed, Moment::kPartWritten, "part written", false, {".tmp"}, 0600, false},
+      {Temporary::kNamed, Moment::kPartWritten, "a new target's, part written", true, {".tmp"},
+       kUnderUmask, false},
+      {Temporary::kNamed, Moment::kNamedUnlocked, "made, not yet locked", false, {".new"}, 0600,
+       false},
+      {Temporary::kNamed, Moment::kNamed, "whole, before the rename", false, {".tmp"}, 0640,
+       false},
+      {Temporary::kNamed, Moment::kReplaced, "renamed, lock held", false, {}, 0, true},
+      {Temporary::kNamedByLink, Moment::kNamedUnlocked, "made, not yet locked", false, {".new"},
+       0600, false},
+      {Temporary::kNamedByLink, Moment::kLinked, "linked, the making name not yet gone", false,
+       {".new", ".tmp"}, 0600, false},
+      {Temporary::kNamedByLink, Moment::kPartWritten, "part written", false, {".tmp"}, 0600,
+       false},
+      {Temporary::kNamedByLink, Moment::kNamed, "whole, before the rename", false, {".tmp"}, 0640,
+       false},
   };
+  const unsigned umask_bits = ProcessUmask();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(NameOf(c.temporary)) + ": killed " + c.what);
     UsingTemporary using_temporary(c.temporary);
     TempFolder dir;
-    MakeFile(dir.OsPathOf("t.dat"), "the old file", 0640);
+    if (!c.new_target) MakeFile(dir.OsPathOf("t.dat"), "the old file", 0640);
     StoppedWriter w = StartStoppedWriter(dir.OsPathOf("t.dat"), c.moment, false);
     const bool reached = Reached(w);
     const pid_t pid = w.pid;
     KillAndReap(w);
     ASSERT_TRUE(reached) << "the writer ended before it got there";
 
-    EXPECT_EQ(dir.Read("t.dat"), c.replaced ? kChildContent : "the old file");
+    EXPECT_EQ(dir.Read("t.dat"), c.replaced ? kChildContent : c.new_target ? "" : "the old file");
     const std::vector<std::string> left = Others(dir.Os());
-    if (c.leaves_name) {
-      ASSERT_EQ(left.size(), 1u);
-      const std::string prefix = ".t.dat." + std::to_string(pid) + ".";
-      EXPECT_EQ(left[0].compare(0, prefix.size(), prefix), 0) << left[0];
-      EXPECT_EQ(left[0].substr(left[0].size() - 4), ".tmp") << left[0];
-      EXPECT_EQ(ModeOf(dir.OsPathOf(left[0])), c.leftover_mode) << left[0];
-    } else {
-      EXPECT_EQ(left, std::vector<std::string>{});
+    ASSERT_EQ(left.size(), c.endings.size());
+    const std::string prefix = ".t.dat." + std::to_string(pid) + ".";
+    const unsigned mode = c.leftover_mode == kUnderUmask ? 0666u & ~umask_bits : c.leftover_mode;
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_EQ(left[i].compare(0, prefix.size(), prefix), 0) << left[i];
+      EXPECT_TRUE(EndsWith(left[i], c.endings[i])) << left[i];
+      EXPECT_EQ(ModeOf(dir.OsPathOf(left[i])), mode) << left[i];
     }
 
     ASSERT_TRUE(Write(dir.OsPathOf("t.dat"), "the live write"));
     EXPECT_EQ(dir.Read("t.dat"), "the live write");
-    EXPECT_EQ(ModeOf(dir.OsPathOf("t.dat")), 0640u);
+    EXPECT_EQ(ModeOf(dir.OsPathOf("t.dat")), c.new_target ? 0666u & ~umask_bits : 0640u);
     EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
   }
 }
@@ -472,7 +561,7 @@ TEST(WholeFile, AWriterKilledAtAnyStepLeavesAtMostItsHiddenNameWhichTheNextWrite
 // amount of work: whatever the moment, one live write leaves the target alone in the folder.
 TEST(WholeFile, WritersKilledAtManyMomentsLeaveNothingAfterTheNextWrite) {
   constexpr int kKills = 40;
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     UsingTemporary using_temporary(t);
     TempFolder dir;
     MakeFile(dir.OsPathOf("t.dat"), "the old file", 0600);
@@ -508,51 +597,129 @@ TEST(WholeFile, WritersKilledAtManyMomentsLeaveNothingAfterTheNextWrite) {
   }
 }
 
-// A writer in another process, stopped while its temporary has a name (on the fallback also
-// before it is locked, when only its live process id guards it), keeps that name through a
-// write of the same target by this process, and then commits.
-TEST(WholeFile, AnotherProcesssLiveTemporaryIsNotRemovedByACleanup) {
+void StopEachAtNamed(plat::whole_file_internal::Step step) {
+  if (step == plat::whole_file_internal::Step::kNamed) StopHere();
+}
+
+// A process killed with writes in progress, one or two of its threads each stopped with its
+// content named: a name for each write stays, and the next write removes them all, also while
+// the killed process waits unreaped (its locks went as it died).
+TEST(WholeFile, EachWriteOfAKilledProcessLeavesOneNameWhichGoesReapedOrNot) {
+  for (Temporary t : kEveryForm) {
+    for (int writes : {1, 2}) {
+      for (bool reaped : {true, false}) {
+        SCOPED_TRACE(std::string(NameOf(t)) + ": " + std::to_string(writes) + " writes, " +
+                     (reaped ? "reaped" : "not reaped"));
+        UsingTemporary using_temporary(t);
+        TempFolder dir;
+        MakeFile(dir.OsPathOf("t.dat"), "the old file", 0600);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+          close(ready[0]);
+          g_ready_fd = ready[1];
+          g_go_fd = -1;
+          plat::whole_file_internal::SetStepHook(&StopEachAtNamed);
+          std::vector<std::thread> threads;
+          for (int i = 0; i < writes; ++i) {
+            threads.emplace_back([&] { Write(dir.OsPathOf("t.dat"), kChildContent); });
+          }
+          for (std::thread& thread : threads) thread.join();
+          _exit(1);
+        }
+        close(ready[1]);
+        char c[2];
+        bool reached = true;
+        for (int i = 0; i < writes; ++i) reached = reached && read(ready[0], &c[i], 1) == 1;
+        close(ready[0]);
+        kill(pid, SIGKILL);
+        // Dead, but not reaped: its state reads Z (zombie) until waitpid.
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+        if (reaped) waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(reached) << "a writer ended before it got there";
+        EXPECT_EQ(Others(dir.Os()).size(), static_cast<size_t>(writes));
+
+        ASSERT_TRUE(Write(dir.OsPathOf("t.dat"), "the live write"));
+        EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
+        if (!reaped) waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+}
+
+// A writer in another process, stopped at each moment with a name, while a second process
+// writes the same target. Every content name is locked whenever it can be seen; the stopped
+// writer's content name survives the second write's cleanup, and its commit wins. A making
+// name, seen unlocked for its moment, may be removed: the writer then makes another.
+void ExpectALiveWriterKeepsItsContentName(Placement placement) {
   struct Case {
     Temporary temporary;
     Moment moment;
     const char* what;
-    bool locked;
   } cases[] = {
-      {Temporary::kUnnamed, Moment::kNamed, "named, before the rename", true},
-      {Temporary::kNamed, Moment::kPartWritten, "part written", true},
-      {Temporary::kNamed, Moment::kNamedUnlocked, "made, not yet locked", false},
-      {Temporary::kNamed, Moment::kNamed, "whole, before the rename", true},
+      {Temporary::kUnnamed, Moment::kNamed, "named, before the rename"},
+      {Temporary::kNamed, Moment::kNamedUnlocked, "made, not yet locked"},
+      {Temporary::kNamed, Moment::kPartWritten, "part written"},
+      {Temporary::kNamed, Moment::kNamed, "whole, before the rename"},
+      {Temporary::kNamedByLink, Moment::kNamedUnlocked, "made, not yet locked"},
+      {Temporary::kNamedByLink, Moment::kLinked, "linked, the making name not yet gone"},
+      {Temporary::kNamedByLink, Moment::kNamed, "whole, before the rename"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(NameOf(c.temporary)) + ": " + c.what);
     UsingTemporary using_temporary(c.temporary);
     TempFolder dir;
     MakeFile(dir.OsPathOf("t.dat"), "the old file", 0600);
-    StoppedWriter w = StartStoppedWriter(dir.OsPathOf("t.dat"), c.moment, true);
+    StoppedWriter w = StartStoppedWriter(dir.OsPathOf("t.dat"), c.moment, true, placement);
     if (!Reached(w)) {
-      KillAndReap(w);
-      FAIL() << "the writer ended before it got there";
+      const int status = ExitStatusOf(w.pid);
+      CloseWriter(w);
+      if (status == kNoNamespace) GTEST_SKIP() << "this process cannot make a pid namespace";
+      FAIL() << "the writer ended before it got there, with status " << status;
     }
     const std::vector<std::string> held = Others(dir.Os());
-    ASSERT_EQ(held.size(), 1u);
-    if (c.locked) {
-      // The lock is what keeps the name where a process id cannot (another pid namespace).
-      const int fd = ::open(dir.OsPathOf(held[0]).c_str(), O_RDONLY | O_CLOEXEC);
-      EXPECT_GE(fd, 0);
-      EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the live writer holds no lock";
-      ::close(fd);
+    std::vector<std::string> content;
+    for (const std::string& name : held) {
+      if (EndsWith(name, ".tmp")) {
+        EXPECT_TRUE(Locked(dir.OsPathOf(name))) << name << " is seen unlocked";
+        content.push_back(name);
+      }
     }
-    EXPECT_TRUE(Write(dir.OsPathOf("t.dat"), "this process's write"));
-    EXPECT_EQ(Others(dir.Os()), held);
-    EXPECT_TRUE(GoOnAndCommit(w)) << "the other writer's commit failed";
+    EXPECT_EQ(held.size() - content.size(), c.moment == Moment::kNamedUnlocked ||
+                                                        c.moment == Moment::kLinked
+                                                    ? 1u
+                                                    : 0u);
+
+    // The second writer in a pid namespace of its own too: process id 1 there, as the
+    // stopped one has in its own, so that no process id tells them apart.
+    const pid_t second = Spawn(placement, [&] { _exit(Write(dir.OsPathOf("t.dat"), "x") ? 0 : 1); });
+    EXPECT_EQ(ExitStatusOf(second), 0) << "the second write failed";
+    std::vector<std::string> after = Others(dir.Os());
+    for (const std::string& name : content) {
+      EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name << " was removed";
+    }
+    EXPECT_TRUE(GoOnAndCommit(w)) << "the stopped writer's commit failed";
     EXPECT_EQ(dir.Read("t.dat"), kChildContent);
     EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
   }
 }
 
+TEST(WholeFile, AnotherProcesssLiveTemporaryIsNotRemovedByACleanup) {
+  ExpectALiveWriterKeepsItsContentName(Placement::kChild);
+}
+
+// Each writer is process 1 of a pid namespace of its own.
+TEST(WholeFile, AWriterInAnotherPidNamespaceKeepsItsContentName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a pid namespace needs root";
+  ExpectALiveWriterKeepsItsContentName(Placement::kOwnPidNamespace);
+}
+
 // In one process: a writer held open between Open and Commit, or stopped at a step of its own
-// (its name made and not yet locked on the fallback, or named just before the rename), while
-// another writer of the same target commits; the held one keeps its name and its commit wins.
+// (its making name made and not yet locked on the fallback, or named just before the rename),
+// while another writer of the same target commits; the held one keeps its content name and
+// its commit wins.
 std::string g_nested_target;
 plat::whole_file_internal::Step g_nested_at;
 std::vector<std::string> g_names_after_nested;
@@ -567,7 +734,7 @@ void WriteAgainAtTheStep(plat::whole_file_internal::Step step) {
 
 TEST(WholeFile, ALiveWriterOfThisProcessKeepsItsNameThroughAnotherWritersCleanup) {
   using plat::whole_file_internal::Step;
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     UsingTemporary using_temporary(t);
     TempFolder dir;
@@ -577,7 +744,7 @@ TEST(WholeFile, ALiveWriterOfThisProcessKeepsItsNameThroughAnotherWritersCleanup
       ASSERT_TRUE(held.Open(dir.OsPathOf("t.dat")));
       ASSERT_TRUE(held.Write("the held write", 14));
       const std::vector<std::string> before = Others(dir.Os());
-      EXPECT_EQ(before.size(), t == Temporary::kNamed ? 1u : 0u);
+      EXPECT_EQ(before.size(), t == Temporary::kUnnamed ? 0u : 1u);
       EXPECT_TRUE(Write(dir.OsPathOf("t.dat"), "the other write"));
       EXPECT_EQ(Others(dir.Os()), before);
       ASSERT_TRUE(held.Commit());
@@ -585,19 +752,26 @@ TEST(WholeFile, ALiveWriterOfThisProcessKeepsItsNameThroughAnotherWritersCleanup
     EXPECT_EQ(dir.Read("t.dat"), "the held write");
     EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
 
-    std::vector<Step> steps = {Step::kNamed};
-    if (t == Temporary::kNamed) steps.push_back(Step::kNamedUnlocked);
-    for (Step step : steps) {
-      SCOPED_TRACE(step == Step::kNamed ? "before the rename" : "made, not yet locked");
+    struct Stop {
+      Step step;
+      const char* what;
+      size_t names_kept;  // the outer writer's names after the nested write
+    };
+    std::vector<Stop> stops = {{Step::kNamed, "before the rename", 1}};
+    // The making name, unlocked, goes to the nested cleanup; the outer writer makes another.
+    if (t != Temporary::kUnnamed) stops.push_back({Step::kNamedUnlocked, "made, not yet locked", 0});
+    if (t == Temporary::kNamedByLink) stops.push_back({Step::kLinked, "linked", 2});
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(stop.what);
       g_nested_target = dir.OsPathOf("t.dat");
-      g_nested_at = step;
+      g_nested_at = stop.step;
       g_nested_ok = false;
       g_names_after_nested.clear();
       plat::whole_file_internal::SetStepHook(&WriteAgainAtTheStep);
       const bool committed = Write(dir.OsPathOf("t.dat"), "the outer write");
       plat::whole_file_internal::SetStepHook(nullptr);
       EXPECT_TRUE(g_nested_ok);
-      EXPECT_EQ(g_names_after_nested.size(), 1u) << "the outer writer's name was removed";
+      EXPECT_EQ(g_names_after_nested.size(), stop.names_kept);
       EXPECT_TRUE(committed);
       EXPECT_EQ(dir.Read("t.dat"), "the outer write");
       EXPECT_EQ(Tree(dir.Os()), std::vector<std::string>{"t.dat"});
@@ -608,10 +782,10 @@ TEST(WholeFile, ALiveWriterOfThisProcessKeepsItsNameThroughAnotherWritersCleanup
 // A process id no process can have: above the largest pid_max Linux allows (2^22).
 const std::string kDeadId = "2147483647";
 
-// Which names beside the target a write removes: regular files of exactly its temporary shape
-// that no live writer holds, and nothing else.
+// Which names beside the target a write removes: regular files of exactly its temporary
+// shapes that no live writer holds (their lock is free), and nothing else.
 TEST(WholeFile, AWriteRemovesOnlyUnheldNamesOfItsTargetsTemporaryShape) {
-  enum Kind { kFile, kLocked, kLink, kFolder, kPipe, kSecondName };
+  enum Kind { kFile, kEmpty, kLocked, kLink, kFolder, kPipe, kSecondName, kEmptySecondName };
   struct Case {
     const char* what;
     std::string name;
@@ -621,7 +795,14 @@ TEST(WholeFile, AWriteRemovesOnlyUnheldNamesOfItsTargetsTemporaryShape) {
       {"a dead process's leftover", ".t.dat." + kDeadId + ".0.tmp", kFile, true},
       {"a count this process never made (an earlier process of its id)",
        ".t.dat." + std::to_string(getpid()) + ".18446744073709551615.tmp", kFile, true},
-      {"a live process's name", ".t.dat.1.1.tmp", kFile, false},
+      {"unlocked, of a live process's id (one in another pid namespace, or a reused id)",
+       ".t.dat.1.1.tmp", kFile, true},
+      {"an empty making name", ".t.dat." + kDeadId + ".20.new", kEmpty, true},
+      {"an empty making name of a file with a content name too", ".t.dat." + kDeadId + ".21.new",
+       kEmptySecondName, true},
+      {"a making name of a file with content", ".t.dat." + kDeadId + ".22.new", kFile, false},
+      {"a locked making name", ".t.dat." + kDeadId + ".23.new", kLocked, false},
+      {"another ending after the count", ".t.dat." + kDeadId + ".24.old", kEmpty, false},
       {"a locked name of a dead process id", ".t.dat." + kDeadId + ".2.tmp", kLocked, false},
       {"a link of that shape", ".t.dat." + kDeadId + ".3.tmp", kLink, false},
       {"a folder of that shape", ".t.dat." + kDeadId + ".4.tmp", kFolder, false},
@@ -641,7 +822,7 @@ TEST(WholeFile, AWriteRemovesOnlyUnheldNamesOfItsTargetsTemporaryShape) {
       {"of a target whose name goes on", ".t.dat.5." + kDeadId + ".16.tmp", kFile, false},
       {"of a target whose name stops short", ".t." + kDeadId + ".17.tmp", kFile, false},
   };
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     UsingTemporary using_temporary(t);
     TempFolder dir;
@@ -654,8 +835,15 @@ TEST(WholeFile, AWriteRemovesOnlyUnheldNamesOfItsTargetsTemporaryShape) {
         case kFile:
           MakeFile(path, "left", 0600);
           break;
+        case kEmpty:
+          MakeFile(path, "", 0600);
+          break;
+        case kEmptySecondName:
+          MakeFile(path, "", 0600);
+          fs::create_hard_link(path, dir.OsPathOf("empty second"));
+          break;
         case kLocked: {
-          MakeFile(path, "held", 0600);
+          MakeFile(path, EndsWith(c.name, ".new") ? "" : "held", 0600);
           const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
           ASSERT_GE(fd, 0);
           ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -684,6 +872,7 @@ TEST(WholeFile, AWriteRemovesOnlyUnheldNamesOfItsTargetsTemporaryShape) {
     }
     EXPECT_EQ(dir.Read("victim"), "a file a link names");
     EXPECT_EQ(dir.Read("second"), "two names");
+    EXPECT_TRUE(fs::exists(dir.OsPathOf("empty second")));
     for (int fd : locks) ::close(fd);
   }
 }
@@ -696,7 +885,7 @@ TEST(WholeFile, TargetsThatShareACutStemLoseOnlyDeadLeftoversToEachOther) {
   const std::string one = common + ".one";
   const std::string two = common + ".two";
   const std::string stem = "." + common.substr(0, 200) + ".";
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     SCOPED_TRACE(NameOf(t));
     TempFolder dir;
     MakeFile(dir.OsPathOf(two), "two's old file", 0600);
@@ -727,7 +916,7 @@ TEST(WholeFile, TargetsThatShareACutStemLoseOnlyDeadLeftoversToEachOther) {
 TEST(WholeFile, SetIdModesAreKeptForAnOrdinaryOwner) {
   constexpr uid_t kUser = 65534;
   constexpr gid_t kGroup = 65534;
-  for (Temporary t : kBoth) {
+  for (Temporary t : kEveryForm) {
     for (unsigned mode : {04755u, 02755u, 06755u}) {
       SCOPED_TRACE(std::string(NameOf(t)) + ": mode " + std::to_string(mode));
       UsingTemporary using_temporary(t);
@@ -765,6 +954,106 @@ TEST(WholeFile, SetIdModesAreKeptForAnOrdinaryOwner) {
       EXPECT_EQ(dir.Read("own/t.bin"), "new");
       EXPECT_EQ(Tree(folder), std::vector<std::string>{"t.bin"});
     }
+  }
+}
+
+
+// The count in the content name of a probe write of this process: planted names can then
+// match the counts the process takes next.
+std::string g_probe_folder;
+uint64_t g_probe_count = 0;
+
+void ReadProbeCount(plat::whole_file_internal::Step step) {
+  if (step != plat::whole_file_internal::Step::kNamed) return;
+  const std::string prefix = ".probe." + std::to_string(getpid()) + ".";
+  for (const std::string& name : Tree(g_probe_folder)) {
+    if (name.compare(0, prefix.size(), prefix) == 0 && EndsWith(name, ".tmp")) {
+      g_probe_count = std::stoull(name.substr(prefix.size()));
+    }
+  }
+}
+
+// A shared folder (the sticky bit: nobody may remove another's names) where another user
+// planted names of both of a writer's shapes, with its process id and the counts it takes
+// next, which it can neither take nor remove: each of its writes takes other names and
+// succeeds, the planted names stay, and it leaves nothing of its own.
+TEST(WholeFile, NamesAnotherUserPlantedInASharedFolderStopNoWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users needs root";
+  constexpr uid_t kWriter = 65533;
+  constexpr uid_t kPlanter = 65534;
+  constexpr uint64_t kPlanted = 300;
+  constexpr int kWrites = 5;
+  for (Temporary t : kEveryForm) {
+    SCOPED_TRACE(NameOf(t));
+    UsingTemporary using_temporary(t);
+    TempFolder dir;
+    const std::string shared = dir.OsPathOf("shared");
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(dir.Os().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    int told[2];
+    int go[2];
+    ASSERT_EQ(pipe(told), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      close(told[0]);
+      close(go[1]);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0) {
+        _exit(100);
+      }
+      g_probe_folder = shared;
+      plat::whole_file_internal::SetStepHook(&ReadProbeCount);
+      if (!Write(shared + "/probe", "probe")) _exit(101);
+      plat::whole_file_internal::SetStepHook(nullptr);
+      char c = 0;
+      if (write(told[1], &g_probe_count, sizeof g_probe_count) != sizeof g_probe_count ||
+          read(go[0], &c, 1) != 1) {
+        _exit(102);
+      }
+      int written = 0;
+      for (int i = 0; i < kWrites; ++i) written += Write(shared + "/t.dat", "write " + std::to_string(i));
+      _exit(written);
+    }
+    close(told[1]);
+    close(go[0]);
+    uint64_t count = 0;
+    const bool told_count = read(told[0], &count, sizeof count) == sizeof count;
+    close(told[0]);
+    std::vector<std::string> planted;
+    if (told_count) {
+      const std::string prefix = ".t.dat." + std::to_string(writer) + ".";
+      for (uint64_t n = count + 1; n <= count + kPlanted; ++n) {
+        planted.push_back(prefix + std::to_string(n) + ".tmp");
+        planted.push_back(prefix + std::to_string(n) + ".new");
+      }
+      const pid_t planter = fork();
+      if (planter == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kPlanter) != 0 || ::setuid(kPlanter) != 0) {
+          _exit(1);
+        }
+        for (const std::string& name : planted) {
+          const int fd = ::open((shared + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+          if (fd < 0) _exit(1);
+          ::close(fd);
+        }
+        _exit(0);
+      }
+      EXPECT_EQ(ExitStatusOf(planter), 0) << "the names could not be planted";
+    }
+    char c = 'g';
+    EXPECT_EQ(write(go[1], &c, 1), 1);
+    close(go[1]);
+    const int written = ExitStatusOf(writer);
+    ASSERT_TRUE(told_count) << "the writer's probe failed with status " << written;
+    EXPECT_EQ(written, kWrites) << "writes that succeeded";
+    EXPECT_EQ(dir.Read("shared/t.dat"), "write " + std::to_string(kWrites - 1));
+    std::vector<std::string> expected = planted;
+    expected.push_back("probe");
+    expected.push_back("t.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(shared), expected);
   }
 }
 
