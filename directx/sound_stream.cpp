@@ -95,9 +95,9 @@ void SoundDataStreamBase::StartThread() {
   endHalf_ = -1;
   endEntered_ = false;
   buffer_->SetPosition(0);
-  // Half 0 is filled before the buffer starts, so the first block mixed is never left over
-  // from an earlier play; the thread then goes on with half 1 at the start notification.
-  FillHalf(0, true);
+  // The thread comes first, before anything of the sound is read: when it cannot be made, the
+  // stream's place in its sound (a file position, a decoder's state) is where this play found
+  // it, and the next play starts where this one would have.
   const plat::EventGroup::WaiterTicket ticket = events_.EnterWaiter();
   std::thread thread;
   try {
@@ -118,6 +118,13 @@ void SoundDataStreamBase::StartThread() {
   // without the lock and without a notification, so the wait cannot hang on either.
   events_.WaitForWaiter(ticket);
   thread_ = std::move(thread);
+  // The thread now sits in that wait until a notification: the buffer is stopped, so none comes
+  // before the play below. Half 0 is filled before the buffer starts, so the first block mixed
+  // is never left over from an earlier play; the thread then goes on with half 1 at the start
+  // notification. The fill is seen by the thread's first refill: the play hands it to the
+  // mixer under the device's lock, and the mixer's notification hands it on through the
+  // events' lock that the thread's wait takes.
+  FillHalf(0, true);
   // Always looping: a single play is ended by the thread once its sound has been heard to the
   // end, so a stream played once plays whole.
   buffer_->Play(true);

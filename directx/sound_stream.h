@@ -50,7 +50,7 @@ class SoundDataStreamBase : public SoundDataBase {
   // The streaming buffer (two seconds of `format`) and its notifications; false on failure.
   bool CreateStreamBuffer(const snd::PcmFormat& format);
   // The common play: under the lock, `beforeStart`, then the loop points and count stored and
-  // the flag set; then, with the lock released, half 0 filled and the thread and the buffer
+  // the flag set; then, with the lock released, the thread started, half 0 filled and the buffer
   // started.
   template <class F>
   void StartStream(int loopCount, double loopStart, double loopEnd, F beforeStart);

@@ -126,7 +126,6 @@ class Buffer {
   uint32_t phase_ = 0;
   bool playing_ = false;
   bool looping_ = false;
-  bool start_pending_ = false;  // the next mix starts at the cursor: fire its offset
   int volume_ = 0;
   float gain_ = 1.0f;
   std::vector<Notification> notifications_;

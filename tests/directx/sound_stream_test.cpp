@@ -4,7 +4,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -444,36 +447,84 @@ TEST_F(SoundTest, StreamsPlayedAgainWhileTheMixerHandsOverLateNeverHang) {
   device->SetHandOverHookForTest(nullptr);
 }
 
-// A stream whose thread cannot be made is idle again: the play fails as the thread's creation
-// does, and the next play starts, plays and stops as if nothing had happened.
+// A stream whose thread cannot be made is idle again, with nothing of its sound used up: the
+// play fails as the thread's creation does, and the next play gives, sample for sample, what a
+// first play of the same stream gives, then stops as any play does. Each kind keeps its own
+// place in its sound (a file position, a Vorbis decoder, an MP3 decoder and its input), which a
+// fill made for the failed play would move on; a streamed MP3 under a second would have nothing
+// left for a single play.
 TEST_F(SoundTest, AStreamWhoseThreadCannotBeMadePlaysAtItsNextPlay) {
   folder_.CopyFixture("tone4s.ogg", "o.ogg");
+  folder_.CopyFixture("tone4s.mp3", "m.mp3");
   folder_.Write("w.wav", Wave(2, 44100, 16, CounterPcm(kWaveFrames)));
-  for (const char* f : {"o.ogg", "w.wav"}) ASSERT_EQ(ds_->LoadSound(f), 1);
+  // Under a second of sound, but above the whole-decode size, so it streams (its decoder gives
+  // the file's bytes as its sound): one fill of half 0 takes all of it.
+  constexpr uint32_t kShortFrames = 40000;
+  static_assert(kShortFrames < kSecond &&
+                kShortFrames * 4 > SoundDataMp3Stream::kMaxWholeDecodeBytes);
+  folder_.Write("short.mp3", CounterPcm(kShortFrames));
+  auto load = [&](const std::string& file) -> std::unique_ptr<SoundDataStreamBase> {
+    std::unique_ptr<SoundDataStreamBase> s;
+    if (file == "w.wav") {
+      s = std::make_unique<SoundDataWaveStream>();
+    } else if (file == "o.ogg") {
+      s = std::make_unique<SoundDataOggStream>();
+    } else {
+      auto mp3 = std::make_unique<SoundDataMp3Stream>();
+      if (file == "short.mp3") {
+        mp3->SetDecoderForTest(std::make_unique<CopyingAcm>(kShortFrames * 4));
+      }
+      s = std::move(mp3);
+    }
+    s->SetDevice(ds_->GetDevice());
+    EXPECT_EQ(s->Load(file), 1);
+    if (auto* mp3 = dynamic_cast<SoundDataMp3Stream*>(s.get())) EXPECT_TRUE(mp3->IsStreamed());
+    return s;
+  };
+  // Past the first refill of either half.
+  constexpr size_t kFrames = 3 * kSecond;
+
   HangWatch watch("a play or stop of a stream", std::chrono::minutes(2));
   pthread_attr_t saved;
   ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
-  for (const char* name : {"o", "w"}) {
-    SCOPED_TRACE(name);
-    auto* s = dynamic_cast<SoundDataStreamBase*>(ds_->FindSound(name));
-    ASSERT_NE(s, nullptr);
-    // A stack no machine has room for: every new thread fails to start.
-    pthread_attr_t huge;
-    ASSERT_EQ(pthread_attr_init(&huge), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 46), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-    pthread_attr_destroy(&huge);
-    EXPECT_THROW(s->Play(-1, 0, 0), std::system_error);
-    ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
-    EXPECT_FALSE(s->IsPlaying());
-    EXPECT_TRUE(s->WaitForRefills(std::chrono::milliseconds(0)));
+  for (const char* file : {"w.wav", "o.ogg", "m.mp3", "short.mp3"}) {
+    for (int loops : {1, CDirectSound::kEndlessLoop}) {
+      SCOPED_TRACE(std::string(file) + (loops == 1 ? " played once" : " looping"));
+      std::vector<int16_t> first;
+      {
+        auto s = load(file);
+        ASSERT_NE(s->GetBuffer(), nullptr);
+        s->Play(loops, 0, 0);
+        first = Render(*ds_, kFrames, 2048, {s.get()});
+      }
+      ASSERT_TRUE(std::any_of(first.begin(), first.begin() + kSecond / 10,
+                              [](int16_t v) { return v != 0; }));
 
-    s->Play(-1, 0, 0);
-    EXPECT_TRUE(s->IsPlaying());
-    auto out = Render(*ds_, kSecond);
-    EXPECT_NE(FrameOf(out, kSecond / 2), 0u);
-    s->Stop();
-    EXPECT_FALSE(s->IsPlaying());
+      auto s = load(file);
+      ASSERT_NE(s->GetBuffer(), nullptr);
+      // A stack no machine has room for: every new thread fails to start.
+      pthread_attr_t huge;
+      ASSERT_EQ(pthread_attr_init(&huge), 0);
+      ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 46), 0);
+      ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+      pthread_attr_destroy(&huge);
+      EXPECT_THROW(s->Play(loops, 0, 0), std::system_error);
+      ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+      EXPECT_FALSE(s->IsPlaying());
+      EXPECT_TRUE(s->WaitForRefills(std::chrono::milliseconds(0)));
+
+      s->Play(loops, 0, 0);
+      EXPECT_TRUE(s->IsPlaying());
+      auto out = Render(*ds_, kFrames, 2048, {s.get()});
+      auto [at, want] = std::mismatch(out.begin(), out.end(), first.begin());
+      const size_t differ = std::inner_product(out.begin(), out.end(), first.begin(), size_t{0},
+                                               std::plus<>(), std::not_equal_to<>());
+      EXPECT_TRUE(at == out.end()) << "output sample " << (at - out.begin()) << " is " << *at
+                                   << " where a first play gives " << *want << "; " << differ
+                                   << " of " << out.size() << " samples differ";
+      s->Stop();
+      EXPECT_FALSE(s->IsPlaying());
+    }
   }
   pthread_attr_destroy(&saved);
 }
