@@ -61,9 +61,9 @@
 //   writer, whatever process id the name bears. Only a regular file goes, reached without
 //   following a link: under a content name the file's one name, under a making name an empty
 //   file, of one name or more (the fallback by link leaves two); folders, links, pipes, other
-//   names of a content name's file and making names of a file with content are left alone. Each is looked at once (fstatat), and a name the writing
-//   user could not open or remove (another user's in a folder with the sticky bit) costs no
-//   more than that look. The removal goes by name after the checks (Linux removes no name by
+//   names of a content name's file and making names of a file with content are left alone.
+//   Each is looked at once (fstatat), and a name the writing user could not open or remove
+//   (another user's in a folder with the sticky bit) costs no more than that look. The removal goes by name after the checks (Linux removes no name by
 //   its handle): a thing that someone who may change the folder swaps in under that name in
 //   between is removed in its place; only that name, and what it named stays as it was (in a
 //   folder with the sticky bit, another user's thing can be removed so only by root or the

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 // The unnamed file, and the named fallback with its content named by a no-replace rename or
 // by a link (as on a file system without such renames).
 enum class Temporary { kUnnamed, kNamed, kNamedByLink };
-constexpr Temporary kEveryForm[] = {Temporary::kUnnamed, Temporary::kNamed, Temporary::kNamedByLink};
+constexpr Temporary kEveryForm[] = {Temporary::kUnnamed, Temporary::kNamed,
+                                    Temporary::kNamedByLink};
 
 const char* NameOf(Temporary t) {
   return t == Temporary::kUnnamed ? "unnamed"
@@ -694,7 +695,8 @@ void ExpectALiveWriterKeepsItsContentName(Placement placement) {
 
     // The second writer in a pid namespace of its own too: process id 1 there, as the
     // stopped one has in its own, so that no process id tells them apart.
-    const pid_t second = Spawn(placement, [&] { _exit(Write(dir.OsPathOf("t.dat"), "x") ? 0 : 1); });
+    const pid_t second =
+        Spawn(placement, [&] { _exit(Write(dir.OsPathOf("t.dat"), "x") ? 0 : 1); });
     EXPECT_EQ(ExitStatusOf(second), 0) << "the second write failed";
     std::vector<std::string> after = Others(dir.Os());
     for (const std::string& name : content) {
@@ -759,7 +761,9 @@ TEST(WholeFile, ALiveWriterOfThisProcessKeepsItsNameThroughAnotherWritersCleanup
     };
     std::vector<Stop> stops = {{Step::kNamed, "before the rename", 1}};
     // The making name, unlocked, goes to the nested cleanup; the outer writer makes another.
-    if (t != Temporary::kUnnamed) stops.push_back({Step::kNamedUnlocked, "made, not yet locked", 0});
+    if (t != Temporary::kUnnamed) {
+      stops.push_back({Step::kNamedUnlocked, "made, not yet locked", 0});
+    }
     if (t == Temporary::kNamedByLink) stops.push_back({Step::kLinked, "linked", 2});
     for (const Stop& stop : stops) {
       SCOPED_TRACE(stop.what);
@@ -1013,7 +1017,9 @@ TEST(WholeFile, NamesAnotherUserPlantedInASharedFolderStopNoWrite) {
         _exit(102);
       }
       int written = 0;
-      for (int i = 0; i < kWrites; ++i) written += Write(shared + "/t.dat", "write " + std::to_string(i));
+      for (int i = 0; i < kWrites; ++i) {
+        written += Write(shared + "/t.dat", "write " + std::to_string(i));
+      }
       _exit(written);
     }
     close(told[1]);
