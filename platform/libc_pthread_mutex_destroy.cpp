@@ -19,8 +19,9 @@
 // the mutex into this thread's robust list and keeps it, and the list's next change writes into
 // the memory the caller frees), for a process-shared one (left locked by this process) and for a
 // priority-protected one (a thread may not be allowed its ceiling). A mutex nobody holds costs
-// two reads more than glibc's destroy, and no system call; the wait's bound is measured on the
-// clock, since sleeps on a busy machine last far longer than asked.
+// a few reads beyond glibc's destroy and no system call (bench/libc_pthread_mutex_destroy.cpp);
+// the wait's bound is measured on the clock, since sleeps on a busy machine last far longer than
+// asked.
 // (Not under ThreadSanitizer, whose own interceptor this would hide.)
 #include "platform/libc_pthread_mutex_destroy.h"
 
@@ -28,6 +29,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -57,7 +59,10 @@ constexpr int kKindPriorityProtect = 64;
 constexpr unsigned kLockTidMask = 0x3fffffffu;
 // A priority-protected mutex keeps its ceiling in the lock word's high bits, its state below.
 constexpr unsigned kLockCeilingMask = 0xfff80000u;
-constexpr long kHolderPauseNs = 50000;
+// A holder that is only finishing its unlock lets go within the first pauses; a longer hold is
+// looked at less and less often, so that a wait to the bound takes little of a core.
+constexpr long kFirstPauseNs = 50'000;
+constexpr long kLongestPauseNs = 1'000'000;
 
 // The thread that holds the mutex, as its lock word and owner field tell it: 0 for none, -1 for
 // a holder not yet (or no longer) recorded. Every other kind's lock word is 0 when free and
@@ -98,8 +103,8 @@ extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(
   if (holder == 0 || holder == gettid()) return glibc_destroy(mutex);
   // A holder that keeps it past the bound is no rasterizer finishing a signal: glibc answers.
   const int64_t deadline = Now() + plat::kMutexDestroyHolderBoundNs;
-  for (;;) {
-    const timespec pause{0, kHolderPauseNs};
+  for (long pause_ns = kFirstPauseNs;; pause_ns = std::min(2 * pause_ns, kLongestPauseNs)) {
+    const timespec pause{0, pause_ns};
     nanosleep(&pause, nullptr);
     if (Holder(mutex, kind) == 0 || Now() >= deadline) break;
   }
