@@ -64,10 +64,11 @@ constexpr unsigned kLockCeilingMask = 0xfff80000u;
 constexpr long kFirstPauseNs = 50'000;
 constexpr long kLongestPauseNs = 1'000'000;
 
-// The thread that holds the mutex, as its lock word and owner field tell it: 0 for none, -1 for
-// a holder not yet (or no longer) recorded. Every other kind's lock word is 0 when free and
-// __owner is written after the lock is taken and cleared before it is let go; only the caller's
-// own hold is sure to be recorded, and that is all the answer is compared with.
+// The thread that holds the mutex, as the mutex tells it: 0 for none, -1 for a holder not yet
+// (or no longer) recorded. A robust or priority-inherit mutex names its holder in the lock word;
+// any other's lock state (below a priority-protected one's ceiling) is 0 when free, and __owner
+// is written after the lock is taken and cleared before it is let go: only the caller's own hold
+// is sure to be recorded there, and that is all the answer is compared with.
 int Holder(const pthread_mutex_t* mutex, int kind) {
   const unsigned lock =
       static_cast<unsigned>(__atomic_load_n(&mutex->__data.__lock, __ATOMIC_ACQUIRE));
