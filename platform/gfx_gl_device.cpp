@@ -1,65 +1,15 @@
 // The OpenGL 3.3 core implementation of the graphics device. One shader program stands for the
 // fixed-function pipeline states the engine uses; states reach GL lazily, at the next draw.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/gfx_device.h"
 #include "platform/gfx_gl_thread.h"
 #include "platform/gfx_spares.h"
-
-// The software rasterizer's fences (Mesa's llvmpipe, as Debian 12 ships it) are freed on the
-// thread that calls GL while the rasterizer thread that counted last may still hold the fence's
-// mutex: the GL thread takes a fence whose count is full as done, without its lock, and drops
-// its last reference; glibc's pthread_mutex_destroy refuses such a mutex (EBUSY), the driver
-// ignores that and frees the fence, and the rasterizer's unlock then writes zeros into freed
-// memory (the mutex's lock word lies at offset 8 of the fence: the back link of a free chunk).
-// On a busy machine, where the rasterizer thread can lose its core right there, that broke the
-// render thread's heap. Defined here and exported from every program that links this library,
-// this pthread_mutex_destroy is the one the driver binds to: a mutex that another thread holds
-// is destroyed only once that thread has let it go, so the fence is freed after the unlock.
-// (Not under ThreadSanitizer, whose own interceptor this would hide.)
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QV_THREAD_SANITIZER 1
-#endif
-#endif
-#if !defined(QV_THREAD_SANITIZER) && !defined(__SANITIZE_THREAD__)
-namespace {
-// A holder that keeps the mutex this long is no rasterizer finishing a signal: the destroy
-// goes on as glibc's own, which refuses it.
-constexpr int kMostHolderWaits = 20000;
-constexpr long kHolderWaitNs = 50000;  // 20,000 waits of 50 us: a second
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int pthread_mutex_destroy(
-    pthread_mutex_t* mutex) {
-  using Destroy = int (*)(pthread_mutex_t*);
-  static const Destroy glibc_destroy =
-      reinterpret_cast<Destroy>(dlsym(RTLD_NEXT, "pthread_mutex_destroy"));
-  // The caller's own hold is its own fault, and glibc refuses it at once.
-  if (mutex->__data.__owner != gettid()) {
-    for (int i = 0; i < kMostHolderWaits; ++i) {
-      const int tried = pthread_mutex_trylock(mutex);
-      if (tried != EBUSY) {
-        if (tried == 0) pthread_mutex_unlock(mutex);
-        break;
-      }
-      const timespec pause{0, kHolderWaitNs};
-      nanosleep(&pause, nullptr);
-    }
-  }
-  return glibc_destroy(mutex);
-}
-#endif
 
 namespace gfx {
 namespace {
