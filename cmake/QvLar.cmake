@@ -37,3 +37,23 @@ endfunction()
 
 # The whole engine, for tests and benchmarks that need more than one folder.
 set(QV_ENGINE_LIBS qv_app qv_frontend qv_stg qv_script qv_directx qv_base qv_platform)
+
+# Every executable target of the tree, in the order of its folders (for settings every program
+# carries, and checks of every program), into out. Call it once every folder has been added.
+function(qv_every_program out)
+  set(programs)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        list(APPEND programs ${t})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${programs} PARENT_SCOPE)
+endfunction()
