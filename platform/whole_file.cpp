@@ -216,6 +216,19 @@ void RemoveLeftovers(int folder, const std::string& name) {
 // a file system's cleanups remove nothing.
 bool LockTemporary(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
+// A fresh content name for the target's content, given by give (true, or false with errno
+// set), another count taken while the name is taken; "" (errno set) when none could be given.
+template <typename Give>
+std::string GiveContentName(const std::string& target, Give give) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string content = TemporaryName(target, FreshCount(attempt), kContentEnding);
+    if (give(content.c_str())) return content;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
 // Whether entry in folder is still the file open as fd.
 bool StillNamed(int folder, const std::string& entry, int fd) {
   struct stat named;
@@ -385,42 +398,30 @@ bool WholeFileWriter::OpenNamed(unsigned mode) {
 
 bool WholeFileWriter::NameContent(const std::string& making) {
   bool by_link = g_force_link.load();
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string content = TemporaryName(name_, FreshCount(attempt), kContentEnding);
+  temporary_ = GiveContentName(name_, [&](const char* content) {
     if (!by_link) {
-      if (::renameat2(folder_, making.c_str(), folder_, content.c_str(), RENAME_NOREPLACE) == 0) {
-        temporary_ = std::move(content);
+      if (::renameat2(folder_, making.c_str(), folder_, content, RENAME_NOREPLACE) == 0) {
         return true;
       }
-      if (errno == EEXIST) continue;
       // A file system without no-replace renames: a link cannot replace a name either.
       if (errno != EINVAL && errno != ENOSYS) return false;
       by_link = true;
     }
-    if (::linkat(folder_, making.c_str(), folder_, content.c_str(), 0) != 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    temporary_ = std::move(content);
-    Reached(whole_file_internal::Step::kLinked);
-    // The content must have one name: a second would outlive the rename over the target.
-    return ::unlinkat(folder_, making.c_str(), 0) == 0;
-  }
-  errno = EEXIST;
-  return false;
+    return ::linkat(folder_, making.c_str(), folder_, content, 0) == 0;
+  });
+  if (temporary_.empty()) return false;
+  if (!by_link) return true;
+  Reached(whole_file_internal::Step::kLinked);
+  // The content must have one name: a second would outlive the rename over the target.
+  return ::unlinkat(folder_, making.c_str(), 0) == 0;
 }
 
 bool WholeFileWriter::LinkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = TemporaryName(name_, FreshCount(attempt), kContentEnding);
-    if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temporary_ = std::move(candidate);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  temporary_ = GiveContentName(name_, [&](const char* content) {
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, content, AT_SYMLINK_FOLLOW) == 0;
+  });
+  return !temporary_.empty();
 }
 
 bool WholeFileWriter::Write(const void* data, size_t size) {

@@ -95,6 +95,12 @@ bool InChild(const std::function<bool()>& body) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Makes the calling process (a child) user and group id, in no other group; false when it may
+// not.
+bool BecomeUser(uid_t id) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 && ::setuid(id) == 0;
+}
+
 // The process's umask, read once while no other thread runs.
 unsigned ProcessUmask() {
   const mode_t mask = ::umask(022);
@@ -936,10 +942,7 @@ TEST(WholeFile, SetIdModesAreKeptForAnOrdinaryOwner) {
       const pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 ||
-                        ::setuid(kUser) != 0)) {
-          _exit(2);
-        }
+        if (as_root && !BecomeUser(kUser)) _exit(2);
         if (::access(folder.c_str(), W_OK | X_OK) != 0) _exit(2);
         {
           std::ofstream(target, std::ios::binary) << "old";
@@ -1004,9 +1007,7 @@ TEST(WholeFile, NamesAnotherUserPlantedInASharedFolderStopNoWrite) {
     if (writer == 0) {
       close(told[0]);
       close(go[1]);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0 || ::setuid(kWriter) != 0) {
-        _exit(100);
-      }
+      if (!BecomeUser(kWriter)) _exit(100);
       g_probe_folder = shared;
       plat::whole_file_internal::SetStepHook(&ReadProbeCount);
       if (!Write(shared + "/probe", "probe")) _exit(101);
@@ -1034,19 +1035,15 @@ TEST(WholeFile, NamesAnotherUserPlantedInASharedFolderStopNoWrite) {
         planted.push_back(prefix + std::to_string(n) + ".tmp");
         planted.push_back(prefix + std::to_string(n) + ".new");
       }
-      const pid_t planter = fork();
-      if (planter == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kPlanter) != 0 || ::setuid(kPlanter) != 0) {
-          _exit(1);
-        }
+      EXPECT_TRUE(InChild([&] {
+        if (!BecomeUser(kPlanter)) return false;
         for (const std::string& name : planted) {
           const int fd = ::open((shared + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-          if (fd < 0) _exit(1);
+          if (fd < 0) return false;
           ::close(fd);
         }
-        _exit(0);
-      }
-      EXPECT_EQ(ExitStatusOf(planter), 0) << "the names could not be planted";
+        return true;
+      })) << "the names could not be planted";
     }
     char c = 'g';
     EXPECT_EQ(write(go[1], &c, 1), 1);
